@@ -1,0 +1,153 @@
+#include "NavigationController.h"
+
+#include "MainScreen.h"
+#include "NavigationBar.h"
+#include "Screen.h"
+
+NavigationController::NavigationController(Screen* root, QWidget* parent)
+    : QWidget(parent), m_bar(new NavigationBar(this))
+{
+    setAttribute(Qt::WA_StyledBackground, true);
+    resize(MainScreen::width, MainScreen::height);
+    if (root)
+        push(root, false);
+}
+
+NavigationController::~NavigationController() = default;
+
+void NavigationController::attach(Screen* screen)
+{
+    screen->setParent(this);
+    screen->m_navigationController = this;
+    screen->loadViewIfNeeded();
+}
+
+void NavigationController::display(Screen* screen)
+{
+    for (const QPointer<Screen>& s : std::as_const(m_stack)) {
+        if (s && s != screen)
+            s->hide();
+    }
+    m_bar->setItem(screen ? screen->navigationItem() : nullptr);
+    if (screen) {
+        layoutTop();
+        screen->show();
+        screen->raise();
+    }
+    m_bar->raise();
+}
+
+void NavigationController::push(Screen* screen, bool animated)
+{
+    if (!screen || contains(screen))
+        return;
+    Screen* previous = topViewController();
+    attach(screen);
+    if (previous)
+        previous->viewWillDisappear(animated);
+    screen->viewWillAppear(animated);
+    m_stack.append(screen);
+    display(screen);
+    if (previous)
+        previous->viewDidDisappear(animated);
+    screen->viewDidAppear(animated);
+    emit stackChanged();
+}
+
+Screen* NavigationController::pop(bool animated)
+{
+    if (count() < 2)
+        return nullptr;
+    const QList<Screen*> popped = popTo(viewControllers().at(count() - 2), animated);
+    return popped.isEmpty() ? nullptr : popped.first();
+}
+
+QList<Screen*> NavigationController::popToRoot(bool animated)
+{
+    Screen* root = rootViewController();
+    return root ? popTo(root, animated) : QList<Screen*>{};
+}
+
+QList<Screen*> NavigationController::popTo(Screen* screen, bool animated)
+{
+    const QList<Screen*> list = viewControllers();
+    const int index = int(list.indexOf(screen));
+    if (index < 0 || index == list.size() - 1)
+        return {};
+    Screen* top = list.last();
+    QList<Screen*> popped = list.mid(index + 1);
+    top->viewWillDisappear(animated);
+    screen->viewWillAppear(animated);
+    m_stack = m_stack.mid(0, index + 1);
+    display(screen);
+    top->viewDidDisappear(animated);
+    screen->viewDidAppear(animated);
+    for (Screen* s : popped) {
+        s->m_navigationController = nullptr;
+        s->hide();
+        s->deleteLater();
+    }
+    emit stackChanged();
+    return popped;
+}
+
+QList<Screen*> NavigationController::viewControllers() const
+{
+    QList<Screen*> list;
+    for (const QPointer<Screen>& s : m_stack) {
+        if (s)
+            list.append(s);
+    }
+    return list;
+}
+
+Screen* NavigationController::topViewController() const
+{
+    const QList<Screen*> list = viewControllers();
+    return list.isEmpty() ? nullptr : list.last();
+}
+
+Screen* NavigationController::rootViewController() const
+{
+    const QList<Screen*> list = viewControllers();
+    return list.isEmpty() ? nullptr : list.first();
+}
+
+bool NavigationController::contains(const Screen* screen) const
+{
+    if (!screen)
+        return false;
+    for (const QPointer<Screen>& s : m_stack) {
+        if (s == screen)
+            return true;
+    }
+    return false;
+}
+
+void NavigationController::setNavigationBarHidden(bool hidden, bool animated)
+{
+    Q_UNUSED(animated);
+    if (m_barHidden == hidden)
+        return;
+    m_barHidden = hidden;
+    m_bar->setVisible(!hidden);
+    layoutTop();
+}
+
+int NavigationController::contentTop() const
+{
+    return m_barHidden ? MainScreen::statusBarHeight : MainScreen::topBarsHeight;
+}
+
+void NavigationController::layoutTop()
+{
+    m_bar->setGeometry(0, 0, width(), MainScreen::topBarsHeight);
+    if (Screen* top = topViewController())
+        top->setGeometry(0, contentTop(), width(), height() - contentTop());
+}
+
+void NavigationController::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    layoutTop();
+}

@@ -1,0 +1,68 @@
+#pragma once
+
+#include <QList>
+#include <QPointer>
+#include <QWidget>
+
+class NavigationBar;
+class Screen;
+
+// The one navigation stack of the window: a bar on top and the top screen below it. Popped screens are
+// deleted (deleteLater), so callbacks that guard their screen with a QPointer do nothing afterwards.
+// Screens pushed and popped get the will/did appear and disappear hooks, including the screen that a pop
+// uncovers. Moves are immediate; the animated flag is passed on to the hooks.
+class NavigationController : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit NavigationController(Screen* root = nullptr, QWidget* parent = nullptr);
+    ~NavigationController() override;
+
+    void push(Screen* screen, bool animated = true);
+    // Returns the popped screen (already scheduled for deletion), or nullptr when only the root is left.
+    Screen* pop(bool animated = true);
+    QList<Screen*> popToRoot(bool animated = true);
+    // Pops every screen above `screen`; nothing happens when it is not on the stack.
+    QList<Screen*> popTo(Screen* screen, bool animated = true);
+
+    QList<Screen*> viewControllers() const;
+    Screen* topViewController() const;
+    Screen* rootViewController() const;
+    int count() const { return int(m_stack.size()); }
+    bool contains(const Screen* screen) const;
+
+    // The first screen of class T counted from the bottom (or from the top), or nullptr.
+    template <class T>
+    T* firstOfClass(bool fromBottom = true) const
+    {
+        const QList<Screen*> list = viewControllers();
+        for (int i = 0; i < list.size(); ++i) {
+            Screen* s = list.at(fromBottom ? i : list.size() - 1 - i);
+            if (T* match = qobject_cast<T*>(s))
+                return match;
+        }
+        return nullptr;
+    }
+
+    NavigationBar* navigationBar() const { return m_bar; }
+    bool isNavigationBarHidden() const { return m_barHidden; }
+    void setNavigationBarHidden(bool hidden, bool animated = false);
+
+    // Where the top screen's view starts.
+    int contentTop() const;
+
+signals:
+    void stackChanged();
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void display(Screen* screen);
+    void layoutTop();
+    void attach(Screen* screen);
+
+    QList<QPointer<Screen>> m_stack;
+    NavigationBar* m_bar;
+    bool m_barHidden = false;
+};
