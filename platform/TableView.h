@@ -1,0 +1,153 @@
+#pragma once
+
+#include <QAbstractScrollArea>
+#include <QColor>
+#include <QHash>
+#include <QList>
+#include <QPointer>
+#include <QString>
+
+#include <functional>
+
+class TableView;
+class TableViewCell;
+
+struct IndexPath
+{
+    int section = 0;
+    int row = 0;
+    friend bool operator==(const IndexPath&, const IndexPath&) = default;
+};
+
+// Rows of a list: the screen answers how many and builds (or reuses) the cell of each row on demand.
+class TableViewDataSource
+{
+public:
+    virtual ~TableViewDataSource() = default;
+    virtual int numberOfSectionsInTableView(TableView* tableView);
+    virtual int numberOfRowsInSection(TableView* tableView, int section) = 0;
+    virtual TableViewCell* cellForRowAtIndexPath(TableView* tableView, const IndexPath& indexPath) = 0;
+    // Swipe to delete: rows that answer true can be deleted; the confirmation calls commitDelete.
+    virtual bool canEditRowAtIndexPath(TableView* tableView, const IndexPath& indexPath);
+    virtual void commitDeleteForRowAtIndexPath(TableView* tableView, const IndexPath& indexPath);
+};
+
+// Row heights, section headers and footers, selection and scrolling. A height below 0 means "use the
+// table's own value" (rowHeight, sectionHeaderHeight, sectionFooterHeight).
+class TableViewDelegate
+{
+public:
+    virtual ~TableViewDelegate() = default;
+    virtual qreal heightForRowAtIndexPath(TableView* tableView, const IndexPath& indexPath);
+    virtual qreal heightForHeaderInSection(TableView* tableView, int section);
+    virtual qreal heightForFooterInSection(TableView* tableView, int section);
+    // Views returned here become the table's (it deletes them when they scroll out or on reload).
+    virtual QWidget* viewForHeaderInSection(TableView* tableView, int section);
+    virtual QWidget* viewForFooterInSection(TableView* tableView, int section);
+    virtual void didSelectRowAtIndexPath(TableView* tableView, const IndexPath& indexPath);
+    virtual QString titleForDeleteConfirmationButton(TableView* tableView, const IndexPath& indexPath);
+    virtual void scrollViewDidScroll(TableView* tableView);
+    virtual void scrollViewWillBeginDragging(TableView* tableView);
+};
+
+// A vertical list of rows in sections, with an optional header view above and footer view below the rows.
+// Only the rows on screen have cell widgets: cells that scroll out go to a reuse queue by identifier, and
+// dequeueReusableCellWithIdentifier() hands them back for the rows that scroll in, so a list of thousands
+// of rows opens and scrolls without a pause. Dragging with the mouse scrolls like a finger; a tap selects.
+class TableView : public QAbstractScrollArea
+{
+    Q_OBJECT
+public:
+    enum class Style { Plain, Grouped };
+    enum class SeparatorStyle { None, SingleLine };
+
+    explicit TableView(QWidget* parent = nullptr, Style style = Style::Plain);
+    TableView(const QRect& frame, Style style, QWidget* parent);
+    ~TableView() override;
+
+    Style style() const { return m_style; }
+
+    void setDataSource(TableViewDataSource* dataSource);
+    TableViewDataSource* dataSource() const { return m_dataSource; }
+    void setDelegate(TableViewDelegate* delegate);
+    TableViewDelegate* delegate() const { return m_delegate; }
+
+    void setRowHeight(qreal height);
+    qreal rowHeight() const { return m_rowHeight; }
+    void setSectionHeaderHeight(qreal height);
+    qreal sectionHeaderHeight() const { return m_sectionHeaderHeight; }
+    void setSectionFooterHeight(qreal height);
+    qreal sectionFooterHeight() const { return m_sectionFooterHeight; }
+
+    void setSeparatorStyle(SeparatorStyle style);
+    SeparatorStyle separatorStyle() const { return m_separatorStyle; }
+    void setSeparatorColor(const QColor& color);
+    void setBackgroundColor(const QColor& color);
+    QColor backgroundColor() const;
+    void setShowsVerticalScrollIndicator(bool shows);
+    void setShowsHorizontalScrollIndicator(bool shows);
+    bool showsVerticalScrollIndicator() const;
+    void setAllowsSelection(bool allows) { m_allowsSelection = allows; }
+    bool allowsSelection() const { return m_allowsSelection; }
+    void setScrollEnabled(bool enabled);
+
+    // The table owns its header and footer views; setting another deletes the previous one.
+    void setTableHeaderView(QWidget* view);
+    QWidget* tableHeaderView() const { return m_tableHeaderView; }
+    void setTableFooterView(QWidget* view);
+    QWidget* tableFooterView() const { return m_tableFooterView; }
+
+    // Asks the data source again for everything and rebuilds the rows on screen.
+    void reloadData();
+
+    // A cell queued for reuse under the identifier, or a new one from the registered factory, or nullptr.
+    TableViewCell* dequeueReusableCellWithIdentifier(const QString& identifier);
+    void registerCellFactory(const QString& identifier, std::function<TableViewCell*()> factory);
+
+    int numberOfSections() const;
+    int numberOfRowsInSection(int section) const;
+    // Content coordinates (0 = top of the header view).
+    QRect rectForRowAtIndexPath(const IndexPath& indexPath) const;
+    QRect rectForHeaderInSection(int section) const;
+    TableViewCell* cellForRowAtIndexPath(const IndexPath& indexPath) const; // visible rows only
+    QList<TableViewCell*> visibleCells() const;
+    QList<IndexPath> indexPathsForVisibleRows() const;
+    // The row at a point of the viewport, or an invalid path (-1, -1).
+    IndexPath indexPathForRowAtPoint(const QPoint& viewportPoint) const;
+    // How many cell widgets exist at all (visible plus queued for reuse).
+    int cellWidgetCount() const;
+
+    qreal contentHeight() const;
+    int contentOffsetY() const;
+    void setContentOffsetY(int y);
+    void scrollToTop();
+    void scrollToRowAtIndexPath(const IndexPath& indexPath);
+
+    // As a tap would: selects the row and tells the delegate.
+    void selectRowAtIndexPath(const IndexPath& indexPath);
+
+signals:
+    void contentOffsetChanged(int y);
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void scrollContentsBy(int dx, int dy) override;
+    bool viewportEvent(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    struct Private;
+    Private* d;
+    friend struct Private;
+
+    Style m_style;
+    TableViewDataSource* m_dataSource = nullptr;
+    TableViewDelegate* m_delegate = nullptr;
+    qreal m_rowHeight = 44;
+    qreal m_sectionHeaderHeight = 0;
+    qreal m_sectionFooterHeight = 0;
+    SeparatorStyle m_separatorStyle = SeparatorStyle::SingleLine;
+    bool m_allowsSelection = true;
+    QPointer<QWidget> m_tableHeaderView;
+    QPointer<QWidget> m_tableFooterView;
+};
