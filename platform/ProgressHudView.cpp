@@ -5,6 +5,7 @@
 #include <QPainterPath>
 #include <QTextLayout>
 #include <QTextOption>
+#include <algorithm>
 
 #include <cmath>
 
