@@ -40,9 +40,10 @@ public:
     // and the security origin of the frame whose script made it (empty for sandboxed and data: frames).
     // The handler's text becomes the function's return value; std::nullopt returns undefined. Nothing
     // else of the app is reachable from the pages. Set it before the first load.
-    using BridgeHandler = std::function<std::optional<QString>(const QString& function, const QJsonArray& arguments,
-                                                               const QUrl& callerOrigin)>;
-    virtual void setBridge(const QString& objectName, const QStringList& functions, BridgeHandler handler) = 0;
+    using BridgeHandler = std::function<std::optional<QString>(
+        const QString& function, const QJsonArray& arguments, const QUrl& callerOrigin)>;
+    virtual void setBridge(const QString& objectName, const QStringList& functions,
+                           BridgeHandler handler) = 0;
 
     // Runs a script in the page's main frame (the world of the page's own scripts); `done` gets its result.
     virtual void runJavaScript(const QString& script, std::function<void(const QVariant&)> done = {}) = 0;

@@ -41,12 +41,14 @@ BridgePage::BridgePage(QWebEngineProfile* profile, QObject* parent) : QWebEngine
 
 bool BridgePage::isAllowedScheme(const QString& scheme)
 {
-    static const QStringList allowed = {QStringLiteral("http"), QStringLiteral("https"), QStringLiteral("about"),
-                                        QStringLiteral("data"), QStringLiteral("blob")};
+    static const QStringList allowed = {QStringLiteral("http"), QStringLiteral("https"),
+                                        QStringLiteral("about"), QStringLiteral("data"),
+                                        QStringLiteral("blob")};
     return allowed.contains(scheme.toLower());
 }
 
-void BridgePage::setBridge(const QString& objectName, const QStringList& functions, WebView::BridgeHandler handler)
+void BridgePage::setBridge(const QString& objectName, const QStringList& functions,
+                           WebView::BridgeHandler handler)
 {
     m_marker = randomMarker();
     m_functions = functions;
@@ -54,23 +56,25 @@ void BridgePage::setBridge(const QString& objectName, const QStringList& functio
 
     // Everything the functions use is taken before any page script runs, so a page cannot reroute its calls.
     const QString source =
-        QStringLiteral("(function () {\n"
-                       "    'use strict';\n"
-                       "    var ask = window.prompt, apply = Reflect.apply, encode = JSON.stringify,\n"
-                       "        slice = Array.prototype.slice, marker = %1, names = %2, api = {};\n"
-                       "    names.forEach(function (name) {\n"
-                       "        api[name] = function () {\n"
-                       "            var call = encode({f: name, a: apply(slice, arguments, [])});\n"
-                       "            var answer = apply(ask, window, [marker, call]);\n"
-                       "            return typeof answer === 'string' && answer.length > 0 ? answer.substring(1) "
-                       ": undefined;\n"
-                       "        };\n"
-                       "    });\n"
-                       "    Object.defineProperty(window, %3, {value: Object.freeze(api), enumerable: true,\n"
-                       "                                       writable: false, configurable: false});\n"
-                       "})();\n")
+        QStringLiteral(
+            "(function () {\n"
+            "    'use strict';\n"
+            "    var ask = window.prompt, apply = Reflect.apply, encode = JSON.stringify,\n"
+            "        slice = Array.prototype.slice, marker = %1, names = %2, api = {};\n"
+            "    names.forEach(function (name) {\n"
+            "        api[name] = function () {\n"
+            "            var call = encode({f: name, a: apply(slice, arguments, [])});\n"
+            "            var answer = apply(ask, window, [marker, call]);\n"
+            "            return typeof answer === 'string' && answer.length > 0 ? answer.substring(1) "
+            ": undefined;\n"
+            "        };\n"
+            "    });\n"
+            "    Object.defineProperty(window, %3, {value: Object.freeze(api), enumerable: true,\n"
+            "                                       writable: false, configurable: false});\n"
+            "})();\n")
             .arg(jsonString(m_marker),
-                 QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(functions)).toJson(QJsonDocument::Compact)),
+                 QString::fromUtf8(
+                     QJsonDocument(QJsonArray::fromStringList(functions)).toJson(QJsonDocument::Compact)),
                  jsonString(objectName));
 
     QWebEngineScriptCollection& collection = scripts();

@@ -37,15 +37,16 @@ class TestWebView : public QObject
         view->widget()->setGeometry(m_host->rect());
         view->widget()->show();
         m_calls.clear();
-        view->setBridge("WebApp", {"echo", "nothing", "empty"},
-                        [this](const QString& f, const QJsonArray& args, const QUrl& origin) -> std::optional<QString> {
-                            m_calls.append({f, args, origin});
-                            if (f == "nothing")
-                                return std::nullopt;
-                            if (f == "empty")
-                                return QString();
-                            return "echo:" + args.at(0).toString();
-                        });
+        view->setBridge(
+            "WebApp", {"echo", "nothing", "empty"},
+            [this](const QString& f, const QJsonArray& args, const QUrl& origin) -> std::optional<QString> {
+                m_calls.append({f, args, origin});
+                if (f == "nothing")
+                    return std::nullopt;
+                if (f == "empty")
+                    return QString();
+                return "echo:" + args.at(0).toString();
+            });
         return view;
     }
 
@@ -98,7 +99,8 @@ private slots:
         view->load(server.url("a.html"));
         QVERIFY(WebTest::waitForPage(view, server.url("a.html").toString()));
 
-        QCOMPARE(WebTest::evaluate(view, "Object.keys(WebApp).join(',')").toString(), QString("echo,nothing,empty"));
+        QCOMPARE(WebTest::evaluate(view, "Object.keys(WebApp).join(',')").toString(),
+                 QString("echo,nothing,empty"));
         QCOMPARE(WebTest::evaluate(view, "Object.isFrozen(WebApp)").toBool(), true);
         WebTest::evaluate(view, "try { WebApp = {echo: function () { return 'fake'; }}; } catch (e) {} 0");
         QCOMPARE(WebTest::evaluate(view, "WebApp.echo('a')").toString(), QString("echo:a"));
@@ -141,10 +143,10 @@ private slots:
             " catch (e) { r.push('error'); }"
             "parent.postMessage(r.join('|'), '*');</script>";
         foreign.serveStatic("frame.html", WebTest::html(probe), "text/html");
-        const QString iframe =
-            frame == "foreign"
-                ? "<iframe src='" + foreign.url("frame.html").toString() + "'></iframe>"
-                : "<iframe sandbox='allow-scripts' srcdoc=\"" + QString(probe).replace('"', "&quot;") + "\"></iframe>";
+        const QString iframe = frame == "foreign"
+                                   ? "<iframe src='" + foreign.url("frame.html").toString() + "'></iframe>"
+                                   : "<iframe sandbox='allow-scripts' srcdoc=\"" +
+                                         QString(probe).replace('"', "&quot;") + "\"></iframe>";
         server.serveStatic("page.html",
                            WebTest::html("<script>window.got = null;"
                                          "addEventListener('message', function (e) { window.got = e.data; });"
@@ -166,7 +168,8 @@ private slots:
         WebView* view = makeView();
         QVERIFY(view);
         view->load(QUrl("data:text/html,<p>data</p>"));
-        QTRY_VERIFY_WITH_TIMEOUT(WebTest::evaluate(view, "document.readyState").toString() == "complete", 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(WebTest::evaluate(view, "document.readyState").toString() == "complete",
+                                 10000);
         WebTest::evaluate(view, "typeof WebApp === 'undefined' ? 'none' : String(WebApp.echo('d'))");
         for (const Call& call : std::as_const(m_calls))
             QVERIFY2(call.origin.host().isEmpty(), qPrintable(call.origin.toString()));
@@ -179,8 +182,9 @@ private slots:
         file.write(WebTest::html("<p id='secret'>secret</p>"));
         file.close();
         FixtureServer server;
-        server.serveStatic("page.html", WebTest::html("<a id='local' href='" +
-                                                      QUrl::fromLocalFile(file.fileName()).toString() + "'>x</a>"),
+        server.serveStatic("page.html",
+                           WebTest::html("<a id='local' href='" +
+                                         QUrl::fromLocalFile(file.fileName()).toString() + "'>x</a>"),
                            "text/html");
         WebView* view = makeView();
         QVERIFY(view);

@@ -43,12 +43,13 @@ bool click(WebView* view, const QString& selector)
 {
     if (!view)
         return false;
-    const QString script = QStringLiteral("(function () { var e = document.querySelector(%1); if (!e) return null;"
-                                          " var r = e.getBoundingClientRect();"
-                                          " return [r.left + r.width / 2, r.top + r.height / 2]; })()")
-                               .arg(QString::fromUtf8(QJsonDocument(QJsonArray{selector}).toJson(QJsonDocument::Compact))
-                                        .mid(1)
-                                        .chopped(1));
+    const QString script =
+        QStringLiteral("(function () { var e = document.querySelector(%1); if (!e) return null;"
+                       " var r = e.getBoundingClientRect();"
+                       " return [r.left + r.width / 2, r.top + r.height / 2]; })()")
+            .arg(QString::fromUtf8(QJsonDocument(QJsonArray{selector}).toJson(QJsonDocument::Compact))
+                     .mid(1)
+                     .chopped(1));
     const QVariantList centre = evaluate(view, script).toList();
     if (centre.size() != 2)
         return false;
