@@ -542,7 +542,8 @@ struct TableView::Private
     // --- taps and gestures -------------------------------------------------------------------------------
     bool filterMouse(QWidget* receiver, QMouseEvent* event)
     {
-        if (sendingCancel)
+        // Hovering (moves without a gesture) is the common case: out at once.
+        if (sendingCancel || (event->type() == QEvent::MouseMove && gesture == Gesture::None))
             return false;
         QWidget* viewport = q->viewport();
         if (receiver != viewport && !viewport->isAncestorOf(receiver))
@@ -757,13 +758,15 @@ struct TableView::Private
 
     void swipeTo(const QPoint& global)
     {
+        if (!editRow.isValid())
+            return; // the list reloaded under the finger
         editShift = std::clamp(global.x() - pressGlobal.x(), -deleteButton->width(), 0);
         layout();
     }
 
     void endSwipe()
     {
-        if (editShift <= -deleteButton->width() / 2) {
+        if (editRow.isValid() && editShift <= -deleteButton->width() / 2) {
             editShift = -deleteButton->width();
             editRevealed = true;
             layout();
