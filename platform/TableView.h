@@ -106,7 +106,10 @@ public:
     void setContentInset(const QMargins& inset);
     QMargins contentInset() const;
 
-    // The table owns its header and footer views; setting another deletes the previous one.
+    // The table owns its header and footer views; setting another deletes the previous one. The table gives
+    // them its width and keeps their height; when they change height, the rows follow. Setting the same view
+    // again only lays the table out. An "empty" footer must be made zero-sized (a new parentless QWidget is
+    // 640 x 480): setEmptyFooterView() of UITableView+TableViewCus.h does it.
     void setTableHeaderView(QWidget* view);
     QWidget* tableHeaderView() const { return m_tableHeaderView; }
     void setTableFooterView(QWidget* view);
