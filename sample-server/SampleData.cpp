@@ -1,0 +1,69 @@
+#include "SampleData.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QMimeDatabase>
+
+SampleData::SampleData(const QString& directory) : m_root(QFileInfo(directory).canonicalFilePath())
+{
+    if (!m_root.isEmpty() && !QFileInfo(m_root).isDir())
+        m_root.clear();
+}
+
+QString SampleData::fileInside(const QString& base, const QString& relative)
+{
+    if (relative.isEmpty() || relative.contains(QLatin1Char('\\')) || relative.contains(QChar(0)) ||
+        QDir::isAbsolutePath(relative))
+        return {};
+    const QStringList segments = relative.split(QLatin1Char('/'));
+    if (segments.contains(QStringLiteral("..")))
+        return {};
+    const QString root = QFileInfo(base).canonicalFilePath();
+    if (root.isEmpty())
+        return {};
+    const QFileInfo info(root + QLatin1Char('/') + relative);
+    // The canonical path resolves symbolic links, so a link pointing out of the folder is refused too.
+    const QString path = info.canonicalFilePath();
+    if (path.isEmpty() || !path.startsWith(root + QLatin1Char('/')) || !QFileInfo(path).isFile())
+        return {};
+    return path;
+}
+
+QByteArray SampleData::contentTypeFor(const QString& fileName)
+{
+    const QString suffix = QFileInfo(fileName).suffix().toLower();
+    // Server pages keep their server-side suffixes.
+    if (suffix == QLatin1String("aspx") || suffix == QLatin1String("html") || suffix == QLatin1String("htm"))
+        return "text/html; charset=utf-8";
+    if (suffix == QLatin1String("json") || suffix == QLatin1String("ashx"))
+        return "application/json; charset=utf-8";
+    static const QMimeDatabase db;
+    return db.mimeTypeForFile(fileName, QMimeDatabase::MatchExtension).name().toUtf8();
+}
+
+QByteArray SampleData::missingActionBody()
+{
+    return QByteArray(R"({"isSuccess":0,"Result":"示例服务器没有这个接口的数据","Data":""})");
+}
+
+FixtureReply SampleData::reply(const FixtureRequest& request) const
+{
+    if (!isValid())
+        return FixtureReply::text("no data folder", 500);
+    if (request.method == QLatin1String("POST")) {
+        const QString path = fileInside(m_root, request.path + QStringLiteral(".json"));
+        QFile file(path);
+        if (!path.isEmpty() && file.open(QIODevice::ReadOnly))
+            return FixtureReply::bytes(file.readAll(), "application/json; charset=utf-8");
+        return FixtureReply::bytes(missingActionBody(), "application/json; charset=utf-8");
+    }
+    if (request.method == QLatin1String("GET") || request.method == QLatin1String("HEAD")) {
+        const QString path = fileInside(m_root + QStringLiteral("/static"), request.path);
+        QFile file(path);
+        if (!path.isEmpty() && file.open(QIODevice::ReadOnly))
+            return FixtureReply::bytes(file.readAll(), contentTypeFor(path));
+        return FixtureReply::text("not found", 404);
+    }
+    return FixtureReply::text("method not allowed", 405);
+}

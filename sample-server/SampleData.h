@@ -1,0 +1,32 @@
+#pragma once
+
+#include "FixtureReply.h"
+#include "FixtureRequest.h"
+
+#include <QString>
+
+// The canned replies of the sample server, read from a data folder:
+// - POST "services/GetUser.ashx" answers the JSON file <data>/services/GetUser.ashx.json, or a failure
+// envelope;
+// - GET "<path>" answers the file <data>/static/<path> (images, pages), or 404.
+// No request path can reach a file outside the data folder ("..", absolute paths, symbolic links leading
+// out). Only reads files, so it may serve several server threads at once.
+class SampleData
+{
+public:
+    explicit SampleData(const QString& directory);
+
+    bool isValid() const { return !m_root.isEmpty(); }
+    QString directory() const { return m_root; }
+
+    FixtureReply reply(const FixtureRequest& request) const;
+
+    // The canonical path of the regular file at `relative` inside `base`, or an empty text when there is none
+    // or the path would leave `base`.
+    static QString fileInside(const QString& base, const QString& relative);
+    static QByteArray contentTypeFor(const QString& fileName);
+    static QByteArray missingActionBody();
+
+private:
+    QString m_root; // canonical
+};

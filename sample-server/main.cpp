@@ -1,0 +1,93 @@
+// kestrune-sample-server: the property-service server for local trials, answering from a folder of canned
+// replies. Usage: kestrune-sample-server --port 8686 --data sample-server/data
+#include "FixtureServer.h"
+#include "SampleData.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QSocketNotifier>
+
+#include <csignal>
+#include <cstdio>
+#include <mutex>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace {
+int g_signalPipe[2] = {-1, -1};
+
+void onSignal(int)
+{
+    const char byte = 1;
+    // Only async-signal-safe work here; the event loop does the rest.
+    [[maybe_unused]] const ssize_t n = ::write(g_signalPipe[1], &byte, 1);
+}
+
+void printLine(const QString& line)
+{
+    static std::mutex mutex;
+    std::lock_guard lock(mutex);
+    std::fputs(line.toLocal8Bit().constData(), stdout);
+    std::fputc('\n', stdout);
+    std::fflush(stdout);
+}
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("kestrune-sample-server"));
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("Sample property-service server for local trials."));
+    parser.addHelpOption();
+    parser.addOption({QStringLiteral("port"), QStringLiteral("Port on 127.0.0.1 (0: any free port)."),
+                      QStringLiteral("N"), QStringLiteral("8686")});
+    parser.addOption({QStringLiteral("data"), QStringLiteral("Folder of the canned replies."),
+                      QStringLiteral("DIR"), QStringLiteral("sample-server/data")});
+    parser.process(app);
+
+    bool ok = false;
+    const uint port = parser.value(QStringLiteral("port")).toUInt(&ok);
+    if (!ok || port > 65535) {
+        std::fprintf(stderr, "invalid port: %s\n", qPrintable(parser.value(QStringLiteral("port"))));
+        return 2;
+    }
+    const SampleData data(parser.value(QStringLiteral("data")));
+    if (!data.isValid()) {
+        std::fprintf(stderr, "no data folder: %s\n", qPrintable(parser.value(QStringLiteral("data"))));
+        return 2;
+    }
+
+    if (::socketpair(AF_UNIX, SOCK_STREAM, 0, g_signalPipe) != 0) {
+        std::perror("socketpair");
+        return 1;
+    }
+    QSocketNotifier notifier(g_signalPipe[0], QSocketNotifier::Read);
+    QObject::connect(&notifier, &QSocketNotifier::activated, &app, [] { QCoreApplication::quit(); });
+    struct sigaction action = {};
+    action.sa_handler = onSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    sigaction(SIGINT, &action, nullptr);
+    sigaction(SIGTERM, &action, nullptr);
+
+    FixtureServer server(QStringLiteral("127.0.0.1"), quint16(port));
+    if (!server.isListening()) {
+        std::fprintf(stderr, "cannot listen on 127.0.0.1:%u\n", port);
+        return 1;
+    }
+    // A long run must not keep every request in memory.
+    server.setRecording(false);
+    server.setResponder([&data](const FixtureRequest& request) -> std::optional<FixtureReply> {
+        const FixtureReply reply = data.reply(request);
+        // Method, path and status only: bodies and queries may carry passwords and sessions.
+        printLine(QStringLiteral("%1 /%2 %3").arg(request.method, request.path).arg(reply.status));
+        return reply;
+    });
+    printLine(QStringLiteral("Sample server on %1 with data %2").arg(server.baseUrl(), data.directory()));
+
+    const int rc = app.exec();
+    printLine(QStringLiteral("Sample server stopped"));
+    return rc;
+}

@@ -1,0 +1,199 @@
+#include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <csignal>
+
+namespace {
+constexpr int kWaitMs = 5000;
+
+struct Answer
+{
+    int status = 0;
+    QByteArray contentType;
+    QByteArray body;
+};
+
+bool writeFile(const QString& path, const QByteArray& bytes)
+{
+    QDir().mkpath(QFileInfo(path).path());
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+}
+} // namespace
+
+// The sample server as the demo runs it: a separate process answering from a data folder.
+class TestSampleServer : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_dir;
+    QProcess m_server;
+    quint16 m_port = 0;
+    QByteArray m_log;
+
+    QString dataDir() const { return m_dir.filePath("data"); }
+
+    // Raw HTTP, so that paths reach the server exactly as written ("..", "%2e%2e").
+    Answer exchange(const QByteArray& method, const QByteArray& target, const QByteArray& body = {})
+    {
+        QTcpSocket socket;
+        socket.connectToHost(QHostAddress::LocalHost, m_port);
+        if (!socket.waitForConnected(kWaitMs))
+            return {};
+        QByteArray request = method + " " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n";
+        if (!body.isEmpty() || method == "POST") {
+            request +=
+                "Content-Type: application/json\r\nContent-Length: " + QByteArray::number(body.size()) +
+                "\r\n";
+        }
+        socket.write(request + "\r\n" + body);
+        QByteArray raw;
+        while (socket.state() == QAbstractSocket::ConnectedState && socket.waitForReadyRead(kWaitMs))
+            raw += socket.readAll();
+        raw += socket.readAll();
+        Answer answer;
+        const qsizetype end = raw.indexOf("\r\n\r\n");
+        if (end < 0)
+            return answer;
+        const QList<QByteArray> lines = raw.left(end).split('\n');
+        answer.status = lines.value(0).split(' ').value(1).toInt();
+        for (const QByteArray& line : lines) {
+            if (line.toLower().startsWith("content-type:"))
+                answer.contentType = line.mid(13).trimmed();
+        }
+        answer.body = raw.mid(end + 4);
+        return answer;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_dir.isValid());
+        QVERIFY(writeFile(m_dir.filePath("secret.json"), R"({"isSuccess":1,"Result":"outside"})"));
+        QVERIFY(writeFile(m_dir.filePath("secret.txt"), "outside the data folder"));
+        QVERIFY(writeFile(dataDir() + "/services/GetUser.ashx.json",
+                          R"({"isSuccess":1,"Data":{"Name":"张三"}})"));
+        QVERIFY(writeFile(dataDir() + "/static/images/a.png", QByteArray("\x89PNG\r\n\x1a\nbytes", 13)));
+        QVERIFY(writeFile(dataDir() + "/static/mobile/link.aspx", "<html>页面</html>"));
+        QVERIFY(QFile::link(m_dir.filePath("secret.txt"), dataDir() + "/static/leak.txt"));
+        QVERIFY(QFile::link(m_dir.path(), dataDir() + "/static/up"));
+
+        const QString program =
+            QCoreApplication::applicationDirPath() + "/../sample-server/kestrune-sample-server";
+        QVERIFY2(QFileInfo(program).isExecutable(), qPrintable(program));
+        m_server.start(program, {"--port", "0", "--data", dataDir()});
+        QVERIFY(m_server.waitForStarted(kWaitMs));
+        QTRY_VERIFY_WITH_TIMEOUT(m_server.canReadLine(), kWaitMs);
+        const QString banner = QString::fromUtf8(m_server.readLine());
+        const QRegularExpressionMatch match =
+            QRegularExpression("http://127\\.0\\.0\\.1:(\\d+)/").match(banner);
+        QVERIFY2(match.hasMatch(), qPrintable(banner));
+        m_port = quint16(match.captured(1).toUInt());
+    }
+
+    void postAnswersTheActionsJsonFile()
+    {
+        const Answer a = exchange("POST", "/services/GetUser.ashx", R"({"UserID":"1","UserPwd":"p"})");
+        QCOMPARE(a.status, 200);
+        QVERIFY(a.contentType.startsWith("application/json"));
+        QCOMPARE(QJsonDocument::fromJson(a.body).object().value("Data").toObject().value("Name").toString(),
+                 QString("张三"));
+    }
+
+    void postWithoutDataAnswersAFailureEnvelope_data()
+    {
+        QTest::addColumn<QByteArray>("target");
+        QTest::newRow("unknown action") << QByteArray("/services/Nothing.ashx");
+        QTest::newRow("dot-dot") << QByteArray("/../secret");
+        QTest::newRow("encoded dot-dot") << QByteArray("/services/%2e%2e/%2E%2E/secret");
+        QTest::newRow("double slash, absolute")
+            << QByteArray("//" + QFile::encodeName(m_dir.path()) + "/secret");
+        QTest::newRow("through a link") << QByteArray("/static/up/secret");
+    }
+
+    void postWithoutDataAnswersAFailureEnvelope()
+    {
+        QFETCH(QByteArray, target);
+        const Answer a = exchange("POST", target, "{}");
+        QCOMPARE(a.status, 200);
+        const QJsonObject reply = QJsonDocument::fromJson(a.body).object();
+        QCOMPARE(reply.value("isSuccess").toInt(-1), 0);
+        QCOMPARE(reply.value("Result").toString(), QString("示例服务器没有这个接口的数据"));
+        QCOMPARE(reply.value("Data").toString("x"), QString(""));
+    }
+
+    void getServesStaticFiles()
+    {
+        const Answer image = exchange("GET", "/images/a.png");
+        QCOMPARE(image.status, 200);
+        QCOMPARE(image.contentType, QByteArray("image/png"));
+        QCOMPARE(image.body, QByteArray("\x89PNG\r\n\x1a\nbytes", 13));
+
+        const Answer page = exchange("GET", "/mobile/link.aspx?type=1");
+        QCOMPARE(page.status, 200);
+        QVERIFY(page.contentType.startsWith("text/html"));
+        QCOMPARE(QString::fromUtf8(page.body), QString("<html>页面</html>"));
+    }
+
+    void getNeverLeavesTheStaticFolder_data()
+    {
+        QTest::addColumn<QByteArray>("target");
+        QTest::newRow("dot-dot") << QByteArray("/../../secret.txt");
+        QTest::newRow("nested dot-dot") << QByteArray("/images/../../../secret.txt");
+        QTest::newRow("encoded") << QByteArray("/%2e%2e/%2e%2e/secret.txt");
+        QTest::newRow("encoded slash") << QByteArray("/..%2f..%2fsecret.txt");
+        QTest::newRow("absolute") << QByteArray("//" + QFile::encodeName(m_dir.filePath("secret.txt")));
+        QTest::newRow("link to a file outside") << QByteArray("/leak.txt");
+        QTest::newRow("link to a folder outside") << QByteArray("/up/secret.txt");
+        QTest::newRow("json of an action") << QByteArray("/../services/GetUser.ashx.json");
+        QTest::newRow("a folder") << QByteArray("/images");
+        QTest::newRow("missing") << QByteArray("/images/none.png");
+    }
+
+    void getNeverLeavesTheStaticFolder()
+    {
+        QFETCH(QByteArray, target);
+        const Answer a = exchange("GET", target);
+        QCOMPARE(a.status, 404);
+        QVERIFY(!a.body.contains("outside"));
+        QVERIFY(!a.body.contains("张三"));
+    }
+
+    void logsEachRequestLineWithoutBodies()
+    {
+        exchange("POST", "/services/GetUser.ashx", R"({"UserPwd":"hunter2"})");
+        QTRY_VERIFY_WITH_TIMEOUT(
+            (m_log += m_server.readAllStandardOutput()).contains("GET /images/a.png 200"), kWaitMs);
+        QVERIFY(m_log.contains("POST /services/GetUser.ashx 200"));
+        QVERIFY(m_log.contains("GET /leak.txt 404"));
+        QVERIFY(!m_log.contains("hunter2"));
+    }
+
+    void stopsOnSigterm()
+    {
+        ::kill(pid_t(m_server.processId()), SIGTERM);
+        QVERIFY(m_server.waitForFinished(kWaitMs));
+        QCOMPARE(m_server.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(m_server.exitCode(), 0);
+        QVERIFY(m_server.readAllStandardOutput().contains("stopped"));
+    }
+
+    void cleanupTestCase()
+    {
+        if (m_server.state() != QProcess::NotRunning) {
+            m_server.kill();
+            m_server.waitForFinished(kWaitMs);
+        }
+    }
+};
+
+QTEST_MAIN(TestSampleServer)
+#include "tst_sampleserver.moc"
