@@ -1,13 +1,70 @@
 #include "Alert.h"
 
+#include "MainScreen.h"
 #include "MainWindow.h"
 
-// TODO(alerts): the drawn alert is not built yet.
+#include <QEvent>
+#include <QLabel>
+#include <QPainter>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QStyle>
+#include <algorithm>
+
 namespace {
 QList<QPointer<Alert>>& alerts()
 {
     static QList<QPointer<Alert>> list;
     return list;
+}
+
+constexpr int alertWidth = 270;
+constexpr int alertRowHeight = 44;
+constexpr int alertTextPadding = 19;
+constexpr int sheetMargin = 8;
+constexpr int sheetRowHeight = 50;
+constexpr int sheetTitlePadding = 14;
+constexpr int textSideInset = 16;
+// Space kept free above an alert or a sheet that grows too tall; its text and rows scroll instead.
+constexpr int freeMargin = 40;
+
+const QColor panelColor(248, 248, 248);
+
+QFont pixelFont(const QFont& base, int pixels, bool bold)
+{
+    QFont font = base;
+    font.setPixelSize(pixels);
+    font.setBold(bold);
+    return font;
+}
+
+QLabel* makeLabel(const QString& text, const QFont& font, const QString& color, QWidget* parent)
+{
+    auto* label = new QLabel(parent);
+    // Texts may come from the server: never read them as markup.
+    label->setTextFormat(Qt::PlainText);
+    label->setText(text);
+    label->setWordWrap(true);
+    label->setAlignment(Qt::AlignCenter);
+    label->setFont(font);
+    label->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(color));
+    return label;
+}
+
+enum Edge { NoEdge = 0, TopEdge = 1, LeftEdge = 2 };
+
+void setSeparators(QPushButton* button, int edges)
+{
+    QString borders;
+    if (edges & TopEdge)
+        borders += QStringLiteral("border-top: 1px solid #d6d6d6;");
+    if (edges & LeftEdge)
+        borders += QStringLiteral("border-left: 1px solid #d6d6d6;");
+    button->setStyleSheet(
+        QStringLiteral("QPushButton { border: none; %1 background: transparent; color: #007aff; }"
+                       "QPushButton:pressed { background: rgba(0, 0, 0, 20); }")
+            .arg(borders));
 }
 } // namespace
 
@@ -28,26 +85,246 @@ Alert::Alert(Style style, const QString& title, const QString& message, const QS
             m_buttonTitles << cancelButtonTitle;
         }
     }
+    build();
 }
 
-void Alert::build() {}
+Alert::~Alert()
+{
+    alerts().removeAll(QPointer<Alert>(this));
+    // Whoever was to give focus back to this one gives it back to what this one had taken it from.
+    for (const auto& other : std::as_const(alerts())) {
+        if (other && other->m_previousFocus == this)
+            other->m_previousFocus = m_previousFocus;
+    }
+    QWidget* window = parentWidget();
+    if (!window)
+        return;
+    const bool hadFocus = window->focusWidget() == this;
+    restack(window);
+    if (hadFocus && window->focusWidget() == this) {
+        if (m_previousFocus && m_previousFocus->isVisible())
+            m_previousFocus->setFocus(Qt::OtherFocusReason);
+        else
+            clearFocus();
+    }
+}
+
+QPushButton* Alert::makeButton(int index, bool bold)
+{
+    auto* button = new QPushButton(this);
+    QString text = m_buttonTitles.at(index);
+    button->setText(text.replace(QLatin1Char('&'), QStringLiteral("&&")));
+    button->setFont(pixelFont(font(), m_style == Style::Alert ? 17 : 18, bold));
+    // Keys never press a button by accident; the alert itself holds the focus.
+    button->setFocusPolicy(Qt::NoFocus);
+    button->setCursor(Qt::PointingHandCursor);
+    // Deferred: the press deletes this alert, which must not happen inside the button's own click.
+    connect(button, &QPushButton::clicked, this, [this, index] {
+        QMetaObject::invokeMethod(
+            this, [this, index] { pressButtonAtIndex(index); }, Qt::QueuedConnection);
+    });
+    return button;
+}
+
+void Alert::build()
+{
+    setObjectName(m_style == Style::Alert ? QStringLiteral("Alert") : QStringLiteral("ActionSheet"));
+    setFocusPolicy(Qt::StrongFocus);
+
+    m_scroll = new QScrollArea(this);
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setFocusPolicy(Qt::NoFocus);
+    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+    m_content = new QWidget;
+    m_content->setStyleSheet(QStringLiteral("background: transparent;"));
+    m_scroll->setWidget(m_content);
+    m_scroll->viewport()->setAutoFillBackground(false);
+    m_content->setAutoFillBackground(false);
+
+    if (m_style == Style::Alert) {
+        if (!m_title.isEmpty())
+            m_titleLabel =
+                makeLabel(m_title, pixelFont(font(), 17, true), QStringLiteral("black"), m_content);
+        if (!m_message.isEmpty())
+            m_messageLabel =
+                makeLabel(m_message, pixelFont(font(), 13, false), QStringLiteral("black"), m_content);
+        for (int i = 0; i < m_buttonTitles.size(); ++i)
+            m_buttons << makeButton(i, i == m_cancelIndex);
+    } else {
+        if (!m_title.isEmpty())
+            m_titleLabel =
+                makeLabel(m_title, pixelFont(font(), 13, false), QStringLiteral("#8f8f8f"), m_content);
+        for (int i = 0; i < m_buttonTitles.size(); ++i) {
+            QPushButton* button = makeButton(i, i == m_cancelIndex);
+            // The other buttons scroll with the title when there are too many of them.
+            if (i != m_cancelIndex)
+                button->setParent(m_content);
+            m_buttons << button;
+        }
+    }
+
+    QWidget* window = parentWidget();
+    if (window) {
+        setGeometry(window->rect());
+        window->installEventFilter(this);
+    } else {
+        resize(MainScreen::width, MainScreen::height);
+    }
+    relayout();
+}
+
+void Alert::relayout()
+{
+    const int scrollBarWidth = QWidget::style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, m_scroll);
+    m_cancelRect = QRect();
+
+    if (m_style == Style::Alert) {
+        const int rows = int(m_buttons.size());
+        const bool sideBySide = rows == 2;
+        const int buttonsHeight = rows == 0 ? 0 : sideBySide ? alertRowHeight : alertRowHeight * rows;
+        const int maxTextHeight = std::max(0, height() - 2 * freeMargin - buttonsHeight);
+
+        auto layoutText = [&](int width) {
+            if (!m_titleLabel && !m_messageLabel)
+                return 0;
+            int y = alertTextPadding;
+            const int labelWidth = width - 2 * textSideInset;
+            if (m_titleLabel) {
+                const int h = m_titleLabel->heightForWidth(labelWidth);
+                m_titleLabel->setGeometry(textSideInset, y, labelWidth, h);
+                y += h;
+            }
+            if (m_messageLabel) {
+                if (m_titleLabel)
+                    y += 4;
+                const int h = m_messageLabel->heightForWidth(labelWidth);
+                m_messageLabel->setGeometry(textSideInset, y, labelWidth, h);
+                y += h;
+            }
+            y += alertTextPadding;
+            m_content->resize(width, y);
+            return y;
+        };
+        int textHeight = layoutText(alertWidth);
+        if (textHeight > maxTextHeight)
+            textHeight = layoutText(alertWidth - scrollBarWidth);
+        const int shownText = std::min(textHeight, maxTextHeight);
+        const int panelHeight = shownText + buttonsHeight;
+        m_panelRect =
+            QRect((width() - alertWidth) / 2, (height() - panelHeight) / 2, alertWidth, panelHeight);
+        m_scroll->setVisible(textHeight > 0);
+        m_scroll->setGeometry(m_panelRect.x(), m_panelRect.y(), alertWidth, shownText);
+
+        const int top = m_panelRect.y() + shownText;
+        const int topEdge = textHeight > 0 ? TopEdge : NoEdge;
+        if (sideBySide) {
+            const int half = alertWidth / 2;
+            m_buttons[0]->setGeometry(m_panelRect.x(), top, half, alertRowHeight);
+            m_buttons[1]->setGeometry(m_panelRect.x() + half, top, alertWidth - half, alertRowHeight);
+            setSeparators(m_buttons[0], topEdge);
+            setSeparators(m_buttons[1], topEdge | LeftEdge);
+        } else {
+            // Stacked, the cancel button comes last, below the others.
+            QList<QPushButton*> order;
+            for (int i = 0; i < rows; ++i) {
+                if (i != m_cancelIndex)
+                    order << m_buttons[i];
+            }
+            if (m_cancelIndex >= 0)
+                order << m_buttons[m_cancelIndex];
+            for (int row = 0; row < order.size(); ++row) {
+                order[row]->setGeometry(m_panelRect.x(), top + row * alertRowHeight, alertWidth,
+                                        alertRowHeight);
+                setSeparators(order[row], row == 0 ? topEdge : TopEdge);
+            }
+        }
+        return;
+    }
+
+    // Action sheet: the title and the other buttons in one box along the bottom, the cancel button in its
+    // own box below them.
+    const int boxWidth = width() - 2 * sheetMargin;
+    int bottom = height() - sheetMargin;
+    if (m_cancelIndex >= 0) {
+        m_cancelRect = QRect(sheetMargin, bottom - sheetRowHeight, boxWidth, sheetRowHeight);
+        m_buttons[m_cancelIndex]->setGeometry(m_cancelRect);
+        setSeparators(m_buttons[m_cancelIndex], NoEdge);
+        bottom = m_cancelRect.top() - sheetMargin;
+    }
+    const int maxBoxHeight = std::max(0, bottom - freeMargin);
+    auto layoutRows = [&](int width) {
+        int y = 0;
+        if (m_titleLabel) {
+            const int labelWidth = width - 2 * textSideInset;
+            const int h = m_titleLabel->heightForWidth(labelWidth);
+            m_titleLabel->setGeometry(textSideInset, sheetTitlePadding, labelWidth, h);
+            y = h + 2 * sheetTitlePadding;
+        }
+        for (int i = 0; i < m_buttons.size(); ++i) {
+            if (i == m_cancelIndex)
+                continue;
+            m_buttons[i]->setGeometry(0, y, width, sheetRowHeight);
+            setSeparators(m_buttons[i], y > 0 ? TopEdge : NoEdge);
+            y += sheetRowHeight;
+        }
+        m_content->resize(width, y);
+        return y;
+    };
+    int contentHeight = layoutRows(boxWidth);
+    if (contentHeight > maxBoxHeight)
+        contentHeight = layoutRows(boxWidth - scrollBarWidth);
+    const int boxHeight = std::min(contentHeight, maxBoxHeight);
+    m_panelRect = QRect(sheetMargin, bottom - boxHeight, boxWidth, boxHeight);
+    m_scroll->setVisible(contentHeight > 0);
+    m_scroll->setGeometry(m_panelRect);
+}
 
 Alert* Alert::showAlert(const QString& title, const QString& message, const QString& cancelButtonTitle,
                         const QStringList& otherButtonTitles, Callback clicked)
 {
-    auto* a = new Alert(Style::Alert, title, message, cancelButtonTitle, otherButtonTitles, std::move(clicked),
-                        MainWindow::keyWindow());
+    auto* a = new Alert(Style::Alert, title, message, cancelButtonTitle, otherButtonTitles,
+                        std::move(clicked), MainWindow::keyWindow());
     alerts().append(a);
+    restack(a->parentWidget());
     return a;
 }
 
 Alert* Alert::showActionSheet(const QString& title, const QString& cancelButtonTitle,
                               const QStringList& otherButtonTitles, Callback clicked)
 {
-    auto* a = new Alert(Style::ActionSheet, title, {}, cancelButtonTitle, otherButtonTitles, std::move(clicked),
-                        MainWindow::keyWindow());
+    auto* a = new Alert(Style::ActionSheet, title, {}, cancelButtonTitle, otherButtonTitles,
+                        std::move(clicked), MainWindow::keyWindow());
     alerts().append(a);
+    restack(a->parentWidget());
     return a;
+}
+
+void Alert::restack(QWidget* window)
+{
+    // Without a window nothing is drawn: a parentless widget would open a window of its own.
+    if (!window)
+        return;
+    QList<Alert*> inWindow;
+    for (Alert* a : shown()) {
+        if (a->parentWidget() == window)
+            inWindow << a;
+    }
+    for (int i = 0; i + 1 < inWindow.size(); ++i)
+        inWindow[i]->hide();
+    if (inWindow.isEmpty())
+        return;
+    Alert* top = inWindow.last();
+    const bool wasShown = top->isVisible();
+    top->show();
+    top->raise();
+    QWidget* focused = window->focusWidget();
+    if (focused != top) {
+        if (!wasShown && !top->m_previousFocus)
+            top->m_previousFocus = focused;
+        // Keys would otherwise reach the focused field of the screen under the mask.
+        top->setFocus(Qt::OtherFocusReason);
+    }
 }
 
 Alert* Alert::current()
@@ -59,7 +336,7 @@ Alert* Alert::current()
 QList<Alert*> Alert::shown()
 {
     QList<Alert*> list;
-    for (const auto& a : alerts()) {
+    for (const auto& a : std::as_const(alerts())) {
         if (a && !a->m_answered)
             list << a;
     }
@@ -71,10 +348,12 @@ void Alert::pressButtonAtIndex(int index)
     if (m_answered || index < 0 || index >= m_buttonTitles.size())
         return;
     m_answered = true;
+    Callback clicked = std::move(m_clicked);
+    m_clicked = nullptr;
     hide();
-    deleteLater();
-    if (m_clicked)
-        m_clicked(index);
+    delete this;
+    if (clicked)
+        clicked(index);
 }
 
 bool Alert::pressButton(const QString& title)
@@ -84,4 +363,59 @@ bool Alert::pressButton(const QString& title)
         return false;
     pressButtonAtIndex(index);
     return true;
+}
+
+QPushButton* Alert::buttonAtIndex(int index) const
+{
+    return index >= 0 && index < m_buttons.size() ? m_buttons.at(index) : nullptr;
+}
+
+bool Alert::event(QEvent* event)
+{
+    switch (event->type()) {
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+    case QEvent::ShortcutOverride:
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseMove:
+    case QEvent::Wheel:
+    case QEvent::ContextMenu:
+        // The mask is modal: nothing reaches the screen under it, Tab included.
+        event->accept();
+        return true;
+    default:
+        return QWidget::event(event);
+    }
+}
+
+bool Alert::focusNextPrevChild(bool)
+{
+    return false;
+}
+
+bool Alert::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == parentWidget() && event->type() == QEvent::Resize) {
+        setGeometry(parentWidget()->rect());
+        relayout();
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void Alert::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.fillRect(rect(), QColor(0, 0, 0, maskAlpha));
+    p.setPen(Qt::NoPen);
+    p.setBrush(panelColor);
+    const qreal radius = m_style == Style::Alert ? 12 : 13;
+    if (!m_panelRect.isEmpty())
+        p.drawRoundedRect(QRectF(m_panelRect), radius, radius);
+    if (!m_cancelRect.isEmpty()) {
+        p.setBrush(Qt::white);
+        p.drawRoundedRect(QRectF(m_cancelRect), radius, radius);
+    }
 }

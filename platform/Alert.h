@@ -8,11 +8,18 @@
 
 #include <functional>
 
+class QLabel;
+class QPushButton;
+class QScrollArea;
+
 // Alerts and action sheets, shown over the key window without a nested event loop. The chosen button
 // arrives at the callback by index:
 // - alert: the cancel button (when given) is index 0, the other buttons follow from 1 in their order;
 // - action sheet: the other buttons from 0 in their order, the cancel button (when given) last.
-// Tests find what is shown with current() and answer it with pressButton().
+// Tests find what is shown with current() and answer it with pressButton(), or click the drawn buttons
+// (QPushButtons whose text is the button's title, with any "&" doubled so that it shows as typed).
+// Each one covers the key window with a dim mask that takes every click and key; of several shown at once,
+// only the newest is drawn, the older ones come back as the newer ones close.
 class Alert : public QWidget
 {
     Q_OBJECT
@@ -29,6 +36,9 @@ public:
     static Alert* current();
     static QList<Alert*> shown();
 
+    // Deleting an alert closes it without calling back.
+    ~Alert() override;
+
     Style style() const { return m_style; }
     QString title() const { return m_title; }
     QString message() const { return m_message; }
@@ -37,13 +47,32 @@ public:
     int cancelButtonIndex() const { return m_cancelIndex; }
 
     // Presses a button as a user would: the alert closes, then the callback gets the index.
+    // The alert is gone (hidden, deleted) before the callback runs. Do not call it from inside the alert's
+    // own event handling: a click on a drawn button presses it on the next turn of the event loop for that
+    // reason, so a test that clicks one waits for the callback (QTRY_*).
     void pressButtonAtIndex(int index);
     bool pressButton(const QString& title);
+
+    // The drawn button of an index (nullptr when out of range).
+    QPushButton* buttonAtIndex(int index) const;
+    // The drawn box (alert) or the box of the other buttons (action sheet), in this widget's coordinates.
+    QRect panelRect() const { return m_panelRect; }
+
+    static constexpr int maskAlpha = 102;
+
+protected:
+    bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    bool focusNextPrevChild(bool next) override;
+    void paintEvent(QPaintEvent* event) override;
 
 private:
     Alert(Style style, const QString& title, const QString& message, const QString& cancelButtonTitle,
           const QStringList& otherButtonTitles, Callback clicked, QWidget* parent);
     void build();
+    void relayout();
+    QPushButton* makeButton(int index, bool bold);
+    static void restack(QWidget* window);
 
     Style m_style;
     QString m_title;
@@ -52,4 +81,13 @@ private:
     int m_cancelIndex = -1;
     Callback m_clicked;
     bool m_answered = false;
+
+    QScrollArea* m_scroll = nullptr; // title and message (alert), title and other buttons (sheet)
+    QWidget* m_content = nullptr;
+    QLabel* m_titleLabel = nullptr;
+    QLabel* m_messageLabel = nullptr;
+    QList<QPushButton*> m_buttons; // in index order
+    QRect m_panelRect;
+    QRect m_cancelRect;
+    QPointer<QWidget> m_previousFocus;
 };

@@ -1,19 +1,144 @@
 #include "ProgressHud.h"
 
-// TODO(hud): overlay widget not built yet.
+#include "MainWindow.h"
+#include "ProgressHudView.h"
+
+#include <QCoreApplication>
+#include <QPointer>
+#include <QTimer>
+#include <algorithm>
+
 namespace {
-ProgressHud::State g_state = ProgressHud::State::Hidden;
-QString g_text;
-int g_duration = 1500;
+struct HudState
+{
+    ProgressHud::State state = ProgressHud::State::Hidden;
+    QString text;
+    int messageDuration = 1500;
+    QPointer<ProgressHudView> view;
+    QPointer<QTimer> hideTimer;
+};
+
+HudState& hud()
+{
+    static HudState s;
+    return s;
+}
+
+// The overlay of the current key window; made on first use and again when the key window changes.
+// Without a window the state is still kept, nothing is drawn.
+ProgressHudView* viewForKeyWindow()
+{
+    HudState& s = hud();
+    MainWindow* window = MainWindow::keyWindow();
+    if (s.view && s.view->parentWidget() != window) {
+        s.view->dismiss();
+        s.view->deleteLater();
+        s.view = nullptr;
+    }
+    if (!window)
+        return nullptr;
+    if (!s.view)
+        s.view = new ProgressHudView(window);
+    return s.view;
+}
+
+QTimer* hideTimer()
+{
+    HudState& s = hud();
+    if (!s.hideTimer && QCoreApplication::instance()) {
+        s.hideTimer = new QTimer(QCoreApplication::instance());
+        s.hideTimer->setSingleShot(true);
+        QObject::connect(s.hideTimer, &QTimer::timeout, [] { ProgressHud::dismiss(); });
+    }
+    return s.hideTimer;
+}
+
+void present(ProgressHud::State state, const QString& text, int durationMs)
+{
+    HudState& s = hud();
+    s.state = state;
+    s.text = text;
+    // A new form replaces the current one, including a message still waiting to hide.
+    QTimer* timer = hideTimer();
+    if (timer)
+        timer->stop();
+    const bool message = state == ProgressHud::State::Success || state == ProgressHud::State::Error;
+    if (message && timer)
+        timer->start(std::max(0, durationMs < 0 ? s.messageDuration : durationMs));
+
+    ProgressHudView* view = viewForKeyWindow();
+    if (!view)
+        return;
+    const ProgressHudView::Kind kind = state == ProgressHud::State::Success ? ProgressHudView::Kind::Success
+                                       : state == ProgressHud::State::Error ? ProgressHudView::Kind::Error
+                                                                            : ProgressHudView::Kind::Spinner;
+    view->present(kind, text, state == ProgressHud::State::BusyBlocking);
+}
 } // namespace
 
-void ProgressHud::show(const QString& status) { g_state = State::Busy; g_text = status; }
-void ProgressHud::showBlocking(const QString& status) { g_state = State::BusyBlocking; g_text = status; }
-void ProgressHud::setStatus(const QString& status) { g_text = status; }
-void ProgressHud::showSuccess(const QString& message, int) { g_state = State::Success; g_text = message; }
-void ProgressHud::showError(const QString& message, int) { g_state = State::Error; g_text = message; }
-void ProgressHud::dismiss() { g_state = State::Hidden; g_text.clear(); }
-ProgressHud::State ProgressHud::state() { return g_state; }
-QString ProgressHud::text() { return g_text; }
-void ProgressHud::setMessageDuration(int ms) { g_duration = ms; }
-int ProgressHud::messageDuration() { return g_duration; }
+void ProgressHud::show(const QString& status)
+{
+    present(State::Busy, status, -1);
+}
+
+void ProgressHud::showBlocking(const QString& status)
+{
+    present(State::BusyBlocking, status, -1);
+}
+
+void ProgressHud::setStatus(const QString& status)
+{
+    // Only a busy overlay has a status to change; a message or a hidden overlay keeps what it has.
+    HudState& s = hud();
+    if (s.state != State::Busy && s.state != State::BusyBlocking)
+        return;
+    s.text = status;
+    if (s.view)
+        s.view->setText(status);
+}
+
+void ProgressHud::showSuccess(const QString& message, int durationMs)
+{
+    present(State::Success, message, durationMs);
+}
+
+void ProgressHud::showError(const QString& message, int durationMs)
+{
+    present(State::Error, message, durationMs);
+}
+
+void ProgressHud::dismiss()
+{
+    HudState& s = hud();
+    s.state = State::Hidden;
+    s.text.clear();
+    if (s.hideTimer)
+        s.hideTimer->stop();
+    if (s.view)
+        s.view->dismiss();
+}
+
+ProgressHud::State ProgressHud::state()
+{
+    return hud().state;
+}
+
+QString ProgressHud::text()
+{
+    return hud().text;
+}
+
+QWidget* ProgressHud::view()
+{
+    return hud().view.data();
+}
+
+void ProgressHud::setMessageDuration(int ms)
+{
+    hud().messageDuration = std::max(0, ms);
+}
+
+int ProgressHud::messageDuration()
+{
+    return hud().messageDuration;
+}

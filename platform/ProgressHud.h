@@ -2,6 +2,8 @@
 
 #include <QString>
 
+class QWidget;
+
 // The one progress and message overlay of the key window.
 // - show: busy, touches pass to the screen below;
 // - showBlocking: busy over a half-black mask that takes every touch (submissions, so a second tap cannot
@@ -24,6 +26,8 @@ public:
     static State state();
     static QString text();
     static bool isVisible() { return state() != State::Hidden; }
+    // The drawn overlay in the key window (a ProgressHudView), or nullptr when there is none yet.
+    static QWidget* view();
 
     // How long success and error messages stay (tests shorten it).
     static void setMessageDuration(int ms);
