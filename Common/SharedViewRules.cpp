@@ -1,6 +1,8 @@
 #include "SharedViewRules.h"
 
-#include <QFontMetricsF>
+#include "FunctionManager.h"
+
+#include <QLabel>
 
 #include <cmath>
 
@@ -44,9 +46,11 @@ TabStripLayout layoutTabs(const QList<qreal>& titleWidths, int buttonInv)
 
 qreal fitTitleWidth(const QFont& font, const QString& title, int height)
 {
-    const QFontMetricsF metrics(font);
-    const QRectF box(0, 0, 999, height);
-    return metrics.boundingRect(box, Qt::AlignLeft | Qt::AlignTop, title).width() + 1;
+    // Measured as the tab's title label is: one line, the height fixed, the width found.
+    QLabel label(title);
+    label.setFont(font);
+    label.resize(999, height);
+    return FunctionManager::getFitSizeWithLabel(&label, 1).width();
 }
 
 int tabStripOffsetForChoice(int offset, int visibleWidth, const std::optional<QRectF>& leftNeighbour,
