@@ -1,0 +1,334 @@
+#include "FixtureServer.h"
+#include "ImageLoader.h"
+#include "Images.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QLabel>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+constexpr int kWaitMs = 5000;
+
+QByteArray png(const QSize& size, const QColor& color)
+{
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(color);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+QColor centreColour(const QPixmap& pixmap)
+{
+    const QImage image = pixmap.toImage();
+    return image.isNull() ? QColor() : image.pixelColor(image.width() / 2, image.height() / 2);
+}
+} // namespace
+
+class TestImageLoader : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<FixtureServer> m_server;
+    ImageLoader& loader() { return ImageLoader::shared(); }
+
+    // Loads through the loader as any caller would; the image (null on failure) or a time-out failure.
+    QImage loadAndWait(const QUrl& url, bool* answered = nullptr)
+    {
+        bool done = false;
+        QImage result;
+        QObject context;
+        loader().load(url, &context, [&](const QImage& image) {
+            done = true;
+            result = image;
+        });
+        const bool ok = QTest::qWaitFor([&] { return done; }, kWaitMs);
+        if (answered)
+            *answered = ok;
+        return result;
+    }
+
+    static std::unique_ptr<QLabel> makeLabel()
+    {
+        auto label = std::make_unique<QLabel>();
+        label->resize(80, 40);
+        return label;
+    }
+
+private slots:
+    void init()
+    {
+        m_server = std::make_unique<FixtureServer>();
+        loader().setTimeout(kWaitMs);
+        loader().clearMemoryCache();
+        loader().clearDiskCache();
+    }
+    void cleanup() { m_server.reset(); }
+
+    void loadSetsTheLabelAndCachesInMemoryThenOnDisk()
+    {
+        const QByteArray bytes = png({40, 20}, Qt::red);
+        m_server->serveStatic("images/red.png", bytes, "image/png");
+        const QUrl url = m_server->url("images/red.png");
+
+        auto label = makeLabel();
+        loader().setImage(label.get(), url, "defaultImg");
+        // The placeholder shows at once.
+        const qint64 placeholderKey = label->pixmap().cacheKey();
+        QVERIFY(!label->pixmap().isNull());
+        QTRY_COMPARE_WITH_TIMEOUT(centreColour(label->pixmap()), QColor(Qt::red), kWaitMs);
+        QVERIFY(label->pixmap().cacheKey() != placeholderKey);
+        // Stretched to the label.
+        QCOMPARE(label->pixmap().deviceIndependentSize().toSize(), QSize(80, 40));
+        QCOMPARE(m_server->requestCount("images/red.png"), 1);
+
+        // The memory cache answers at once, with no request.
+        auto second = makeLabel();
+        loader().setImage(second.get(), url, "defaultImg");
+        QCOMPARE(centreColour(second->pixmap()), QColor(Qt::red));
+        QCOMPARE(loadAndWait(url).size(), QSize(40, 20));
+        QCOMPARE(m_server->requestCount("images/red.png"), 1);
+
+        // The disk cache holds the bytes as downloaded and answers once memory is cleared.
+        const QDir cacheDir(loader().diskCacheDirectory());
+        const QStringList files = cacheDir.entryList(QDir::Files);
+        QCOMPARE(files.size(), 1);
+        QFile file(cacheDir.filePath(files.first()));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), bytes);
+        loader().clearMemoryCache();
+        const QImage fromDisk = loadAndWait(url);
+        QCOMPARE(fromDisk.size(), QSize(40, 20));
+        QCOMPARE(fromDisk.pixelColor(0, 0), QColor(Qt::red));
+        QCOMPARE(m_server->requestCount("images/red.png"), 1);
+        loader().clearMemoryCache();
+        QCOMPARE(loader().cachedImage(url).size(), QSize(40, 20));
+
+        // With both caches gone it is fetched again.
+        loader().clearMemoryCache();
+        loader().clearDiskCache();
+        QVERIFY(loader().cachedImage(url).isNull());
+        QCOMPARE(loadAndWait(url).size(), QSize(40, 20));
+        QCOMPARE(m_server->requestCount("images/red.png"), 2);
+    }
+
+    void aspectFitKeepsProportions()
+    {
+        m_server->serveStatic("wide.png", png({40, 10}, Qt::blue), "image/png");
+        auto label = makeLabel();
+        loader().setImage(label.get(), m_server->url("wide.png"), "defaultImg", ImageLoader::Mode::AspectFit);
+        QTRY_COMPARE_WITH_TIMEOUT(centreColour(label->pixmap()), QColor(Qt::blue), kWaitMs);
+        QCOMPARE(label->pixmap().deviceIndependentSize().toSize(), QSize(80, 20));
+        QVERIFY(!label->hasScaledContents());
+    }
+
+    void buttonShowsPlaceholderThenImage()
+    {
+        m_server->setReply("b.png", FixtureReply::bytes(png({10, 10}, Qt::green), "image/png").hanging());
+        QPushButton button;
+        button.resize(60, 30);
+        loader().setImage(&button, m_server->url("b.png"), "defaultImg");
+        QVERIFY(!button.icon().isNull());
+        const QImage placeholder = button.icon().pixmap(button.iconSize()).toImage();
+        QVERIFY(m_server->waitForRequests(1));
+        m_server->releaseHung();
+        QTRY_VERIFY_WITH_TIMEOUT(button.icon().pixmap(button.iconSize()).toImage() != placeholder, kWaitMs);
+        QCOMPARE(button.iconSize(), QSize(60, 30));
+        QCOMPARE(centreColour(button.icon().pixmap(button.iconSize())), QColor(Qt::green));
+    }
+
+    void failedDownloadKeepsThePlaceholder_data()
+    {
+        QTest::addColumn<FixtureReply>("reply");
+        QTest::addColumn<int>("timeoutMs");
+        QTest::newRow("404") << FixtureReply::text("not found", 404) << kWaitMs;
+        // An error status with a picture as its body is still an error.
+        QTest::newRow("500 with an image body")
+            << FixtureReply::bytes(png({4, 4}, Qt::red), "image/png", 500) << kWaitMs;
+        QTest::newRow("garbage body") << FixtureReply::bytes("not an image at all", "image/png") << kWaitMs;
+        QTest::newRow("empty body") << FixtureReply::bytes({}, "image/png") << kWaitMs;
+        QTest::newRow("dropped connection") << FixtureReply::dropped() << kWaitMs;
+        QTest::newRow("transfer time-out")
+            << FixtureReply::bytes(png({4, 4}, Qt::red), "image/png").hanging() << 150;
+    }
+
+    void failedDownloadKeepsThePlaceholder()
+    {
+        QFETCH(FixtureReply, reply);
+        QFETCH(int, timeoutMs);
+        m_server->setReply("bad.png", reply);
+        loader().setTimeout(timeoutMs);
+        const QUrl url = m_server->url("bad.png");
+
+        auto label = makeLabel();
+        loader().setImage(label.get(), url, "defaultImg");
+        const qint64 placeholderKey = label->pixmap().cacheKey();
+        QVERIFY(!label->pixmap().isNull());
+        bool answered = false;
+        QVERIFY(loadAndWait(url, &answered).isNull());
+        QVERIFY(answered);
+        QCoreApplication::processEvents();
+        QCOMPARE(label->pixmap().cacheKey(), placeholderKey);
+        QVERIFY(loader().cachedImage(url).isNull());
+        QVERIFY(QDir(loader().diskCacheDirectory()).entryList(QDir::Files).isEmpty());
+        m_server->releaseHung();
+    }
+
+    void onlyHttpAddressesAreFetched_data()
+    {
+        QTest::addColumn<QString>("address");
+        QTest::newRow("file") << "file://%1";
+        QTest::newRow("ftp") << "ftp://127.0.0.1:%2/images/a.png";
+        QTest::newRow("data") << "data:image/png;base64," +
+                                     QString::fromLatin1(png({8, 8}, Qt::red).toBase64());
+        QTest::newRow("no scheme") << "127.0.0.1:%2/images/a.png";
+        QTest::newRow("relative") << "images/a.png";
+        QTest::newRow("empty") << "";
+        QTest::newRow("http without host") << "http:///images/a.png";
+    }
+
+    void onlyHttpAddressesAreFetched()
+    {
+        QFETCH(QString, address);
+        QTemporaryDir dir;
+        const QString localFile = dir.filePath("a.png");
+        QFile f(localFile);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(png({8, 8}, Qt::red));
+        f.close();
+        m_server->setDefaultReply(FixtureReply::bytes(png({8, 8}, Qt::red), "image/png"));
+        const QUrl url(
+            QString(address).replace("%1", localFile).replace("%2", QString::number(m_server->port())));
+
+        auto label = makeLabel();
+        loader().setImage(label.get(), url, "defaultImg");
+        const qint64 placeholderKey = label->pixmap().cacheKey();
+        bool answered = false;
+        QVERIFY(loadAndWait(url, &answered).isNull());
+        QVERIFY(answered);
+        QCoreApplication::processEvents();
+        QCOMPARE(label->pixmap().cacheKey(), placeholderKey);
+        QVERIFY(loader().cachedImage(url).isNull());
+        QCOMPARE(m_server->requestCount(), 0);
+    }
+
+    void concurrentLoadsShareOneTransfer()
+    {
+        m_server->setReply("shared.png", FixtureReply::bytes(png({16, 16}, Qt::red), "image/png").hanging());
+        const QUrl url = m_server->url("shared.png");
+        auto a = makeLabel();
+        auto b = makeLabel();
+        QPushButton button;
+        loader().setImage(a.get(), url, "defaultImg");
+        loader().setImage(b.get(), url, "defaultImg", ImageLoader::Mode::AspectFit);
+        loader().setImage(&button, url, "defaultImg");
+        QVERIFY(m_server->waitForRequests(1));
+        m_server->releaseHung();
+        QTRY_COMPARE_WITH_TIMEOUT(centreColour(a->pixmap()), QColor(Qt::red), kWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(centreColour(b->pixmap()), QColor(Qt::red), kWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(centreColour(button.icon().pixmap(button.iconSize())), QColor(Qt::red),
+                                  kWaitMs);
+        QCOMPARE(m_server->requestCount(), 1);
+    }
+
+    void laterAddressOnTheSameLabelWins()
+    {
+        m_server->setReply("slow.png", FixtureReply::bytes(png({8, 8}, Qt::red), "image/png").withDelay(300));
+        m_server->serveStatic("fast.png", png({8, 8}, Qt::blue), "image/png");
+        auto label = makeLabel();
+        loader().setImage(label.get(), m_server->url("slow.png"), "defaultImg");
+        loader().setImage(label.get(), m_server->url("fast.png"), "defaultImg");
+        QTRY_COMPARE_WITH_TIMEOUT(centreColour(label->pixmap()), QColor(Qt::blue), kWaitMs);
+        // The slow one arrives afterwards (and is cached) but does not replace the picture.
+        QCOMPARE(loadAndWait(m_server->url("slow.png")).pixelColor(0, 0), QColor(Qt::red));
+        QCoreApplication::processEvents();
+        QCOMPARE(centreColour(label->pixmap()), QColor(Qt::blue));
+    }
+
+    void laterCachedAddressWinsOverAnEarlierDownload()
+    {
+        m_server->serveStatic("cached.png", png({8, 8}, Qt::blue), "image/png");
+        QVERIFY(!loadAndWait(m_server->url("cached.png")).isNull());
+        m_server->setReply("slow.png", FixtureReply::bytes(png({8, 8}, Qt::red), "image/png").hanging());
+        auto label = makeLabel();
+        loader().setImage(label.get(), m_server->url("slow.png"), "defaultImg");
+        loader().setImage(label.get(), m_server->url("cached.png"), "defaultImg");
+        QCOMPARE(centreColour(label->pixmap()), QColor(Qt::blue));
+        QVERIFY(m_server->waitForRequestsTo("slow.png"));
+        m_server->releaseHung();
+        QVERIFY(!loadAndWait(m_server->url("slow.png")).isNull());
+        QCoreApplication::processEvents();
+        QCOMPARE(centreColour(label->pixmap()), QColor(Qt::blue));
+    }
+
+    void destroyedTargetsAreLeftAlone()
+    {
+        m_server->setReply("late.png", FixtureReply::bytes(png({8, 8}, Qt::red), "image/png").hanging());
+        const QUrl url = m_server->url("late.png");
+        auto label = makeLabel();
+        auto button = std::make_unique<QPushButton>();
+        loader().setImage(label.get(), url, "defaultImg");
+        loader().setImage(button.get(), url, "defaultImg");
+        bool called = false;
+        {
+            QObject gone;
+            loader().load(url, &gone, [&](const QImage&) { called = true; });
+        }
+        QVERIFY(m_server->waitForRequests(1));
+        label.reset();
+        button.reset();
+        m_server->releaseHung();
+        // Still downloaded and cached for the next screen.
+        QCOMPARE(loadAndWait(url).pixelColor(0, 0), QColor(Qt::red));
+        QVERIFY(!called);
+    }
+
+    void damagedDiskFileIsFetchedAgain()
+    {
+        m_server->serveStatic("d.png", png({8, 8}, Qt::red), "image/png");
+        const QUrl url = m_server->url("d.png");
+        QVERIFY(!loadAndWait(url).isNull());
+        const QDir cacheDir(loader().diskCacheDirectory());
+        const QString file = cacheDir.filePath(cacheDir.entryList(QDir::Files).value(0));
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write("broken");
+        f.close();
+        loader().clearMemoryCache();
+        QCOMPARE(loadAndWait(url).pixelColor(0, 0), QColor(Qt::red));
+        QCOMPARE(m_server->requestCount("d.png"), 2);
+    }
+
+    void largeImageDecodes()
+    {
+        m_server->serveStatic("big.png", png({2400, 1600}, Qt::darkCyan), "image/png");
+        auto label = makeLabel();
+        loader().setImage(label.get(), m_server->url("big.png"), "defaultImg");
+        QTRY_COMPARE_WITH_TIMEOUT(centreColour(label->pixmap()), QColor(Qt::darkCyan), kWaitMs);
+        QCOMPARE(loader().cachedImage(m_server->url("big.png")).size(), QSize(2400, 1600));
+    }
+
+    void noPlaceholderClearsAnEarlierPicture()
+    {
+        m_server->serveStatic("p.png", png({8, 8}, Qt::red), "image/png");
+        auto label = makeLabel();
+        loader().setImage(label.get(), m_server->url("p.png"));
+        QTRY_VERIFY_WITH_TIMEOUT(!label->pixmap().isNull(), kWaitMs);
+        m_server->setReply("never.png", FixtureReply::text("", 404));
+        loader().setImage(label.get(), m_server->url("never.png"));
+        QVERIFY(label->pixmap().isNull());
+    }
+};
+
+Q_DECLARE_METATYPE(FixtureReply)
+
+QTEST_MAIN(TestImageLoader)
+#include "tst_imageloader.moc"
