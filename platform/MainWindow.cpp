@@ -1,5 +1,6 @@
 #include "MainWindow.h"
 
+#include "Keyboard.h"
 #include "MainScreen.h"
 #include "NavigationController.h"
 
@@ -22,6 +23,8 @@ MainWindow::MainWindow(QWidget* parent) : QWidget(parent)
     setPalette(pal);
     setAutoFillBackground(true);
     windows().append(this);
+    // Text inputs of the window bring up the on-screen keyboard.
+    Keyboard::install();
 }
 
 MainWindow::~MainWindow()

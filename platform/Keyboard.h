@@ -1,0 +1,89 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <QRect>
+#include <QString>
+
+class QLabel;
+class QWidget;
+
+// Our stand-in for the phone's on-screen keyboard and its notifications (posted on the default
+// NotificationCenter). It follows keyboard focus in the app: when an editable text input (QLineEdit,
+// QTextEdit, QPlainTextEdit) inside a MainWindow gains focus, the keyboard posts begin editing for it (the
+// field is the notification's object) and, if it was down, comes up (will show, did show). Focus moving to
+// another text input ends the editing of the first and keeps the keyboard up; focus moving anywhere else
+// ends the editing and takes the keyboard down (will hide, did hide).
+//
+// As on a phone, only a tap on a field or a request in code (setFocus) starts editing. Focus that Qt
+// moves by itself does not: the first field of a window that becomes active, or the next field in the tab
+// chain when the focused screen is hidden by a push or a pop (the Tab key itself does move editing). Such a
+// field keeps its focus quietly until it is tapped. A window that becomes active again gives the keyboard
+// back to the field it was editing. A field being edited that is hidden (its screen covered or popped) ends
+// editing and loses focus.
+//
+// The keyboard is `height` points high and as wide as the screen, drawn along the bottom of the window.
+// Tests can drive it without real focus through beginEditing / endEditing / show / hide.
+class Keyboard : public QObject
+{
+    Q_OBJECT
+public:
+    static inline const QString TextFieldDidBeginEditing = QStringLiteral("TextFieldTextDidBeginEditing");
+    static inline const QString TextFieldDidEndEditing = QStringLiteral("TextFieldTextDidEndEditing");
+    static inline const QString TextViewDidBeginEditing = QStringLiteral("TextViewTextDidBeginEditing");
+    static inline const QString TextViewDidEndEditing = QStringLiteral("TextViewTextDidEndEditing");
+    static inline const QString WillShow = QStringLiteral("KeyboardWillShow");
+    static inline const QString DidShow = QStringLiteral("KeyboardDidShow");
+    static inline const QString WillHide = QStringLiteral("KeyboardWillHide");
+    static inline const QString DidHide = QStringLiteral("KeyboardDidHide");
+    // userInfo of the show and hide notifications: the animation's duration in seconds (double) and
+    // the keyboard's frame in window coordinates once it has moved (QRect).
+    static inline const QString AnimationDurationKey = QStringLiteral("KeyboardAnimationDuration");
+    static inline const QString FrameEndKey = QStringLiteral("KeyboardFrameEnd");
+
+    static constexpr int height = 216;
+
+    // Starts following the app's focus (the main window does this); harmless to call again.
+    static void install();
+
+    static bool isVisible();
+    static QRect frame();
+    // The field being edited, or nullptr.
+    static QWidget* editingWidget();
+
+    // As focus would: ends the editing of the previous field, begins this one's and brings the keyboard up.
+    static void beginEditing(QWidget* field);
+    // Ends the current editing, if any, and takes the keyboard down.
+    static void endEditing();
+    static void show();
+    static void hide();
+
+    // Duration of the keyboard's show and hide animations in seconds (0.25 unless a test shortens it).
+    static void setAnimationDuration(double seconds);
+    static double animationDuration();
+
+    // Whether focus on this widget brings the keyboard up.
+    static bool isTextInput(const QWidget* widget);
+
+private:
+    explicit Keyboard(QObject* parent);
+    static Keyboard* instance();
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void focusChanged(QWidget* old, QWidget* now);
+    void post(const QString& name);
+    void placePanel(bool visible);
+
+    bool m_visible = false;
+    double m_duration = 0.25;
+    QPointer<QWidget> m_editing;
+    // The field that lost focus with its window, to be edited again when the window comes back.
+    QPointer<QWidget> m_resume;
+    // The reasons of the latest focus-in and focus-out, delivered just before focusChanged.
+    QPointer<QWidget> m_lastFocusIn;
+    Qt::FocusReason m_lastFocusReason = Qt::OtherFocusReason;
+    QPointer<QWidget> m_lastFocusOut;
+    bool m_tabKeyDown = false; // a focus move made by the Tab key is the user's own
+    Qt::FocusReason m_lastFocusOutReason = Qt::OtherFocusReason;
+    bool m_editingIsTextView = false;
+    QPointer<QLabel> m_panel;
+};
