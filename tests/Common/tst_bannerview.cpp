@@ -4,9 +4,9 @@
 #include "FixtureServer.h"
 #include "ImageLoader.h"
 #include "MainScreen.h"
-#include "Screen.h"
 #include "ScreenTest.h"
 #include "ScrollView.h"
+#include "SuperViewController.h"
 #include "TypeItemSelectDelegate.h"
 #include "TypeItemView.h"
 
@@ -83,7 +83,7 @@ QRect hostFrame(int y = 0)
 }
 
 // A list screen as the hosts build it: state tabs on top, rows, and the advertisements along the bottom.
-class HostScreen : public Screen, public BannerSelectDelegate, public TypeItemSelectDelegate
+class HostScreen : public SuperViewController, public BannerSelectDelegate, public TypeItemSelectDelegate
 {
 public:
     QList<QUrl> opened;
@@ -101,8 +101,8 @@ public:
 protected:
     void viewDidLoad() override
     {
+        SuperViewController::viewDidLoad();
         setTitle("报修单");
-        resize(MainScreen::width, MainScreen::height - MainScreen::topBarsHeight);
         tabs = new TypeItemView(QRect(0, 0, width(), 40), this);
         tabs->setDelegate(this);
         tabs->setShowTipNum(true);
