@@ -18,8 +18,10 @@ QJsonObject replacingNulls(const QJsonObject& object)
 QJsonValue replacingNulls(const QJsonValue& value)
 {
     switch (value.type()) {
-    case QJsonValue::Null: return QJsonValue(QString(QLatin1String("")));
-    case QJsonValue::Object: return replacingNulls(value.toObject());
+    case QJsonValue::Null:
+        return QJsonValue(QString(QLatin1String("")));
+    case QJsonValue::Object:
+        return replacingNulls(value.toObject());
     case QJsonValue::Array: {
         QJsonArray array = value.toArray();
         for (qsizetype i = 0; i < array.size(); ++i) {
@@ -29,7 +31,8 @@ QJsonValue replacingNulls(const QJsonValue& value)
         }
         return array;
     }
-    default: return value;
+    default:
+        return value;
     }
 }
 

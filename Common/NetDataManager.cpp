@@ -55,7 +55,10 @@ void NetDataManager::setMaxConcurrentOperationCount(int count)
     startWaitingRequests();
 }
 
-void NetDataManager::setClock(Clock clock) { m_clock = std::move(clock); }
+void NetDataManager::setClock(Clock clock)
+{
+    m_clock = std::move(clock);
+}
 
 double NetDataManager::currentTime() const
 {
@@ -69,7 +72,10 @@ QString NetDataManager::urlByAct(int act)
     return BuildSettings::serverBaseURL() + NetActionTable::pathByAct(act);
 }
 
-QString NetDataManager::getJsonStrFromData(const QJsonValue& data) { return JsonTextWriter::write(data); }
+QString NetDataManager::getJsonStrFromData(const QJsonValue& data)
+{
+    return JsonTextWriter::write(data);
+}
 
 QJsonValue NetDataManager::getDataFromJson(const QString& json)
 {
@@ -102,8 +108,9 @@ CallbackRequest* NetDataManager::postData(const QByteArray& data, int act, const
     return request;
 }
 
-CallbackRequest* NetDataManager::postFileData(const FormFields& fields, int act, const QJsonObject& appendData,
-                                              const QList<QByteArray>& data, CallbackBlock callbackBlock)
+CallbackRequest* NetDataManager::postFileData(const FormFields& fields, int act,
+                                              const QJsonObject& appendData, const QList<QByteArray>& data,
+                                              CallbackBlock callbackBlock)
 {
     if (!keepsLastRequest(appendData))
         stopRequestByAct(act);

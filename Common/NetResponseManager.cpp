@@ -65,8 +65,8 @@ std::optional<QJsonObject> NetResponseManager::parseReply(const QByteArray& body
 
 void NetResponseManager::requestDidSuccess(CallbackRequest* request)
 {
-    qCDebug(lcNet) << "request did success" << "act" << request->act() << "status"
-                   << request->responseStatusCode();
+    qCDebug(lcNet) << "request did success"
+                   << "act" << request->act() << "status" << request->responseStatusCode();
 
     const QByteArray& body = request->responseData();
     if (body.isEmpty()) {
@@ -109,7 +109,8 @@ void NetResponseManager::requestDidSuccess(CallbackRequest* request)
 
 void NetResponseManager::requestDidFailed(CallbackRequest* request)
 {
-    qCWarning(lcNet) << "request did failed" << "act" << request->act() << request->errorString();
+    qCWarning(lcNet) << "request did failed"
+                     << "act" << request->act() << request->errorString();
     ProgressHud::showError(QStringLiteral("数据请求失败"));
     callNoReplyBlock(request);
 }

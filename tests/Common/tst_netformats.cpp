@@ -46,7 +46,8 @@ private slots:
         QTest::addColumn<QJsonValue>("value");
         QTest::addColumn<QString>("text");
         QTest::newRow("quote and backslash") << QJsonValue(QStringLiteral("a\"b\\c")) << "\"a\\\"b\\\\c\"";
-        QTest::newRow("control characters") << QJsonValue(QStringLiteral("1\n2\t3\x01")) << "\"1\\n2\\t3\\u0001\"";
+        QTest::newRow("control characters")
+            << QJsonValue(QStringLiteral("1\n2\t3\x01")) << "\"1\\n2\\t3\\u0001\"";
         QTest::newRow("slash and Chinese stay") << QJsonValue(QStringLiteral("a/b 报修")) << "\"a/b 报修\"";
         QTest::newRow("negative integer") << QJsonValue(-42) << "-42";
         QTest::newRow("integer beyond 2^53") << QJsonValue(qint64(9007199254740993LL)) << "9007199254740993";
@@ -157,8 +158,10 @@ private slots:
     {
         const QJsonObject reply{
             {"Session", "S-TOKEN"},
-            {"Data", QJsonObject{{"UserPwd", "P1"}, {"List", QJsonArray{QJsonObject{{"oldPwd", "P2"}}}},
-                                 {"password", "P3"}, {"UserName", "张三"}}},
+            {"Data", QJsonObject{{"UserPwd", "P1"},
+                                 {"List", QJsonArray{QJsonObject{{"oldPwd", "P2"}}}},
+                                 {"password", "P3"},
+                                 {"UserName", "张三"}}},
         };
         const QString text = NetLog::textForLog(reply);
         for (const char* secret : {"S-TOKEN", "P1", "P2", "P3"})
