@@ -1,0 +1,86 @@
+#include "Alert.h"
+#include "BuildSettings.h"
+#include "FixtureServer.h"
+#include "MainWindow.h"
+#include "NavigationController.h"
+#include "Screen.h"
+#include "ScreenTest.h"
+
+#include <QFileInfo>
+#include <QImage>
+#include <QLabel>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QtTest>
+
+// The screen-test harness itself: what other screen tests lean on.
+class TestScreenTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void pushesOnAShownPhoneSizedWindow()
+    {
+        ScreenTest t;
+        QVERIFY(t.window()->isVisible());
+        QCOMPARE(t.window()->size(), QSize(320, 568));
+        QCOMPARE(MainWindow::keyWindow(), t.window());
+        QCOMPARE(t.nav()->count(), 1);
+
+        auto* screen = new Screen;
+        screen->setTitle("第二页");
+        auto* label = new QLabel("内容", screen);
+        label->move(20, 20);
+        t.push(screen);
+        QCOMPARE(t.nav()->topViewController(), screen);
+        QVERIFY(screen->isVisible());
+        QVERIFY(t.root() != screen);
+
+        const QString path = t.shot("platform_screentest_pushed");
+        QVERIFY(QFileInfo::exists(path));
+        QCOMPARE(QImage(path).size(), QSize(320, 568) * t.window()->devicePixelRatio());
+    }
+
+    void pressesTheAlertButtonByTitle()
+    {
+        ScreenTest t;
+        int chosen = -1;
+        Alert::showAlert("标题", "内容", "取消", {"确定", "再说"}, [&](int index) { chosen = index; });
+        QVERIFY(t.pressAlertButton("再说"));
+        QCOMPARE(chosen, 2);
+        QCOMPARE(Alert::current(), nullptr);
+
+        Alert::showAlert("标题", "内容", "取消", {"确定"}, [&](int index) { chosen = index; });
+        QVERIFY(!t.pressAlertButton("没有的按钮"));
+        QVERIFY(Alert::current());
+        QVERIFY(t.pressAlertButton("取消"));
+        QCOMPARE(chosen, 0);
+        // Nothing shown: false after the (short) wait.
+        QVERIFY(!t.pressAlertButton("确定", 20));
+    }
+
+    void pointsTheAppAtTheFixtureServer()
+    {
+        const QString before = BuildSettings::serverBaseURL();
+        FixtureServer server;
+        server.setJsonReply("services/GetUser.ashx", {{"isSuccess", 1}});
+        QNetworkAccessManager manager;
+        {
+            ScreenTest t;
+            t.useServer(server);
+            QCOMPARE(BuildSettings::serverBaseURL(), server.baseUrl());
+            QCOMPARE(BuildSettings::mallBaseURL(), server.baseUrl() + "mall/");
+            QNetworkRequest request(QUrl(BuildSettings::serverBaseURL() + "services/GetUser.ashx"));
+            request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArray("application/json"));
+            std::unique_ptr<QNetworkReply> reply(manager.post(request, QByteArray(R"({"UserID":"7"})")));
+            const FixtureRequest r = ScreenTest::awaitRequest(server, "services/GetUser.ashx");
+            QCOMPARE(r.json.value("UserID").toString(), QString("7"));
+            QVERIFY(ScreenTest::awaitRequest(server, "services/Other.ashx", 1, 20).method.isNull());
+            QTRY_VERIFY(reply->isFinished());
+        }
+        QCOMPARE(BuildSettings::serverBaseURL(), before);
+    }
+};
+
+QTEST_MAIN(TestScreenTest)
+#include "tst_screentest.moc"

@@ -1,0 +1,60 @@
+#pragma once
+
+#include <QByteArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+// What the fixture server answers to a request. Build one with the factories and adjust it with the
+// with...() modifiers: FixtureReply::json(obj).withDelay(300), FixtureReply::json(obj).hanging().
+struct FixtureReply
+{
+    int status = 200;
+    QByteArray body;
+    QByteArray contentType = "application/json";
+    // Waits this long before answering (the server's stop cuts it short).
+    int delayMs = 0;
+    // Closes the connection without writing any reply. Qt resends a request once when its connection closes
+    // unanswered, so a dropped request is usually recorded twice.
+    bool drop = false;
+    // Waits until FixtureServer::releaseHung() (then answers as above) or the server stops (then drops).
+    bool hang = false;
+
+    static FixtureReply json(const QJsonObject& object, int status = 200)
+    {
+        FixtureReply r;
+        r.status = status;
+        r.body = QJsonDocument(object).toJson(QJsonDocument::Compact);
+        return r;
+    }
+    static FixtureReply bytes(const QByteArray& body, const QByteArray& contentType, int status = 200)
+    {
+        FixtureReply r;
+        r.status = status;
+        r.body = body;
+        r.contentType = contentType;
+        return r;
+    }
+    static FixtureReply text(const QByteArray& body, int status = 200)
+    {
+        return bytes(body, "text/plain; charset=utf-8", status);
+    }
+    static FixtureReply dropped()
+    {
+        FixtureReply r;
+        r.drop = true;
+        return r;
+    }
+
+    FixtureReply withDelay(int ms) const
+    {
+        FixtureReply r = *this;
+        r.delayMs = ms;
+        return r;
+    }
+    FixtureReply hanging() const
+    {
+        FixtureReply r = *this;
+        r.hang = true;
+        return r;
+    }
+};

@@ -1,0 +1,110 @@
+#pragma once
+
+#include "FixtureReply.h"
+#include "FixtureRequest.h"
+
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QQueue>
+#include <QString>
+#include <QUrl>
+
+#include <atomic>
+#include <condition_variable>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <thread>
+
+// A real HTTP server on 127.0.0.1 for tests (and the sample server): it listens on its own thread from
+// construction to destruction, answers each path as scripted, and records every request it receives.
+//
+// Paths are written without the leading "/" ("services/GetUser.ashx"); a leading "/" is ignored.
+// The reply to a request is the first of: the next queued reply of its path, the standing reply of its path,
+// the static bytes of its path (GET and HEAD only), the responder's answer, the default reply.
+// Every member may be called from the main thread while requests are served.
+class FixtureServer : public QObject
+{
+    Q_OBJECT
+public:
+    // Listens on a free port chosen by the system.
+    explicit FixtureServer(QObject* parent = nullptr);
+    // Listens on `port` of `host` (the sample server); isListening() tells whether the port could be taken.
+    FixtureServer(const QString& host, quint16 port, QObject* parent = nullptr);
+    // Releases hung replies (their connections are closed unanswered), stops listening, joins the threads.
+    ~FixtureServer() override;
+
+    bool isListening() const { return m_port != 0; }
+    quint16 port() const { return m_port; }
+    // "http://127.0.0.1:<port>/"
+    QString baseUrl() const;
+    QUrl url(const QString& path) const;
+
+    // Scripting.
+    void setReply(const QString& path, const FixtureReply& reply);
+    void setJsonReply(const QString& path, const QJsonObject& object, int status = 200);
+    // A one-time reply, used before the standing one; several queue up in order.
+    void enqueueReply(const QString& path, const FixtureReply& reply);
+    void removeReply(const QString& path);
+    // For paths with nothing scripted; a 404 with an empty body unless set.
+    void setDefaultReply(const FixtureReply& reply);
+    // Bytes answered to GET (and HEAD) of a path: images, pages.
+    void serveStatic(const QString& path, const QByteArray& bytes, const QByteArray& contentType);
+    // Asked for requests that nothing scripted answers (runs on a server thread; must be thread-safe).
+    // Returning nothing falls through to the default reply.
+    using Responder = std::function<std::optional<FixtureReply>(const FixtureRequest&)>;
+    void setResponder(Responder responder);
+    // Answers every reply now hanging.
+    void releaseHung();
+    int hungCount() const;
+
+    // Recording (on by default; the sample server turns it off so a long run does not grow).
+    void setRecording(bool on);
+    QList<FixtureRequest> requests() const;
+    QList<FixtureRequest> requestsTo(const QString& path) const;
+    // The last request to a path; an empty record (null method) when none came.
+    FixtureRequest lastRequestTo(const QString& path) const;
+    int requestCount() const;
+    int requestCount(const QString& path) const;
+    // Forgets the recorded requests (the scripts stay).
+    void clear();
+
+    // Process Qt events until `count` requests in all (or to `path`) have arrived; false on time-out.
+    bool waitForRequests(int count, int timeoutMs = 5000);
+    bool waitForRequestsTo(const QString& path, int count = 1, int timeoutMs = 5000);
+
+    static QString normalizedPath(const QString& path);
+
+signals:
+    // Queued to the thread of the server object whenever a request is recorded.
+    void requestReceived(const QString& path);
+
+public:
+    class Backend;
+
+private:
+    void start(const QString& host, quint16 port);
+    // Runs on a server thread for every request; returns false when the connection must be dropped.
+    bool serve(const FixtureRequest& request, FixtureReply& reply);
+    std::optional<FixtureReply> scriptedReply(const FixtureRequest& request);
+
+    std::unique_ptr<Backend> m_backend;
+    std::thread m_thread;
+    QString m_host;
+    quint16 m_port = 0;
+
+    mutable std::mutex m_mutex;
+    std::condition_variable m_wake;
+    bool m_stopping = false;
+    quint64 m_releaseGeneration = 0;
+    int m_hung = 0;
+    bool m_recording = true;
+    QList<FixtureRequest> m_requests;
+    QHash<QString, FixtureReply> m_replies;
+    QHash<QString, QQueue<FixtureReply>> m_queued;
+    QHash<QString, QPair<QByteArray, QByteArray>> m_static;
+    FixtureReply m_defaultReply;
+    Responder m_responder;
+};

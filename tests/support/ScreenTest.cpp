@@ -1,0 +1,83 @@
+#include "ScreenTest.h"
+
+#include "Alert.h"
+#include "BuildSettings.h"
+#include "FixtureServer.h"
+#include "MainWindow.h"
+#include "NavigationController.h"
+#include "Screen.h"
+#include "Screenshot.h"
+
+#include <QTest>
+
+ScreenTest::ScreenTest(Screen* root) : m_window(std::make_unique<MainWindow>())
+{
+    m_nav = new NavigationController(root ? root : new Screen);
+    m_window->setRootViewController(m_nav);
+    m_window->show();
+    if (!QTest::qWaitForWindowExposed(m_window.get()))
+        qWarning("ScreenTest: the window was not exposed");
+}
+
+ScreenTest::~ScreenTest()
+{
+    m_window.reset();
+    if (m_overridesServer) {
+        BuildSettings::clearOverride(QStringLiteral("ServerBaseURL"));
+        BuildSettings::clearOverride(QStringLiteral("MallBaseURL"));
+    }
+}
+
+MainWindow* ScreenTest::window() const
+{
+    return m_window.get();
+}
+
+NavigationController* ScreenTest::nav() const
+{
+    return m_nav;
+}
+
+Screen* ScreenTest::root() const
+{
+    return m_nav->rootViewController();
+}
+
+void ScreenTest::push(Screen* screen)
+{
+    m_nav->push(screen, false);
+    QCoreApplication::processEvents();
+}
+
+Alert* ScreenTest::waitForAlert(int timeoutMs) const
+{
+    if (!QTest::qWaitFor([] { return Alert::current() != nullptr; }, timeoutMs))
+        return nullptr;
+    return Alert::current();
+}
+
+bool ScreenTest::pressAlertButton(const QString& title, int timeoutMs) const
+{
+    Alert* alert = waitForAlert(timeoutMs);
+    return alert && alert->pressButton(title);
+}
+
+QString ScreenTest::shot(const QString& name) const
+{
+    QCoreApplication::processEvents();
+    return saveScreenshot(m_window.get(), name);
+}
+
+void ScreenTest::useServer(const FixtureServer& server)
+{
+    BuildSettings::setOverride(QStringLiteral("ServerBaseURL"), server.baseUrl());
+    BuildSettings::setOverride(QStringLiteral("MallBaseURL"), server.baseUrl() + QStringLiteral("mall/"));
+    m_overridesServer = true;
+}
+
+FixtureRequest ScreenTest::awaitRequest(FixtureServer& server, const QString& path, int count, int timeoutMs)
+{
+    if (!server.waitForRequestsTo(path, count, timeoutMs))
+        return {};
+    return server.lastRequestTo(path);
+}

@@ -1,0 +1,62 @@
+#pragma once
+
+#include <QString>
+
+#include <memory>
+
+class Alert;
+class FixtureServer;
+class MainWindow;
+class NavigationController;
+class Screen;
+struct FixtureRequest;
+
+// A screen test's stage: the phone-sized window, shown, with a navigation stack on a root screen.
+//
+//   FixtureServer server;
+//   ScreenTest t;
+//   t.useServer(server);               // the app's server and mall addresses point at the fixture
+//   auto* screen = new LoginViewController;
+//   t.push(screen);
+//   QTest::mouseClick(...);
+//   const FixtureRequest r = t.awaitRequest(server, "services/Login.ashx");
+//   QVERIFY(t.pressAlertButton("确定"));
+//   t.shot("app_login_filled");
+class ScreenTest
+{
+public:
+    // `root` becomes the bottom of the stack (a blank screen when none is given).
+    explicit ScreenTest(Screen* root = nullptr);
+    // Deletes the window with its screens and drops the address overrides made by useServer().
+    ~ScreenTest();
+    ScreenTest(const ScreenTest&) = delete;
+    ScreenTest& operator=(const ScreenTest&) = delete;
+
+    MainWindow* window() const;
+    NavigationController* nav() const;
+    Screen* root() const;
+
+    // Pushes without animation and lets the screen load and lay out.
+    void push(Screen* screen);
+
+    // Waits for an alert or action sheet to be shown; nullptr on time-out.
+    Alert* waitForAlert(int timeoutMs = 2000) const;
+    // Presses the button titled `title` of the alert shown (waiting for one); false when none shows or it has
+    // no such button.
+    bool pressAlertButton(const QString& title, int timeoutMs = 2000) const;
+
+    // Saves a PNG of the window to the screens folder; returns its path (empty on failure).
+    QString shot(const QString& name) const;
+
+    // Points ServerBaseURL at the server and MallBaseURL at its "mall/" folder for the rest of the test.
+    void useServer(const FixtureServer& server);
+    // Waits until `count` requests to `path` have arrived and returns the last one; an empty record (null
+    // method) on time-out.
+    static FixtureRequest awaitRequest(FixtureServer& server, const QString& path, int count = 1,
+                                       int timeoutMs = 5000);
+
+private:
+    std::unique_ptr<MainWindow> m_window;
+    NavigationController* m_nav = nullptr;
+    bool m_overridesServer = false;
+};
