@@ -12,6 +12,7 @@ public:
     {
         bool ok = false;
         bool notFound = false; // read/remove of a key that holds nothing (ok stays false on read)
+        bool timedOut = false; // the keychain did not answer within the time-out
         QString value;         // the secret, on a successful read
         QString error;         // what went wrong, never containing the secret
     };

@@ -28,7 +28,10 @@ bool UserDefaults::boolForKey(const QString& key) const
     const QString text = v.toString().trimmed().toLower();
     if (text == QLatin1String("true") || text == QLatin1String("yes"))
         return true;
-    return text.toLongLong() != 0;
+    // Any non-zero number is true, fractions included (as integerForKey reads them).
+    bool ok = false;
+    const double d = text.toDouble(&ok);
+    return ok && d != 0;
 }
 
 qint64 UserDefaults::integerForKey(const QString& key) const

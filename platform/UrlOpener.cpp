@@ -1,0 +1,40 @@
+#include "UrlOpener.h"
+
+#include <QDesktopServices>
+
+namespace {
+bool s_testMode = false;
+QUrl s_lastAddress;
+} // namespace
+
+bool UrlOpener::canOpen(const QUrl& address)
+{
+    if (!address.isValid() || address.host().isEmpty())
+        return false;
+    const QString scheme = address.scheme().toLower();
+    return scheme == QLatin1String("http") || scheme == QLatin1String("https");
+}
+
+bool UrlOpener::open(const QUrl& address)
+{
+    if (!canOpen(address))
+        return false;
+    if (s_testMode) {
+        s_lastAddress = address;
+        return true;
+    }
+    return QDesktopServices::openUrl(address);
+}
+
+void UrlOpener::setTestMode(bool on)
+{
+    s_testMode = on;
+}
+QUrl UrlOpener::lastAddress()
+{
+    return s_lastAddress;
+}
+void UrlOpener::clearLastAddress()
+{
+    s_lastAddress = QUrl();
+}
