@@ -97,7 +97,7 @@ CallbackRequest* NetDataManager::postData(const QByteArray& data, int act, const
     auto* request = new CallbackRequest(QUrl(urlByAct(act)), act, appendData, this);
     // Without a declared type Qt would label the body as a form.
     request->setPostBody(data, QByteArrayLiteral("application/json"));
-    return enqueue(request, appendData);
+    return enqueue(request);
 }
 
 CallbackRequest* NetDataManager::postData(const QByteArray& data, int act, const QJsonObject& appendData,
@@ -117,12 +117,11 @@ CallbackRequest* NetDataManager::postFileData(const FormFields& fields, int act,
     auto* request = new CallbackRequest(QUrl(urlByAct(act)), act, appendData, this);
     request->setFormData(fields, data);
     request->setCallBackBlock(std::move(callbackBlock));
-    return enqueue(request, appendData);
+    return enqueue(request);
 }
 
-CallbackRequest* NetDataManager::enqueue(CallbackRequest* request, const QJsonObject& appendData)
+CallbackRequest* NetDataManager::enqueue(CallbackRequest* request)
 {
-    Q_UNUSED(appendData);
     request->setTimeoutMs(m_timeOutMs);
     qCDebug(lcNet).noquote() << "POST" << request->url().toString();
     connect(request, &CallbackRequest::ended, this, &NetDataManager::onRequestEnded);

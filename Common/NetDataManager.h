@@ -243,7 +243,7 @@ private:
     NetDataManager();
     ~NetDataManager() override;
 
-    CallbackRequest* enqueue(CallbackRequest* request, const QJsonObject& appendData);
+    CallbackRequest* enqueue(CallbackRequest* request);
     void startWaitingRequests();
     void onRequestEnded(CallbackRequest* request);
     QNetworkAccessManager* managerWithFreeConnection();
