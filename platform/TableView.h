@@ -4,11 +4,13 @@
 #include <QColor>
 #include <QHash>
 #include <QList>
+#include <QMargins>
 #include <QPointer>
 #include <QString>
 
 #include <functional>
 
+class QAbstractButton;
 class TableView;
 class TableViewCell;
 
@@ -16,6 +18,7 @@ struct IndexPath
 {
     int section = 0;
     int row = 0;
+    bool isValid() const { return section >= 0 && row >= 0; }
     friend bool operator==(const IndexPath&, const IndexPath&) = default;
 };
 
@@ -41,10 +44,12 @@ public:
     virtual qreal heightForRowAtIndexPath(TableView* tableView, const IndexPath& indexPath);
     virtual qreal heightForHeaderInSection(TableView* tableView, int section);
     virtual qreal heightForFooterInSection(TableView* tableView, int section);
-    // Views returned here become the table's (it deletes them when they scroll out or on reload).
+    // Views returned here become the table's (it deletes them when they scroll out or on reload), so return
+    // a new view each time.
     virtual QWidget* viewForHeaderInSection(TableView* tableView, int section);
     virtual QWidget* viewForFooterInSection(TableView* tableView, int section);
     virtual void didSelectRowAtIndexPath(TableView* tableView, const IndexPath& indexPath);
+    // The title of the red button that a swipe to the left reveals ("删除" unless answered otherwise).
     virtual QString titleForDeleteConfirmationButton(TableView* tableView, const IndexPath& indexPath);
     virtual void scrollViewDidScroll(TableView* tableView);
     virtual void scrollViewWillBeginDragging(TableView* tableView);
@@ -53,7 +58,9 @@ public:
 // A vertical list of rows in sections, with an optional header view above and footer view below the rows.
 // Only the rows on screen have cell widgets: cells that scroll out go to a reuse queue by identifier, and
 // dequeueReusableCellWithIdentifier() hands them back for the rows that scroll in, so a list of thousands
-// of rows opens and scrolls without a pause. Dragging with the mouse scrolls like a finger; a tap selects.
+// of rows opens and scrolls without a pause. Dragging with the mouse scrolls like a finger (also when the
+// drag starts on a button of a cell, which then does not click); a tap selects. The scroll indicator is a
+// thin bar laid over the rows, so the rows always have the table's full width.
 class TableView : public QAbstractScrollArea
 {
     Q_OBJECT
@@ -87,18 +94,31 @@ public:
     void setShowsVerticalScrollIndicator(bool shows);
     void setShowsHorizontalScrollIndicator(bool shows);
     bool showsVerticalScrollIndicator() const;
+    bool showsHorizontalScrollIndicator() const;
     void setAllowsSelection(bool allows) { m_allowsSelection = allows; }
     bool allowsSelection() const { return m_allowsSelection; }
     void setScrollEnabled(bool enabled);
+    bool isScrollEnabled() const;
+    QColor separatorColor() const;
 
-    // The table owns its header and footer views; setting another deletes the previous one.
+    // Empty space around the content: at rest the content starts inset.top() below the top (contentOffsetY()
+    // is then -inset.top()) and can scroll inset.bottom() past its end. Left and right are not used.
+    void setContentInset(const QMargins& inset);
+    QMargins contentInset() const;
+
+    // The table owns its header and footer views; setting another deletes the previous one. The table gives
+    // them its width and keeps their height; when they change height, the rows follow. Setting the same view
+    // again only lays the table out. An "empty" footer must be made zero-sized (a new parentless QWidget is
+    // 640 x 480): setEmptyFooterView() of UITableView+TableViewCus.h does it.
     void setTableHeaderView(QWidget* view);
     QWidget* tableHeaderView() const { return m_tableHeaderView; }
     void setTableFooterView(QWidget* view);
     QWidget* tableFooterView() const { return m_tableFooterView; }
 
-    // Asks the data source again for everything and rebuilds the rows on screen.
+    // Asks the data source again for everything and rebuilds the rows on screen. The selection is cleared.
     void reloadData();
+    // Lays out now what is pending (the table does it by itself when shown, resized or scrolled).
+    void layoutIfNeeded();
 
     // A cell queued for reuse under the identifier, or a new one from the registered factory, or nullptr.
     TableViewCell* dequeueReusableCellWithIdentifier(const QString& identifier);
@@ -125,12 +145,25 @@ public:
 
     // As a tap would: selects the row and tells the delegate.
     void selectRowAtIndexPath(const IndexPath& indexPath);
+    // The row stays highlighted after a tap until the screen deselects it.
+    void deselectRowAtIndexPath(const IndexPath& indexPath, bool animated = false);
+    IndexPath indexPathForSelectedRow() const; // (-1, -1) when none
+
+    // The delete button that a swipe revealed, or nullptr.
+    QAbstractButton* deleteConfirmationButton() const;
+    // Whether the user is dragging the content right now.
+    bool isDragging() const;
 
 signals:
     void contentOffsetChanged(int y);
+    // The finger (mouse) let go after dragging; contentOffsetY() may still be above the top (pulled down)
+    // until the slots of this signal return. A pull-to-refresh control decides here.
+    void didEndDragging();
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
     void scrollContentsBy(int dx, int dy) override;
     bool viewportEvent(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -139,6 +172,8 @@ private:
     struct Private;
     Private* d;
     friend struct Private;
+    static void layoutCellSubviews(TableViewCell* cell);
+    static void adoptReuseIdentifier(TableViewCell* cell, const QString& identifier);
 
     Style m_style;
     TableViewDataSource* m_dataSource = nullptr;

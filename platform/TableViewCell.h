@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QColor>
 #include <QString>
 #include <QWidget>
 
@@ -28,7 +29,8 @@ public:
     SelectionStyle selectionStyle() const { return m_selectionStyle; }
     void setAccessory(Accessory accessory);
     Accessory accessory() const { return m_accessory; }
-    void setBackgroundColor(const QColor& color);
+    void setBackgroundColor(const QColor& color); // white unless set; transparent shows the list through
+    QColor backgroundColor() const { return m_backgroundColor; }
 
     bool isHighlighted() const { return m_highlighted; }
     void setHighlighted(bool highlighted);
@@ -39,9 +41,12 @@ public:
 protected:
     void resizeEvent(QResizeEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
+    // Places the content view and the default labels; subclasses that override it call it first.
     virtual void layoutSubviews();
 
 private:
+    // The table lays the cell out again each time it places it for a row, after the data source filled it.
+    friend class TableView;
     Style m_style;
     QString m_reuseIdentifier;
     QWidget* m_contentView;
@@ -51,4 +56,5 @@ private:
     SelectionStyle m_selectionStyle = SelectionStyle::Gray;
     Accessory m_accessory = Accessory::None;
     bool m_highlighted = false;
+    QColor m_backgroundColor = Qt::white;
 };

@@ -205,6 +205,9 @@ private slots:
         QCOMPARE(table->style(), TableView::Style::Plain);
         QCOMPARE(table->separatorStyle(), TableView::SeparatorStyle::None);
         QCOMPARE(table->rowHeight(), 100.0);
+        QCOMPARE(table->backgroundColor(), QColor(Qt::white));
+        QVERIFY(table->showsVerticalScrollIndicator());
+        QVERIFY(!table->showsHorizontalScrollIndicator());
         QCOMPARE(table->dataSource(), nullptr);
         QCOMPARE(table->delegate(), nullptr);
 

@@ -28,7 +28,7 @@ constexpr int kIoTimeoutMs = 5000;
 // Socket waits are sliced so that a stopping server never waits out a whole time-out.
 constexpr int kPollSliceMs = 20;
 // Hung and delayed replies each hold a worker, so keep plenty.
-constexpr size_t kWorkerThreads = 32;
+constexpr size_t kWorkerThreads = 64;
 
 void socketAddress(int sock, bool peer, std::string& ip, int& port)
 {

@@ -1,0 +1,14 @@
+#pragma once
+
+#include <QJsonObject>
+#include <QJsonValue>
+
+// Replies arrive with JSON nulls where the server has no value; every reader of a reply expects a text there.
+// One walk of the parsed tree turns each null (member value or list element, at any depth) into an empty
+// text; text inside strings never changes.
+namespace JsonNullRewrite {
+
+QJsonValue replacingNulls(const QJsonValue& value);
+QJsonObject replacingNulls(const QJsonObject& object);
+
+} // namespace JsonNullRewrite
