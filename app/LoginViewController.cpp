@@ -7,7 +7,6 @@
 #include "Images.h"
 #include "JsonReading.h"
 #include "Keyboard.h"
-#include "LoginRedirect.h"
 #include "ModelsManager.h"
 #include "NavigationController.h"
 #include "NetDataManager.h"
@@ -318,7 +317,7 @@ void LoginViewController::loginBack(const QJsonObject& reply)
     const qint64 code = intOf(reply.value(QStringLiteral("isSuccess")));
     const QString result = textOf(reply.value(QStringLiteral("Result")));
     if (code == -2) {
-        redirectToLogin(navigationController());
+        FunctionManager::sharedInstance()->goToLoginWithNav(navigationController());
         return;
     }
     if (code != 1) {
