@@ -161,7 +161,6 @@ void LoginViewController::buildForm()
         makeField(this, QRect(20, 240, 280, 44), QStringLiteral("请输入密码"), QStringLiteral("login_lock"));
     m_passField->setEchoMode(QLineEdit::Password);
     m_passField->setInputMethodHints(Qt::ImhHiddenText | Qt::ImhNoPredictiveText | Qt::ImhNoAutoUppercase);
-    m_passField->setMaxLength(20);
     connect(m_phoneField, &QLineEdit::returnPressed, this, [this] { textFieldShouldReturn(m_phoneField); });
     connect(m_passField, &QLineEdit::returnPressed, this, [this] { textFieldShouldReturn(m_passField); });
 
