@@ -64,12 +64,20 @@ inline void freshStart(QTemporaryDir& dir)
     store->saveModule({});
 }
 
-inline void finish()
+// After every test; false when requests were still open after the wait.
+inline bool finish()
 {
+    // Requests left open by a test end (their server is gone) before the next test starts, so that their
+    // messages do not show in it.
+    const bool ended = QTest::qWaitFor([] {
+        return NetDataManager::sharedInstance()->runningCount() == 0 &&
+               NetDataManager::sharedInstance()->waitingCount() == 0;
+    });
     KeyBoardAutoManager::keyboardManager()->stopListen();
     Keyboard::endEditing();
     ProgressHud::dismiss();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    return ended;
 }
 
 // Counts the "goToMainVC" posts while it lives.

@@ -79,7 +79,7 @@ private slots:
     }
 
     void init() { freshStart(m_dir); }
-    void cleanup() { finish(); }
+    void cleanup() { QVERIFY(finish()); }
 
     void looksOfTheScreen()
     {
