@@ -424,9 +424,8 @@ private slots:
         QTest::newRow("failure") << false << QJsonObject{{"isSuccess", 0}, {"Result", "账号或密码错误"}}
                                  << "login" << 0 << "账号或密码错误" << qint64(0) << 0 << false << "";
         // The redirect shows its message; this screen already is the login screen, so no second one comes.
-        QTest::newRow("session expired")
-            << false << QJsonObject{{"isSuccess", -2}, {"Result", "x"}} << "login" << 0 << "请先登录"
-            << qint64(0) << 0 << false << "";
+        QTest::newRow("session expired") << false << QJsonObject{{"isSuccess", -2}, {"Result", "x"}}
+                                         << "login" << 0 << "请先登录" << qint64(0) << 0 << false << "";
     }
 
     void reply()
