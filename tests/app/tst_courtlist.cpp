@@ -75,7 +75,7 @@ private slots:
     void initTestCase()
     {
         QVERIFY(m_dir.isValid());
-        setUpProgram(QStringLiteral("Kestrune-test-courts"));
+        QVERIFY(setUpProgram(QStringLiteral("Kestrune-test-courts"), m_dir.filePath("settings")));
     }
 
     void init()

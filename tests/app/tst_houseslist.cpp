@@ -44,7 +44,7 @@ private slots:
     void initTestCase()
     {
         QVERIFY(m_dir.isValid());
-        setUpProgram(QStringLiteral("Kestrune-test-houses"));
+        QVERIFY(setUpProgram(QStringLiteral("Kestrune-test-houses"), m_dir.filePath("settings")));
     }
 
     void init()

@@ -75,7 +75,7 @@ private slots:
     void initTestCase()
     {
         QVERIFY(m_dir.isValid());
-        setUpProgram(QStringLiteral("Kestrune-test-login"));
+        QVERIFY(setUpProgram(QStringLiteral("Kestrune-test-login"), m_dir.filePath("settings")));
     }
 
     void init() { freshStart(m_dir); }
