@@ -1,5 +1,7 @@
 #include "SampleData.h"
 
+#include "SmsGateway.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -51,6 +53,8 @@ FixtureReply SampleData::reply(const FixtureRequest& request) const
 {
     if (!isValid())
         return FixtureReply::text("no data folder", 500);
+    if (const std::optional<FixtureReply> sms = SmsGateway::reply(request))
+        return *sms;
     if (request.method == QLatin1String("POST")) {
         const QString path = fileInside(m_root, request.path + QStringLiteral(".json"));
         QFile file(path);

@@ -8,7 +8,8 @@
 // The canned replies of the sample server, read from a data folder:
 // - POST "services/GetUser.ashx" answers the JSON file <data>/services/GetUser.ashx.json, or a failure
 // envelope;
-// - GET "<path>" answers the file <data>/static/<path> (images, pages), or 404.
+// - GET "<path>" answers the file <data>/static/<path> (images, pages), or 404;
+// - "sms/send" and "sms/verify" are the sample SMS code gateway (SmsGateway).
 // No request path can reach a file outside the data folder ("..", absolute paths, symbolic links leading
 // out). Only reads files, so it may serve several server threads at once.
 class SampleData
