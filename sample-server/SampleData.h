@@ -10,7 +10,8 @@
 // name (letters, digits, "_" and "-"), the JSON file <data>/services/GetUser.ashx/<UserID>.json when there
 // is one, so that each demo account gets its own replies; otherwise the JSON file
 // <data>/services/GetUser.ashx.json, or a failure envelope;
-// - GET "<path>" answers the file <data>/static/<path> (images, pages), or 404.
+// - GET "<path>" answers the file <data>/static/<path> (images, pages), or 404;
+// - "sms/send" and "sms/verify" are the sample SMS code gateway (SmsGateway).
 // No request path can reach a file outside the data folder ("..", absolute paths, symbolic links leading
 // out). Only reads files, so it may serve several server threads at once.
 class SampleData

@@ -1,5 +1,9 @@
+#include "AppDelegate.h"
+#include "Application.h"
+#include "BuildSettings.h"
 #include "MainWindow.h"
 #include "NavigationController.h"
+#include "SQLiteManager.h"
 #include "SuperViewController.h"
 #include "ViewController.h"
 #include "WebModule.h"
@@ -8,6 +12,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QSettings>
+#include <QTemporaryDir>
 #include <QtTest>
 
 namespace {
@@ -55,12 +61,18 @@ private slots:
     {
         QVERIFY(mappedEngineLibraries().isEmpty());
 
-        // As the program's entry does it.
-        MainWindow window;
-        auto* nav = new NavigationController(new ViewController);
-        window.setRootViewController(nav);
-        window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        // As the program's entry does it, with this test's own settings and store.
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, dir.filePath("config"));
+        SQLiteManager::sharedInstance()->closeDB();
+        SQLiteManager::sharedInstance()->setDatabasePath(dir.filePath("Base.sqlite"));
+        BuildSettings::setOverride("ServerBaseURL", "http://127.0.0.1:9/");
+        AppDelegate delegate;
+        std::unique_ptr<MainWindow> window(
+            Application::sharedApplication()->launch(&delegate, [] { return new ViewController; }));
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        NavigationController* nav = window->rootViewController();
         auto* screen = new SuperViewController;
         screen->setTitle("首页");
         nav->push(screen, false);
