@@ -4,6 +4,7 @@
 
 namespace {
 bool s_testMode = false;
+bool s_testSucceeds = true;
 QUrl s_lastAddress;
 } // namespace
 
@@ -21,7 +22,24 @@ bool UrlOpener::open(const QUrl& address)
         return false;
     if (s_testMode) {
         s_lastAddress = address;
-        return true;
+        return s_testSucceeds;
+    }
+    return QDesktopServices::openUrl(address);
+}
+
+bool UrlOpener::canOpenComposer(const QUrl& address)
+{
+    const QString scheme = address.scheme().toLower();
+    return address.isValid() && (scheme == QLatin1String("sms") || scheme == QLatin1String("mailto"));
+}
+
+bool UrlOpener::openComposer(const QUrl& address)
+{
+    if (!canOpenComposer(address))
+        return false;
+    if (s_testMode) {
+        s_lastAddress = address;
+        return s_testSucceeds;
     }
     return QDesktopServices::openUrl(address);
 }
@@ -29,6 +47,10 @@ bool UrlOpener::open(const QUrl& address)
 void UrlOpener::setTestMode(bool on)
 {
     s_testMode = on;
+}
+void UrlOpener::setTestOpensSucceed(bool succeed)
+{
+    s_testSucceeds = succeed;
 }
 QUrl UrlOpener::lastAddress()
 {

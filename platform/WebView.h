@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QJsonArray>
+#include <QString>
+#include <QStringList>
+#include <QUrl>
+#include <QVariant>
+
+#include <functional>
+#include <optional>
+
+class QWidget;
+
+// A browser view, provided by the web module (Qt WebEngine), which is loaded only when the first web view
+// is made (WebModule). This interface is all the rest of the app sees of it, so nothing else links the
+// browser engine. The view is a widget (widget()); deleting the widget deletes the view.
+//
+// Pages only reach file: addresses that they may never read: the view refuses to navigate any frame to
+// anything but http, https, about, data and blob addresses.
+class WebView
+{
+public:
+    virtual ~WebView() = default;
+
+    virtual QWidget* widget() = 0;
+
+    virtual void load(const QUrl& url) = 0;
+    // The address of the page in the main frame (empty before the first load).
+    virtual QUrl url() const = 0;
+    virtual QString title() const = 0;
+    virtual bool canGoBack() const = 0;
+    virtual void goBack() = 0;
+    virtual void reload() = 0;
+    // Called after every finished load of the main frame, links followed inside the view included.
+    virtual void setLoadFinishedHandler(std::function<void(bool ok)> handler) = 0;
+
+    // The native object offered to the page scripts of the main frame under `objectName`, for every page the
+    // view loads. Each name of `functions` becomes a function of that object; a call reaches `handler`
+    // synchronously, on the main thread, with the call's arguments (as the page passed them, in JSON form)
+    // and the security origin of the frame whose script made it (empty for sandboxed and data: frames).
+    // The handler's text becomes the function's return value; std::nullopt returns undefined. Nothing
+    // else of the app is reachable from the pages. Set it before the first load.
+    using BridgeHandler = std::function<std::optional<QString>(
+        const QString& function, const QJsonArray& arguments, const QUrl& callerOrigin)>;
+    virtual void setBridge(const QString& objectName, const QStringList& functions,
+                           BridgeHandler handler) = 0;
+
+    // Runs a script in the page's main frame (the world of the page's own scripts); `done` gets its result.
+    virtual void runJavaScript(const QString& script, std::function<void(const QVariant&)> done = {}) = 0;
+};

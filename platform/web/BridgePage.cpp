@@ -1,0 +1,117 @@
+#include "BridgePage.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLoggingCategory>
+#include <QRandomGenerator>
+#include <QWebEngineScript>
+#include <QWebEngineScriptCollection>
+#include <QWebEngineSettings>
+
+namespace {
+Q_LOGGING_CATEGORY(lcBridge, "kestrune.web")
+
+const QString scriptName = QStringLiteral("kestrune-bridge");
+
+QString jsonString(const QString& text)
+{
+    // A JSON string is a valid JavaScript string literal.
+    const QByteArray array = QJsonDocument(QJsonArray{text}).toJson(QJsonDocument::Compact);
+    return QString::fromUtf8(array.mid(1, array.size() - 2));
+}
+
+QString randomMarker()
+{
+    quint32 words[4];
+    QRandomGenerator::system()->fillRange(words);
+    QString marker = QStringLiteral("kestrune-bridge:");
+    for (quint32 w : words)
+        marker += QString::number(w, 16).rightJustified(8, QLatin1Char('0'));
+    return marker;
+}
+} // namespace
+
+BridgePage::BridgePage(QWebEngineProfile* profile, QObject* parent) : QWebEnginePage(profile, parent)
+{
+    QWebEngineSettings* s = settings();
+    s->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, false);
+    s->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, false);
+    s->setAttribute(QWebEngineSettings::NavigateOnDropEnabled, false);
+}
+
+bool BridgePage::isAllowedScheme(const QString& scheme)
+{
+    static const QStringList allowed = {QStringLiteral("http"), QStringLiteral("https"),
+                                        QStringLiteral("about"), QStringLiteral("data"),
+                                        QStringLiteral("blob")};
+    return allowed.contains(scheme.toLower());
+}
+
+void BridgePage::setBridge(const QString& objectName, const QStringList& functions,
+                           WebView::BridgeHandler handler)
+{
+    m_marker = randomMarker();
+    m_functions = functions;
+    m_handler = std::move(handler);
+
+    // Everything the functions use is taken before any page script runs, so a page cannot reroute its calls.
+    const QString source =
+        QStringLiteral(
+            "(function () {\n"
+            "    'use strict';\n"
+            "    var ask = window.prompt, apply = Reflect.apply, encode = JSON.stringify,\n"
+            "        slice = Array.prototype.slice, marker = %1, names = %2, api = {};\n"
+            "    names.forEach(function (name) {\n"
+            "        api[name] = function () {\n"
+            "            var call = encode({f: name, a: apply(slice, arguments, [])});\n"
+            "            var answer = apply(ask, window, [marker, call]);\n"
+            "            return typeof answer === 'string' && answer.length > 0 ? answer.substring(1) "
+            ": undefined;\n"
+            "        };\n"
+            "    });\n"
+            "    Object.defineProperty(window, %3, {value: Object.freeze(api), enumerable: true,\n"
+            "                                       writable: false, configurable: false});\n"
+            "})();\n")
+            .arg(jsonString(m_marker),
+                 QString::fromUtf8(
+                     QJsonDocument(QJsonArray::fromStringList(functions)).toJson(QJsonDocument::Compact)),
+                 jsonString(objectName));
+
+    QWebEngineScriptCollection& collection = scripts();
+    for (const QWebEngineScript& old : collection.find(scriptName))
+        collection.remove(old);
+    QWebEngineScript script;
+    script.setName(scriptName);
+    script.setSourceCode(source);
+    script.setInjectionPoint(QWebEngineScript::DocumentCreation);
+    script.setWorldId(QWebEngineScript::MainWorld);
+    script.setRunsOnSubFrames(false);
+    collection.insert(script);
+}
+
+bool BridgePage::javaScriptPrompt(const QUrl& securityOrigin, const QString& msg, const QString& defaultValue,
+                                  QString* result)
+{
+    if (!m_handler || m_marker.isEmpty() || msg != m_marker) {
+        qCInfo(lcBridge) << "prompt of a page refused";
+        return false;
+    }
+    const QJsonObject call = QJsonDocument::fromJson(defaultValue.toUtf8()).object();
+    const QString function = call.value(QStringLiteral("f")).toString();
+    if (!m_functions.contains(function))
+        return false;
+    const std::optional<QString> answer =
+        m_handler(function, call.value(QStringLiteral("a")).toArray(), securityOrigin);
+    // "=" marks an answer, so that the empty text and "no answer" (undefined) stay apart.
+    *result = answer ? QLatin1Char('=') + *answer : QString();
+    return true;
+}
+
+bool BridgePage::acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame)
+{
+    if (!isAllowedScheme(url.scheme())) {
+        qCInfo(lcBridge) << "navigation refused to a" << url.scheme() << "address";
+        return false;
+    }
+    return QWebEnginePage::acceptNavigationRequest(url, type, isMainFrame);
+}

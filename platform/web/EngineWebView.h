@@ -1,0 +1,30 @@
+#pragma once
+
+#include "WebView.h"
+
+#include <QWebEngineView>
+
+class BridgePage;
+
+// The web module's browser view.
+class EngineWebView : public QWebEngineView, public WebView
+{
+    Q_OBJECT
+public:
+    explicit EngineWebView(QWidget* parent = nullptr);
+
+    QWidget* widget() override { return this; }
+    void load(const QUrl& url) override;
+    QUrl url() const override;
+    QString title() const override;
+    bool canGoBack() const override;
+    void goBack() override;
+    void reload() override;
+    void setLoadFinishedHandler(std::function<void(bool ok)> handler) override;
+    void setBridge(const QString& objectName, const QStringList& functions, BridgeHandler handler) override;
+    void runJavaScript(const QString& script, std::function<void(const QVariant&)> done) override;
+
+private:
+    BridgePage* m_page;
+    std::function<void(bool)> m_loadFinished;
+};

@@ -1,0 +1,8 @@
+#include "WebEnginePlugin.h"
+
+#include "EngineWebView.h"
+
+WebView* WebEnginePlugin::createWebView(QWidget* parent)
+{
+    return new EngineWebView(parent);
+}
