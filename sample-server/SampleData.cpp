@@ -3,6 +3,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QMimeDatabase>
 
 SampleData::SampleData(const QString& directory) : m_root(QFileInfo(directory).canonicalFilePath())
@@ -52,6 +54,8 @@ FixtureReply SampleData::reply(const FixtureRequest& request) const
     if (!isValid())
         return FixtureReply::text("no data folder", 500);
     if (request.method == QLatin1String("POST")) {
+        if (const std::optional<QByteArray> rotating = rotatingReply(request.path))
+            return FixtureReply::bytes(*rotating, "application/json; charset=utf-8");
         const QString path = fileInside(m_root, request.path + QStringLiteral(".json"));
         QFile file(path);
         if (!path.isEmpty() && file.open(QIODevice::ReadOnly))
@@ -66,4 +70,28 @@ FixtureReply SampleData::reply(const FixtureRequest& request) const
         return FixtureReply::text("not found", 404);
     }
     return FixtureReply::text("method not allowed", 405);
+}
+
+std::optional<QByteArray> SampleData::rotatingReply(const QString& path) const
+{
+    const QString file = fileInside(m_root, path + QStringLiteral(".rotate.json"));
+    QFile f(file);
+    if (file.isEmpty() || !f.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const QJsonArray replies = QJsonDocument::fromJson(f.readAll()).array();
+    if (replies.isEmpty())
+        return std::nullopt;
+    qsizetype index = 0;
+    {
+        std::lock_guard lock(m_rotation->mutex);
+        qsizetype& next = m_rotation->next[path];
+        index = next % replies.size();
+        next = index + 1;
+    }
+    const QJsonValue reply = replies.at(index);
+    if (reply.isObject())
+        return QJsonDocument(reply.toObject()).toJson(QJsonDocument::Compact);
+    if (reply.isArray())
+        return QJsonDocument(reply.toArray()).toJson(QJsonDocument::Compact);
+    return std::nullopt;
 }
