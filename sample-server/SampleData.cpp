@@ -6,6 +6,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QMimeDatabase>
+#include <QRegularExpression>
 
 SampleData::SampleData(const QString& directory) : m_root(QFileInfo(directory).canonicalFilePath())
 {
@@ -49,14 +50,35 @@ QByteArray SampleData::missingActionBody()
     return QByteArray(R"({"isSuccess":0,"Result":"示例服务器没有这个接口的数据","Data":""})");
 }
 
+QString SampleData::accountFileName(const FixtureRequest& request)
+{
+    QString value;
+    if (request.isJson) {
+        const QJsonValue v = request.json.value(kAccountField);
+        value = v.isString() ? v.toString() : QString();
+    } else {
+        value = request.field(kAccountField);
+    }
+    // A plain name only: no dots, slashes or anything else that could walk out of the action's folder.
+    static const QRegularExpression plain(QStringLiteral("^[A-Za-z0-9_-]{1,64}$"));
+    if (!plain.match(value).hasMatch())
+        return {};
+    return value + QStringLiteral(".json");
+}
+
 FixtureReply SampleData::reply(const FixtureRequest& request) const
 {
     if (!isValid())
         return FixtureReply::text("no data folder", 500);
     if (request.method == QLatin1String("POST")) {
-        if (const std::optional<QByteArray> rotating = rotatingReply(request.path))
-            return FixtureReply::bytes(*rotating, "application/json; charset=utf-8");
-        const QString path = fileInside(m_root, request.path + QStringLiteral(".json"));
+        QString path;
+        if (const QString account = accountFileName(request); !account.isEmpty())
+            path = fileInside(m_root, request.path + QLatin1Char('/') + account);
+        if (path.isEmpty()) {
+            if (const std::optional<QByteArray> rotating = rotatingReply(request.path))
+                return FixtureReply::bytes(*rotating, "application/json; charset=utf-8");
+            path = fileInside(m_root, request.path + QStringLiteral(".json"));
+        }
         QFile file(path);
         if (!path.isEmpty() && file.open(QIODevice::ReadOnly))
             return FixtureReply::bytes(file.readAll(), "application/json; charset=utf-8");

@@ -11,12 +11,16 @@
 #include <optional>
 
 // The canned replies of the sample server, read from a data folder:
-// - POST "services/GetUser.ashx" answers the JSON file <data>/services/GetUser.ashx.json, or a failure
-// envelope; when <data>/services/GetUser.ashx.rotate.json holds a JSON list instead, each POST answers the
-// next element of the list, starting over after the last (counters that change from one poll to the next);
+// - POST "services/GetUser.ashx" answers, for a request whose "UserID" field (JSON body or form) is a plain
+// name (letters, digits, "_" and "-"), the JSON file <data>/services/GetUser.ashx/<UserID>.json when there
+// is one, so that each demo account gets its own replies; otherwise, when
+// <data>/services/GetUser.ashx.rotate.json holds a JSON list, the next element of that list, starting over
+// after the last (counters that change from one poll to the next); otherwise the JSON file
+// <data>/services/GetUser.ashx.json, or a failure envelope;
 // - GET "<path>" answers the file <data>/static/<path> (images, pages), or 404.
 // No request path can reach a file outside the data folder ("..", absolute paths, symbolic links leading
-// out). Only reads files, so it may serve several server threads at once.
+// out). Only reads files (and turns the rotating lists under a lock), so it may serve several server threads
+// at once.
 class SampleData
 {
 public:
@@ -32,6 +36,11 @@ public:
     static QString fileInside(const QString& base, const QString& relative);
     static QByteArray contentTypeFor(const QString& fileName);
     static QByteArray missingActionBody();
+    // The request field that picks an account's own reply file.
+    static inline const QString kAccountField = QStringLiteral("UserID");
+    // The account's reply file name ("<value>.json") when the request carries a plain account value;
+    // empty otherwise.
+    static QString accountFileName(const FixtureRequest& request);
 
 private:
     // The element of a rotating list to answer next, per path; shared by the copies of one data folder.

@@ -42,7 +42,8 @@ private:
     QString dataDir() const { return m_dir.filePath("data"); }
 
     // Raw HTTP, so that paths reach the server exactly as written ("..", "%2e%2e").
-    Answer exchange(const QByteArray& method, const QByteArray& target, const QByteArray& body = {})
+    Answer exchange(const QByteArray& method, const QByteArray& target, const QByteArray& body = {},
+                    const QByteArray& contentType = "application/json")
     {
         QTcpSocket socket;
         socket.connectToHost(QHostAddress::LocalHost, m_port);
@@ -50,9 +51,8 @@ private:
             return {};
         QByteArray request = method + " " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n";
         if (!body.isEmpty() || method == "POST") {
-            request +=
-                "Content-Type: application/json\r\nContent-Length: " + QByteArray::number(body.size()) +
-                "\r\n";
+            request += "Content-Type: " + contentType +
+                       "\r\nContent-Length: " + QByteArray::number(body.size()) + "\r\n";
         }
         socket.write(request + "\r\n" + body);
         QByteArray raw;
@@ -86,6 +86,10 @@ private slots:
                           R"({"isSuccess":1,"Data":{"Amount1":0}}])"));
         // A rotating list that is not a list leaves the path to its plain reply.
         QVERIFY(writeFile(dataDir() + "/services/GetUser.ashx.rotate.json", R"({"isSuccess":1})"));
+        QVERIFY(writeFile(dataDir() + "/services/GetUser.ashx/13800000001.json",
+                          R"({"isSuccess":1,"Data":{"Name":"李四"}})"));
+        // Reachable only by walking out of the action's folder.
+        QVERIFY(writeFile(dataDir() + "/services/secret.json", R"({"isSuccess":1,"Result":"outside"})"));
         QVERIFY(writeFile(dataDir() + "/static/images/a.png", QByteArray("\x89PNG\r\n\x1a\nbytes", 13)));
         QVERIFY(writeFile(dataDir() + "/static/mobile/link.aspx", "<html>页面</html>"));
         QVERIFY(QFile::link(m_dir.filePath("secret.txt"), dataDir() + "/static/leak.txt"));
@@ -125,6 +129,43 @@ private slots:
             counters << reply.value("Data").toObject().value("Amount1").toInt(-1);
         }
         QCOMPARE(counters, QList<int>({1, 2, 0, 1}));
+    }
+
+    // Each account has its own reply file; any other value of the field (or none) gets the action's file.
+    void postPicksTheAccountsOwnFile_data()
+    {
+        QTest::addColumn<QByteArray>("contentType");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("json, known account")
+            << QByteArray("application/json") << QByteArray(R"({"UserID":"13800000001","UserPwd":"p"})")
+            << "李四";
+        QTest::newRow("form, known account") << QByteArray("application/x-www-form-urlencoded")
+                                             << QByteArray("UserID=13800000001&UserPwd=p") << "李四";
+        QTest::newRow("unknown account")
+            << QByteArray("application/json") << QByteArray(R"({"UserID":"13800000009"})") << "张三";
+        QTest::newRow("no account field")
+            << QByteArray("application/json") << QByteArray(R"({"X":"1"})") << "张三";
+        QTest::newRow("account as a number")
+            << QByteArray("application/json") << QByteArray(R"({"UserID":13800000001})") << "张三";
+        QTest::newRow("dot-dot account")
+            << QByteArray("application/json") << QByteArray(R"({"UserID":"../secret"})") << "张三";
+        QTest::newRow("bare dot-dot account")
+            << QByteArray("application/json") << QByteArray(R"({"UserID":".."})") << "张三";
+        QTest::newRow("encoded slash account")
+            << QByteArray("application/x-www-form-urlencoded") << QByteArray("UserID=..%2Fsecret") << "张三";
+    }
+
+    void postPicksTheAccountsOwnFile()
+    {
+        QFETCH(QByteArray, contentType);
+        QFETCH(QByteArray, body);
+        QFETCH(QString, name);
+        const Answer a = exchange("POST", "/services/GetUser.ashx", body, contentType);
+        QCOMPARE(a.status, 200);
+        QVERIFY(!a.body.contains("outside"));
+        QCOMPARE(QJsonDocument::fromJson(a.body).object().value("Data").toObject().value("Name").toString(),
+                 name);
     }
 
     void postWithoutDataAnswersAFailureEnvelope_data()
