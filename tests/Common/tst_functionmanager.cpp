@@ -377,6 +377,64 @@ private slots:
         QCOMPARE(parts.value("weekday").toString(), QStringLiteral("1"));
         QCOMPARE(parts.value("week").toString(), QStringLiteral("2"));
     }
+
+    void compareVersion_data()
+    {
+        QTest::addColumn<QString>("version");
+        QTest::addColumn<QString>("other");
+        QTest::addColumn<int>("order"); // -1, 0, 1; 9 when the texts do not read
+        QTest::newRow("numbers, not text: 1.10 after 1.9") << "1.10"
+                                                           << "1.9" << 1;
+        QTest::newRow("1.9 before 1.10") << "1.9"
+                                         << "1.10" << -1;
+        QTest::newRow("equal") << "2.3.1"
+                               << "2.3.1" << 0;
+        QTest::newRow("missing parts are 0") << "1.2"
+                                             << "1.2.0" << 0;
+        QTest::newRow("a longer one can be newer") << "1.2"
+                                                   << "1.2.1" << -1;
+        QTest::newRow("leading zeros") << "1.02"
+                                       << "1.2" << 0;
+        QTest::newRow("first part decides") << "2.0"
+                                            << "1.99.99" << 1;
+        QTest::newRow("surrounding spaces") << " 1.3 "
+                                            << "1.3" << 0;
+        QTest::newRow("junk letters") << "1.a"
+                                      << "1.0" << 9;
+        QTest::newRow("junk other") << "1.0"
+                                    << "v1.1" << 9;
+        QTest::newRow("empty") << ""
+                               << "1.0" << 9;
+        QTest::newRow("null") << "1.0" << QString() << 9;
+        QTest::newRow("double point") << "1..2"
+                                      << "1.2" << 9;
+        QTest::newRow("trailing point") << "1.2."
+                                        << "1.2" << 9;
+        QTest::newRow("suffix") << "1.2-beta"
+                                << "1.1" << 9;
+        QTest::newRow("negative") << "1.-2"
+                                  << "1.0" << 9;
+        QTest::newRow("too large a number") << "1.99999999999999999999999"
+                                            << "1.0" << 9;
+    }
+    void compareVersion()
+    {
+        QFETCH(QString, version);
+        QFETCH(QString, other);
+        QFETCH(int, order);
+        const std::optional<int> result = FunctionManager::compareVersion(version, other);
+        if (order == 9) {
+            QVERIFY(!result);
+            QVERIFY(!FunctionManager::isOlderVersion(version, other));
+            QVERIFY(!FunctionManager::isOlderVersion(other, version));
+            return;
+        }
+        QVERIFY(result);
+        QCOMPARE(*result, order);
+        QCOMPARE(*FunctionManager::compareVersion(other, version), -order);
+        // The offer comes exactly when the latest orders after the installed one.
+        QCOMPARE(FunctionManager::isOlderVersion(version, other), order < 0);
+    }
 };
 
 QTEST_MAIN(TestFunctionManager)
