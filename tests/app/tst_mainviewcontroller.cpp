@@ -664,8 +664,9 @@ private slots:
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QVERIFY(!home);
         m_server->releaseHung();
-        QTRY_COMPARE(models()->adArray().size(), 0);
-        QCOMPARE(m_server->hungCount(), 0);
+        // Answered after the home has gone: nobody stores or shows it.
+        QTRY_VERIFY(networkIdle());
+        QCOMPARE(models()->adArray().size(), 0);
     }
 
     void screenshot()
