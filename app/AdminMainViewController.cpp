@@ -6,6 +6,7 @@
 #include "HomeButton.h"
 #include "ImageView.h"
 #include "Images.h"
+#include "LaunchProbe.h"
 #include "MainScreen.h"
 #include "ModelsManager.h"
 #include "NavigationController.h"
@@ -150,6 +151,7 @@ void AdminMainViewController::viewDidAppear(bool animated)
     const std::optional<CourtInfo> court = worker.currentCourt();
     // An estate id that matches none of the staff member's estates shows no estate name.
     m_houseDescLabel->setText(estateLine(court ? court->courtName : QString(), worker.name));
+    LaunchProbe::homeShown(window());
 }
 
 void AdminMainViewController::resizeEvent(QResizeEvent* event)

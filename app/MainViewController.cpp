@@ -6,6 +6,7 @@
 #include "HomeButton.h"
 #include "ImageView.h"
 #include "Images.h"
+#include "LaunchProbe.h"
 #include "MainScreen.h"
 #include "ModelsManager.h"
 #include "NavigationController.h"
@@ -115,6 +116,7 @@ void MainViewController::viewDidAppear(bool animated)
     else
         m_houseDescLabel->setText(QStringLiteral(" 暂无房产信息"));
     FunctionManager::sharedInstance()->requestNotRead();
+    LaunchProbe::homeShown(window());
 }
 
 void MainViewController::resizeEvent(QResizeEvent* event)
