@@ -206,8 +206,15 @@ void AdminMainViewController::btnAction(HomeButton* button)
         goToVCWithTag(button->tag());
 }
 
-void AdminMainViewController::pushTileScreen(const QString& className)
+void AdminMainViewController::pushTileScreen(const QString& className,
+                                             const std::function<void()>& beforeOpening)
 {
+    // A tile whose screen the app does not provide yet does nothing at all: no counter or mark is cleared
+    // for a screen that was never shown.
+    if (!TileScreens::isRegistered(className))
+        return;
+    if (beforeOpening)
+        beforeOpening();
     Screen* screen = TileScreens::make(className);
     if (!screen)
         return;
@@ -225,8 +232,8 @@ void AdminMainViewController::goToVCWithTag(int tag)
             nav->push(new WYServiceCenterViewController, true);
         return;
     case 1:
-        removeCounter(QStringLiteral("Amount7"));
-        pushTileScreen(QStringLiteral("RepairReportListViewController"));
+        pushTileScreen(QStringLiteral("RepairReportListViewController"),
+                       [] { removeCounter(QStringLiteral("Amount7")); });
         return;
     case 2:
         pushTileScreen(QStringLiteral("ComplainList2ViewController"));
@@ -235,23 +242,23 @@ void AdminMainViewController::goToVCWithTag(int tag)
         pushTileScreen(QStringLiteral("FinanceRepairListViewController"));
         return;
     case 3:
-        removeCounter(QStringLiteral("Amount5"));
-        pushTileScreen(QStringLiteral("NoticesListViewController"));
+        pushTileScreen(QStringLiteral("NoticesListViewController"),
+                       [] { removeCounter(QStringLiteral("Amount5")); });
         return;
     case 4:
         pushTileScreen(QStringLiteral("DeviceListViewController"));
         return;
     case 8:
-        removePushMark(QStringLiteral("6"));
-        pushTileScreen(QStringLiteral("MyDeviceListViewController"));
+        pushTileScreen(QStringLiteral("MyDeviceListViewController"),
+                       [] { removePushMark(QStringLiteral("6")); });
         return;
     case 5:
-        removePushMark(QStringLiteral("5"));
-        pushTileScreen(QStringLiteral("MyApproveListViewController"));
+        pushTileScreen(QStringLiteral("MyApproveListViewController"),
+                       [] { removePushMark(QStringLiteral("5")); });
         return;
     case 7:
-        removeCounter(QStringLiteral("Amount6"));
-        pushTileScreen(QStringLiteral("ApproveListViewController"));
+        pushTileScreen(QStringLiteral("ApproveListViewController"),
+                       [] { removeCounter(QStringLiteral("Amount6")); });
         return;
     case 6:
         logout();

@@ -11,6 +11,8 @@
 #include <QPointer>
 #include <QPushButton>
 
+#include <functional>
+
 class HomeButton;
 class ImageView;
 class QLabel;
@@ -72,7 +74,8 @@ protected:
 
 private:
     void adBack(const QJsonObject& reply);
-    void pushTileScreen(const QString& className);
+    // Clears what the tile clears, then opens its screen; nothing when the screen is not provided.
+    void pushTileScreen(const QString& className, const std::function<void()>& beforeOpening = {});
     int topBlockHeight() const;
 
     QJsonArray m_dataArray;

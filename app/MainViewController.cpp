@@ -248,6 +248,9 @@ void MainViewController::goToVCWithIndex(qint64 index)
         pushTileScreen(QStringLiteral("UserCenterViewController"));
         return;
     case 3:
+        // The notices' push mark goes only when the notices open.
+        if (!TileScreens::isRegistered(QStringLiteral("NoticesListViewController")))
+            return;
         if (QVariantMap* marks = models->pushInfo()) {
             marks->remove(QStringLiteral("3"));
             models->savePushInfo();

@@ -98,10 +98,10 @@ void ServiceCenterViewController::didSelectRowAtIndexPath(TableView* tableView, 
     const int row = indexPath.row;
     const qint64 typeId = rowTypeId(row);
     const QVariantMap properties{{QStringLiteral("serviceType"), quint64(typeId)}};
-    openListScreen(typeId == 1 ? QStringLiteral("MyRepairReportViewController")
-                               : QStringLiteral("MyComplainsViewController"),
-                   properties, row);
-    clearCounterOfRow(row);
+    if (openListScreen(typeId == 1 ? QStringLiteral("MyRepairReportViewController")
+                                   : QStringLiteral("MyComplainsViewController"),
+                       properties, row))
+        clearCounterOfRow(row);
 }
 
 QString ServiceCenterViewController::rowTitle(int row) const
@@ -118,17 +118,20 @@ qint64 ServiceCenterViewController::rowTypeId(int row) const
     return m_typeArray.at(row).toObject().value(QLatin1String("typeId")).toInteger();
 }
 
-void ServiceCenterViewController::openListScreen(const QString& className, const QVariantMap& properties,
+bool ServiceCenterViewController::openListScreen(const QString& className, const QVariantMap& properties,
                                                  int row)
 {
     Screen* list = TileScreens::make(className, properties);
     if (!list)
-        return;
+        return false;
     list->setTitle(rowTitle(row));
-    if (NavigationController* nav = navigationController())
-        nav->push(list, true);
-    else
+    NavigationController* nav = navigationController();
+    if (!nav) {
         list->deleteLater();
+        return false;
+    }
+    nav->push(list, true);
+    return true;
 }
 
 void ServiceCenterViewController::clearCounterOfRow(int row)

@@ -36,8 +36,9 @@ protected:
 
     QString rowTitle(int row) const;
     qint64 rowTypeId(int row) const;
-    // Pushes the list screen the row opens (when that screen is provided yet), with the row's title.
-    void openListScreen(const QString& className, const QVariantMap& properties, int row);
+    // Pushes the list screen the row opens, with the row's title; false when that screen is not provided yet
+    // (the row then does nothing, and its counter stays).
+    bool openListScreen(const QString& className, const QVariantMap& properties, int row);
     // After a row's list was opened: the row's counter ("Amount1" for row 0 up to "Amount4" for row 3) is
     // removed and "updateNoReadInfo" posted, only when it is 1 or more.
     static void clearCounterOfRow(int row);

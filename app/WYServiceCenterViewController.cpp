@@ -31,13 +31,12 @@ void WYServiceCenterViewController::didSelectRowAtIndexPath(TableView* tableView
     tableView->deselectRowAtIndexPath(indexPath, true);
     const int row = indexPath.row;
     const qint64 typeId = rowTypeId(row);
-    if (typeId == 1) {
-        openListScreen(QStringLiteral("RepairReportList2ViewController"),
-                       {{QStringLiteral("serviceType"), quint64(typeId)}}, row);
-    } else {
-        openListScreen(
-            QStringLiteral("ComplainsListViewController"),
-            {{QStringLiteral("serviceType"), quint64(typeId)}, {QStringLiteral("canOperate"), true}}, row);
-    }
-    clearCounterOfRow(row);
+    const bool opened = typeId == 1 ? openListScreen(QStringLiteral("RepairReportList2ViewController"),
+                                                     {{QStringLiteral("serviceType"), quint64(typeId)}}, row)
+                                    : openListScreen(QStringLiteral("ComplainsListViewController"),
+                                                     {{QStringLiteral("serviceType"), quint64(typeId)},
+                                                      {QStringLiteral("canOperate"), true}},
+                                                     row);
+    if (opened)
+        clearCounterOfRow(row);
 }

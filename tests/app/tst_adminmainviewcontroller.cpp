@@ -61,6 +61,9 @@ struct Snapshot
     QVariantMap marks;
     int noReadPosts = 0;
     int pushShowPosts = 0;
+    bool signedIn = false;
+    bool storedSignedIn = false;
+    QString hud;
 };
 int g_noReadPosts = 0;
 int g_pushShowPosts = 0;
@@ -78,6 +81,9 @@ Snapshot snapshot()
     }
     s.noReadPosts = g_noReadPosts;
     s.pushShowPosts = g_pushShowPosts;
+    s.signedIn = models()->workerInfo().isLogin;
+    s.storedSignedIn = SQLiteManager::sharedInstance()->fetchWorkerInfo().isLogin;
+    s.hud = ProgressHud::isVisible() ? ProgressHud::text() : QString();
     return s;
 }
 
@@ -478,17 +484,28 @@ private slots:
         QCOMPARE(*models()->noReadInfo(), counters({{"Amount8", 1}}));
     }
 
-    void tilesWhoseScreensAreNotProvidedOpenNothing()
+    void tilesWhoseScreensAreNotProvidedDoNothing()
     {
         for (const QString& name : providedScreens)
             TileScreens::unregisterScreen(name);
-        models()->setNoReadInfo(counters({{"Amount7", 2}}));
+        const QJsonObject table = counters({{"Amount5", 1}, {"Amount6", 2}, {"Amount7", 3}});
+        models()->setNoReadInfo(table);
+        models()->setPushInfo(QVariantMap{{"5", 1}, {"6", 1}});
+        models()->savePushInfo();
         ScreenTest t;
         AdminMainViewController* home = pushHome(t);
+        QTRY_VERIFY(networkIdle());
+        const int noReadPosts = g_noReadPosts;
+        const int pushShowPosts = g_pushShowPosts;
         for (int tag : {1, 2, 10, 3, 4, 8, 5, 7})
             tap(home, tag);
         QCoreApplication::processEvents();
         QCOMPARE(t.nav()->topViewController(), home);
+        // Nothing is marked as read for a screen that was never shown.
+        QCOMPARE(*models()->noReadInfo(), table);
+        QCOMPARE(*models()->pushInfo(), QVariantMap({{"5", 1}, {"6", 1}}));
+        QCOMPARE(g_noReadPosts, noReadPosts);
+        QCOMPARE(g_pushShowPosts, pushShowPosts);
     }
 
     void estateSwitchOnlyWithTwoEstatesOrMore_data()
@@ -618,6 +635,11 @@ private slots:
         // The held marks are dropped before "updatePushShow" (a later read loads the stored ones again); the
         // table goes only after "goToLogin".
         QCOMPARE(m_posts.at(0).second.marks, QVariantMap({{"5", 1}}));
+        // Marked signed out and saved first; "退出成功" shows between "updatePushShow" and "goToLogin".
+        QVERIFY(!m_posts.at(0).second.signedIn);
+        QVERIFY(!m_posts.at(0).second.storedSignedIn);
+        QCOMPARE(m_posts.at(0).second.hud, QString());
+        QCOMPARE(m_posts.at(1).second.hud, QString("退出成功"));
         QVERIFY(m_posts.at(1).second.hasTable);
         QVERIFY(!m_posts.at(2).second.hasTable);
         QCOMPARE(ProgressHud::state(), ProgressHud::State::Success);

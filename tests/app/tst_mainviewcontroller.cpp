@@ -440,6 +440,22 @@ private slots:
                  QVariantMap({{"5", 1}}));
     }
 
+    void noticesNotProvidedKeepTheirPushMark()
+    {
+        TileScreens::unregisterScreen("NoticesListViewController");
+        models()->setPushInfo(QVariantMap{{"3", 1}});
+        models()->savePushInfo();
+        ScreenTest t;
+        t.useServer(*m_server);
+        MainViewController* home = pushHome(t);
+        const int postsBefore = g_pushShowPosts;
+        QTest::mouseClick(home->homeButtonWithTag(3), Qt::LeftButton);
+        QCoreApplication::processEvents();
+        QCOMPARE(t.nav()->topViewController(), home);
+        QCOMPARE(*models()->pushInfo(), QVariantMap({{"3", 1}}));
+        QCOMPARE(g_pushShowPosts, postsBefore);
+    }
+
     void dotsFromThePollReply_data()
     {
         QTest::addColumn<QJsonValue>("data");

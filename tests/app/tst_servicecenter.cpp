@@ -278,15 +278,24 @@ private slots:
             QVERIFY(!ModelsManager::sharedInstance()->noReadInfo());
     }
 
-    void rowWhoseListIsNotProvidedOpensNothing()
+    void rowWhoseListIsNotProvidedDoesNothing()
     {
         TileScreens::unregisterScreen("MyComplainsViewController");
+        ModelsManager::sharedInstance()->setNoReadInfo(counters({{"Amount2", 1}}));
         ScreenTest t;
         auto* centre = makeCentre(false);
         t.push(centre);
+        QObject observer;
+        int posts = 0;
+        NotificationCenter::defaultCenter().addObserver(&observer, "updateNoReadInfo",
+                                                        [&](const Notification&) { ++posts; });
         tapRow(centre, 1);
-        QTest::qWait(0);
+        QCoreApplication::processEvents();
         QCOMPARE(t.nav()->topViewController(), centre);
+        // Its counter stays until the list can be read.
+        QCOMPARE(*ModelsManager::sharedInstance()->noReadInfo(), counters({{"Amount2", 1}}));
+        QCOMPARE(posts, 0);
+        QVERIFY(dots(centre).at(1));
     }
 
     void staleCentreStopsListening()
