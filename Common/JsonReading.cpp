@@ -1,5 +1,7 @@
 #include "JsonReading.h"
 
+#include <QLocale>
+
 #include <cmath>
 #include <limits>
 
@@ -115,7 +117,7 @@ QString textOf(const QJsonValue& value)
         // Whole numbers (ids, phone numbers sent as numbers) without a decimal point or exponent.
         if (std::floor(d) == d && std::fabs(d) < 9007199254740992.0)
             return QString::number(qint64(d));
-        return QString::number(d, 'g', 17);
+        return QString::number(d, 'g', QLocale::FloatingPointShortest);
     }
     default:
         return QString();

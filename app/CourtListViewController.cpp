@@ -3,7 +3,6 @@
 #include "CallbackRequest.h"
 #include "FunctionManager.h"
 #include "JsonReading.h"
-#include "LoginRedirect.h"
 #include "ModelsManager.h"
 #include "NetDataManager.h"
 #include "ProgressHud.h"
@@ -68,7 +67,7 @@ void CourtListViewController::requestDataBack(const QJsonObject& reply)
         m_refreshControl->endRefreshing();
     const qint64 code = intOf(reply.value(QStringLiteral("isSuccess")));
     if (code == -2) {
-        redirectToLogin(navigationController());
+        FunctionManager::sharedInstance()->goToLoginWithNav(navigationController());
         return;
     }
     if (code != 1) {

@@ -7,7 +7,6 @@
 #include "Images.h"
 #include "JsonReading.h"
 #include "Keyboard.h"
-#include "LoginRedirect.h"
 #include "ModelsManager.h"
 #include "NavigationController.h"
 #include "NetDataManager.h"
@@ -162,7 +161,6 @@ void LoginViewController::buildForm()
         makeField(this, QRect(20, 240, 280, 44), QStringLiteral("请输入密码"), QStringLiteral("login_lock"));
     m_passField->setEchoMode(QLineEdit::Password);
     m_passField->setInputMethodHints(Qt::ImhHiddenText | Qt::ImhNoPredictiveText | Qt::ImhNoAutoUppercase);
-    m_passField->setMaxLength(20);
     connect(m_phoneField, &QLineEdit::returnPressed, this, [this] { textFieldShouldReturn(m_phoneField); });
     connect(m_passField, &QLineEdit::returnPressed, this, [this] { textFieldShouldReturn(m_passField); });
 
@@ -318,7 +316,7 @@ void LoginViewController::loginBack(const QJsonObject& reply)
     const qint64 code = intOf(reply.value(QStringLiteral("isSuccess")));
     const QString result = textOf(reply.value(QStringLiteral("Result")));
     if (code == -2) {
-        redirectToLogin(navigationController());
+        FunctionManager::sharedInstance()->goToLoginWithNav(navigationController());
         return;
     }
     if (code != 1) {

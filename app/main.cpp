@@ -1,6 +1,7 @@
+#include "AppDelegate.h"
+#include "Application.h"
 #include "BuildSettings.h"
-#include "MainWindow.h"
-#include "NavigationController.h"
+#include "HomeScreens.h"
 #include "ViewController.h"
 
 #include <QApplication>
@@ -13,9 +14,8 @@ int main(int argc, char* argv[])
     QApplication::setApplicationVersion(BuildSettings::value(QStringLiteral("AppVersion")));
     // The demo points the app at the sample server through the environment.
     BuildSettings::applyEnvironmentOverrides();
+    HomeScreens::registerAppHomes();
 
-    MainWindow window;
-    window.setRootViewController(new NavigationController(new ViewController));
-    window.show();
-    return app.exec();
+    AppDelegate delegate;
+    return Application::applicationMain(&delegate, [] { return new ViewController; });
 }

@@ -1,5 +1,7 @@
 #include "Alert.h"
 
+#include "InputEvents.h"
+
 #include "MainScreen.h"
 #include "MainWindow.h"
 
@@ -372,22 +374,12 @@ QPushButton* Alert::buttonAtIndex(int index) const
 
 bool Alert::event(QEvent* event)
 {
-    switch (event->type()) {
-    case QEvent::KeyPress:
-    case QEvent::KeyRelease:
-    case QEvent::ShortcutOverride:
-    case QEvent::MouseButtonPress:
-    case QEvent::MouseButtonRelease:
-    case QEvent::MouseButtonDblClick:
-    case QEvent::MouseMove:
-    case QEvent::Wheel:
-    case QEvent::ContextMenu:
-        // The mask is modal: nothing reaches the screen under it, Tab included.
+    // The mask is modal: nothing reaches the screen under it, Tab included.
+    if (isUserInputEvent(event)) {
         event->accept();
         return true;
-    default:
-        return QWidget::event(event);
     }
+    return QWidget::event(event);
 }
 
 bool Alert::focusNextPrevChild(bool)

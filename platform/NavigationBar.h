@@ -1,11 +1,12 @@
 #pragma once
 
+#include "Screen.h" // NavigationItem, held by a QPointer
+
 #include <QColor>
 #include <QPointer>
 #include <QWidget>
 
 class QLabel;
-class NavigationItem;
 
 // The bar at the top of the window: the status bar strip and the 44-point bar with the title in the middle
 // and the top screen's left and right bar views at the sides.

@@ -18,6 +18,8 @@ NavigationController::~NavigationController() = default;
 void NavigationController::attach(Screen* screen)
 {
     screen->setParent(this);
+    // Screens stay below the bar, and both below any view laid over the whole stack (a guide, say).
+    screen->stackUnder(m_bar);
     screen->m_navigationController = this;
     screen->loadViewIfNeeded();
 }
@@ -32,21 +34,28 @@ void NavigationController::display(Screen* screen)
     if (screen) {
         layoutTop();
         screen->show();
-        screen->raise();
+        screen->stackUnder(m_bar);
     }
-    m_bar->raise();
 }
 
 void NavigationController::push(Screen* screen, bool animated)
 {
     if (!screen || contains(screen))
         return;
-    Screen* previous = topViewController();
+    Screen* previous = topAppearedViewController();
+    // On the stack before its view loads, so that a screen pushed from its viewDidLoad goes above it.
+    m_stack.append(screen);
+    m_loading.append(screen);
     attach(screen);
+    m_loading.removeAll(screen);
+    if (topViewController() != screen) {
+        // Covered while loading (a launch root that routes at once): it never appeared.
+        screen->hide();
+        return;
+    }
     if (previous)
         previous->viewWillDisappear(animated);
     screen->viewWillAppear(animated);
-    m_stack.append(screen);
     display(screen);
     if (previous)
         previous->viewDidDisappear(animated);
@@ -105,6 +114,16 @@ Screen* NavigationController::topViewController() const
 {
     const QList<Screen*> list = viewControllers();
     return list.isEmpty() ? nullptr : list.last();
+}
+
+Screen* NavigationController::topAppearedViewController() const
+{
+    const QList<Screen*> list = viewControllers();
+    for (int i = int(list.size()) - 1; i >= 0; --i) {
+        if (!m_loading.contains(list.at(i)))
+            return list.at(i);
+    }
+    return nullptr;
 }
 
 Screen* NavigationController::rootViewController() const

@@ -10,7 +10,9 @@ class Screen;
 // The one navigation stack of the window: a bar on top and the top screen below it. Popped screens are
 // deleted (deleteLater), so callbacks that guard their screen with a QPointer do nothing afterwards.
 // Screens pushed and popped get the will/did appear and disappear hooks, including the screen that a pop
-// uncovers. Moves are immediate; the animated flag is passed on to the hooks.
+// uncovers. Moves are immediate; the animated flag is passed on to the hooks. A screen may push another from
+// its viewDidLoad (the launch root does): the new screen goes above it and the loading one never appears.
+// Screens stay below the bar; views added to the controller afterwards lie over the bar and every screen.
 class NavigationController : public QWidget
 {
     Q_OBJECT
@@ -32,8 +34,7 @@ public:
     bool contains(const Screen* screen) const;
 
     // The first screen of class T counted from the bottom (or from the top), or nullptr.
-    template <class T>
-    T* firstOfClass(bool fromBottom = true) const
+    template <class T> T* firstOfClass(bool fromBottom = true) const
     {
         const QList<Screen*> list = viewControllers();
         for (int i = 0; i < list.size(); ++i) {
@@ -61,8 +62,11 @@ private:
     void display(Screen* screen);
     void layoutTop();
     void attach(Screen* screen);
+    // The top screen, not counting screens whose view is still loading.
+    Screen* topAppearedViewController() const;
 
     QList<QPointer<Screen>> m_stack;
+    QList<Screen*> m_loading; // pushed, view loading
     NavigationBar* m_bar;
     bool m_barHidden = false;
 };

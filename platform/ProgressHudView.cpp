@@ -1,5 +1,7 @@
 #include "ProgressHudView.h"
 
+#include "InputEvents.h"
+
 #include <QEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -157,23 +159,10 @@ void ProgressHudView::relayout()
 
 bool ProgressHudView::event(QEvent* event)
 {
-    if (m_blocking) {
-        switch (event->type()) {
-        case QEvent::KeyPress:
-        case QEvent::KeyRelease:
-        case QEvent::ShortcutOverride:
-        case QEvent::MouseButtonPress:
-        case QEvent::MouseButtonRelease:
-        case QEvent::MouseButtonDblClick:
-        case QEvent::MouseMove:
-        case QEvent::Wheel:
-        case QEvent::ContextMenu:
-            // Taken here so nothing under the mask sees it, Tab included.
-            event->accept();
-            return true;
-        default:
-            break;
-        }
+    // Taken here so nothing under the mask sees it, Tab included.
+    if (m_blocking && isUserInputEvent(event)) {
+        event->accept();
+        return true;
     }
     return QWidget::event(event);
 }

@@ -11,6 +11,14 @@ Q_LOGGING_CATEGORY(lcShareKit, "kestrune.platform")
 
 std::optional<ShareKit::Content> s_lastContent;
 QList<ShareKit::Target> s_lastTargets;
+bool s_registered = false;
+QList<ShareKit::Target> s_connected;
+
+void connectTarget(ShareKit::Target target)
+{
+    if (!s_connected.contains(target))
+        s_connected.append(target);
+}
 
 QByteArray encoded(const QString& text)
 {
@@ -25,6 +33,11 @@ void deliver(const ShareKit::Content& content, ShareKit::Target target,
             handler(target, state, code, description);
     };
     report(ShareKit::State::Begin);
+    if (ShareKit::isRegistered() && !ShareKit::isConnected(target)) {
+        report(ShareKit::State::Fail, ShareKit::NotConnected,
+               ShareKit::targetName(target) + QStringLiteral("分享未开通"));
+        return;
+    }
     if (!ShareKit::isInstalled(target)) {
         report(ShareKit::State::Fail, ShareKit::NotInstalled,
                ShareKit::targetName(target) + QStringLiteral("客户端未安装"));
@@ -84,6 +97,53 @@ ShareKit::Entry ShareKit::Content::entryFor(Target target) const
     if (!entry.subject)
         entry.subject = *entry.title;
     return entry;
+}
+
+void ShareKit::registerApp(const QString& appKey)
+{
+    if (appKey.isEmpty())
+        qCInfo(lcShareKit) << "sharing kit registered without an application key";
+    s_registered = true;
+}
+
+void ShareKit::connectMail()
+{
+    connectTarget(Target::Mail);
+}
+
+void ShareKit::connectSMS()
+{
+    connectTarget(Target::SMS);
+}
+
+void ShareKit::connectWeChat(const QString& appId)
+{
+    // The id only matters to the WeChat app, which this platform does not have.
+    Q_UNUSED(appId);
+    connectTarget(Target::WeChatSession);
+    connectTarget(Target::WeChatTimeline);
+}
+
+void ShareKit::connectQQ(const QString& appKey)
+{
+    Q_UNUSED(appKey);
+    connectTarget(Target::QQ);
+}
+
+bool ShareKit::isRegistered()
+{
+    return s_registered;
+}
+
+bool ShareKit::isConnected(Target target)
+{
+    return s_connected.contains(target);
+}
+
+void ShareKit::resetRegistration()
+{
+    s_registered = false;
+    s_connected.clear();
 }
 
 void ShareKit::showShareMenu(const Content& content, const QList<Target>& targets, ResultHandler handler)

@@ -21,7 +21,7 @@ public:
     enum class Target { QQ, WeChatSession, WeChatTimeline, SMS, Mail };
     enum class State { Begin, Success, Fail, Cancel };
     enum class Kind { Text, Image, WebPage };
-    enum ErrorCode { NotInstalled = 1, CannotOpen = 2 };
+    enum ErrorCode { NotInstalled = 1, CannotOpen = 2, NotConnected = 3 };
 
     // An image for a share: a picture (kept as PNG) or the address the kit loads it from. Only http and
     // https addresses are taken; any other makes no image.
@@ -65,6 +65,20 @@ public:
 
     using ResultHandler =
         std::function<void(Target target, State state, int errorCode, const QString& errorDescription)>;
+
+    // Start-up registration: the kit's application key, then each target the app enables (WeChat and QQ
+    // with their own application keys). Until the kit is registered every target is handed over as asked;
+    // once it is, a target that was not enabled fails with NotConnected.
+    static void registerApp(const QString& appKey);
+    static void connectMail();
+    static void connectSMS();
+    // Both WeChat targets (friends and moments).
+    static void connectWeChat(const QString& appId);
+    static void connectQQ(const QString& appKey);
+    static bool isRegistered();
+    static bool isConnected(Target target);
+    // Forgets the registration (tests).
+    static void resetRegistration();
 
     // Shows the share sheet with `targets` in that order.
     static void showShareMenu(const Content& content, const QList<Target>& targets, ResultHandler handler);

@@ -39,11 +39,10 @@ QStringList candidates()
 }
 
 // The browser engine draws through a context shared with the app's windows. Applications that link it
-// create that context when the application object is made (Qt::AA_ShareOpenGLContexts); we create it only
-// now, before the engine loads, so that launching pays nothing for it.
+// have Qt create that context with the application object (Qt::AA_ShareOpenGLContexts); we create it
+// only now, before the engine loads, so that launching pays nothing for it.
 void prepareSharedContext()
 {
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     if (QOpenGLContext::globalShareContext())
         return;
     auto* context = new QOpenGLContext(QCoreApplication::instance());

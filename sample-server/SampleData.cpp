@@ -1,5 +1,7 @@
 #include "SampleData.h"
 
+#include "SmsGateway.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -70,6 +72,8 @@ FixtureReply SampleData::reply(const FixtureRequest& request) const
 {
     if (!isValid())
         return FixtureReply::text("no data folder", 500);
+    if (const std::optional<FixtureReply> sms = SmsGateway::reply(request))
+        return *sms;
     if (request.method == QLatin1String("POST")) {
         QString path;
         if (const QString account = accountFileName(request); !account.isEmpty())

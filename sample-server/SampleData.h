@@ -17,7 +17,8 @@
 // <data>/services/GetUser.ashx.rotate.json holds a JSON list, the next element of that list, starting over
 // after the last (counters that change from one poll to the next); otherwise the JSON file
 // <data>/services/GetUser.ashx.json, or a failure envelope;
-// - GET "<path>" answers the file <data>/static/<path> (images, pages), or 404.
+// - GET "<path>" answers the file <data>/static/<path> (images, pages), or 404;
+// - "sms/send" and "sms/verify" are the sample SMS code gateway (SmsGateway).
 // No request path can reach a file outside the data folder ("..", absolute paths, symbolic links leading
 // out). Only reads files (and turns the rotating lists under a lock), so it may serve several server threads
 // at once.

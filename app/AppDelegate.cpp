@@ -1,0 +1,140 @@
+#include "AppDelegate.h"
+
+#include "Application.h"
+#include "BuildSettings.h"
+#include "FunctionManager.h"
+#include "GuideView.h"
+#include "MainScreen.h"
+#include "MainWindow.h"
+#include "ModelsManager.h"
+#include "NavigationBar.h"
+#include "NavigationController.h"
+#include "NotificationCenter.h"
+#include "PushClient.h"
+#include "SQLiteManager.h"
+#include "ShareKit.h"
+#include "SmsCodeService.h"
+#include "UserDefaults.h"
+
+#include <QLoggingCategory>
+
+Q_LOGGING_CATEGORY(lcStartUp, "kestrune.app")
+
+AppDelegate::AppDelegate(QObject* parent) : QObject(parent) {}
+
+AppDelegate::~AppDelegate()
+{
+    NotificationCenter::defaultCenter().removeObserver(this);
+}
+
+bool AppDelegate::didFinishLaunchingWithOptions(Application* application, const QVariantMap& launchOptions)
+{
+    Q_UNUSED(application);
+    initAppearance();
+
+    SmsCodeService::sharedService()->registerApp(BuildSettings::value(QStringLiteral("SmsAppKey")),
+                                                 BuildSettings::value(QStringLiteral("SmsAppSecret")));
+
+    PushClient* push = PushClient::sharedClient();
+    push->registerForRemoteNotificationTypes(Application::Badge | Application::Sound | Application::Alert);
+    push->setupWithOption(launchOptions);
+
+    SQLiteManager::sharedInstance()->initDatabase();
+
+    // The flag goes down before the guide shows, so a crash while it shows does not bring it back.
+    UserDefaults& defaults = UserDefaults::standard();
+    if (!defaults.boolForKey(QStringLiteral("isFirstIn"))) {
+        defaults.setBool(QStringLiteral("isFirstIn"), true);
+        defaults.synchronize();
+        gotoWelcomePage();
+    }
+
+    initializePlat();
+
+    FunctionManager::sharedInstance()->requestAppUpdate();
+
+    NotificationCenter::defaultCenter().addObserver(this, QStringLiteral("showWelView"),
+                                                    [this](const Notification&) { gotoWelcomePage(); });
+    return true;
+}
+
+void AppDelegate::initAppearance()
+{
+    // One dark bar for the whole app; its title and status text are light.
+    NavigationBar::setBarColor(QColor(32, 35, 39));
+}
+
+void AppDelegate::gotoWelcomePage()
+{
+    NavigationController* nav = m_window ? m_window->rootViewController() : nullptr;
+    if (!nav) {
+        qCWarning(lcStartUp) << "no navigation stack to show the guide over";
+        return;
+    }
+    auto* guide = new GuideView(QRect(0, 0, MainScreen::width, MainScreen::height), nav);
+    guide->show();
+    guide->raise();
+}
+
+void AppDelegate::initializePlat()
+{
+    ShareKit::registerApp(BuildSettings::value(QStringLiteral("ShareAppKey")));
+    ShareKit::connectMail();
+    ShareKit::connectSMS();
+    ShareKit::connectWeChat(BuildSettings::value(QStringLiteral("WeChatAppID")));
+    ShareKit::connectQQ(BuildSettings::value(QStringLiteral("QQAppKey")));
+}
+
+void AppDelegate::didRegisterUserNotificationSettings(Application* application, int types)
+{
+    Q_UNUSED(types);
+    application->registerForRemoteNotifications();
+}
+
+void AppDelegate::didRegisterForRemoteNotificationsWithDeviceToken(Application* application,
+                                                                   const QByteArray& deviceToken)
+{
+    Q_UNUSED(application);
+    PushClient* push = PushClient::sharedClient();
+    push->registerDeviceToken(deviceToken);
+    ModelsManager::sharedInstance()->setPushTocken(push->registrationID());
+}
+
+void AppDelegate::didFailToRegisterForRemoteNotificationsWithError(Application* application,
+                                                                   const QString& error)
+{
+    Q_UNUSED(application);
+    Q_UNUSED(error);
+}
+
+void AppDelegate::didReceiveRemoteNotification(Application* application, const QVariantMap& userInfo)
+{
+    Q_UNUSED(application);
+    PushClient::sharedClient()->handleRemoteNotification(userInfo);
+    // The push only says that something changed: the counters come from the server.
+    FunctionManager::sharedInstance()->requestNotRead();
+}
+
+void AppDelegate::didReceiveRemoteNotification(Application* application, const QVariantMap& userInfo,
+                                               const FetchCompletionHandler& completionHandler)
+{
+    didReceiveRemoteNotification(application, userInfo);
+    if (completionHandler)
+        completionHandler(BackgroundFetchResult::NewData);
+}
+
+void AppDelegate::didReceiveLocalNotification(Application* application, const LocalNotification& notification)
+{
+    Q_UNUSED(application);
+    PushClient::sharedClient()->showLocalNotificationAtFront(notification);
+}
+
+void AppDelegate::applicationDidBecomeActive(Application* application)
+{
+    // Clearing the badge may drop scheduled notifications on some devices: keep them by setting them back.
+    const QList<LocalNotification> scheduled = application->scheduledLocalNotifications();
+    application->setScheduledLocalNotifications(scheduled);
+    // Going through 1 makes the change visible to the system even when the badge already reads 0.
+    application->setApplicationIconBadgeNumber(1);
+    application->setApplicationIconBadgeNumber(0);
+}

@@ -1,0 +1,48 @@
+#include "HomeScreens.h"
+
+namespace {
+HomeScreens::Factory& residentFactory()
+{
+    static HomeScreens::Factory factory;
+    return factory;
+}
+HomeScreens::Factory& staffFactory()
+{
+    static HomeScreens::Factory factory;
+    return factory;
+}
+} // namespace
+
+void HomeScreens::setResidentHomeFactory(Factory factory)
+{
+    residentFactory() = std::move(factory);
+}
+void HomeScreens::setStaffHomeFactory(Factory factory)
+{
+    staffFactory() = std::move(factory);
+}
+bool HomeScreens::hasResidentHome()
+{
+    return bool(residentFactory());
+}
+bool HomeScreens::hasStaffHome()
+{
+    return bool(staffFactory());
+}
+
+Screen* HomeScreens::createResidentHome()
+{
+    return residentFactory() ? residentFactory()() : nullptr;
+}
+
+Screen* HomeScreens::createStaffHome()
+{
+    return staffFactory() ? staffFactory()() : nullptr;
+}
+
+void HomeScreens::registerAppHomes()
+{
+    // The resident home (MainViewController) and the staff home (AdminMainViewController) register here:
+    //   setResidentHomeFactory([] { return new MainViewController; });
+    //   setStaffHomeFactory([] { return new AdminMainViewController; });
+}

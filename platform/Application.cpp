@@ -1,0 +1,183 @@
+#include "Application.h"
+
+#include "ApplicationDelegate.h"
+#include "MainWindow.h"
+#include "NavigationController.h"
+#include "Screen.h"
+
+#include <QApplication>
+#include <QLoggingCategory>
+#include <QRandomGenerator>
+#include <QSettings>
+#include <QTimer>
+
+Q_LOGGING_CATEGORY(lcApplication, "kestrune.platform")
+
+namespace {
+Application*& instance()
+{
+    static Application* app = nullptr;
+    return app;
+}
+} // namespace
+
+Application::Application()
+{
+    if (auto* gui = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
+        m_state = QGuiApplication::applicationState();
+        connect(gui, &QGuiApplication::applicationStateChanged, this,
+                [this](Qt::ApplicationState state) { setApplicationState(state); });
+    }
+}
+
+Application* Application::sharedApplication()
+{
+    if (!instance()) {
+        instance() = new Application;
+        // Lives as long as the Qt application object.
+        if (QCoreApplication::instance())
+            instance()->setParent(QCoreApplication::instance());
+        QObject::connect(instance(), &QObject::destroyed, [] { instance() = nullptr; });
+    }
+    return instance();
+}
+
+void Application::forgetDelegate(const ApplicationDelegate* delegate)
+{
+    if (instance() && instance()->m_delegate == delegate)
+        instance()->m_delegate = nullptr;
+}
+
+MainWindow* Application::launch(ApplicationDelegate* delegate, const std::function<Screen*()>& launchRoot,
+                                const QVariantMap& launchOptions)
+{
+    setDelegate(delegate);
+    // The main interface: the window, filled by the one navigation stack.
+    auto* window = new MainWindow;
+    auto* nav = new NavigationController;
+    window->setRootViewController(nav);
+    if (delegate) {
+        delegate->setWindow(window);
+        delegate->didFinishLaunchingWithOptions(this, launchOptions);
+    }
+    // The launch root's view loads as the window comes on screen, after the launch handler.
+    if (launchRoot)
+        nav->push(launchRoot(), false);
+    window->show();
+    return window;
+}
+
+int Application::applicationMain(ApplicationDelegate* delegate, const std::function<Screen*()>& launchRoot)
+{
+    Application* app = sharedApplication();
+    MainWindow* window = app->launch(delegate, launchRoot);
+    const int rc = QCoreApplication::exec();
+    if (app->m_delegate)
+        app->m_delegate->applicationWillTerminate(app);
+    delete window;
+    return rc;
+}
+
+void Application::setApplicationState(Qt::ApplicationState state)
+{
+    if (state == m_state)
+        return;
+    const Qt::ApplicationState previous = m_state;
+    m_state = state;
+    ApplicationDelegate* d = m_delegate;
+    if (!d)
+        return;
+    const bool wasBackground = previous == Qt::ApplicationHidden || previous == Qt::ApplicationSuspended;
+    switch (state) {
+    case Qt::ApplicationActive:
+        if (wasBackground)
+            d->applicationWillEnterForeground(this);
+        d->applicationDidBecomeActive(this);
+        break;
+    case Qt::ApplicationInactive:
+        if (previous == Qt::ApplicationActive)
+            d->applicationWillResignActive(this);
+        else if (wasBackground)
+            d->applicationWillEnterForeground(this);
+        break;
+    case Qt::ApplicationHidden:
+    case Qt::ApplicationSuspended:
+        if (previous == Qt::ApplicationActive)
+            d->applicationWillResignActive(this);
+        if (!wasBackground)
+            d->applicationDidEnterBackground(this);
+        break;
+    }
+}
+
+void Application::setApplicationIconBadgeNumber(int number)
+{
+    number = qMax(0, number);
+    if (number == m_badgeNumber)
+        return;
+    m_badgeNumber = number;
+    emit applicationIconBadgeNumberChanged(number);
+}
+
+void Application::setScheduledLocalNotifications(const QList<LocalNotification>& notifications)
+{
+    m_scheduled = notifications;
+    emit scheduledLocalNotificationsChanged();
+}
+
+void Application::scheduleLocalNotification(const LocalNotification& notification)
+{
+    m_scheduled.append(notification);
+    emit scheduledLocalNotificationsChanged();
+}
+
+void Application::fireLocalNotification(const LocalNotification& notification)
+{
+    if (m_scheduled.removeOne(notification))
+        emit scheduledLocalNotificationsChanged();
+    if (notification.applicationIconBadgeNumber > 0)
+        setApplicationIconBadgeNumber(notification.applicationIconBadgeNumber);
+    if (m_state == Qt::ApplicationActive && m_delegate)
+        m_delegate->didReceiveLocalNotification(this, notification);
+}
+
+void Application::registerUserNotificationSettings(int types, const QStringList& categories)
+{
+    Q_UNUSED(categories);
+    m_notificationTypes = types & (Badge | Sound | Alert);
+    const int granted = m_notificationTypes;
+    QTimer::singleShot(0, this, [this, granted] {
+        if (m_delegate)
+            m_delegate->didRegisterUserNotificationSettings(this, granted);
+    });
+}
+
+void Application::registerForRemoteNotifications()
+{
+    QTimer::singleShot(0, this, [this] {
+        if (!m_remoteError.isEmpty()) {
+            m_registeredForRemote = false;
+            qCInfo(lcApplication) << "remote notification registration failed:" << m_remoteError;
+            if (m_delegate)
+                m_delegate->didFailToRegisterForRemoteNotificationsWithError(this, m_remoteError);
+            return;
+        }
+        m_registeredForRemote = true;
+        if (m_delegate)
+            m_delegate->didRegisterForRemoteNotificationsWithDeviceToken(this, deviceToken());
+    });
+}
+
+QByteArray Application::deviceToken()
+{
+    QSettings settings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("Kestrune"),
+                       QStringLiteral("Device"));
+    QByteArray token = QByteArray::fromHex(settings.value(QStringLiteral("deviceToken")).toByteArray());
+    if (token.size() != 32) {
+        token.resize(32);
+        QRandomGenerator::system()->fillRange(reinterpret_cast<quint32*>(token.data()), 8);
+        settings.setValue(QStringLiteral("deviceToken"), token.toHex());
+        settings.sync();
+    }
+    return token;
+}

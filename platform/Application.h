@@ -1,0 +1,86 @@
+#pragma once
+
+#include "LocalNotification.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QVariantMap>
+
+#include <functional>
+
+class ApplicationDelegate;
+class MainWindow;
+class Screen;
+
+// The running application as a phone platform would present it to the app: it loads the main interface
+// (the window with the one navigation stack and the launch root), tells its delegate that launching is done,
+// moves between the foreground and the background, keeps the icon badge number and the scheduled local
+// notifications, and registers for remote notifications. The device token is made on this machine once and
+// kept. Main thread only.
+class Application : public QObject
+{
+    Q_OBJECT
+public:
+    // Kinds of user notification, combined as a mask.
+    enum NotificationType { NotificationTypeNone = 0, Badge = 1, Sound = 2, Alert = 4 };
+
+    static Application* sharedApplication();
+
+    ApplicationDelegate* delegate() const { return m_delegate; }
+    void setDelegate(ApplicationDelegate* delegate) { m_delegate = delegate; }
+
+    // Loads the main interface, runs the delegate's launch handler, then puts the launch root made by
+    // `launchRoot` at the bottom of the stack (its view loads there) and shows the window. The caller owns
+    // the window.
+    MainWindow* launch(ApplicationDelegate* delegate, const std::function<Screen*()>& launchRoot,
+                       const QVariantMap& launchOptions = {});
+    // launch(), then the event loop until the app quits; the delegate hears applicationWillTerminate.
+    static int applicationMain(ApplicationDelegate* delegate, const std::function<Screen*()>& launchRoot);
+
+    // Foreground and background. The window system's state changes arrive here; tests may set a state.
+    Qt::ApplicationState applicationState() const { return m_state; }
+    void setApplicationState(Qt::ApplicationState state);
+
+    int applicationIconBadgeNumber() const { return m_badgeNumber; }
+    void setApplicationIconBadgeNumber(int number);
+
+    QList<LocalNotification> scheduledLocalNotifications() const { return m_scheduled; }
+    void setScheduledLocalNotifications(const QList<LocalNotification>& notifications);
+    void scheduleLocalNotification(const LocalNotification& notification);
+    // A scheduled notification fires: in front it goes to the delegate; either way it leaves the schedule.
+    void fireLocalNotification(const LocalNotification& notification);
+
+    // The delegate hears didRegisterUserNotificationSettings on the next turn of the event loop.
+    void registerUserNotificationSettings(int types, const QStringList& categories = {});
+    int currentUserNotificationTypes() const { return m_notificationTypes; }
+    // The delegate hears the device token (or the failure) on the next turn of the event loop.
+    void registerForRemoteNotifications();
+    bool isRegisteredForRemoteNotifications() const { return m_registeredForRemote; }
+    // Makes the next registrations fail with this error (empty: they succeed again), as when the device
+    // cannot reach the push service.
+    void setRemoteRegistrationError(const QString& error) { m_remoteError = error; }
+
+    // This machine's token for remote notifications: 32 bytes, made once and kept.
+    static QByteArray deviceToken();
+
+    // Drops the delegate if it is this one (a delegate being destroyed calls it).
+    static void forgetDelegate(const ApplicationDelegate* delegate);
+
+signals:
+    void applicationIconBadgeNumberChanged(int number);
+    void scheduledLocalNotificationsChanged();
+
+private:
+    Application();
+
+    ApplicationDelegate* m_delegate = nullptr;
+    Qt::ApplicationState m_state = Qt::ApplicationInactive;
+    int m_badgeNumber = 0;
+    QList<LocalNotification> m_scheduled;
+    int m_notificationTypes = NotificationTypeNone;
+    bool m_registeredForRemote = false;
+    QString m_remoteError;
+};

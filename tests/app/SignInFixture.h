@@ -1,0 +1,132 @@
+#pragma once
+
+// The common ground of the sign-in screen tests: a fresh session, local store, user defaults and keychain
+// items for every test, a fixture server the app talks to, and a count of "goToMainVC" posts.
+
+#include "CredentialStore.h"
+#include "FixtureServer.h"
+#include "FunctionManager.h"
+#include "KeyBoardAutoManager.h"
+#include "Keyboard.h"
+#include "LoginViewController.h"
+#include "ModelsManager.h"
+#include "NavigationController.h"
+#include "NetDataManager.h"
+#include "NotificationCenter.h"
+#include "ProgressHud.h"
+#include "SQLiteManager.h"
+#include "ScreenTest.h"
+#include "UserDefaults.h"
+
+#include <QCoreApplication>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace SignIn {
+
+inline void removeSecrets()
+{
+    for (const QString& table : {SQLiteManager::kTableUser, SQLiteManager::kTableWorker}) {
+        CredentialStore::shared().remove(SQLiteManager::credentialKey(table, QStringLiteral("password")));
+        CredentialStore::shared().remove(SQLiteManager::credentialKey(table, QStringLiteral("session")));
+    }
+}
+
+// Once per test program.
+inline void setUpProgram(const QString& keychainService)
+{
+    CredentialStore::shared().setServiceName(keychainService);
+    CredentialStore::shared().setTimeout(10000);
+    // Messages stay until a test has read them; every test starts with the overlay down.
+    ProgressHud::setMessageDuration(60000);
+    KeyBoardAutoManager::keyboardManager()->setMoveDuration(0);
+    Keyboard::setAnimationDuration(0);
+    FunctionManager::sharedInstance()->registerLoginScreen<LoginViewController>();
+}
+
+// Before every test: nobody signed in, nothing stored.
+inline void freshStart(QTemporaryDir& dir)
+{
+    ProgressHud::dismiss();
+    ModelsManager::destroyInstance();
+    UserDefaults::standard().removeObjectForKey(QStringLiteral("loginUserType"));
+    removeSecrets();
+    SQLiteManager* store = SQLiteManager::sharedInstance();
+    store->closeDB();
+    store->setDatabasePath(dir.filePath(QStringLiteral("Base.sqlite")));
+    store->initDatabase();
+    store->saveUser(UserInfo());
+    store->saveWorker(WorkerInfo());
+    store->saveHouses({});
+    store->saveCourts({});
+    store->saveModule({});
+}
+
+inline void finish()
+{
+    KeyBoardAutoManager::keyboardManager()->stopListen();
+    Keyboard::endEditing();
+    ProgressHud::dismiss();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+// Counts the "goToMainVC" posts while it lives.
+class MainPosts : public QObject
+{
+public:
+    MainPosts()
+    {
+        NotificationCenter::defaultCenter().addObserver(this, QStringLiteral("goToMainVC"),
+                                                        [this](const Notification&) { ++count; });
+    }
+    int count = 0;
+};
+
+// A house row of the sign-in reply.
+inline QJsonObject houseRow(int houseId, int villageId, const QString& villageName, const QString& floor,
+                            const QString& unit)
+{
+    return QJsonObject{{"OrganizationName", "示例物业"},
+                       {"LYID", "11"},
+                       {"HXName", floor},
+                       {"HouseID", QString::number(houseId)},
+                       {"HouseNO", QString::number(houseId)},
+                       {"OwnerCellPhone", "13800000001"},
+                       {"DYID", "31"},
+                       {"UnitName", unit},
+                       {"OrganizationID", "1"},
+                       {"VillageID", QString::number(villageId)},
+                       {"VillageName", villageName},
+                       {"OwnerRole", "1"}};
+}
+
+// A successful resident sign-in with `houses` houses.
+inline QJsonObject residentReply(int houses, const QString& userId = QStringLiteral("13800000001"))
+{
+    QJsonArray list;
+    for (int i = 0; i < houses; ++i)
+        list.append(houseRow(1200 + i, 7 + i, QStringLiteral("小区%1").arg(i + 1),
+                             QStringLiteral("%1号楼").arg(i + 1), QStringLiteral("1单元")));
+    const QJsonObject data{{"RowID", "101"},       {"UserID", userId}, {"UserPwd", "resPass1"},
+                           {"UserName", "王建国"}, {"UserType", "10"}, {"OwnerList", list}};
+    return QJsonObject{{"isSuccess", 1}, {"Result", "登录成功"}, {"Session", "S-top"}, {"Data", data}};
+}
+
+// A successful staff sign-in.
+inline QJsonObject staffReply(const QString& workerId = QStringLiteral("13900000001"))
+{
+    const QJsonArray modules{QJsonObject{{"RowID", "23"}, {"ModuleName", "服务中心"}},
+                             QJsonObject{{"RowID", "22"}, {"ModuleName", "我的维修单"}}};
+    const QJsonObject data{{"RowID", "501"},       {"UserID", workerId}, {"UserPwd", "staffPass1"},
+                           {"UserName", "赵师傅"}, {"UserType", "2"},    {"ModuleList", modules}};
+    return QJsonObject{{"isSuccess", 1}, {"Result", "登录成功"}, {"Session", "S-staff"}, {"Data", data}};
+}
+
+inline QJsonObject estatesReply(const QJsonArray& rows)
+{
+    return QJsonObject{{"isSuccess", 1}, {"Result", ""}, {"Data", rows}};
+}
+
+} // namespace SignIn
