@@ -5,7 +5,8 @@
 //
 // Each program reports one line when its window is painted (the app through its launch probe). The children
 // run with their own home, data and settings folders and their own keychain service, so the session written
-// here never touches a real one.
+// here never touches a real one; the app's server is a local one that accepts and never answers, so the
+// figures hold neither replies nor failure messages.
 #include "CredentialStore.h"
 #include "HouseInfo.h"
 #include "SQLiteManager.h"
@@ -15,9 +16,13 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <algorithm>
 #include <cstdio>
@@ -91,25 +96,28 @@ std::optional<Sample> runOnce(const QString& program, const QProcessEnvironment&
 {
     QProcess process;
     process.setProcessEnvironment(env);
-    process.setProcessChannelMode(QProcess::SeparateChannels);
     process.setStandardErrorFile(QProcess::nullDevice());
     static const QRegularExpression line(
         QStringLiteral("launch-probe home-shown peak-kb=(\\d+) webengine=(\\d)"));
-    QElapsedTimer timer;
-    timer.start();
-    process.start(program, {});
+    QEventLoop loop;
     QByteArray output;
     std::optional<Sample> sample;
-    while (!sample && timer.elapsed() < kProbeTimeoutMs) {
-        if (!process.waitForReadyRead(int(kProbeTimeoutMs - timer.elapsed())) &&
-            process.state() == QProcess::NotRunning)
-            break;
+    QElapsedTimer timer;
+    QObject::connect(&process, &QProcess::readyReadStandardOutput, &loop, [&] {
         output += process.readAllStandardOutput();
         const QRegularExpressionMatch match = line.match(QString::fromUtf8(output));
-        if (match.hasMatch())
+        if (!sample && match.hasMatch()) {
             sample = Sample{double(timer.nsecsElapsed()) / 1e6, match.captured(1).toLongLong(),
                             match.captured(2) == QLatin1String("1")};
-    }
+            loop.quit();
+        }
+    });
+    QObject::connect(&process, &QProcess::finished, &loop, &QEventLoop::quit);
+    QObject::connect(&process, &QProcess::errorOccurred, &loop, &QEventLoop::quit);
+    QTimer::singleShot(kProbeTimeoutMs, &loop, &QEventLoop::quit);
+    timer.start();
+    process.start(program, {});
+    loop.exec();
     if (!process.waitForFinished(10000)) {
         process.kill();
         process.waitForFinished(5000);
@@ -152,9 +160,22 @@ int main(int argc, char* argv[])
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("KESTRUNE_LAUNCH_PROBE"), QStringLiteral("1"));
     env.insert(QStringLiteral("KESTRUNE_KEYCHAIN_SERVICE"), kKeychainService);
-    // No server: the home's requests fail at once, as they would off-line.
-    env.insert(QStringLiteral("KESTRUNE_SERVER_BASE_URL"), QStringLiteral("http://127.0.0.1:9/"));
-    env.insert(QStringLiteral("KESTRUNE_MALL_BASE_URL"), QStringLiteral("http://127.0.0.1:9/mall/"));
+    // A server that takes the connections and stays silent: the launch's requests neither fail (which would
+    // draw an error message) nor answer within the measured start.
+    QTcpServer server;
+    if (!server.listen(QHostAddress::LocalHost)) {
+        removeSession();
+        return 1;
+    }
+    QObject::connect(&server, &QTcpServer::newConnection, &server, [&server] {
+        while (QTcpSocket* socket = server.nextPendingConnection()) {
+            QObject::connect(socket, &QTcpSocket::readyRead, socket, [socket] { socket->readAll(); });
+            QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+        }
+    });
+    const QString base = QStringLiteral("http://127.0.0.1:%1/").arg(server.serverPort());
+    env.insert(QStringLiteral("KESTRUNE_SERVER_BASE_URL"), base);
+    env.insert(QStringLiteral("KESTRUNE_MALL_BASE_URL"), base + QStringLiteral("mall/"));
     if (!env.contains(QStringLiteral("QT_QPA_PLATFORM")))
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
 
