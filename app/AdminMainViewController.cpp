@@ -108,8 +108,17 @@ void AdminMainViewController::viewDidLoad()
 
     m_houseDescLabel = new QLabel(this);
     m_houseDescLabel->setGeometry(0, topHeight - houseLabelHeight, MainScreen::width, houseLabelHeight);
-    m_houseDescLabel->setStyleSheet(QStringLiteral(
-        "QLabel { background: rgb(100, 100, 100); color: white; font-size: 14px; padding-left: 6px; }"));
+    {
+        QPalette labelPalette = m_houseDescLabel->palette();
+        labelPalette.setColor(QPalette::Window, QColor(100, 100, 100));
+        labelPalette.setColor(QPalette::WindowText, Qt::white);
+        m_houseDescLabel->setPalette(labelPalette);
+        m_houseDescLabel->setAutoFillBackground(true);
+        QFont font = m_houseDescLabel->font();
+        font.setPixelSize(14);
+        m_houseDescLabel->setFont(font);
+        m_houseDescLabel->setIndent(6);
+    }
 
     // The carousel and the grid scroll together below the picture.
     m_scrollView = new ScrollView(QRect(0, topHeight, ::width(this), ::height(this) - topHeight), this);

@@ -83,8 +83,16 @@ void MainViewController::viewDidLoad()
 
     m_houseDescLabel = new QLabel(m_scrollView->contentView());
     m_houseDescLabel->setGeometry(0, topHeight - houseLabelHeight, MainScreen::width, houseLabelHeight);
-    m_houseDescLabel->setStyleSheet(
-        QStringLiteral("QLabel { background: rgba(0, 0, 0, 128); color: white; font-size: 14px; }"));
+    {
+        QPalette labelPalette = m_houseDescLabel->palette();
+        labelPalette.setColor(QPalette::Window, QColor(0, 0, 0, 128));
+        labelPalette.setColor(QPalette::WindowText, Qt::white);
+        m_houseDescLabel->setPalette(labelPalette);
+        m_houseDescLabel->setAutoFillBackground(true);
+        QFont font = m_houseDescLabel->font();
+        font.setPixelSize(14);
+        m_houseDescLabel->setFont(font);
+    }
 
     m_dataArray = residentTiles();
     createHomeButton(m_dataArray);
