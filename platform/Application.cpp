@@ -160,11 +160,13 @@ void Application::registerForRemoteNotifications()
             qCInfo(lcApplication) << "remote notification registration failed:" << m_remoteError;
             if (m_delegate)
                 m_delegate->didFailToRegisterForRemoteNotificationsWithError(this, m_remoteError);
+            emit remoteRegistrationFinished(false);
             return;
         }
         m_registeredForRemote = true;
         if (m_delegate)
             m_delegate->didRegisterForRemoteNotificationsWithDeviceToken(this, deviceToken());
+        emit remoteRegistrationFinished(true);
     });
 }
 

@@ -72,6 +72,8 @@ public:
 signals:
     void applicationIconBadgeNumberChanged(int number);
     void scheduledLocalNotificationsChanged();
+    // After the delegate heard the outcome of a remote notification registration.
+    void remoteRegistrationFinished(bool succeeded);
 
 private:
     Application();

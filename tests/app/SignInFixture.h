@@ -21,6 +21,7 @@
 #include <QCoreApplication>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -34,9 +35,12 @@ inline void removeSecrets()
     }
 }
 
-// Once per test program.
-inline void setUpProgram(const QString& keychainService)
+// Once per test program, before anything reads the user defaults. Test programs run side by side in one
+// home: each keeps its user defaults in its own folder (`settingsDir`) so that none sees another's.
+// False when the user defaults were already open elsewhere.
+inline bool setUpProgram(const QString& keychainService, const QString& settingsDir)
 {
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, settingsDir);
     CredentialStore::shared().setServiceName(keychainService);
     CredentialStore::shared().setTimeout(10000);
     // Messages stay until a test has read them; every test starts with the overlay down.
@@ -44,6 +48,7 @@ inline void setUpProgram(const QString& keychainService)
     KeyBoardAutoManager::keyboardManager()->setMoveDuration(0);
     Keyboard::setAnimationDuration(0);
     FunctionManager::sharedInstance()->registerLoginScreen<LoginViewController>();
+    return UserDefaults::standard().fileName().startsWith(settingsDir);
 }
 
 // Before every test: nobody signed in, nothing stored.
@@ -64,12 +69,20 @@ inline void freshStart(QTemporaryDir& dir)
     store->saveModule({});
 }
 
-inline void finish()
+// After every test; false when requests were still open after the wait.
+inline bool finish()
 {
+    // Requests left open by a test end (their server is gone) before the next test starts, so that their
+    // messages do not show in it.
+    const bool ended = QTest::qWaitFor([] {
+        return NetDataManager::sharedInstance()->runningCount() == 0 &&
+               NetDataManager::sharedInstance()->waitingCount() == 0;
+    });
     KeyBoardAutoManager::keyboardManager()->stopListen();
     Keyboard::endEditing();
     ProgressHud::dismiss();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    return ended;
 }
 
 // Counts the "goToMainVC" posts while it lives.

@@ -221,11 +221,10 @@ private slots:
     void aFailedRegistrationLeavesThePushTokenEmpty()
     {
         app()->setRemoteRegistrationError("offline");
+        QSignalSpy finished(app(), &Application::remoteRegistrationFinished);
         launch();
-        QTRY_VERIFY(!app()->isRegisteredForRemoteNotifications() &&
-                    app()->currentUserNotificationTypes() == 7);
-        // Give the registration steps their turns.
-        QTest::qWait(50);
+        QTRY_COMPARE(finished.size(), 1);
+        QCOMPARE(finished.first().first().toBool(), false);
         QVERIFY(ModelsManager::sharedInstance()->pushTocken().isEmpty());
     }
 

@@ -75,11 +75,11 @@ private slots:
     void initTestCase()
     {
         QVERIFY(m_dir.isValid());
-        setUpProgram(QStringLiteral("Kestrune-test-login"));
+        QVERIFY(setUpProgram(QStringLiteral("Kestrune-test-login"), m_dir.filePath("settings")));
     }
 
     void init() { freshStart(m_dir); }
-    void cleanup() { finish(); }
+    void cleanup() { QVERIFY(finish()); }
 
     void looksOfTheScreen()
     {
@@ -399,7 +399,7 @@ private slots:
         QTest::newRow("Session inside Data only")
             << false << inner << "login" << 1 << "" << qint64(10) << 1 << true << "";
 
-        QTest::newRow("staff, one estate")
+        QTest::newRow("staff: the estate picker")
             << true << staffReply() << "estates" << 0 << "请稍候..." << qint64(2) << 0 << false << "S-staff";
         QJsonObject staffAsResident = staffReply();
         QTest::newRow("staff account on the resident choice")
@@ -424,9 +424,8 @@ private slots:
         QTest::newRow("failure") << false << QJsonObject{{"isSuccess", 0}, {"Result", "账号或密码错误"}}
                                  << "login" << 0 << "账号或密码错误" << qint64(0) << 0 << false << "";
         // The redirect shows its message; this screen already is the login screen, so no second one comes.
-        QTest::newRow("session expired")
-            << false << QJsonObject{{"isSuccess", -2}, {"Result", "x"}} << "login" << 0 << "请先登录"
-            << qint64(0) << 0 << false << "";
+        QTest::newRow("session expired") << false << QJsonObject{{"isSuccess", -2}, {"Result", "x"}}
+                                         << "login" << 0 << "请先登录" << qint64(0) << 0 << false << "";
     }
 
     void reply()
@@ -735,6 +734,33 @@ private slots:
         QVERIFY(stored.isLogin);
         QCOMPARE(stored.courtId, qint64(9));
         QCOMPARE(models->workerInfo().currentCourt()->courtName, QStringLiteral("锦江名苑"));
+    }
+
+    void staffWithOneEstateStillChoosesIt()
+    {
+        Stage s;
+        s.server.setJsonReply(kStaffPath, staffReply());
+        s.server.setJsonReply(kEstatesPath,
+                              estatesReply({QJsonObject{{"VillageID", "7"}, {"VillageName", "翠湖花园"}}}));
+        QTest::mouseClick(s.login->buttonAdmin(), Qt::LeftButton);
+        s.type("13900000001", "staffPass1");
+        QVERIFY(s.signIn());
+        auto* picker = qobject_cast<CourtListViewController*>(s.t.nav()->topViewController());
+        QVERIFY(picker);
+        QTRY_COMPARE(picker->tableView()->numberOfRowsInSection(0), 1);
+        QTRY_VERIFY(!ProgressHud::isVisible());
+        // Nothing is picked for the user, and the record on disk is not signed in yet.
+        QCOMPARE(s.mainPosts.count, 0);
+        QCOMPARE(s.t.nav()->topViewController(), picker);
+        QVERIFY(!SQLiteManager::sharedInstance()->fetchWorkerInfo().isLogin);
+        s.t.shot("app_login_estate_picker");
+
+        // Backing out returns to the login screen; the session already holds the new staff record.
+        picker->back();
+        QCOMPARE(s.t.nav()->topViewController(), s.login.data());
+        QVERIFY(ModelsManager::sharedInstance()->workerInfo().isLogin);
+        QCOMPARE(ModelsManager::sharedInstance()->userType(), quint64(2));
+        QVERIFY(!SQLiteManager::sharedInstance()->fetchWorkerInfo().isLogin);
     }
 
     // Estates stored for one staff account are not offered to another before the server has answered.

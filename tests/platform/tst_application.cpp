@@ -175,8 +175,11 @@ private slots:
         RecordingDelegate delegate;
         app()->setDelegate(&delegate);
         app()->setRemoteRegistrationError("no push service");
+        QSignalSpy finished(app(), &Application::remoteRegistrationFinished);
         app()->registerForRemoteNotifications();
         QTRY_COMPARE(delegate.calls, QStringList{"failed"});
+        QCOMPARE(finished.size(), 1);
+        QCOMPARE(finished.first().first().toBool(), false);
         QCOMPARE(delegate.error, QString("no push service"));
         QVERIFY(delegate.token.isEmpty());
         QVERIFY(!app()->isRegisteredForRemoteNotifications());
