@@ -1,5 +1,8 @@
 #include "HomeScreens.h"
 
+#include "AdminMainViewController.h"
+#include "MainViewController.h"
+
 namespace {
 HomeScreens::Factory& residentFactory()
 {
@@ -42,7 +45,6 @@ Screen* HomeScreens::createStaffHome()
 
 void HomeScreens::registerAppHomes()
 {
-    // The resident home (MainViewController) and the staff home (AdminMainViewController) register here:
-    //   setResidentHomeFactory([] { return new MainViewController; });
-    //   setStaffHomeFactory([] { return new AdminMainViewController; });
+    setResidentHomeFactory([] { return new MainViewController; });
+    setStaffHomeFactory([] { return new AdminMainViewController; });
 }

@@ -5,6 +5,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QMimeDatabase>
 #include <QRegularExpression>
 
@@ -76,8 +78,11 @@ FixtureReply SampleData::reply(const FixtureRequest& request) const
         QString path;
         if (const QString account = accountFileName(request); !account.isEmpty())
             path = fileInside(m_root, request.path + QLatin1Char('/') + account);
-        if (path.isEmpty())
+        if (path.isEmpty()) {
+            if (const std::optional<QByteArray> rotating = rotatingReply(request.path))
+                return FixtureReply::bytes(*rotating, "application/json; charset=utf-8");
             path = fileInside(m_root, request.path + QStringLiteral(".json"));
+        }
         QFile file(path);
         if (!path.isEmpty() && file.open(QIODevice::ReadOnly))
             return FixtureReply::bytes(file.readAll(), "application/json; charset=utf-8");
@@ -91,4 +96,28 @@ FixtureReply SampleData::reply(const FixtureRequest& request) const
         return FixtureReply::text("not found", 404);
     }
     return FixtureReply::text("method not allowed", 405);
+}
+
+std::optional<QByteArray> SampleData::rotatingReply(const QString& path) const
+{
+    const QString file = fileInside(m_root, path + QStringLiteral(".rotate.json"));
+    QFile f(file);
+    if (file.isEmpty() || !f.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const QJsonArray replies = QJsonDocument::fromJson(f.readAll()).array();
+    if (replies.isEmpty())
+        return std::nullopt;
+    qsizetype index = 0;
+    {
+        std::lock_guard lock(m_rotation->mutex);
+        qsizetype& next = m_rotation->next[path];
+        index = next % replies.size();
+        next = index + 1;
+    }
+    const QJsonValue reply = replies.at(index);
+    if (reply.isObject())
+        return QJsonDocument(reply.toObject()).toJson(QJsonDocument::Compact);
+    if (reply.isArray())
+        return QJsonDocument(reply.toArray()).toJson(QJsonDocument::Compact);
+    return std::nullopt;
 }

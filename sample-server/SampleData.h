@@ -3,17 +3,25 @@
 #include "FixtureReply.h"
 #include "FixtureRequest.h"
 
+#include <QHash>
 #include <QString>
+
+#include <memory>
+#include <mutex>
+#include <optional>
 
 // The canned replies of the sample server, read from a data folder:
 // - POST "services/GetUser.ashx" answers, for a request whose "UserID" field (JSON body or form) is a plain
 // name (letters, digits, "_" and "-"), the JSON file <data>/services/GetUser.ashx/<UserID>.json when there
-// is one, so that each demo account gets its own replies; otherwise the JSON file
+// is one, so that each demo account gets its own replies; otherwise, when
+// <data>/services/GetUser.ashx.rotate.json holds a JSON list, the next element of that list, starting over
+// after the last (counters that change from one poll to the next); otherwise the JSON file
 // <data>/services/GetUser.ashx.json, or a failure envelope;
 // - GET "<path>" answers the file <data>/static/<path> (images, pages), or 404;
 // - "sms/send" and "sms/verify" are the sample SMS code gateway (SmsGateway).
 // No request path can reach a file outside the data folder ("..", absolute paths, symbolic links leading
-// out). Only reads files, so it may serve several server threads at once.
+// out). Only reads files (and turns the rotating lists under a lock), so it may serve several server threads
+// at once.
 class SampleData
 {
 public:
@@ -36,5 +44,14 @@ public:
     static QString accountFileName(const FixtureRequest& request);
 
 private:
+    // The element of a rotating list to answer next, per path; shared by the copies of one data folder.
+    struct Rotation
+    {
+        std::mutex mutex;
+        QHash<QString, qsizetype> next;
+    };
+    std::optional<QByteArray> rotatingReply(const QString& path) const;
+
     QString m_root; // canonical
+    std::shared_ptr<Rotation> m_rotation = std::make_shared<Rotation>();
 };

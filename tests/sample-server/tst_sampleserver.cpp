@@ -81,6 +81,11 @@ private slots:
         QVERIFY(writeFile(m_dir.filePath("secret.txt"), "outside the data folder"));
         QVERIFY(writeFile(dataDir() + "/services/GetUser.ashx.json",
                           R"({"isSuccess":1,"Data":{"Name":"张三"}})"));
+        QVERIFY(writeFile(dataDir() + "/services/GetNotReadAmount.ashx.rotate.json",
+                          R"([{"isSuccess":1,"Data":{"Amount1":1}},{"isSuccess":1,"Data":{"Amount1":2}},)"
+                          R"({"isSuccess":1,"Data":{"Amount1":0}}])"));
+        // A rotating list that is not a list leaves the path to its plain reply.
+        QVERIFY(writeFile(dataDir() + "/services/GetUser.ashx.rotate.json", R"({"isSuccess":1})"));
         QVERIFY(writeFile(dataDir() + "/services/GetUser.ashx/13800000001.json",
                           R"({"isSuccess":1,"Data":{"Name":"李四"}})"));
         // Reachable only by walking out of the action's folder.
@@ -110,6 +115,20 @@ private slots:
         QVERIFY(a.contentType.startsWith("application/json"));
         QCOMPARE(QJsonDocument::fromJson(a.body).object().value("Data").toObject().value("Name").toString(),
                  QString("张三"));
+    }
+
+    void rotatingRepliesAnswerInTurnAndStartOver()
+    {
+        QList<int> counters;
+        for (int i = 0; i < 4; ++i) {
+            const Answer a = exchange("POST", "/services/GetNotReadAmount.ashx", "{}");
+            QCOMPARE(a.status, 200);
+            QVERIFY(a.contentType.startsWith("application/json"));
+            const QJsonObject reply = QJsonDocument::fromJson(a.body).object();
+            QCOMPARE(reply.value("isSuccess").toInt(), 1);
+            counters << reply.value("Data").toObject().value("Amount1").toInt(-1);
+        }
+        QCOMPARE(counters, QList<int>({1, 2, 0, 1}));
     }
 
     // Each account has its own reply file; any other value of the field (or none) gets the action's file.

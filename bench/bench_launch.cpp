@@ -1,0 +1,217 @@
+// Launch: the time from starting the app's process to its home screen painted, with a signed-in resident's
+// session restored from the local store, against a bare Qt Widgets window that shows one label (the
+// baseline), both as whole processes, alternated over several runs in the same run. Also compares the peak
+// resident memory of the two at that moment, and checks that the browser engine was not loaded.
+//
+// Each program reports one line when its window is painted (the app through its launch probe). The children
+// run with their own home, data and settings folders and their own keychain service, so the session written
+// here never touches a real one; the app's server is a local one that accepts and never answers, so the
+// figures hold neither replies nor failure messages.
+#include "CredentialStore.h"
+#include "HouseInfo.h"
+#include "SQLiteManager.h"
+#include "UserDefaults.h"
+#include "UserInfo.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <optional>
+#include <vector>
+
+namespace {
+constexpr int kRuns = 9;
+constexpr int kProbeTimeoutMs = 60000;
+const QString kKeychainService = QStringLiteral("Kestrune-bench-launch");
+
+struct Sample
+{
+    double startMs = 0;
+    qint64 peakKb = 0;
+    bool webEngine = false;
+};
+
+// The folders the children (and the session written here) live in.
+void useFolders(const QTemporaryDir& dir)
+{
+    for (const char* name : {"HOME", "XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME"}) {
+        const QString path = dir.filePath(QString::fromLatin1(name).toLower());
+        QDir().mkpath(path);
+        qputenv(name, QFile::encodeName(path));
+    }
+}
+
+// A resident signed in on an earlier run, with one house: the launch root goes straight to the home.
+void writeSignedInResident()
+{
+    CredentialStore::shared().setServiceName(kKeychainService);
+    SQLiteManager* store = SQLiteManager::sharedInstance();
+    store->initDatabase();
+    UserInfo user;
+    user.isLogin = true;
+    user.userId = QStringLiteral("13800000001");
+    user.name = QStringLiteral("王芳");
+    user.session = QStringLiteral("bench-session");
+    user.userType = 10;
+    user.currentHouseId = 301;
+    user.currentCourtId = 7;
+    store->saveUser(user);
+    HouseInfo house;
+    house.userId = user.userId;
+    house.houseId = 301;
+    house.courtId = 7;
+    house.courtName = QStringLiteral("翠湖花园");
+    house.floorName = QStringLiteral("3栋");
+    house.unitName = QStringLiteral("2单元");
+    house.houseNo = QStringLiteral("301");
+    store->saveHouses({house});
+    store->closeDB();
+    UserDefaults& defaults = UserDefaults::standard();
+    defaults.setInteger(QStringLiteral("loginUserType"), 10);
+    defaults.setBool(QStringLiteral("isFirstIn"), true);
+    defaults.synchronize();
+}
+
+void removeSession()
+{
+    CredentialStore& keychain = CredentialStore::shared();
+    for (const QString& table : {SQLiteManager::kTableUser, SQLiteManager::kTableWorker}) {
+        for (const char* property : {"password", "session"})
+            keychain.remove(SQLiteManager::credentialKey(table, QString::fromLatin1(property)));
+    }
+}
+
+std::optional<Sample> runOnce(const QString& program, const QProcessEnvironment& env)
+{
+    QProcess process;
+    process.setProcessEnvironment(env);
+    process.setStandardErrorFile(QProcess::nullDevice());
+    static const QRegularExpression line(
+        QStringLiteral("launch-probe home-shown peak-kb=(\\d+) webengine=(\\d)"));
+    QEventLoop loop;
+    QByteArray output;
+    std::optional<Sample> sample;
+    QElapsedTimer timer;
+    QObject::connect(&process, &QProcess::readyReadStandardOutput, &loop, [&] {
+        output += process.readAllStandardOutput();
+        const QRegularExpressionMatch match = line.match(QString::fromUtf8(output));
+        if (!sample && match.hasMatch()) {
+            sample = Sample{double(timer.nsecsElapsed()) / 1e6, match.captured(1).toLongLong(),
+                            match.captured(2) == QLatin1String("1")};
+            loop.quit();
+        }
+    });
+    QObject::connect(&process, &QProcess::finished, &loop, &QEventLoop::quit);
+    QObject::connect(&process, &QProcess::errorOccurred, &loop, &QEventLoop::quit);
+    QTimer::singleShot(kProbeTimeoutMs, &loop, &QEventLoop::quit);
+    timer.start();
+    process.start(program, {});
+    loop.exec();
+    if (!process.waitForFinished(10000)) {
+        process.kill();
+        process.waitForFinished(5000);
+    }
+    if (!sample)
+        std::fprintf(stderr, "no launch report from %s\n", qPrintable(program));
+    return sample;
+}
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    const size_t n = values.size();
+    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    QTemporaryDir dir;
+    if (!dir.isValid())
+        return 1;
+    useFolders(dir);
+    QCoreApplication app(argc, argv);
+    // The names under which the app keeps its store and settings.
+    QCoreApplication::setOrganizationName(QStringLiteral("Kestrune"));
+    QCoreApplication::setApplicationName(QStringLiteral("Kestrune"));
+
+    const QDir here(QCoreApplication::applicationDirPath());
+    const QString appProgram = here.filePath(QStringLiteral("../app/kestrune"));
+    const QString baseProgram = here.filePath(QStringLiteral("launch_baseline"));
+    for (const QString& program : {appProgram, baseProgram}) {
+        if (!QFileInfo(program).isExecutable()) {
+            std::fprintf(stderr, "missing program: %s\n", qPrintable(program));
+            return 1;
+        }
+    }
+
+    writeSignedInResident();
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("KESTRUNE_LAUNCH_PROBE"), QStringLiteral("1"));
+    env.insert(QStringLiteral("KESTRUNE_KEYCHAIN_SERVICE"), kKeychainService);
+    // A server that takes the connections and stays silent: the launch's requests neither fail (which would
+    // draw an error message) nor answer within the measured start.
+    QTcpServer server;
+    if (!server.listen(QHostAddress::LocalHost)) {
+        removeSession();
+        return 1;
+    }
+    QObject::connect(&server, &QTcpServer::newConnection, &server, [&server] {
+        while (QTcpSocket* socket = server.nextPendingConnection()) {
+            QObject::connect(socket, &QTcpSocket::readyRead, socket, [socket] { socket->readAll(); });
+            QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+        }
+    });
+    const QString base = QStringLiteral("http://127.0.0.1:%1/").arg(server.serverPort());
+    env.insert(QStringLiteral("KESTRUNE_SERVER_BASE_URL"), base);
+    env.insert(QStringLiteral("KESTRUNE_MALL_BASE_URL"), base + QStringLiteral("mall/"));
+    if (!env.contains(QStringLiteral("QT_QPA_PLATFORM")))
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+
+    // One run of each first, so that both start from warm file caches.
+    if (!runOnce(appProgram, env) || !runOnce(baseProgram, env)) {
+        removeSession();
+        return 1;
+    }
+
+    std::vector<double> appMs, baseMs, appKb, baseKb;
+    bool webEngine = false;
+    for (int i = 0; i < kRuns; ++i) {
+        const std::optional<Sample> base = runOnce(baseProgram, env);
+        const std::optional<Sample> home = runOnce(appProgram, env);
+        if (!base || !home) {
+            removeSession();
+            return 1;
+        }
+        std::printf("run %d: app %.1f ms %lld kB, baseline %.1f ms %lld kB\n", i + 1, home->startMs,
+                    static_cast<long long>(home->peakKb), base->startMs,
+                    static_cast<long long>(base->peakKb));
+        appMs.push_back(home->startMs);
+        baseMs.push_back(base->startMs);
+        appKb.push_back(double(home->peakKb));
+        baseKb.push_back(double(base->peakKb));
+        webEngine = webEngine || home->webEngine;
+    }
+    removeSession();
+
+    const double startRatio = median(appMs) / median(baseMs);
+    const double memoryRatio = median(baseKb) > 0 ? median(appKb) / median(baseKb) : 0;
+    std::printf("start to home shown (median of %d): app %.1f ms, baseline %.1f ms\n", kRuns, median(appMs),
+                median(baseMs));
+    std::printf("peak memory (median): app %.0f kB, baseline %.0f kB\n", median(appKb), median(baseKb));
+    std::printf("web engine loaded at launch: %s\n", webEngine ? "yes" : "no");
+    std::printf("memory ratio %.3f\n", memoryRatio);
+    std::printf("ratio %.3f\n", startRatio);
+    return webEngine ? 2 : 0;
+}
