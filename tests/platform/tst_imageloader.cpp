@@ -11,6 +11,9 @@
 
 #include <memory>
 
+// Before its first use as a column type of a data table.
+Q_DECLARE_METATYPE(FixtureReply)
+
 namespace {
 constexpr int kWaitMs = 5000;
 
@@ -328,7 +331,6 @@ private slots:
     }
 };
 
-Q_DECLARE_METATYPE(FixtureReply)
 
 QTEST_MAIN(TestImageLoader)
 #include "tst_imageloader.moc"
