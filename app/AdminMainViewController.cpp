@@ -196,17 +196,12 @@ void AdminMainViewController::createHomeButton(const QJsonArray& entries)
 
 QList<HomeButton*> AdminMainViewController::homeButtons() const
 {
-    return m_scrollView ? m_scrollView->contentView()->findChildren<HomeButton*>(Qt::FindDirectChildrenOnly)
-                        : QList<HomeButton*>();
+    return HomeButton::buttonsIn(m_scrollView ? m_scrollView->contentView() : nullptr);
 }
 
 HomeButton* AdminMainViewController::homeButtonWithTag(int tag) const
 {
-    for (HomeButton* button : homeButtons()) {
-        if (button->tag() == tag)
-            return button;
-    }
-    return nullptr;
+    return HomeButton::withTag(m_scrollView ? m_scrollView->contentView() : nullptr, tag);
 }
 
 void AdminMainViewController::btnAction(HomeButton* button)

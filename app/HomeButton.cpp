@@ -77,3 +77,17 @@ void HomeButton::resizeEvent(QResizeEvent* event)
         updateCaption();
     }
 }
+
+QList<HomeButton*> HomeButton::buttonsIn(const QWidget* container)
+{
+    return container ? container->findChildren<HomeButton*>(Qt::FindDirectChildrenOnly) : QList<HomeButton*>();
+}
+
+HomeButton* HomeButton::withTag(const QWidget* container, int tag)
+{
+    for (HomeButton* button : buttonsIn(container)) {
+        if (button->tag() == tag)
+            return button;
+    }
+    return nullptr;
+}

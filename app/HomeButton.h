@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QAbstractButton>
+#include <QList>
 #include <QPixmap>
 #include <QString>
 
@@ -16,6 +17,10 @@ public:
     static constexpr int imageBottomInset = 30;
 
     explicit HomeButton(QWidget* parent = nullptr);
+
+    // The tiles laid directly in a grid's container, and the one of them with a given tag (or nullptr).
+    static QList<HomeButton*> buttonsIn(const QWidget* container);
+    static HomeButton* withTag(const QWidget* container, int tag);
 
     // The picture named `icon` (imageNamed) and the caption text `title`.
     void setTitle(const QString& title, const QString& andIcon);

@@ -163,17 +163,12 @@ void MainViewController::createHomeButton(const QJsonArray& entries)
 
 QList<HomeButton*> MainViewController::homeButtons() const
 {
-    return m_scrollView ? m_scrollView->contentView()->findChildren<HomeButton*>(Qt::FindDirectChildrenOnly)
-                        : QList<HomeButton*>();
+    return HomeButton::buttonsIn(m_scrollView ? m_scrollView->contentView() : nullptr);
 }
 
 HomeButton* MainViewController::homeButtonWithTag(int tag) const
 {
-    for (HomeButton* button : homeButtons()) {
-        if (button->tag() == tag)
-            return button;
-    }
-    return nullptr;
+    return HomeButton::withTag(m_scrollView ? m_scrollView->contentView() : nullptr, tag);
 }
 
 void MainViewController::btnAction(HomeButton* button)
