@@ -1,5 +1,7 @@
 #include "CallbackRequest.h"
 
+#include "JsonTextWriter.h"
+
 #include <QHttpMultiPart>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -31,13 +33,33 @@ QJsonObject CallbackRequest::userInfo() const
 void CallbackRequest::setPostBody(const QByteArray& body, const QByteArray& contentType)
 {
     m_isForm = false;
+    m_jsonBody.reset();
     m_postBody = body;
     m_contentType = contentType;
+}
+
+void CallbackRequest::setJsonBody(const QJsonObject& body)
+{
+    setPostBody(JsonTextWriter::write(body).toUtf8(), QByteArrayLiteral("application/json"));
+    m_jsonBody = body;
+}
+
+void CallbackRequest::replaceText(const QString& name, const QString& value)
+{
+    Q_ASSERT(m_state == State::Waiting);
+    if (m_isForm) {
+        if (m_formFields.contains(name))
+            m_formFields.set(name, value);
+    } else if (m_jsonBody && m_jsonBody->contains(name)) {
+        m_jsonBody->insert(name, value);
+        m_postBody = JsonTextWriter::write(*m_jsonBody).toUtf8();
+    }
 }
 
 void CallbackRequest::setFormData(const FormFields& fields, const QList<QByteArray>& files)
 {
     m_isForm = true;
+    m_jsonBody.reset();
     m_formFields = fields;
     m_files = files;
 }

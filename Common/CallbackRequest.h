@@ -11,6 +11,7 @@
 #include <QUrl>
 
 #include <functional>
+#include <optional>
 
 class QNetworkAccessManager;
 class QNetworkReply;
@@ -45,11 +46,16 @@ public:
 
     // Body: either raw bytes with their content type, or form fields with optional file parts.
     void setPostBody(const QByteArray& body, const QByteArray& contentType);
+    // A JSON object as the body ("application/json"), kept so that a text member can still be replaced.
+    void setJsonBody(const QJsonObject& body);
     void setFormData(const FormFields& fields, const QList<QByteArray>& files);
     bool isForm() const { return m_isForm; }
     const QByteArray& postBody() const { return m_postBody; }
     const FormFields& formFields() const { return m_formFields; }
     const QList<QByteArray>& files() const { return m_files; }
+    // Replaces the text of a member of a JSON body or a form field that the body already has; a request
+    // without that member, or with a raw body, is left as it is. Only before the request starts.
+    void replaceText(const QString& name, const QString& value);
 
     // Milliseconds without progress after which the transfer is given up.
     void setTimeoutMs(int ms) { m_timeoutMs = ms; }
@@ -82,6 +88,7 @@ private:
     NoReplyBlock m_noReplyBlock;
 
     bool m_isForm = false;
+    std::optional<QJsonObject> m_jsonBody;
     QByteArray m_postBody;
     QByteArray m_contentType;
     FormFields m_formFields;

@@ -36,11 +36,14 @@ public:
     quint64 userType() const { return m_userType; }
     void setUserType(quint64 type) { m_userType = type; }
 
-    // Setting the houses or the estates also rewrites their table in the local store.
+    // Setting the houses or the estates also rewrites their table in the local store; lists just read from
+    // the store are set without writing them back.
     const QList<HouseInfo>& housesArray() const { return m_housesArray; }
     void setHousesArray(const QList<HouseInfo>& houses);
+    void setHousesArrayFromStore(const QList<HouseInfo>& houses) { m_housesArray = houses; }
     const QList<CourtInfo>& courtsArray() const { return m_courtsArray; }
     void setCourtsArray(const QList<CourtInfo>& courts);
+    void setCourtsArrayFromStore(const QList<CourtInfo>& courts) { m_courtsArray = courts; }
     const QList<ModuleInfo>& moduleArray() const { return m_moduleArray; }
     void setModuleArray(const QList<ModuleInfo>& modules) { m_moduleArray = modules; }
 

@@ -10,6 +10,8 @@
 #include <QJsonDocument>
 #include <QNetworkAccessManager>
 
+#include <utility>
+
 namespace {
 NetDataManager* g_instance = nullptr;
 
@@ -108,6 +110,15 @@ CallbackRequest* NetDataManager::postData(const QByteArray& data, int act, const
     return request;
 }
 
+CallbackRequest* NetDataManager::sendJson(int act, const QJsonObject& body, CallbackBlock callbackBlock)
+{
+    stopRequestByAct(act);
+    auto* request = new CallbackRequest(QUrl(urlByAct(act)), act, QJsonObject(), this);
+    request->setJsonBody(body);
+    request->setCallBackBlock(std::move(callbackBlock));
+    return enqueue(request);
+}
+
 CallbackRequest* NetDataManager::postFileData(const FormFields& fields, int act,
                                               const QJsonObject& appendData, const QList<QByteArray>& data,
                                               CallbackBlock callbackBlock)
@@ -167,8 +178,47 @@ QNetworkAccessManager* NetDataManager::managerWithFreeConnection()
     return manager;
 }
 
+void NetDataManager::holdRequests(QObject* holder)
+{
+    m_held = true;
+    disconnect(m_holderConnection);
+    // A holder that goes away without releasing (the app is closing) takes the held requests with it:
+    // they were built without the session and must not go out.
+    m_holderConnection = connect(holder, &QObject::destroyed, this, [this] { dropHeldRequests(); });
+}
+
+void NetDataManager::releaseHeldRequests(const QString& session)
+{
+    if (!m_held)
+        return;
+    m_held = false;
+    disconnect(m_holderConnection);
+    // The requests were built while the session was still being read.
+    for (CallbackRequest* request : std::as_const(m_waiting))
+        request->replaceText(QStringLiteral("Session"), session);
+    startWaitingRequests();
+}
+
+void NetDataManager::dropHeldRequests()
+{
+    if (!m_held)
+        return;
+    m_held = false;
+    disconnect(m_holderConnection);
+    const QList<CallbackRequest*> dropped = std::exchange(m_waiting, {});
+    for (CallbackRequest* request : dropped) {
+        request->disconnect(this);
+        request->cancel();
+        request->deleteLater();
+    }
+    if (!dropped.isEmpty())
+        qCDebug(lcNet) << "dropped" << dropped.size() << "requests held for the session";
+}
+
 void NetDataManager::startWaitingRequests()
 {
+    if (m_held)
+        return;
     while (!m_waiting.isEmpty() && m_running.size() < m_maxConcurrentOperationCount) {
         CallbackRequest* request = m_waiting.takeFirst();
         QNetworkAccessManager* manager = managerWithFreeConnection();

@@ -234,6 +234,14 @@ public:
     void setClock(Clock clock);
     double currentTime() const;
 
+    // While held, requests queue without starting: the launch shows the home before the session has been
+    // read from the keychain. Releasing puts `session` into the queued requests that carry a "Session"
+    // and starts them; dropping cancels them (their callbacks never run). A destroyed holder drops them.
+    void holdRequests(QObject* holder);
+    void releaseHeldRequests(const QString& session);
+    void dropHeldRequests();
+    bool isHoldingRequests() const { return m_held; }
+
     // --- Inspection ----------------------------------------------------------------------------------------
 
     int runningCount() const { return int(m_running.size()); }
@@ -260,6 +268,8 @@ private:
     int m_timeOutMs = kDefaultTimeOutMs;
     Clock m_clock;
 
+    bool m_held = false;
+    QMetaObject::Connection m_holderConnection;
     QList<CallbackRequest*> m_waiting;
     QList<CallbackRequest*> m_running;
     // Qt opens at most six connections to one host per access manager, so the transfers are spread over

@@ -38,10 +38,6 @@ QString NetDataManager::signedInId()
     return isResident() ? models()->userInfo().userId : models()->workerInfo().workerId;
 }
 
-CallbackRequest* NetDataManager::sendJson(int act, const QJsonObject& body, CallbackBlock callback)
-{
-    return postData(getJsonStrFromData(body).toUtf8(), act, QJsonObject(), std::move(callback));
-}
 
 CallbackRequest* NetDataManager::sendForm(int act, const FormFields& fields, const QList<QByteArray>& photos,
                                           CallbackBlock callback)

@@ -8,11 +8,14 @@
 #include <QJsonDocument>
 #include <QLocale>
 #include <QLoggingCategory>
+#include <QPointer>
 #include <QSqlError>
 #include <QSqlField>
 #include <QSqlQuery>
 #include <QStandardPaths>
 #include <QStringList>
+
+#include <memory>
 
 namespace {
 Q_LOGGING_CATEGORY(lcStore, "kestrune.store")
@@ -488,13 +491,13 @@ bool SQLiteManager::restoreSecret(const QString& table, const QString& property,
     return true;
 }
 
-UserInfo SQLiteManager::fetchUserInfo()
+UserInfo SQLiteManager::fetchUserInfo(Secrets secrets)
 {
     UserInfo user;
     const QList<QSqlRecord> rows = selectAll(kTableUser, UserInfo::staticMetaObject);
     for (const QSqlRecord& row : rows)
         fillFromRow(row, UserInfo::staticMetaObject, &user);
-    if (rows.isEmpty())
+    if (rows.isEmpty() || secrets == Secrets::Later)
         return user;
     const bool passwordRead = restoreSecret(kTableUser, QStringLiteral("password"), user.password);
     const bool sessionRead = restoreSecret(kTableUser, QStringLiteral("session"), user.session);
@@ -505,13 +508,13 @@ UserInfo SQLiteManager::fetchUserInfo()
     return user;
 }
 
-WorkerInfo SQLiteManager::fetchWorkerInfo()
+WorkerInfo SQLiteManager::fetchWorkerInfo(Secrets secrets)
 {
     WorkerInfo worker;
     const QList<QSqlRecord> rows = selectAll(kTableWorker, WorkerInfo::staticMetaObject);
     for (const QSqlRecord& row : rows)
         fillFromRow(row, WorkerInfo::staticMetaObject, &worker);
-    if (rows.isEmpty())
+    if (rows.isEmpty() || secrets == Secrets::Later)
         return worker;
     const bool passwordRead = restoreSecret(kTableWorker, QStringLiteral("password"), worker.password);
     const bool sessionRead = restoreSecret(kTableWorker, QStringLiteral("session"), worker.session);
@@ -520,20 +523,66 @@ WorkerInfo SQLiteManager::fetchWorkerInfo()
     return worker;
 }
 
+void SQLiteManager::restoreSecrets(const QString& table, QObject* context,
+                                   std::function<void(const RestoredSecrets&)> done)
+{
+    m_secretsPending.insert(table);
+    struct Reading
+    {
+        RestoredSecrets secrets{true, std::nullopt, std::nullopt};
+        int outstanding = 2;
+    };
+    auto reading = std::make_shared<Reading>();
+    QPointer<QObject> guard(context);
+    // The pending mark ends with the reads even when the caller has gone.
+    auto finishOne = [this, table, reading, guard, hadContext = context != nullptr, done](
+                         const QString& property, const CredentialStore::Result& result) {
+        if (result.ok)
+            (property == QLatin1String("password") ? reading->secrets.password : reading->secrets.session) =
+                result.value;
+        else if (!result.notFound) {
+            reading->secrets.ok = false;
+            qCWarning(lcStore) << "credential store: cannot read" << credentialKey(table, property)
+                               << result.error;
+        }
+        if (--reading->outstanding > 0)
+            return;
+        m_secretsPending.remove(table);
+        if (guard || !hadContext)
+            done(reading->secrets);
+    };
+    for (const QString& property : {QStringLiteral("password"), QStringLiteral("session")}) {
+        CredentialStore::shared().readAsync(credentialKey(table, property), this,
+                                            [finishOne, property](const CredentialStore::Result& result) {
+                                                finishOne(property, result);
+                                            });
+    }
+}
+
 bool SQLiteManager::saveUser(const UserInfo& user)
 {
     const bool saved = replaceTable<UserInfo>(kTableUser, {user});
-    storeSecret(kTableUser, QStringLiteral("password"), user.password);
-    storeSecret(kTableUser, QStringLiteral("session"), user.session);
+    storeSecrets(kTableUser, user.password, user.session, user.isLogin);
     return saved;
 }
 
 bool SQLiteManager::saveWorker(const WorkerInfo& worker)
 {
     const bool saved = replaceTable<WorkerInfo>(kTableWorker, {worker});
-    storeSecret(kTableWorker, QStringLiteral("password"), worker.password);
-    storeSecret(kTableWorker, QStringLiteral("session"), worker.session);
+    storeSecrets(kTableWorker, worker.password, worker.session, worker.isLogin);
     return saved;
+}
+
+void SQLiteManager::storeSecrets(const QString& table, const QString& password, const QString& session,
+                                 bool signedIn)
+{
+    // While the secrets are still being read, an empty one in the record means "not read yet", not
+    // "cleared"; only signing out clears the session then.
+    const bool pending = m_secretsPending.contains(table);
+    if (!pending || !password.isEmpty())
+        storeSecret(table, QStringLiteral("password"), password);
+    if (!pending || !session.isEmpty() || !signedIn)
+        storeSecret(table, QStringLiteral("session"), session);
 }
 
 bool SQLiteManager::saveHouses(const QList<HouseInfo>& houses)

@@ -10,8 +10,12 @@
 #include <QList>
 #include <QObject>
 #include <QSqlDatabase>
+#include <QSet>
 #include <QSqlRecord>
 #include <QString>
+
+#include <functional>
+#include <optional>
 
 // The local store "Base.sqlite": one table per record class, its columns the record's properties in
 // declaration order plus "ot1".."ot7". Every value is stored as text and bound as a statement parameter; a
@@ -63,9 +67,26 @@ public:
     }
 
     // Records never come back absent: an empty record or list when there is no row or the table is
-    // unreadable.
-    UserInfo fetchUserInfo();
-    WorkerInfo fetchWorkerInfo();
+    // unreadable. With Secrets::Later the password and session are not read from the credential store
+    // (the fields hold what the columns hold, normally empty texts): restoreSecrets reads them later.
+    enum class Secrets { Now, Later };
+    UserInfo fetchUserInfo(Secrets secrets = Secrets::Now);
+    WorkerInfo fetchWorkerInfo(Secrets secrets = Secrets::Now);
+
+    // The secrets of the user or worker table read without waiting. `ok` is false when the credential
+    // store could not be read; a secret without a keychain item stays nullopt (the record keeps the column's
+    // value, as a synchronous fetch would).
+    struct RestoredSecrets
+    {
+        bool ok = false;
+        std::optional<QString> password;
+        std::optional<QString> session;
+    };
+    // `done` runs on a later turn of the event loop unless `context` is gone by then. Until it has run,
+    // saving that table leaves an empty password or session alone (it has not been read yet, it was not
+    // cleared), except the session of a record saved as signed out, which is removed.
+    void restoreSecrets(const QString& table, QObject* context, std::function<void(const RestoredSecrets&)> done);
+    bool secretsPending(const QString& table) const { return m_secretsPending.contains(table); }
     QList<HouseInfo> fetchHouse() { return fetchAll<HouseInfo>(kTableHouses); }
     QList<CourtInfo> fetchCourt() { return fetchAll<CourtInfo>(kTableCourts); }
     QList<ModuleInfo> fetchModule() { return fetchAll<ModuleInfo>(kTableModule); }
@@ -110,6 +131,7 @@ private:
     }
 
     void storeSecret(const QString& table, const QString& property, const QString& value);
+    void storeSecrets(const QString& table, const QString& password, const QString& session, bool signedIn);
     // Reads the secrets of a fetched record: the credential store first, then a non-empty value an older
     // build left in the column. Returns false when the credential store could not be read.
     bool restoreSecret(const QString& table, const QString& property, QString& value);
@@ -117,4 +139,5 @@ private:
     QString m_customPath;
     QString m_openPath;
     QSqlDatabase m_db;
+    QSet<QString> m_secretsPending;
 };

@@ -3,7 +3,9 @@
 #include "FunctionManager.h"
 #include "HomeScreens.h"
 #include "LoginViewController.h"
+#include "MainWindow.h"
 #include "ModelsManager.h"
+#include "NetDataManager.h"
 #include "NavigationController.h"
 #include "NotificationCenter.h"
 #include "SQLiteManager.h"
@@ -44,12 +46,24 @@ void ViewController::viewDidLoad()
 
     ModelsManager* session = ModelsManager::sharedInstance();
     SQLiteManager* store = SQLiteManager::sharedInstance();
+    // A signed-in record is resumed at once; its password and session are read from the keychain only
+    // after the first frame (reading them loads the keychain's libraries and takes round trips to its
+    // daemon). A signed-out record is read whole now: the login screen shows its password.
+    bool resumed = false;
     if (loginUserType == kResident) {
-        session->setUserInfo(store->fetchUserInfo());
-        session->setHousesArray(store->fetchHouse());
+        UserInfo user = store->fetchUserInfo(SQLiteManager::Secrets::Later);
+        if (!user.isLogin)
+            user = store->fetchUserInfo();
+        resumed = user.isLogin;
+        session->setUserInfo(user);
+        session->setHousesArrayFromStore(store->fetchHouse());
     } else {
-        session->setWorkerInfo(store->fetchWorkerInfo());
-        session->setCourtsArray(store->fetchCourt());
+        WorkerInfo worker = store->fetchWorkerInfo(SQLiteManager::Secrets::Later);
+        resumed = loginUserType == kStaff && worker.isLogin;
+        if (!resumed)
+            worker = store->fetchWorkerInfo();
+        session->setWorkerInfo(worker);
+        session->setCourtsArrayFromStore(store->fetchCourt());
         session->setModuleArray(store->fetchModule());
     }
 
@@ -59,11 +73,62 @@ void ViewController::viewDidLoad()
 
     session->setUserType(loginUserType);
 
-    if ((loginUserType == kResident && session->userInfo().isLogin) ||
-        (loginUserType == kStaff && session->workerInfo().isLogin))
-        goToMainVC();
-    else
+    if (!resumed) {
         goToLoginVC();
+        return;
+    }
+    // The home's requests wait for the session.
+    NetDataManager::sharedInstance()->holdRequests(this);
+    goToMainVC();
+    if (auto* mainWindow = qobject_cast<MainWindow*>(window()))
+        mainWindow->afterFirstFrame(this, [this] { restoreSecrets(); });
+    else
+        restoreSecrets();
+}
+
+void ViewController::restoreSecrets()
+{
+    const bool resident = ModelsManager::sharedInstance()->userType() == kResident;
+    SQLiteManager::sharedInstance()->restoreSecrets(
+        resident ? SQLiteManager::kTableUser : SQLiteManager::kTableWorker, this,
+        [this, resident](const SQLiteManager::RestoredSecrets& secrets) { secretsRestored(resident, secrets); });
+}
+
+void ViewController::secretsRestored(bool resident, const SQLiteManager::RestoredSecrets& secrets)
+{
+    ModelsManager* models = ModelsManager::sharedInstance();
+    NetDataManager* net = NetDataManager::sharedInstance();
+    // Fills the record in memory; false when it does not stay signed in.
+    auto apply = [&secrets](auto& record) {
+        if (secrets.password && record.password.isEmpty())
+            record.password = *secrets.password;
+        if (!record.isLogin)
+            return false; // signed out meanwhile: its session stays cleared
+        if (!secrets.ok) {
+            // Without the keychain the session cannot be resumed.
+            record.isLogin = false;
+            return false;
+        }
+        if (secrets.session)
+            record.session = *secrets.session;
+        return true;
+    };
+    const bool wasSignedIn = resident ? models->userInfo().isLogin : models->workerInfo().isLogin;
+    const bool signedIn = resident ? apply(models->userInfo()) : apply(models->workerInfo());
+    if (signedIn) {
+        net->releaseHeldRequests(resident ? models->userInfo().session : models->workerInfo().session);
+        return;
+    }
+    // Requests queued before a sign-out still belong to the session that was read (the sign-out's own
+    // clearing of the push id among them); without a readable session they cannot go out.
+    if (secrets.ok && secrets.session)
+        net->releaseHeldRequests(*secrets.session);
+    else
+        net->dropHeldRequests();
+    if (wasSignedIn) {
+        qCWarning(lcLaunch) << "the keychain could not be read: the session cannot be resumed";
+        goToLoginVC2();
+    }
 }
 
 void ViewController::goToMainVC()

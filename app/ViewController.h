@@ -1,5 +1,6 @@
 #pragma once
 
+#include "SQLiteManager.h"
 #include "Screen.h"
 
 // The launch root: the bottom screen of the one navigation stack. It shows nothing of its own: on loading
@@ -24,4 +25,10 @@ public:
 
 protected:
     void viewDidLoad() override;
+
+private:
+    // Reads the resumed record's password and session from the keychain, then lets the held requests go
+    // with the session, or shows the login screen when the keychain cannot be read.
+    void restoreSecrets();
+    void secretsRestored(bool resident, const SQLiteManager::RestoredSecrets& secrets);
 };

@@ -7,6 +7,9 @@
 #include <QLoggingCategory>
 #include <QTimer>
 
+#include <memory>
+#include <utility>
+
 #include <qt6keychain/keychain.h>
 
 Q_LOGGING_CATEGORY(lcKeychain, "kestrune.keychain")
@@ -64,29 +67,10 @@ CredentialStore::Result noApplication(const char* what, const QString& key)
     return result;
 }
 
-} // namespace
-
-CredentialStore& CredentialStore::shared()
+// The outcome of a finished read job.
+CredentialStore::Result readResult(const QKeychain::ReadPasswordJob* job, const QString& key)
 {
-    static CredentialStore store;
-    return store;
-}
-
-CredentialStore::CredentialStore() : m_service(BuildSettings::value(QStringLiteral("KeychainService"))) {}
-
-CredentialStore::Result CredentialStore::read(const QString& key)
-{
-    if (!QCoreApplication::instance())
-        return noApplication("read", key);
-
-    auto* job = new QKeychain::ReadPasswordJob(m_service);
-    job->setAutoDelete(false);
-    job->setInsecureFallback(false);
-    job->setKey(key);
-    if (!runJob(job, m_timeoutMs))
-        return timedOutResult("read", key, m_timeoutMs);
-
-    Result result;
+    CredentialStore::Result result;
     switch (job->error()) {
     case QKeychain::NoError:
         result.ok = true;
@@ -102,8 +86,66 @@ CredentialStore::Result CredentialStore::read(const QString& key)
         qCWarning(lcKeychain) << "read of" << key << "failed:" << int(job->error()) << result.error;
         break;
     }
+    return result;
+}
+
+} // namespace
+
+CredentialStore& CredentialStore::shared()
+{
+    static CredentialStore store;
+    return store;
+}
+
+CredentialStore::CredentialStore() : m_service(BuildSettings::value(QStringLiteral("KeychainService"))) {}
+
+QKeychain::ReadPasswordJob* CredentialStore::newReadJob(const QString& key) const
+{
+    auto* job = new QKeychain::ReadPasswordJob(m_service);
+    job->setAutoDelete(false);
+    job->setInsecureFallback(false);
+    job->setKey(key);
+    return job;
+}
+
+CredentialStore::Result CredentialStore::read(const QString& key)
+{
+    if (!QCoreApplication::instance())
+        return noApplication("read", key);
+
+    QKeychain::ReadPasswordJob* job = newReadJob(key);
+    if (!runJob(job, m_timeoutMs))
+        return timedOutResult("read", key, m_timeoutMs);
+    const Result result = readResult(job, key);
     delete job;
     return result;
+}
+
+void CredentialStore::readAsync(const QString& key, QObject* context, std::function<void(const Result&)> done)
+{
+    if (!QCoreApplication::instance()) {
+        const Result result = noApplication("read", key);
+        QTimer::singleShot(0, context, [done, result] { done(result); });
+        return;
+    }
+    QKeychain::ReadPasswordJob* job = newReadJob(key);
+    // Whichever comes first, the answer or the time-out, reports; the other is then ignored. A job that
+    // outlives its time-out deletes itself when it finishes (the backend's pending call points to it).
+    auto reported = std::make_shared<bool>(false);
+    QObject::connect(job, &QKeychain::Job::finished, job, &QObject::deleteLater);
+    QObject::connect(job, &QKeychain::Job::finished, context, [job, key, done, reported] {
+        if (std::exchange(*reported, true))
+            return;
+        done(readResult(job, key));
+    });
+    const int timeoutMs = m_timeoutMs;
+    QTimer::singleShot(qMax(0, timeoutMs), context, [key, done, reported, timeoutMs] {
+        if (std::exchange(*reported, true))
+            return;
+        done(timedOutResult("read", key, timeoutMs));
+    });
+    // Some failures are reported from inside start(): queued, so that `done` never runs inside this call.
+    QMetaObject::invokeMethod(job, &QKeychain::Job::start, Qt::QueuedConnection);
 }
 
 CredentialStore::Result CredentialStore::write(const QString& key, const QString& secret)

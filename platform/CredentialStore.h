@@ -2,6 +2,13 @@
 
 #include <QString>
 
+#include <functional>
+
+class QObject;
+namespace QKeychain {
+class ReadPasswordJob;
+}
+
 // Secrets (passwords, the session token) in the platform's keychain: the Secret Service on Linux. Calls are
 // synchronous over the keychain's jobs and always end within the time-out. A failure is reported to the
 // caller; nothing is ever written anywhere in plain text instead.
@@ -20,6 +27,9 @@ public:
     static CredentialStore& shared();
 
     Result read(const QString& key);
+    // The same read without waiting: `done` runs later on this thread with the result (a time-out
+    // included), unless `context` has been destroyed by then. It never runs inside this call.
+    void readAsync(const QString& key, QObject* context, std::function<void(const Result&)> done);
     Result write(const QString& key, const QString& secret);
     Result remove(const QString& key);
 
@@ -32,6 +42,7 @@ public:
 
 private:
     CredentialStore();
+    QKeychain::ReadPasswordJob* newReadJob(const QString& key) const;
     QString m_service;
     int m_timeoutMs = 5000;
 };

@@ -4,7 +4,12 @@
 #include "MainScreen.h"
 #include "NavigationController.h"
 
+#include <QApplication>
+#include <QEvent>
 #include <QList>
+#include <QWindow>
+
+#include <utility>
 
 namespace {
 QList<QPointer<MainWindow>>& windows()
@@ -23,6 +28,13 @@ MainWindow::MainWindow(QWidget* parent) : QWidget(parent)
     setPalette(pal);
     setAutoFillBackground(true);
     windows().append(this);
+    // Text is drawn unhinted, as on the phone: glyph advances come from the font's metrics instead of
+    // loading and hinting every glyph, which also makes the first screen's text much cheaper to lay out.
+    QFont font = QApplication::font();
+    if (font.hintingPreference() != QFont::PreferNoHinting) {
+        font.setHintingPreference(QFont::PreferNoHinting);
+        QApplication::setFont(font);
+    }
     // Text inputs of the window bring up the on-screen keyboard.
     Keyboard::install();
 }
@@ -61,4 +73,42 @@ void MainWindow::resizeEvent(QResizeEvent* event)
     QWidget::resizeEvent(event);
     if (m_root)
         m_root->setGeometry(0, m_root->y(), width(), height());
+}
+
+void MainWindow::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    // The native window's expose and update events come before the widgets are drawn into it; watching
+    // them tells when the first frame is being drawn.
+    if (!m_firstFrameDrawn && windowHandle())
+        windowHandle()->installEventFilter(this);
+}
+
+bool MainWindow::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == windowHandle() && !m_firstFrameDrawn &&
+        (event->type() == QEvent::Expose || event->type() == QEvent::UpdateRequest) &&
+        windowHandle()->isExposed()) {
+        m_firstFrameDrawn = true;
+        windowHandle()->removeEventFilter(this);
+        // Queued: the frame is drawn while this event is handled, the work runs after it.
+        QMetaObject::invokeMethod(this, &MainWindow::runAfterFirstFrame, Qt::QueuedConnection);
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void MainWindow::afterFirstFrame(QObject* context, std::function<void()> work)
+{
+    m_afterFirstFrame.append({QPointer<QObject>(context), std::move(work)});
+    if (m_firstFrameDrawn && m_afterFirstFrame.size() == 1)
+        QMetaObject::invokeMethod(this, &MainWindow::runAfterFirstFrame, Qt::QueuedConnection);
+}
+
+void MainWindow::runAfterFirstFrame()
+{
+    const auto pending = std::exchange(m_afterFirstFrame, {});
+    for (const auto& [context, work] : pending) {
+        if (context)
+            work();
+    }
 }

@@ -1,7 +1,10 @@
 #pragma once
 
+#include <QList>
 #include <QPointer>
 #include <QWidget>
+
+#include <functional>
 
 class NavigationController;
 
@@ -20,9 +23,21 @@ public:
     void setRootViewController(NavigationController* controller);
     NavigationController* rootViewController() const;
 
+    // Runs `work` on the event loop once the window's first frame has been drawn (at once, on the next turn,
+    // when it already has been), unless `context` has been destroyed by then. For start-up work that need
+    // not delay the first picture.
+    void afterFirstFrame(QObject* context, std::function<void()> work);
+    bool hasDrawnFirstFrame() const { return m_firstFrameDrawn; }
+
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void runAfterFirstFrame();
+
     QPointer<NavigationController> m_root;
+    bool m_firstFrameDrawn = false;
+    QList<std::pair<QPointer<QObject>, std::function<void()>>> m_afterFirstFrame;
 };

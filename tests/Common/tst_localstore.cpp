@@ -17,6 +17,7 @@
 #include <QtTest>
 
 #include <memory>
+#include <optional>
 
 namespace {
 const QString kPassword = QStringLiteral("Secret8472pw");
@@ -403,6 +404,52 @@ private slots:
     }
 
     // What a sign-in leaves on disk: the store, the settings and the push marks.
+    // A resumed record's secrets are read after it is shown: a save meanwhile holds empty texts that were
+    // never read and must not wipe the keychain; a sign-out meanwhile still drops the session.
+    void savesWhileTheSecretsAreBeingReadKeepThem_data()
+    {
+        QTest::addColumn<bool>("signOut");
+        QTest::newRow("record changed") << false;
+        QTest::newRow("signed out") << true;
+    }
+
+    void savesWhileTheSecretsAreBeingReadKeepThem()
+    {
+        QFETCH(bool, signOut);
+        UserInfo user;
+        user.userId = QStringLiteral("13800000077");
+        user.isLogin = true;
+        user.password = QStringLiteral("pw-pending-1");
+        user.session = QStringLiteral("s-pending-1");
+        QVERIFY(store()->saveUser(user));
+
+        UserInfo resumed = store()->fetchUserInfo(SQLiteManager::Secrets::Later);
+        QVERIFY(resumed.isLogin);
+        QVERIFY(resumed.password.isEmpty() && resumed.session.isEmpty());
+        QObject context;
+        std::optional<SQLiteManager::RestoredSecrets> restored;
+        store()->restoreSecrets(SQLiteManager::kTableUser, &context,
+                                [&restored](const SQLiteManager::RestoredSecrets& r) { restored = r; });
+        QVERIFY(store()->secretsPending(SQLiteManager::kTableUser));
+        resumed.name = QStringLiteral("改过的名字");
+        resumed.isLogin = !signOut;
+        QVERIFY(store()->saveUser(resumed));
+
+        QTRY_VERIFY(restored);
+        QVERIFY(!store()->secretsPending(SQLiteManager::kTableUser));
+        QVERIFY(restored->ok);
+        QCOMPARE(restored->password, std::optional<QString>(QStringLiteral("pw-pending-1")));
+        const UserInfo back = store()->fetchUserInfo();
+        QCOMPARE(back.name, QStringLiteral("改过的名字"));
+        QCOMPARE(back.password, QStringLiteral("pw-pending-1"));
+        QCOMPARE(back.session, signOut ? QString() : QStringLiteral("s-pending-1"));
+
+        // Once the reading is over an empty secret clears again.
+        resumed.isLogin = true;
+        QVERIFY(store()->saveUser(resumed));
+        QVERIFY(store()->fetchUserInfo().password.isEmpty());
+    }
+
     void noFileHoldsTheSecretsAfterASignIn()
     {
         ModelsManager* models = ModelsManager::sharedInstance();

@@ -1,6 +1,8 @@
 #include "BuildSettings.h"
 #include "FixtureServer.h"
 #include "JsonTextWriter.h"
+#include "ModelsManager.h"
+#include "NetActionTable.h"
 #include "NetDataManager.h"
 #include "ProgressHud.h"
 
@@ -395,6 +397,64 @@ private slots:
             {"Result", ""},
             {"Data", QJsonObject{{"Name", ""}, {"List", QJsonArray{"", "text"}}, {"Note", "nullable null"}}}};
         QCOMPARE(outcome.reply, expected);
+    }
+
+    // Requests made while the session is still being read wait; on release those that carry a "Session"
+    // get it, in JSON and form bodies alike, and the others go as they were built.
+    void heldRequestsGoOutWithTheSessionOnRelease()
+    {
+        ModelsManager* models = ModelsManager::sharedInstance();
+        models->setUserType(10);
+        models->userInfo().userId = QStringLiteral("13800000001");
+        models->userInfo().session = QStringLiteral(""); // not read yet
+        QObject holder;
+        net()->holdRequests(&holder);
+
+        Outcome json, form, login;
+        net()->fetchNotReadNumWithCallBack(json.callback());
+        net()->modifyPhotoWithImage(QImage(4, 4, QImage::Format_RGB32), form.callback());
+        net()->loginWithUserName(QStringLiteral("13800000001"), QStringLiteral("pw"), 10, login.callback());
+        QCoreApplication::processEvents();
+        QTest::qWait(50);
+        QCOMPARE(m_server->requestCount(), 0);
+        QCOMPARE(net()->waitingCount(), 3);
+
+        net()->releaseHeldRequests(QStringLiteral("s-restored"));
+        QVERIFY(!net()->isHoldingRequests());
+        QVERIFY(m_server->waitForRequests(3));
+        const QString notRead = NetActionTable::pathByAct(84);
+        const QString photo = NetActionTable::pathByAct(21);
+        const QString signIn = NetActionTable::pathByAct(1);
+        QCOMPARE(m_server->lastRequestTo(notRead).json.value("Session").toString(), QString("s-restored"));
+        QCOMPARE(m_server->lastRequestTo(notRead).json.value("UserID").toString(), QString("13800000001"));
+        QCOMPARE(m_server->lastRequestTo(photo).field("Session"), QString("s-restored"));
+        QCOMPARE(m_server->lastRequestTo(photo).files.size(), 1);
+        QVERIFY(!m_server->lastRequestTo(signIn).json.contains("Session"));
+        ModelsManager::destroyInstance();
+    }
+
+    void droppedOrOrphanedHeldRequestsNeverGoOut()
+    {
+        m_server->setJsonReply(kPath1, {{"isSuccess", 1}});
+        for (const bool holderGoesAway : {false, true}) {
+            auto holder = std::make_unique<QObject>();
+            net()->holdRequests(holder.get());
+            Outcome outcome;
+            outcome.watch(net()->fetchNotReadNumWithCallBack(outcome.callback()));
+            if (holderGoesAway)
+                holder.reset();
+            else
+                net()->dropHeldRequests();
+            QVERIFY(!net()->isHoldingRequests());
+            QCOMPARE(net()->waitingCount(), 0);
+            // Later requests go out at once.
+            Outcome later;
+            net()->postData(jsonBytes({{"n", 1}}), 1, {}, later.callback());
+            QTRY_COMPARE_WITH_TIMEOUT(later.replies, 1, kWaitMs);
+            QCOMPARE(m_server->requestCount(), 1);
+            QCOMPARE(outcome.replies + outcome.noReplies, 0);
+            m_server->clear();
+        }
     }
 
     void logsNameTheRequestButNeverItsSecrets()

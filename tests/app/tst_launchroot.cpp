@@ -1,8 +1,12 @@
+#include "BuildSettings.h"
 #include "CredentialStore.h"
+#include "FixtureServer.h"
 #include "HomeScreens.h"
 #include "LoginViewController.h"
 #include "MainWindow.h"
 #include "ModelsManager.h"
+#include "NetActionTable.h"
+#include "NetDataManager.h"
 #include "NavigationController.h"
 #include "NotificationCenter.h"
 #include "SQLiteManager.h"
@@ -23,6 +27,17 @@ class ResidentHomeDouble : public Screen
 class StaffHomeDouble : public Screen
 {
     Q_OBJECT
+};
+// A home that asks for the unread counters as it loads, as the real homes do.
+class RequestingHomeDouble : public Screen
+{
+    Q_OBJECT
+protected:
+    void viewDidLoad() override
+    {
+        Screen::viewDidLoad();
+        NetDataManager::sharedInstance()->fetchNotReadNumWithCallBack({});
+    }
 };
 
 namespace {
@@ -178,6 +193,58 @@ private slots:
             QVERIFY(login->hiddenBackBtn());
             QVERIFY(login->successBlock());
         }
+    }
+
+    // A resumed session shows its home at once; the password and session come from the keychain after the
+    // first frame, and the home's requests wait for the session meanwhile.
+    void aResumedSessionsRequestsWaitForItsKeychainSession_data()
+    {
+        QTest::addColumn<int>("loginUserType");
+        QTest::newRow("resident") << 10;
+        QTest::newRow("staff") << 2;
+    }
+
+    void aResumedSessionsRequestsWaitForItsKeychainSession()
+    {
+        QFETCH(int, loginUserType);
+        const bool resident = loginUserType == 10;
+        FixtureServer server;
+        BuildSettings::setOverride(QStringLiteral("ServerBaseURL"), server.baseUrl());
+        prepare(loginUserType, Stored{true, resident, true, !resident});
+        if (resident) {
+            UserInfo user = store()->fetchUserInfo();
+            user.password = "pw-kept";
+            user.session = "s-kept";
+            store()->saveUser(user);
+            HomeScreens::setResidentHomeFactory([] { return new RequestingHomeDouble; });
+        } else {
+            WorkerInfo worker = store()->fetchWorkerInfo();
+            worker.password = "pw-kept";
+            worker.session = "s-kept";
+            store()->saveWorker(worker);
+            HomeScreens::setStaffHomeFactory([] { return new RequestingHomeDouble; });
+        }
+        ModelsManager::destroyInstance();
+
+        launch();
+        ModelsManager* models = ModelsManager::sharedInstance();
+        auto secrets = [models, resident] {
+            return resident ? QStringList{models->userInfo().password, models->userInfo().session}
+                            : QStringList{models->workerInfo().password, models->workerInfo().session};
+        };
+        QCOMPARE(stackClasses(), (QStringList{"ViewController", "RequestingHomeDouble"}));
+        QCOMPARE(secrets(), (QStringList{"", ""}));
+        QVERIFY(NetDataManager::sharedInstance()->isHoldingRequests());
+        QCOMPARE(server.requestCount(), 0);
+
+        const QString notRead = NetActionTable::pathByAct(84);
+        QVERIFY(server.waitForRequestsTo(notRead, 1, 10000));
+        QCOMPARE(server.lastRequestTo(notRead).json.value("Session").toString(), QString("s-kept"));
+        QCOMPARE(secrets(), (QStringList{"pw-kept", "s-kept"}));
+        QVERIFY(!NetDataManager::sharedInstance()->isHoldingRequests());
+        QVERIFY(!store()->secretsPending(resident ? SQLiteManager::kTableUser : SQLiteManager::kTableWorker));
+        QCOMPARE(stackClasses(), (QStringList{"ViewController", "RequestingHomeDouble"}));
+        BuildSettings::clearOverride(QStringLiteral("ServerBaseURL"));
     }
 
     void residentLaunchLoadsTheResidentRecords()

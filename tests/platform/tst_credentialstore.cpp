@@ -4,6 +4,9 @@
 
 #include <QtTest>
 
+#include <memory>
+#include <optional>
+
 // Runs against the real keychain: the test run's private session bus with an unlocked gnome-keyring.
 class TestCredentialStore : public QObject
 {
@@ -77,6 +80,34 @@ private slots:
         QVERIFY(read.notFound);
         QVERIFY(!read.timedOut);
         QVERIFY(read.value.isEmpty());
+    }
+
+    // The read that does not wait: the same outcomes, on a later turn of the event loop, and nothing once
+    // its context is gone.
+    void laterReadGivesWhatReadGives()
+    {
+        const QString key = uniqueKey();
+        QVERIFY(store().write(key, QStringLiteral("later-secret")).ok);
+        QObject context;
+        std::optional<CredentialStore::Result> found, missing;
+        store().readAsync(key, &context, [&found](const CredentialStore::Result& r) { found = r; });
+        store().readAsync(uniqueKey(QStringLiteral("missing")), &context,
+                          [&missing](const CredentialStore::Result& r) { missing = r; });
+        QVERIFY(!found && !missing);
+        QTRY_VERIFY(found && missing);
+        QVERIFY(found->ok);
+        QCOMPARE(found->value, QStringLiteral("later-secret"));
+        QVERIFY(!missing->ok);
+        QVERIFY(missing->notFound);
+
+        bool called = false;
+        auto gone = std::make_unique<QObject>();
+        store().readAsync(key, gone.get(), [&called](const CredentialStore::Result&) { called = true; });
+        gone.reset();
+        // A read that does wait comes after it on the keychain's connection.
+        QVERIFY(store().read(key).ok);
+        QTest::qWait(50);
+        QVERIFY(!called);
     }
 
     void removeDeletesTheItem()

@@ -5,6 +5,8 @@
 #include <QFile>
 #include <QtTest>
 
+#include <optional>
+
 // Runs with a session bus address that leads nowhere: there is no keychain at all. Every call must come back
 // quickly with an error, and a secret must never be kept anywhere else instead.
 class TestCredentialStoreNoBus : public QObject
@@ -62,6 +64,20 @@ private slots:
         QVERIFY(!result.notFound); // no keychain is not the same as an empty one
         QVERIFY(result.value.isEmpty());
         QVERIFY(!result.error.isEmpty());
+    }
+
+    void laterReadReportsTheErrorOnALaterTurn()
+    {
+        QObject context;
+        std::optional<CredentialStore::Result> result;
+        CredentialStore::shared().readAsync(QStringLiteral("nobus.later"), &context,
+                                            [&result](const CredentialStore::Result& r) { result = r; });
+        QVERIFY(!result);
+        QTRY_VERIFY(result);
+        QVERIFY(!result->ok);
+        QVERIFY(!result->notFound);
+        QVERIFY(!result->timedOut);
+        QVERIFY(!result->error.isEmpty());
     }
 
     void failedWriteLeavesTheSecretNowhere()
