@@ -4,7 +4,6 @@
 #include "MainScreen.h"
 #include "NavigationController.h"
 
-#include <QApplication>
 #include <QEvent>
 #include <QList>
 #include <QWindow>
@@ -28,13 +27,13 @@ MainWindow::MainWindow(QWidget* parent) : QWidget(parent)
     setPalette(pal);
     setAutoFillBackground(true);
     windows().append(this);
-    // Text is drawn unhinted, as on the phone: glyph advances come from the font's metrics instead of
-    // loading and hinting every glyph, which also makes the first screen's text much cheaper to lay out.
-    QFont font = QApplication::font();
-    if (font.hintingPreference() != QFont::PreferNoHinting) {
-        font.setHintingPreference(QFont::PreferNoHinting);
-        QApplication::setFont(font);
-    }
+    // Every screen, overlay and alert is inside the window, so its font is the app's. Text is drawn
+    // unhinted, as on the phone; with one family that covers Chinese, a first screen needs no fallback
+    // search and no hinting of every glyph, which its text layout feels.
+    QFont systemFont = font();
+    systemFont.setFamilies({QString::fromLatin1(MainScreen::fontFamily)});
+    systemFont.setHintingPreference(QFont::PreferNoHinting);
+    setFont(systemFont);
     // Text inputs of the window bring up the on-screen keyboard.
     Keyboard::install();
 }
