@@ -51,7 +51,11 @@ bool AppDelegate::didFinishLaunchingWithOptions(Application* application, const 
 
     initializePlat();
 
-    FunctionManager::sharedInstance()->requestAppUpdate();
+    // The update check goes out after the first frame: nothing on the first screen waits for it.
+    if (m_window)
+        m_window->afterFirstFrame(this, [] { FunctionManager::sharedInstance()->requestAppUpdate(); });
+    else
+        FunctionManager::sharedInstance()->requestAppUpdate();
 
     NotificationCenter::defaultCenter().addObserver(this, QStringLiteral("showWelView"),
                                                     [this](const Notification&) { gotoWelcomePage(); });

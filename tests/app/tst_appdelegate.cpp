@@ -290,6 +290,9 @@ private slots:
         const QString updatePath = NetActionTable::pathByAct(86);
         m_server->setJsonReply(updatePath, QJsonObject{{"isSuccess", 0}});
         launch();
+        // Not before the first frame.
+        QCOMPARE(NetDataManager::sharedInstance()->runningCount() + NetDataManager::sharedInstance()->waitingCount(),
+                 0);
         QVERIFY(m_server->waitForRequestsTo(updatePath, 1, 5000));
         QTRY_COMPARE(NetDataManager::sharedInstance()->runningCount(), 0);
         QCOMPARE(m_server->requestCount(updatePath), 1);
