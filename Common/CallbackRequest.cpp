@@ -1,11 +1,9 @@
 #include "CallbackRequest.h"
 
+#include "HttpChannel.h"
+#include "HttpReply.h"
+#include "HttpRequest.h"
 #include "JsonTextWriter.h"
-
-#include <QHttpMultiPart>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
 
 CallbackRequest::CallbackRequest(const QUrl& url, int act, const QJsonObject& appendData, QObject* parent)
     : QObject(parent), m_url(url), m_act(act), m_appendData(appendData)
@@ -16,8 +14,7 @@ CallbackRequest::~CallbackRequest()
 {
     if (m_reply) {
         m_reply->disconnect(this);
-        if (m_reply->isRunning())
-            m_reply->abort();
+        m_reply->abort();
         m_reply->deleteLater();
     }
 }
@@ -64,52 +61,34 @@ void CallbackRequest::setFormData(const FormFields& fields, const QList<QByteArr
     m_files = files;
 }
 
-void CallbackRequest::start(QNetworkAccessManager* manager)
+void CallbackRequest::start(HttpChannel* channel)
 {
     Q_ASSERT(m_state == State::Waiting);
     m_state = State::Running;
 
-    QNetworkRequest request(m_url);
+    HttpRequest request(m_url, HttpRequest::Method::Post);
     // Every request opens its own connection.
-    request.setRawHeader("Connection", "close");
+    request.headers.append({QByteArrayLiteral("Connection"), QByteArrayLiteral("close")});
     // Qt has no transfer time-out by default.
-    request.setTransferTimeout(m_timeoutMs);
+    request.transferTimeoutMs = m_timeoutMs;
 
     if (!m_isForm) {
-        if (!m_contentType.isEmpty())
-            request.setHeader(QNetworkRequest::ContentTypeHeader, m_contentType);
-        m_reply = manager->post(request, m_postBody);
+        request.contentType = m_contentType;
+        request.body = m_postBody;
     } else if (m_files.isEmpty()) {
-        request.setHeader(QNetworkRequest::ContentTypeHeader,
-                          QByteArrayLiteral("application/x-www-form-urlencoded; charset=utf-8"));
-        m_reply = manager->post(request, m_formFields.urlEncoded());
+        request.contentType = QByteArrayLiteral("application/x-www-form-urlencoded; charset=utf-8");
+        request.body = m_formFields.urlEncoded();
     } else {
-        auto* multiPart = new QHttpMultiPart(QHttpMultiPart::FormDataType);
-        for (const auto& [name, value] : m_formFields.fields()) {
-            QHttpPart part;
-            part.setHeader(QNetworkRequest::ContentDispositionHeader,
-                           QStringLiteral("form-data; name=\"%1\"").arg(name));
-            part.setBody(value.toUtf8());
-            multiPart->append(part);
-        }
-        for (qsizetype i = 0; i < m_files.size(); ++i) {
-            QHttpPart part;
-            part.setHeader(QNetworkRequest::ContentDispositionHeader,
-                           QStringLiteral("form-data; name=\"File%1\"; filename=\"file\"").arg(i + 1));
-            part.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/octet-stream"));
-            part.setBody(m_files.at(i));
-            multiPart->append(part);
-        }
-        request.setHeader(QNetworkRequest::ContentTypeHeader,
-                          QByteArrayLiteral("multipart/form-data; charset=utf-8; boundary=") +
-                              multiPart->boundary());
-        m_reply = manager->post(request, multiPart);
-        multiPart->setParent(m_reply);
+        request.contentType = QByteArrayLiteral("multipart/form-data; charset=utf-8");
+        for (const auto& [name, value] : m_formFields.fields())
+            request.addFormField(name, value);
+        for (qsizetype i = 0; i < m_files.size(); ++i)
+            request.addFilePart(QStringLiteral("File%1").arg(i + 1), QStringLiteral("file"),
+                                QByteArrayLiteral("application/octet-stream"), m_files.at(i));
     }
 
-    connect(m_reply, &QNetworkReply::finished, this, &CallbackRequest::onReplyFinished);
-    if (m_reply->isFinished()) // some failures finish inside post(); handle them like any other
-        QMetaObject::invokeMethod(this, &CallbackRequest::onReplyFinished, Qt::QueuedConnection);
+    m_reply = channel->send(request);
+    connect(m_reply, &HttpReply::finished, this, &CallbackRequest::onReplyFinished);
 }
 
 void CallbackRequest::cancel()
@@ -134,14 +113,9 @@ void CallbackRequest::onReplyFinished()
         return;
     m_state = State::Finished;
 
-    const QNetworkReply::NetworkError error = m_reply->error();
-    const QVariant status = m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    // Network-layer and proxy errors (below 200) mean no complete response; content, protocol and server
-    // errors (4xx, 5xx) still carry a readable body that takes the reply path.
-    const bool transportError = error != QNetworkReply::NoError && error < QNetworkReply::ContentAccessDenied;
-    m_receivedResponse = !transportError && status.isValid();
-    m_statusCode = status.toInt();
-    m_responseData = m_reply->readAll();
+    m_receivedResponse = m_reply->receivedResponse();
+    m_statusCode = m_reply->statusCode();
+    m_responseData = m_reply->body();
     if (!m_receivedResponse)
         m_errorString = m_reply->errorString();
 

@@ -13,8 +13,8 @@
 #include <functional>
 #include <optional>
 
-class QNetworkAccessManager;
-class QNetworkReply;
+class HttpChannel;
+class HttpReply;
 
 // One POST to the server: its body (raw bytes or a form with files), the caller's reply callback, and what
 // came back. NetDataManager queues and starts it; NetResponseManager hands its reply to the callback.
@@ -71,7 +71,7 @@ public:
     QString errorString() const { return m_errorString; }
 
     // Driven by NetDataManager.
-    void start(QNetworkAccessManager* manager);
+    void start(HttpChannel* channel);
     // Drops the callbacks and stops the transfer; no reply handling follows and ended() is not emitted.
     void cancel();
 
@@ -96,7 +96,7 @@ private:
     int m_timeoutMs = 30000;
 
     State m_state = State::Waiting;
-    QPointer<QNetworkReply> m_reply;
+    QPointer<HttpReply> m_reply;
     bool m_receivedResponse = false;
     int m_statusCode = 0;
     QByteArray m_responseData;

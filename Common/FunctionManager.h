@@ -1,5 +1,8 @@
 #pragma once
 
+#include "HttpChannel.h"
+#include "HttpReply.h"
+
 #include <QColor>
 #include <QDateTime>
 #include <QFont>
@@ -13,13 +16,12 @@
 #include <QVariantMap>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 class CallbackRequest;
 class NavigationController;
 class QLabel;
-class QNetworkAccessManager;
-class QNetworkReply;
 class QTimer;
 class QWidget;
 class Screen;
@@ -192,12 +194,13 @@ private:
     FunctionManager() = default;
 
     bool isStoreBuild() const;
-    void storeLookupFinished(QNetworkReply* reply);
+    void storeLookupFinished(HttpReply* reply);
     void pushLoginScreen(NavigationController* nav);
 
     QString m_appDownloadUrl;
-    QNetworkAccessManager* m_storeLookupManager = nullptr;
-    QPointer<QNetworkReply> m_storeLookup;
+    // Made with the first lookup (it loads the network module).
+    std::unique_ptr<HttpChannel> m_storeLookupChannel;
+    QPointer<HttpReply> m_storeLookup;
     int m_storeLookupTimeOutMs = 30000;
 
     QTimer* m_timer = nullptr;

@@ -6,9 +6,11 @@
 #include "Alert.h"
 #include "BuildSettings.h"
 #include "CallbackRequest.h"
+#include "HttpRequest.h"
 #include "ModelsManager.h"
 #include "NavigationController.h"
 #include "NetDataManager.h"
+#include "NetModule.h"
 #include "NotificationCenter.h"
 #include "ProgressHud.h"
 #include "Screen.h"
@@ -17,9 +19,6 @@
 #include <QJsonDocument>
 #include <QJsonParseError>
 #include <QLoggingCategory>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
 #include <QStringList>
 #include <QTimer>
 #include <QUrl>
@@ -124,39 +123,39 @@ void FunctionManager::requestAppVersionFromAppStore()
         qCWarning(lcCommon) << "update check: no usable store lookup address";
         return;
     }
-    if (!m_storeLookupManager)
-        m_storeLookupManager = new QNetworkAccessManager(this);
+    if (!m_storeLookupChannel)
+        m_storeLookupChannel = NetModule::createChannel();
     // A newer check replaces one still running.
     if (m_storeLookup) {
-        QNetworkReply* old = m_storeLookup;
+        HttpReply* old = m_storeLookup;
         m_storeLookup = nullptr;
         old->disconnect(this);
         old->abort();
         old->deleteLater();
     }
 
-    QNetworkRequest request(url);
-    request.setTransferTimeout(m_storeLookupTimeOutMs);
-    QNetworkReply* reply = m_storeLookupManager->get(request);
+    HttpRequest request(url);
+    request.transferTimeoutMs = m_storeLookupTimeOutMs;
+    HttpReply* reply = m_storeLookupChannel->send(request);
     m_storeLookup = reply;
     // A body larger than any lookup answer is not read at all.
-    connect(reply, &QNetworkReply::downloadProgress, this, [reply](qint64 received, qint64 total) {
+    connect(reply, &HttpReply::downloadProgress, this, [reply](qint64 received, qint64 total) {
         if (received > kMaxStoreLookupBytes || total > kMaxStoreLookupBytes)
             reply->abort();
     });
-    connect(reply, &QNetworkReply::finished, this, [this, reply] { storeLookupFinished(reply); });
+    connect(reply, &HttpReply::finished, this, [this, reply] { storeLookupFinished(reply); });
 }
 
-void FunctionManager::storeLookupFinished(QNetworkReply* reply)
+void FunctionManager::storeLookupFinished(HttpReply* reply)
 {
     reply->deleteLater();
     if (m_storeLookup == reply)
         m_storeLookup = nullptr;
-    if (reply->error() != QNetworkReply::NoError) {
+    if (reply->hasError() || !reply->receivedResponse()) {
         qCInfo(lcCommon) << "update check: store lookup failed:" << reply->errorString();
         return;
     }
-    const QByteArray body = reply->readAll();
+    const QByteArray body = reply->body();
     if (body.isEmpty() || body.size() > kMaxStoreLookupBytes) {
         qCInfo(lcCommon) << "update check: store lookup gave no usable body";
         return;

@@ -1,21 +1,22 @@
 #include "NetDataManager.h"
 
 #include "BuildSettings.h"
+#include "HttpChannel.h"
 #include "JsonTextWriter.h"
 #include "NetActionTable.h"
 #include "NetLog.h"
+#include "NetModule.h"
 #include "NetResponseManager.h"
 
 #include <QDateTime>
 #include <QJsonDocument>
-#include <QNetworkAccessManager>
 
 #include <utility>
 
 namespace {
 NetDataManager* g_instance = nullptr;
 
-// Qt's HTTP/1 connections per host and access manager.
+// Qt's HTTP/1 connections per host and channel (access manager).
 constexpr int kConnectionsPerManager = 6;
 
 bool keepsLastRequest(const QJsonObject& appendData)
@@ -47,8 +48,6 @@ NetDataManager::~NetDataManager()
         request->cancel();
         delete request;
     }
-    for (QNetworkAccessManager* manager : m_managers)
-        delete manager;
 }
 
 void NetDataManager::setMaxConcurrentOperationCount(int count)
@@ -158,7 +157,7 @@ void NetDataManager::stopRequestByAct(int act)
     for (CallbackRequest* request : std::as_const(cancelled)) {
         request->disconnect(this);
         request->cancel();
-        if (QNetworkAccessManager* manager = m_managerByRequest.take(request))
+        if (HttpChannel* manager = m_managerByRequest.take(request))
             --m_transfersByManager[manager];
         request->deleteLater();
         qCDebug(lcNet) << "-----cancel a request";
@@ -167,15 +166,15 @@ void NetDataManager::stopRequestByAct(int act)
         startWaitingRequests();
 }
 
-QNetworkAccessManager* NetDataManager::managerWithFreeConnection()
+HttpChannel* NetDataManager::managerWithFreeConnection()
 {
-    for (QNetworkAccessManager* manager : m_managers) {
-        if (m_transfersByManager.value(manager) < kConnectionsPerManager)
-            return manager;
+    for (const auto& manager : m_managers) {
+        if (m_transfersByManager.value(manager.get()) < kConnectionsPerManager)
+            return manager.get();
     }
-    auto* manager = new QNetworkAccessManager;
-    m_managers.push_back(manager);
-    return manager;
+    // The first channel loads the network module.
+    m_managers.push_back(NetModule::createChannel());
+    return m_managers.back().get();
 }
 
 void NetDataManager::holdRequests(QObject* holder)
@@ -221,7 +220,7 @@ void NetDataManager::startWaitingRequests()
         return;
     while (!m_waiting.isEmpty() && m_running.size() < m_maxConcurrentOperationCount) {
         CallbackRequest* request = m_waiting.takeFirst();
-        QNetworkAccessManager* manager = managerWithFreeConnection();
+        HttpChannel* manager = managerWithFreeConnection();
         ++m_transfersByManager[manager];
         m_managerByRequest.insert(request, manager);
         m_running.append(request);
@@ -234,7 +233,7 @@ void NetDataManager::onRequestEnded(CallbackRequest* request)
     // Out of the lists before the callback runs: a callback that sends its action again must not cancel
     // the request it is handling.
     m_running.removeOne(request);
-    if (QNetworkAccessManager* manager = m_managerByRequest.take(request))
+    if (HttpChannel* manager = m_managerByRequest.take(request))
         --m_transfersByManager[manager];
     request->disconnect(this);
 

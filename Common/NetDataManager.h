@@ -14,9 +14,10 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 #include <vector>
 
-class QNetworkAccessManager;
+class HttpChannel;
 
 // The client of the property-service server: one POST per action, at most 50 transfers at once (the rest
 // wait in the queue), a new request of an action cancelling one of the same action still in flight, and
@@ -254,7 +255,7 @@ private:
     CallbackRequest* enqueue(CallbackRequest* request);
     void startWaitingRequests();
     void onRequestEnded(CallbackRequest* request);
-    QNetworkAccessManager* managerWithFreeConnection();
+    HttpChannel* managerWithFreeConnection();
 
     // The signed-in id: the resident's userId for residents, the staff record's workerId otherwise.
     static QString signedInId();
@@ -272,9 +273,9 @@ private:
     QMetaObject::Connection m_holderConnection;
     QList<CallbackRequest*> m_waiting;
     QList<CallbackRequest*> m_running;
-    // Qt opens at most six connections to one host per access manager, so the transfers are spread over
-    // as many managers as the concurrency limit needs.
-    std::vector<QNetworkAccessManager*> m_managers;
-    QHash<QNetworkAccessManager*, int> m_transfersByManager;
-    QHash<CallbackRequest*, QNetworkAccessManager*> m_managerByRequest;
+    // Qt opens at most six connections to one host per channel (one access manager each), so the transfers
+    // are spread over as many channels as the concurrency limit needs.
+    std::vector<std::unique_ptr<HttpChannel>> m_managers;
+    QHash<HttpChannel*, int> m_transfersByManager;
+    QHash<CallbackRequest*, HttpChannel*> m_managerByRequest;
 };

@@ -1,6 +1,10 @@
 #include "ImageLoader.h"
 
+#include "HttpChannel.h"
+#include "HttpReply.h"
+#include "HttpRequest.h"
 #include "Images.h"
+#include "NetModule.h"
 
 #include <QAbstractButton>
 #include <QBuffer>
@@ -11,9 +15,6 @@
 #include <QImageReader>
 #include <QLabel>
 #include <QLoggingCategory>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
 #include <QSaveFile>
 #include <QStandardPaths>
 
@@ -68,7 +69,7 @@ ImageLoader& ImageLoader::shared()
     return *instance;
 }
 
-ImageLoader::ImageLoader(QObject* parent) : QObject(parent), m_manager(new QNetworkAccessManager(this))
+ImageLoader::ImageLoader(QObject* parent) : QObject(parent)
 {
     m_memory.setMaxCost(kMemoryCacheBytes);
     m_workers.setMaxThreadCount(2);
@@ -179,24 +180,27 @@ void ImageLoader::startDownload(const QString& key)
     const auto pending = m_pending.constFind(key);
     if (pending == m_pending.constEnd())
         return;
-    QNetworkRequest request(pending->url);
-    request.setTransferTimeout(m_timeoutMs);
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
-    QNetworkReply* reply = m_manager->get(request);
-    connect(reply, &QNetworkReply::finished, this, [this, key, reply] { downloadFinished(key, reply); });
+    HttpRequest request(pending->url);
+    request.transferTimeoutMs = m_timeoutMs;
+    request.redirectPolicy = HttpRequest::RedirectPolicy::NoLessSafe;
+    if (!m_channel)
+        m_channel = NetModule::createChannel();
+    HttpReply* reply = m_channel->send(request);
+    connect(reply, &HttpReply::finished, this, [this, key, reply] { downloadFinished(key, reply); });
 }
 
-void ImageLoader::downloadFinished(const QString& key, QNetworkReply* reply)
+void ImageLoader::downloadFinished(const QString& key, HttpReply* reply)
 {
     reply->deleteLater();
-    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    const int status = reply->statusCode();
     // An error status may still carry a body (an error page, even a picture): it is not the image.
-    if (reply->error() != QNetworkReply::NoError || status < 200 || status > 299) {
-        qCDebug(lcImages) << "image download failed:" << describe(reply->url()) << status << reply->error();
+    if (reply->hasError() || !reply->receivedResponse() || status < 200 || status > 299) {
+        qCDebug(lcImages) << "image download failed:" << describe(m_pending.value(key).url) << status
+                          << reply->errorString();
         deliver(key, QImage());
         return;
     }
-    decodeInBackground(key, reply->readAll(), false);
+    decodeInBackground(key, reply->body(), false);
 }
 
 void ImageLoader::decodeInBackground(const QString& key, const QByteArray& bytes, bool fromDisk)

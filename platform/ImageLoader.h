@@ -11,11 +11,12 @@
 #include <QUrl>
 
 #include <functional>
+#include <memory>
 
+class HttpChannel;
+class HttpReply;
 class QAbstractButton;
 class QLabel;
-class QNetworkAccessManager;
-class QNetworkReply;
 
 // Downloads images (http and https only), keeps them in a memory cache and a disk cache, and sets them on
 // labels and buttons. The placeholder (an image of the app, by name) shows until the download arrives; a
@@ -77,13 +78,14 @@ private:
     static bool isCurrentRequest(const QObject* target, quint64 token);
 
     void startDownload(const QString& key);
-    void downloadFinished(const QString& key, QNetworkReply* reply);
+    void downloadFinished(const QString& key, HttpReply* reply);
     // Reads (from disk) and decodes on a worker thread; the result comes back through decoded().
     void decodeInBackground(const QString& key, const QByteArray& bytes, bool fromDisk);
     void decoded(const QString& key, const QImage& image, bool fromDisk);
     void deliver(const QString& key, const QImage& image);
 
-    QNetworkAccessManager* m_manager;
+    // Made with the first download: it loads the network module.
+    std::unique_ptr<HttpChannel> m_channel;
     QThreadPool m_workers;
     QCache<QString, QImage> m_memory; // costs in bytes
     QHash<QString, Pending> m_pending;

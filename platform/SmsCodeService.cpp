@@ -1,6 +1,10 @@
 #include "SmsCodeService.h"
 
 #include "BuildSettings.h"
+#include "HttpChannel.h"
+#include "HttpReply.h"
+#include "HttpRequest.h"
+#include "NetModule.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -8,15 +12,14 @@
 #include <QJsonObject>
 #include <QLoggingCategory>
 #include <QMessageAuthenticationCode>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
 #include <QTimer>
 #include <QUrl>
 
 Q_LOGGING_CATEGORY(lcSms, "kestrune.platform")
 
-SmsCodeService::SmsCodeService() : m_network(new QNetworkAccessManager(this)) {}
+SmsCodeService::SmsCodeService() = default;
+
+SmsCodeService::~SmsCodeService() = default;
 
 SmsCodeService* SmsCodeService::sharedService()
 {
@@ -120,25 +123,28 @@ void SmsCodeService::post(const QString& path, const QJsonObject& body,
         return;
     }
     const QByteArray payload = QJsonDocument(body).toJson(QJsonDocument::Compact);
-    QNetworkRequest request(url);
-    request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
-    request.setRawHeader("Connection", "close");
-    request.setTransferTimeout(m_timeOutMs);
+    HttpRequest request(url, HttpRequest::Method::Post);
+    request.contentType = QByteArrayLiteral("application/json");
+    request.body = payload;
+    request.headers.append({QByteArrayLiteral("Connection"), QByteArrayLiteral("close")});
+    request.transferTimeoutMs = m_timeOutMs;
     if (!m_appKey.isEmpty())
-        request.setRawHeader("X-Sms-App-Key", m_appKey.toUtf8());
+        request.headers.append({QByteArrayLiteral("X-Sms-App-Key"), m_appKey.toUtf8()});
     if (!m_appSecret.isEmpty()) {
         const QByteArray timestamp = QByteArray::number(QDateTime::currentSecsSinceEpoch());
         const QByteArray signature =
             QMessageAuthenticationCode::hash(timestamp + '\n' + payload, m_appSecret.toUtf8(),
                                              QCryptographicHash::Sha256)
                 .toHex();
-        request.setRawHeader("X-Sms-Timestamp", timestamp);
-        request.setRawHeader("X-Sms-Signature", signature);
+        request.headers.append({QByteArrayLiteral("X-Sms-Timestamp"), timestamp});
+        request.headers.append({QByteArrayLiteral("X-Sms-Signature"), signature});
     }
-    QNetworkReply* reply = m_network->post(request, payload);
-    connect(reply, &QNetworkReply::finished, this, [reply, done, path] {
+    if (!m_channel)
+        m_channel = NetModule::createChannel();
+    HttpReply* reply = m_channel->send(request);
+    connect(reply, &HttpReply::finished, this, [reply, done, path] {
         reply->deleteLater();
-        const QByteArray bytes = reply->readAll();
+        const QByteArray bytes = reply->body();
         const QJsonDocument doc = QJsonDocument::fromJson(bytes);
         const QJsonValue result =
             doc.isObject() ? doc.object().value(QStringLiteral("result")) : QJsonValue();

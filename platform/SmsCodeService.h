@@ -4,11 +4,11 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
-class QNetworkAccessManager;
+class HttpChannel;
 class QJsonObject;
-class QNetworkReply;
 
 // The SMS verification-code service: sends a code to a phone number and checks the code the user types
 // against the number the last code went to. It talks JSON over HTTP to the code gateway of the build
@@ -58,12 +58,14 @@ public:
 
 private:
     SmsCodeService();
+    ~SmsCodeService() override;
     // Posts the JSON to the gateway path; `done` gets the "result" text, or nothing without an answer.
     void post(const QString& path, const QJsonObject& body,
               const std::function<void(const std::optional<QString>&)>& done);
     static void answerLater(QObject* context, const StateCallback& result, int state);
 
-    QNetworkAccessManager* m_network;
+    // Made with the first request (it loads the network module), not at launch, where the service is set up.
+    std::unique_ptr<HttpChannel> m_channel;
     bool m_registered = false;
     QString m_appKey;
     QString m_appSecret;

@@ -1,15 +1,23 @@
 #include "AppDelegate.h"
 #include "Application.h"
 #include "BuildSettings.h"
+#include "CredentialStore.h"
+#include "HomeScreens.h"
+#include "MainViewController.h"
 #include "MainWindow.h"
+#include "MappedLibraries.h"
+#include "ModelsManager.h"
 #include "NavigationController.h"
+#include "NetDataManager.h"
+#include "NetModule.h"
+#include "ProgressHud.h"
 #include "SQLiteManager.h"
 #include "SuperViewController.h"
+#include "UserDefaults.h"
 #include "ViewController.h"
 #include "WebModule.h"
 #include "WebViewController.h"
 
-#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QSettings>
@@ -20,25 +28,28 @@ namespace {
 // The browser engine's libraries mapped into this process.
 QStringList mappedEngineLibraries()
 {
-    QFile maps("/proc/self/maps");
-    if (!maps.open(QIODevice::ReadOnly))
-        return {QStringLiteral("<no /proc/self/maps>")};
-    QStringList found;
-    for (const QByteArray& line : maps.readAll().split('\n')) {
-        const int slash = line.indexOf('/');
-        if (slash < 0)
-            continue;
-        const QString path = QString::fromLocal8Bit(line.mid(slash));
-        if ((path.contains(QLatin1String("WebEngine")) || path.contains(QLatin1String("kestrune_web"))) &&
-            !found.contains(path))
-            found << path;
+    return mappedLibraries({QStringLiteral("WebEngine"), QStringLiteral("kestrune_web")});
+}
+
+// Qt Network and the network module mapped into this process.
+QStringList mappedNetworkLibraries()
+{
+    return mappedLibraries({QStringLiteral("libQt6Network"), QStringLiteral("kestrune_net")});
+}
+
+void removeStoredSecrets()
+{
+    for (const QString& table : {SQLiteManager::kTableUser, SQLiteManager::kTableWorker}) {
+        for (const char* property : {"password", "session"})
+            CredentialStore::shared().remove(
+                SQLiteManager::credentialKey(table, QString::fromLatin1(property)));
     }
-    return found;
 }
 } // namespace
 
 // Launching the app and showing screens without a web page never loads the browser engine: it doubles
-// the start time and the memory of the app when merely linked.
+// the start time and the memory of the app when merely linked. Nor does reaching the home load Qt Network,
+// which the first request brings in with the network module.
 class TestLaunch : public QObject
 {
     Q_OBJECT
@@ -55,6 +66,75 @@ private slots:
         const QString libraries = QString::fromLocal8Bit(ldd.readAllStandardOutput());
         QVERIFY2(libraries.contains("libQt6Widgets"), qPrintable(libraries)); // the check sees the libraries
         QVERIFY2(!libraries.contains("WebEngine"), qPrintable(libraries));
+        QVERIFY2(!libraries.contains("libQt6Network"), qPrintable(libraries));
+    }
+
+    // Runs before anything else here sends a request: a loaded module stays for the whole run.
+    void homeOfARestoredSessionLeavesQtNetworkUnloaded()
+    {
+        QVERIFY2(mappedNetworkLibraries().isEmpty(), qPrintable(mappedNetworkLibraries().join(", ")));
+
+        // A resident signed in on an earlier run, with one house: the launch root goes straight to the home.
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        SQLiteManager* store = SQLiteManager::sharedInstance();
+        // Afterwards as it was for the tests that follow: nobody signed in, nothing stored.
+        const auto restore = qScopeGuard([store] {
+            NetDataManager::destroyInstance();
+            ProgressHud::dismiss();
+            UserDefaults::standard().removeObjectForKey("loginUserType");
+            UserDefaults::standard().removeObjectForKey("isFirstIn");
+            removeStoredSecrets();
+            store->closeDB();
+            ModelsManager::destroyInstance();
+            HomeScreens::setResidentHomeFactory(nullptr);
+            HomeScreens::setStaffHomeFactory(nullptr);
+            BuildSettings::clearOverrides();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        });
+        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, dir.filePath("config"));
+        store->closeDB();
+        store->setDatabasePath(dir.filePath("Base.sqlite"));
+        store->initDatabase();
+        UserInfo user;
+        user.isLogin = true;
+        user.userId = "13800000001";
+        user.name = "王芳";
+        user.session = "launch-session";
+        user.userType = 10;
+        user.currentHouseId = 301;
+        user.currentCourtId = 7;
+        QVERIFY(store->saveUser(user));
+        HouseInfo house;
+        house.userId = user.userId;
+        house.houseId = 301;
+        house.courtId = 7;
+        house.courtName = "翠湖花园";
+        house.houseNo = "301";
+        store->saveHouses({house});
+        UserDefaults::standard().setInteger("loginUserType", 10);
+        UserDefaults::standard().setBool("isFirstIn", true);
+        ModelsManager::destroyInstance();
+        // Nobody answers there: the launch's requests fail, which shows only a message.
+        BuildSettings::setOverride("ServerBaseURL", "http://127.0.0.1:9/");
+        HomeScreens::registerAppHomes();
+
+        AppDelegate delegate;
+        std::unique_ptr<MainWindow> window(
+            Application::sharedApplication()->launch(&delegate, [] { return new ViewController; }));
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        NavigationController* nav = window->rootViewController();
+        QTRY_VERIFY(qobject_cast<MainViewController*>(nav->topViewController()));
+        QTRY_VERIFY(nav->topViewController()->isVisible());
+        window->repaint();
+
+        // Nothing but the network module brings Qt Network into the process, and no request goes out
+        // before the home is painted.
+        QCOMPARE(!mappedNetworkLibraries().filter("libQt6Network").isEmpty(), NetModule::isLoaded());
+        QVERIFY2(!NetModule::isLoaded(), qPrintable(mappedNetworkLibraries().join(", ")));
+        // Then the session comes from the keychain and the home's requests go.
+        QTRY_COMPARE(ModelsManager::sharedInstance()->userInfo().session, QString("launch-session"));
+        QTRY_VERIFY(NetModule::isLoaded());
     }
 
     void launchingAndScreensWithoutPagesLeaveTheEngineUnloaded()

@@ -3,6 +3,9 @@
 #include <QByteArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QList>
+
+#include <utility>
 
 // What the fixture server answers to a request. Build one with the factories and adjust it with the
 // with...() modifiers: FixtureReply::json(obj).withDelay(300), FixtureReply::json(obj).hanging().
@@ -11,6 +14,8 @@ struct FixtureReply
     int status = 200;
     QByteArray body;
     QByteArray contentType = "application/json";
+    // Further header lines ("Location" of a redirect).
+    QList<std::pair<QByteArray, QByteArray>> headers;
     // Waits this long before answering (the server's stop cuts it short).
     int delayMs = 0;
     // Closes the connection without writing any reply. Qt resends a request once when its connection closes
@@ -45,6 +50,12 @@ struct FixtureReply
         return r;
     }
 
+    FixtureReply withHeader(const QByteArray& name, const QByteArray& value) const
+    {
+        FixtureReply r = *this;
+        r.headers.append({name, value});
+        return r;
+    }
     FixtureReply withDelay(int ms) const
     {
         FixtureReply r = *this;

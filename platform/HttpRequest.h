@@ -1,0 +1,62 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QUrl>
+
+#include <utility>
+
+// One part of a multipart/form-data body: a text field (no file name), or a file with its file name and,
+// when given, its own content type.
+struct HttpFormPart
+{
+    QString name;
+    QString fileName;
+    QByteArray contentType;
+    QByteArray data;
+};
+
+// One HTTP request as an HttpChannel sends it. A plain value: the app builds it without Qt Network, which
+// is loaded with the network module on the first request (NetModule).
+class HttpRequest
+{
+public:
+    enum class Method { Get, Post };
+    enum class RedirectPolicy {
+        NoLessSafe, // follow redirects, but never from https to http
+        Manual,     // a 3xx response is the response
+    };
+
+    HttpRequest() = default;
+    explicit HttpRequest(const QUrl& u, Method m = Method::Get) : url(u), method(m) {}
+
+    // A text part of a multipart body.
+    void addFormField(const QString& name, const QString& value)
+    {
+        formParts.append(HttpFormPart{name, QString(), QByteArray(), value.toUtf8()});
+    }
+    // A file part of a multipart body.
+    void addFilePart(const QString& name, const QString& fileName, const QByteArray& type,
+                     const QByteArray& bytes)
+    {
+        formParts.append(HttpFormPart{name, fileName, type, bytes});
+    }
+    bool isMultipart() const { return !formParts.isEmpty(); }
+
+    QUrl url;
+    Method method = Method::Get;
+    // Further header lines, as sent ("Connection: close", the gateway's signature headers, ...).
+    QList<std::pair<QByteArray, QByteArray>> headers;
+    // The body's content type; none when empty. A multipart body is declared with this type (plain
+    // "multipart/form-data" when empty) followed by "; boundary=...".
+    QByteArray contentType;
+    // The raw body of a POST; ignored when the request has form parts.
+    QByteArray body;
+    // When not empty, the body is multipart/form-data made of these parts, in this order.
+    QList<HttpFormPart> formParts;
+    // Milliseconds without progress after which the transfer is given up; 0 waits for ever. Qt itself has
+    // no time-out, so every request names one.
+    int transferTimeoutMs = 30000;
+    RedirectPolicy redirectPolicy = RedirectPolicy::NoLessSafe;
+};

@@ -1,0 +1,58 @@
+#include "AccessManagerChannel.h"
+
+#include "AccessManagerReply.h"
+#include "HttpRequest.h"
+
+#include <QHttpMultiPart>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+
+namespace {
+QHttpMultiPart* multipartBody(const HttpRequest& request)
+{
+    auto* multiPart = new QHttpMultiPart(QHttpMultiPart::FormDataType);
+    for (const HttpFormPart& formPart : request.formParts) {
+        QHttpPart part;
+        QString disposition = QStringLiteral("form-data; name=\"%1\"").arg(formPart.name);
+        if (!formPart.fileName.isEmpty())
+            disposition += QStringLiteral("; filename=\"%1\"").arg(formPart.fileName);
+        part.setHeader(QNetworkRequest::ContentDispositionHeader, disposition);
+        if (!formPart.contentType.isEmpty())
+            part.setHeader(QNetworkRequest::ContentTypeHeader, formPart.contentType);
+        part.setBody(formPart.data);
+        multiPart->append(part);
+    }
+    return multiPart;
+}
+} // namespace
+
+HttpReply* AccessManagerChannel::send(const HttpRequest& request)
+{
+    QNetworkRequest networkRequest(request.url);
+    for (const auto& [name, value] : request.headers)
+        networkRequest.setRawHeader(name, value);
+    networkRequest.setTransferTimeout(request.transferTimeoutMs);
+    networkRequest.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
+                                request.redirectPolicy == HttpRequest::RedirectPolicy::Manual
+                                    ? QNetworkRequest::ManualRedirectPolicy
+                                    : QNetworkRequest::NoLessSafeRedirectPolicy);
+
+    QNetworkReply* reply = nullptr;
+    if (request.method == HttpRequest::Method::Get) {
+        reply = m_manager.get(networkRequest);
+    } else if (request.isMultipart()) {
+        QHttpMultiPart* multiPart = multipartBody(request);
+        const QByteArray type =
+            request.contentType.isEmpty() ? QByteArrayLiteral("multipart/form-data") : request.contentType;
+        networkRequest.setHeader(QNetworkRequest::ContentTypeHeader,
+                                 type + QByteArrayLiteral("; boundary=") + multiPart->boundary());
+        reply = m_manager.post(networkRequest, multiPart);
+        multiPart->setParent(reply);
+    } else {
+        // Without a declared type Qt would label any body as a form.
+        if (!request.contentType.isEmpty())
+            networkRequest.setHeader(QNetworkRequest::ContentTypeHeader, request.contentType);
+        reply = m_manager.post(networkRequest, request.body);
+    }
+    return new AccessManagerReply(reply, &m_replies);
+}

@@ -1,0 +1,21 @@
+#pragma once
+
+#include "HttpChannel.h"
+
+#include <QNetworkAccessManager>
+#include <QObject>
+
+// A channel on one QNetworkAccessManager.
+class AccessManagerChannel : public HttpChannel
+{
+public:
+    AccessManagerChannel() = default;
+
+    HttpReply* send(const HttpRequest& request) override;
+
+private:
+    QNetworkAccessManager m_manager;
+    // The parent of the replies not yet deleted by their callers. Declared after the manager, so it goes
+    // first: its replies stop their transfers while the manager still exists.
+    QObject m_replies;
+};

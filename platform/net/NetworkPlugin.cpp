@@ -1,0 +1,8 @@
+#include "NetworkPlugin.h"
+
+#include "AccessManagerChannel.h"
+
+HttpChannel* NetworkPlugin::createChannel()
+{
+    return new AccessManagerChannel;
+}
