@@ -9,11 +9,10 @@
 #include <QLocale>
 #include <QLoggingCategory>
 #include <QPointer>
-#include <QSqlError>
-#include <QSqlField>
-#include <QSqlQuery>
 #include <QStandardPaths>
 #include <QStringList>
+
+#include <sqlite3.h>
 
 #include <memory>
 
@@ -22,9 +21,76 @@ Q_LOGGING_CATEGORY(lcStore, "kestrune.store")
 
 SQLiteManager* s_instance = nullptr;
 
-const QString kConnectionName = QStringLiteral("kestrune.store");
+const QString kBegin = QStringLiteral("BEGIN");
+const QString kCommit = QStringLiteral("COMMIT");
+const QString kRollback = QStringLiteral("ROLLBACK");
 const QString kFileName = QStringLiteral("Base.sqlite");
 const QString kExtraColumns = QStringLiteral("ot1,ot2,ot3,ot4,ot5,ot6,ot7");
+
+// A compiled statement, finalized when it goes out of scope (an unfinalized one would keep the file open).
+using Statement = std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)>;
+
+QString errorText(sqlite3* db)
+{
+    return QString::fromUtf8(sqlite3_errmsg(db));
+}
+
+// Not a result code of SQLite: the text of a statement held no statement or more than one.
+constexpr int kNotOneStatement = -1;
+
+// The message of a failed call; SQLite's messages never hold the values bound to a statement.
+QString failureText(sqlite3* db, int code)
+{
+    if (code == kNotOneStatement)
+        return QStringLiteral("not exactly one statement");
+    return errorText(db);
+}
+
+// Compiles `text`, which must hold exactly one statement (the names in it come from our record classes,
+// the values are bound). Null with the result code in `code` when it does not compile.
+Statement prepare(sqlite3* db, const QString& text, int& code)
+{
+    const QByteArray utf8 = text.toUtf8();
+    sqlite3_stmt* compiled = nullptr;
+    const char* tail = nullptr;
+    code = sqlite3_prepare_v2(db, utf8.constData(), int(utf8.size()) + 1, &compiled, &tail);
+    Statement statement(compiled, &sqlite3_finalize);
+    if (code != SQLITE_OK)
+        return Statement(nullptr, &sqlite3_finalize);
+    const qsizetype used = tail ? qsizetype(tail - utf8.constData()) : utf8.size();
+    if (!statement || !utf8.mid(used).trimmed().isEmpty()) {
+        code = kNotOneStatement;
+        return Statement(nullptr, &sqlite3_finalize);
+    }
+    return statement;
+}
+
+QString columnText(sqlite3_stmt* statement, int column)
+{
+    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, column));
+    return QString::fromUtf8(text, sqlite3_column_bytes(statement, column));
+}
+
+// A column's value as SQLite typed it: NULL stays apart from the empty text.
+QVariant columnValue(sqlite3_stmt* statement, int column)
+{
+    switch (sqlite3_column_type(statement, column)) {
+    case SQLITE_INTEGER:
+        return QVariant(qint64(sqlite3_column_int64(statement, column)));
+    case SQLITE_FLOAT:
+        return QVariant(sqlite3_column_double(statement, column));
+    case SQLITE_BLOB: {
+        const auto* bytes = static_cast<const char*>(sqlite3_column_blob(statement, column));
+        return QVariant(QByteArray(bytes, sqlite3_column_bytes(statement, column)));
+    }
+    case SQLITE_NULL:
+        return QVariant();
+    default: {
+        const QString text = columnText(statement, column);
+        return QVariant(text.isNull() ? emptyText() : text);
+    }
+    }
+}
 
 // Properties whose values live in the credential store; their column always holds the empty text.
 bool isSecret(const QString& property)
@@ -171,32 +237,55 @@ QString SQLiteManager::credentialKey(const QString& table, const QString& proper
 
 bool SQLiteManager::isOpen() const
 {
-    return m_db.isValid() && m_db.isOpen();
+    return m_db != nullptr;
+}
+
+qsizetype SQLiteManager::StoredRow::indexOf(const QString& name) const
+{
+    for (qsizetype i = 0; i < names.size(); ++i) {
+        if (names.at(i).compare(name, Qt::CaseInsensitive) == 0)
+            return i;
+    }
+    return -1;
 }
 
 bool SQLiteManager::openFile(const QString& path)
 {
-    m_db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), kConnectionName);
-    m_db.setDatabaseName(path);
-    if (!m_db.open()) {
-        qCWarning(lcStore) << "cannot open the store:" << m_db.lastError().text();
-        m_db = QSqlDatabase();
-        QSqlDatabase::removeDatabase(kConnectionName);
+    // The connection is used from the main thread only, so SQLite's own locking is not needed.
+    const int flags =
+        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_PRIVATECACHE | SQLITE_OPEN_NOMUTEX;
+    sqlite3* db = nullptr;
+    const int code = sqlite3_open_v2(path.toUtf8().constData(), &db, flags, nullptr);
+    if (code != SQLITE_OK) {
+        qCWarning(lcStore) << "cannot open the store:"
+                           << (db ? errorText(db) : QString::fromUtf8(sqlite3_errstr(code)));
+        sqlite3_close_v2(db);
         return false;
     }
+    m_db = db;
+    // Another reader of the file (an older build still running, a backup) holds its lock only briefly.
+    sqlite3_busy_timeout(m_db, m_busyTimeoutMs);
+    sqlite3_extended_result_codes(m_db, 1);
     return true;
+}
+
+void SQLiteManager::closeHandle()
+{
+    // Every statement is finalized where it was prepared, so the file is released here.
+    sqlite3_close_v2(m_db);
+    m_db = nullptr;
 }
 
 // Opening never reads the file; the first statement tells whether it is a database at all.
 bool SQLiteManager::isUnreadableFile()
 {
-    QSqlQuery query(m_db);
-    if (query.exec(QStringLiteral("select count(*) from sqlite_master;")))
+    QString message;
+    const int code = run(QStringLiteral("select count(*) from sqlite_master;"), &message);
+    if (code == SQLITE_OK)
         return false;
-    const QString code = query.lastError().nativeErrorCode();
-    qCWarning(lcStore) << "the store cannot be read:" << query.lastError().text();
-    // SQLITE_NOTADB and SQLITE_CORRUPT; a busy or locked file is left alone.
-    return code == QLatin1String("26") || code == QLatin1String("11");
+    qCWarning(lcStore) << "the store cannot be read:" << message;
+    // A busy or locked file is left alone.
+    return code == SQLITE_NOTADB || code == SQLITE_CORRUPT;
 }
 
 void SQLiteManager::moveAsideUnreadable(const QString& path)
@@ -222,9 +311,7 @@ void SQLiteManager::initDatabase()
     if (isUnreadableFile()) {
         // A file that is not a database would fail every later save: keep it aside and start afresh, so the
         // session can be kept again.
-        m_db.close();
-        m_db = QSqlDatabase();
-        QSqlDatabase::removeDatabase(kConnectionName);
+        closeHandle();
         moveAsideUnreadable(path);
         if (!openFile(path))
             return;
@@ -242,20 +329,32 @@ void SQLiteManager::initDatabase()
 
 void SQLiteManager::closeDB()
 {
-    if (m_db.isValid()) {
-        m_db.close();
-        m_db = QSqlDatabase();
-        QSqlDatabase::removeDatabase(kConnectionName);
-    }
+    if (m_db)
+        closeHandle();
     m_openPath.clear();
+}
+
+int SQLiteManager::run(const QString& statement, QString* message)
+{
+    int code = SQLITE_OK;
+    Statement compiled = prepare(m_db, statement, code);
+    if (compiled) {
+        while ((code = sqlite3_step(compiled.get())) == SQLITE_ROW) {
+        }
+        if (code == SQLITE_DONE)
+            return SQLITE_OK;
+    }
+    if (message)
+        *message = failureText(m_db, code);
+    return code;
 }
 
 bool SQLiteManager::exec(const QString& statement)
 {
-    QSqlQuery query(m_db);
-    if (query.exec(statement))
+    QString message;
+    if (run(statement, &message) == SQLITE_OK)
         return true;
-    qCWarning(lcStore) << "statement failed:" << statement << query.lastError().text();
+    qCWarning(lcStore) << "statement failed:" << statement << message;
     return false;
 }
 
@@ -268,26 +367,31 @@ bool SQLiteManager::createTableWithName(const QString& name, const QMetaObject& 
         statement += p.name + QLatin1Char(',');
     statement += kExtraColumns + QStringLiteral(");");
 
-    m_db.transaction();
+    run(kBegin);
     if (!exec(statement)) {
-        m_db.rollback();
+        run(kRollback);
         return false;
     }
-    m_db.commit();
+    run(kCommit);
     return addMissingColumns(name, andClass);
 }
 
 bool SQLiteManager::addMissingColumns(const QString& table, const QMetaObject& meta)
 {
-    QSqlQuery info(m_db);
-    if (!info.exec(QStringLiteral("PRAGMA table_info(") + table + QStringLiteral(");"))) {
-        qCWarning(lcStore) << "cannot read the columns of" << table << info.lastError().text();
-        return false;
-    }
     QStringList present;
-    while (info.next())
-        present << info.value(1).toString().toLower();
-    info.finish();
+    {
+        const QString statement = QStringLiteral("PRAGMA table_info(") + table + QStringLiteral(");");
+        int code = SQLITE_OK;
+        Statement info = prepare(m_db, statement, code);
+        if (info) {
+            while ((code = sqlite3_step(info.get())) == SQLITE_ROW)
+                present << columnText(info.get(), 1).toLower();
+        }
+        if (code != SQLITE_DONE) {
+            qCWarning(lcStore) << "cannot read the columns of" << table << failureText(m_db, code);
+            return false;
+        }
+    }
 
     QStringList missing;
     for (const RecordProperty& p : RecordProperty::listOf(meta)) {
@@ -296,15 +400,15 @@ bool SQLiteManager::addMissingColumns(const QString& table, const QMetaObject& m
     }
     if (missing.isEmpty())
         return true;
-    m_db.transaction();
+    run(kBegin);
     for (const QString& column : missing) {
         if (!exec(QStringLiteral("ALTER TABLE ") + table + QStringLiteral(" ADD COLUMN ") + column +
                   QLatin1Char(';'))) {
-            m_db.rollback();
+            run(kRollback);
             return false;
         }
     }
-    m_db.commit();
+    run(kCommit);
     qCInfo(lcStore) << "added" << missing.size() << "columns to" << table;
     return true;
 }
@@ -328,101 +432,100 @@ bool SQLiteManager::replaceRows(const QString& table, const QMetaObject& meta,
                            marks.join(QLatin1Char(',')) + QStringLiteral(");");
 
     // All or nothing: a failure leaves the table as it was.
-    if (!m_db.transaction()) {
-        qCWarning(lcStore) << "cannot begin a transaction on" << table << m_db.lastError().text();
+    QString message;
+    if (run(kBegin, &message) != SQLITE_OK) {
+        qCWarning(lcStore) << "cannot begin a transaction on" << table << message;
         return false;
     }
     if (clear && !exec(QStringLiteral("delete from ") + table + QLatin1Char(';'))) {
-        m_db.rollback();
+        run(kRollback);
         return false;
     }
-    QSqlQuery query(m_db);
-    if (!records.isEmpty() && !query.prepare(insert)) {
-        qCWarning(lcStore) << "statement failed:" << insert << query.lastError().text();
-        m_db.rollback();
-        return false;
-    }
-    for (const void* record : records) {
-        for (int i = 0; i < properties.size(); ++i) {
-            const RecordProperty& p = properties.at(i);
-            const QString text = isSecret(p.name)
-                                     ? emptyText()
-                                     : storedText(p.kind, RecordProperty::read(meta, record, p.name));
-            query.bindValue(i, text);
-        }
-        if (!query.exec()) {
-            qCWarning(lcStore) << "statement failed:" << insert << query.lastError().text();
-            query.finish();
-            m_db.rollback();
+    // The statement is finalized before the transaction ends either way.
+    const bool inserted = [&] {
+        if (records.isEmpty())
+            return true;
+        int code = SQLITE_OK;
+        Statement query = prepare(m_db, insert, code);
+        if (!query) {
+            qCWarning(lcStore) << "statement failed:" << insert << failureText(m_db, code);
             return false;
         }
+        for (const void* record : records) {
+            sqlite3_reset(query.get());
+            for (int i = 0; i < properties.size(); ++i) {
+                const RecordProperty& p = properties.at(i);
+                const QString text = isSecret(p.name)
+                                         ? emptyText()
+                                         : storedText(p.kind, RecordProperty::read(meta, record, p.name));
+                // A bound value, never pasted into the statement. The bytes are copied: the empty text
+                // stays a text (a null pointer would bind NULL).
+                const QByteArray utf8 = text.toUtf8();
+                code = sqlite3_bind_text(query.get(), i + 1, utf8.constData(), int(utf8.size()),
+                                         SQLITE_TRANSIENT);
+                if (code != SQLITE_OK)
+                    break;
+            }
+            if (code == SQLITE_OK)
+                code = sqlite3_step(query.get());
+            if (code != SQLITE_DONE) {
+                qCWarning(lcStore) << "statement failed:" << insert << failureText(m_db, code);
+                return false;
+            }
+        }
+        return true;
+    }();
+    if (!inserted) {
+        run(kRollback);
+        return false;
     }
-    query.finish();
-    if (!m_db.commit()) {
-        qCWarning(lcStore) << "cannot commit the save of" << table << m_db.lastError().text();
-        m_db.rollback();
+    if (run(kCommit, &message) != SQLITE_OK) {
+        qCWarning(lcStore) << "cannot commit the save of" << table << message;
+        run(kRollback);
         return false;
     }
     return true;
 }
 
-QList<QSqlRecord> SQLiteManager::selectAll(const QString& table, const QMetaObject& meta)
+QList<SQLiteManager::StoredRow> SQLiteManager::selectAll(const QString& table)
 {
-    QList<QSqlRecord> rows;
+    QList<StoredRow> rows;
     if (!isOpen())
         return rows;
-    // The driver hands out NULL and the empty text alike; ask SQLite which text columns are NULL, so an
-    // absent text stays apart from an empty one.
-    const QSqlRecord columns = m_db.record(table);
-    QStringList texts;
-    QString statement = QStringLiteral("select *");
-    for (const RecordProperty& p : RecordProperty::listOf(meta)) {
-        if (p.kind == RecordProperty::Kind::Text && columns.indexOf(p.name) >= 0) {
-            texts << p.name;
-            statement += QStringLiteral(", (") + p.name + QStringLiteral(" is null)");
-        }
-    }
-    statement += QStringLiteral(" from ") + table + QLatin1Char(';');
-
-    QSqlQuery query(m_db);
-    query.setForwardOnly(true);
-    if (!query.exec(statement)) {
-        qCWarning(lcStore) << "statement failed:" << statement << query.lastError().text();
+    const QString statement = QStringLiteral("select * from ") + table + QLatin1Char(';');
+    int code = SQLITE_OK;
+    Statement query = prepare(m_db, statement, code);
+    if (!query) {
+        qCWarning(lcStore) << "statement failed:" << statement << failureText(m_db, code);
         return rows;
     }
-    while (query.next()) {
-        QSqlRecord row = query.record();
-        const int stored = row.count() - int(texts.size());
-        for (int i = 0; i < texts.size(); ++i) {
-            const int index = row.indexOf(texts.at(i));
-            if (index >= 0 && index < stored && row.value(stored + i).toInt() == 0 &&
-                row.value(index).toString().isNull()) {
-                QSqlField field = row.field(index);
-                field.setReadOnly(false);
-                field.setValue(QVariant(emptyText()));
-                row.replace(index, field);
-            }
-        }
-        for (int i = row.count() - 1; i >= stored; --i)
-            row.remove(i);
+    QStringList names;
+    const int count = sqlite3_column_count(query.get());
+    for (int i = 0; i < count; ++i)
+        names << QString::fromUtf8(sqlite3_column_name(query.get(), i));
+    while ((code = sqlite3_step(query.get())) == SQLITE_ROW) {
+        StoredRow row{names, {}};
+        row.values.reserve(count);
+        for (int i = 0; i < count; ++i)
+            row.values.append(columnValue(query.get(), i));
         rows.append(row);
     }
-    if (query.lastError().isValid()) {
+    if (code != SQLITE_DONE) {
         // A read that breaks off part way gives nothing rather than a partial session.
-        qCWarning(lcStore) << "reading" << table << "failed:" << query.lastError().text();
+        qCWarning(lcStore) << "reading" << table << "failed:" << failureText(m_db, code);
         rows.clear();
     }
     return rows;
 }
 
-void SQLiteManager::fillFromRow(const QSqlRecord& row, const QMetaObject& meta, void* gadget)
+void SQLiteManager::fillFromRow(const StoredRow& row, const QMetaObject& meta, void* gadget)
 {
     using Kind = RecordProperty::Kind;
     for (const RecordProperty& p : RecordProperty::listOf(meta)) {
-        const int index = row.indexOf(p.name);
+        const qsizetype index = row.indexOf(p.name);
         if (index < 0)
             continue;
-        const QVariant v = row.value(index);
+        const QVariant v = row.values.at(index);
         QVariant value;
         switch (p.kind) {
         case Kind::Text:
@@ -494,8 +597,8 @@ bool SQLiteManager::restoreSecret(const QString& table, const QString& property,
 UserInfo SQLiteManager::fetchUserInfo(Secrets secrets)
 {
     UserInfo user;
-    const QList<QSqlRecord> rows = selectAll(kTableUser, UserInfo::staticMetaObject);
-    for (const QSqlRecord& row : rows)
+    const QList<StoredRow> rows = selectAll(kTableUser);
+    for (const StoredRow& row : rows)
         fillFromRow(row, UserInfo::staticMetaObject, &user);
     if (rows.isEmpty() || secrets == Secrets::Later)
         return user;
@@ -511,8 +614,8 @@ UserInfo SQLiteManager::fetchUserInfo(Secrets secrets)
 WorkerInfo SQLiteManager::fetchWorkerInfo(Secrets secrets)
 {
     WorkerInfo worker;
-    const QList<QSqlRecord> rows = selectAll(kTableWorker, WorkerInfo::staticMetaObject);
-    for (const QSqlRecord& row : rows)
+    const QList<StoredRow> rows = selectAll(kTableWorker);
+    for (const StoredRow& row : rows)
         fillFromRow(row, WorkerInfo::staticMetaObject, &worker);
     if (rows.isEmpty() || secrets == Secrets::Later)
         return worker;
@@ -535,8 +638,8 @@ void SQLiteManager::restoreSecrets(const QString& table, QObject* context,
     auto reading = std::make_shared<Reading>();
     QPointer<QObject> guard(context);
     // The pending mark ends with the reads even when the caller has gone.
-    auto finishOne = [this, table, reading, guard, hadContext = context != nullptr, done](
-                         const QString& property, const CredentialStore::Result& result) {
+    auto finishOne = [this, table, reading, guard, hadContext = context != nullptr,
+                      done](const QString& property, const CredentialStore::Result& result) {
         if (result.ok)
             (property == QLatin1String("password") ? reading->secrets.password : reading->secrets.session) =
                 result.value;
@@ -552,10 +655,9 @@ void SQLiteManager::restoreSecrets(const QString& table, QObject* context,
             done(reading->secrets);
     };
     for (const QString& property : {QStringLiteral("password"), QStringLiteral("session")}) {
-        CredentialStore::shared().readAsync(credentialKey(table, property), this,
-                                            [finishOne, property](const CredentialStore::Result& result) {
-                                                finishOne(property, result);
-                                            });
+        CredentialStore::shared().readAsync(
+            credentialKey(table, property), this,
+            [finishOne, property](const CredentialStore::Result& result) { finishOne(property, result); });
     }
 }
 

@@ -9,13 +9,15 @@
 
 #include <QList>
 #include <QObject>
-#include <QSqlDatabase>
 #include <QSet>
-#include <QSqlRecord>
 #include <QString>
+#include <QStringList>
+#include <QVariant>
 
 #include <functional>
 #include <optional>
+
+struct sqlite3;
 
 // The local store "Base.sqlite": one table per record class, its columns the record's properties in
 // declaration order plus "ot1".."ot7". Every value is stored as text and bound as a statement parameter; a
@@ -48,6 +50,9 @@ public:
     // initDatabase.
     void setDatabasePath(const QString& path) { m_customPath = path; }
     QString databasePath() const;
+    // How long a statement waits for another connection's lock before it fails (5 s); tests shorten it.
+    // Takes effect at the next initDatabase.
+    void setBusyTimeout(int milliseconds) { m_busyTimeoutMs = milliseconds; }
 
     // Creates the table for a record class when it does not exist, and adds the columns of properties that
     // an existing table lacks.
@@ -85,7 +90,8 @@ public:
     // `done` runs on a later turn of the event loop unless `context` is gone by then. Until it has run,
     // saving that table leaves an empty password or session alone (it has not been read yet, it was not
     // cleared), except the session of a record saved as signed out, which is removed.
-    void restoreSecrets(const QString& table, QObject* context, std::function<void(const RestoredSecrets&)> done);
+    void restoreSecrets(const QString& table, QObject* context,
+                        std::function<void(const RestoredSecrets&)> done);
     bool secretsPending(const QString& table) const { return m_secretsPending.contains(table); }
     QList<HouseInfo> fetchHouse() { return fetchAll<HouseInfo>(kTableHouses); }
     QList<CourtInfo> fetchCourt() { return fetchAll<CourtInfo>(kTableCourts); }
@@ -98,8 +104,23 @@ private:
     SQLiteManager();
     ~SQLiteManager() override;
 
+    // One row of a select: the column names as the table spells them and the values as SQLite typed them
+    // (text, integer, real, bytes; NULL as a null QVariant).
+    struct StoredRow
+    {
+        QStringList names;
+        QList<QVariant> values;
+        // Column names compare without regard to case, as in SQL; the first match counts.
+        qsizetype indexOf(const QString& name) const;
+    };
+
+    // Runs one statement to its end without logging; SQLITE_OK or the failing result code, its message in
+    // `message`.
+    int run(const QString& statement, QString* message = nullptr);
+    // Runs one statement; a failure is logged with the statement text.
     bool exec(const QString& statement);
     bool openFile(const QString& path);
+    void closeHandle();
     bool isUnreadableFile();
     void moveAsideUnreadable(const QString& path);
     bool addMissingColumns(const QString& table, const QMetaObject& meta);
@@ -117,12 +138,12 @@ private:
     }
 
     // Rows of "select * from <table>"; empty when the table cannot be read.
-    QList<QSqlRecord> selectAll(const QString& table, const QMetaObject& meta);
-    static void fillFromRow(const QSqlRecord& row, const QMetaObject& meta, void* gadget);
+    QList<StoredRow> selectAll(const QString& table);
+    static void fillFromRow(const StoredRow& row, const QMetaObject& meta, void* gadget);
     template <class Record> QList<Record> fetchAll(const QString& table)
     {
         QList<Record> list;
-        for (const QSqlRecord& row : selectAll(table, Record::staticMetaObject)) {
+        for (const StoredRow& row : selectAll(table)) {
             Record r;
             fillFromRow(row, Record::staticMetaObject, &r);
             list.append(r);
@@ -138,6 +159,7 @@ private:
 
     QString m_customPath;
     QString m_openPath;
-    QSqlDatabase m_db;
+    sqlite3* m_db = nullptr;
+    int m_busyTimeoutMs = 5000;
     QSet<QString> m_secretsPending;
 };

@@ -7,6 +7,7 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -645,6 +646,57 @@ private slots:
         store()->initDatabase();
         QCOMPARE(store()->fetchUserInfo(), fullUser());
         ModelsManager::destroyInstance();
+    }
+
+    // A damaged file is kept aside like one that is no database at all; a file another connection has
+    // locked is a good store that is merely busy, and is left where it is.
+    void aDamagedFileIsKeptAsideButALockedOneIsLeftAlone_data()
+    {
+        QTest::addColumn<bool>("locked");
+        QTest::newRow("damaged first page") << false;
+        QTest::newRow("locked by another connection") << true;
+    }
+    void aDamagedFileIsKeptAsideButALockedOneIsLeftAlone()
+    {
+        QFETCH(bool, locked);
+        const QList<HouseInfo> houses{house(1, "1-1"), house(2, "1-2")};
+        QVERIFY(store()->saveHouses(houses));
+        store()->closeDB();
+
+        std::unique_ptr<RawFile> holder;
+        QByteArray damaged;
+        if (locked) {
+            holder = std::make_unique<RawFile>(m_path);
+            QVERIFY(holder->exec("BEGIN EXCLUSIVE;"));
+        } else {
+            // The b-tree of the schema starts at byte 100 with its page type; no valid page has type 0.
+            damaged = fileBytes(m_path);
+            QCOMPARE(damaged.left(16), QByteArray("SQLite format 3\0", 16));
+            damaged[100] = 0;
+            QFile f(m_path);
+            QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            QCOMPARE(f.write(damaged), damaged.size());
+        }
+        // Without waiting for the lock: the store must not take a busy file for a broken one.
+        store()->setBusyTimeout(0);
+        LogCapture log;
+        store()->initDatabase();
+        store()->setBusyTimeout(5000);
+        QVERIFY(store()->isOpen());
+        QVERIFY(log.all().contains("cannot be read"));
+        QVERIFY(!log.all().contains("1-2"));
+
+        QCOMPARE(QFileInfo::exists(m_path + ".unreadable"), !locked);
+        if (locked) {
+            QVERIFY(holder->exec("ROLLBACK;"));
+            holder.reset();
+            QCOMPARE(store()->fetchHouse(), houses);
+        } else {
+            QCOMPARE(fileBytes(m_path + ".unreadable"), damaged);
+            QVERIFY(store()->fetchHouse().isEmpty());
+            QVERIFY(store()->saveHouses({house(3, "3-1")}));
+            QCOMPARE(store()->fetchHouse(), QList<HouseInfo>({house(3, "3-1")}));
+        }
     }
 
     void aClosedStoreSavesNothingAndFetchesEmpty()

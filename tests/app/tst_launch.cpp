@@ -37,6 +37,12 @@ QStringList mappedNetworkLibraries()
     return mappedLibraries({QStringLiteral("libQt6Network"), QStringLiteral("kestrune_net")});
 }
 
+// Qt SQL and its driver plugins mapped into this process.
+QStringList mappedQtSql()
+{
+    return mappedLibraries({QStringLiteral("libQt6Sql"), QStringLiteral("sqldrivers")});
+}
+
 void removeStoredSecrets()
 {
     for (const QString& table : {SQLiteManager::kTableUser, SQLiteManager::kTableWorker}) {
@@ -49,7 +55,7 @@ void removeStoredSecrets()
 
 // Launching the app and showing screens without a web page never loads the browser engine: it doubles
 // the start time and the memory of the app when merely linked. Nor does reaching the home load Qt Network,
-// which the first request brings in with the network module.
+// which the first request brings in with the network module, or Qt SQL: the store uses SQLite directly.
 class TestLaunch : public QObject
 {
     Q_OBJECT
@@ -135,6 +141,43 @@ private slots:
         // Then the session comes from the keychain and the home's requests go.
         QTRY_COMPARE(ModelsManager::sharedInstance()->userInfo().session, QString("launch-session"));
         QTRY_VERIFY(NetModule::isLoaded());
+    }
+
+    void theExecutableLinksSQLiteButNotQtSql()
+    {
+        const QString app = QCoreApplication::applicationDirPath() + "/../app/kestrune";
+        QVERIFY2(QFileInfo::exists(app), qPrintable(app));
+        QProcess ldd;
+        ldd.start("ldd", {app});
+        QVERIFY(ldd.waitForFinished(30000));
+        QCOMPARE(ldd.exitCode(), 0);
+        const QString libraries = QString::fromLocal8Bit(ldd.readAllStandardOutput());
+        QVERIFY2(libraries.contains("libsqlite3"), qPrintable(libraries));
+        QVERIFY2(!libraries.contains("Qt6Sql"), qPrintable(libraries));
+    }
+
+    void launchingOpensTheStoreWithoutQtSql()
+    {
+        QVERIFY2(mappedQtSql().isEmpty(), qPrintable(mappedQtSql().join(", ")));
+
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, dir.filePath("config"));
+        SQLiteManager::sharedInstance()->closeDB();
+        SQLiteManager::sharedInstance()->setDatabasePath(dir.filePath("Base.sqlite"));
+        BuildSettings::setOverride("ServerBaseURL", "http://127.0.0.1:9/");
+        AppDelegate delegate;
+        std::unique_ptr<MainWindow> window(
+            Application::sharedApplication()->launch(&delegate, [] { return new ViewController; }));
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+
+        // The launch did open the store, and the check sees SQLite's own library.
+        QVERIFY(SQLiteManager::sharedInstance()->isOpen());
+        QCOMPARE(SQLiteManager::sharedInstance()->databasePath(), dir.filePath("Base.sqlite"));
+        QVERIFY(QFileInfo::exists(dir.filePath("Base.sqlite")));
+        QVERIFY(!mappedLibraries({QStringLiteral("libsqlite3")}).isEmpty());
+        QVERIFY2(mappedQtSql().isEmpty(), qPrintable(mappedQtSql().join(", ")));
+        SQLiteManager::sharedInstance()->closeDB();
     }
 
     void launchingAndScreensWithoutPagesLeaveTheEngineUnloaded()
