@@ -4,7 +4,12 @@
 #include <QPixmap>
 #include <QString>
 
-// The app's own pictures by name ("left", "list", "defaultImg", ...), from the compiled resources.
-// An SVG drawing is rendered at its own size times the device pixel ratio; a missing name gives a null pixmap.
+// The app's own pictures by name ("left", "list", "defaultImg", ...), from the compiled resources, which hold
+// each picture as PNG at 1x, 2x and 3x ("name.png", "name@2x.png", "name@3x.png"; the build renders our SVG
+// drawings to these). The pixmap is read from the smallest scale at least the device pixel ratio (else the
+// largest there is) and carries that scale as its own ratio, so its logical size is the picture's whatever
+// the screen. Pixmaps are kept in QPixmapCache; a missing name gives a null pixmap.
 QPixmap imageNamed(const QString& name);
+// The same for a given device pixel ratio instead of the application's (a window on another screen).
+QPixmap imageNamed(const QString& name, qreal devicePixelRatio);
 QIcon iconNamed(const QString& name);
