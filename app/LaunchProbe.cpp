@@ -1,5 +1,7 @@
 #include "LaunchProbe.h"
 
+#include "MainWindow.h"
+
 #include <QCoreApplication>
 #include <QFile>
 #include <QPointer>
@@ -40,13 +42,23 @@ void LaunchProbe::homeShown(QWidget* window)
     if (reported || !isActive() || !window)
         return;
     reported = true;
-    // Once the pending layout has run: the first picture of the home is painted, then the figures go out.
-    QTimer::singleShot(0, window, [w = QPointer<QWidget>(window)] {
-        if (w)
-            w->repaint();
+    const auto report = [] {
         std::printf("launch-probe home-shown peak-kb=%lld webengine=%d\n",
                     static_cast<long long>(peakMemoryKb()), webEngineMapped() ? 1 : 0);
         std::fflush(stdout);
         QCoreApplication::exit(0);
+    };
+    // A home that comes up with the window is in its first frame: the figures go out once that frame has
+    // been drawn, not merely when the screen has been laid out.
+    auto* mainWindow = qobject_cast<MainWindow*>(window);
+    if (mainWindow && !mainWindow->hasDrawnFirstFrame()) {
+        mainWindow->afterFirstFrame(mainWindow, report);
+        return;
+    }
+    // A home that replaces another screen later: draw it, then report.
+    QTimer::singleShot(0, window, [w = QPointer<QWidget>(window), report] {
+        if (w)
+            w->repaint();
+        report();
     });
 }

@@ -1,9 +1,10 @@
 // The baseline of bench_launch: a bare Qt Widgets window that shows one label. It reports, as the app's
-// launch probe does, once its window has been painted, and ends.
+// launch probe does, once its window's first frame has been drawn, and ends.
 #include <QApplication>
 #include <QFile>
 #include <QLabel>
 #include <QTimer>
+#include <QWindow>
 
 #include <cstdio>
 
@@ -19,6 +20,26 @@ qint64 peakMemoryKb()
     }
     return 0;
 }
+
+// Reports once the window's first frame has been drawn: the expose that draws it is handled right after
+// this filter has seen it, and the report is queued behind that.
+class FirstFrame : public QObject
+{
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Expose && static_cast<QWindow*>(watched)->isExposed()) {
+            watched->removeEventFilter(this);
+            QTimer::singleShot(0, this, [] {
+                std::printf("launch-probe home-shown peak-kb=%lld webengine=0\n",
+                            static_cast<long long>(peakMemoryKb()));
+                std::fflush(stdout);
+                QCoreApplication::exit(0);
+            });
+        }
+        return QObject::eventFilter(watched, event);
+    }
+};
 } // namespace
 
 int main(int argc, char* argv[])
@@ -27,13 +48,9 @@ int main(int argc, char* argv[])
     QLabel label(QStringLiteral("Kestrune"));
     label.resize(320, 568);
     label.setAlignment(Qt::AlignCenter);
+    FirstFrame firstFrame;
+    label.winId(); // the native window now, so the filter sees its first expose
+    label.windowHandle()->installEventFilter(&firstFrame);
     label.show();
-    QTimer::singleShot(0, &label, [&label] {
-        label.repaint();
-        std::printf("launch-probe home-shown peak-kb=%lld webengine=0\n",
-                    static_cast<long long>(peakMemoryKb()));
-        std::fflush(stdout);
-        QCoreApplication::exit(0);
-    });
     return app.exec();
 }
