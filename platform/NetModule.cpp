@@ -4,65 +4,13 @@
 #include "HttpChannelFactory.h"
 #include "HttpReply.h"
 #include "HttpRequest.h"
-
-#include <QCoreApplication>
-#include <QDir>
-#include <QFileInfo>
-#include <QLoggingCategory>
-#include <QPluginLoader>
+#include "PluginModule.h"
 
 namespace {
-Q_LOGGING_CATEGORY(lcNetModule, "kestrune.net")
-
-struct ModuleState
+PluginModule& module()
 {
-    QPluginLoader* loader = nullptr;
-    HttpChannelFactory* factory = nullptr;
-    QString error;
-};
-
-ModuleState& state()
-{
-    static ModuleState s;
-    return s;
-}
-
-QStringList candidates()
-{
-    const QString env = qEnvironmentVariable("KESTRUNE_NET_MODULE");
-    if (!env.isEmpty())
-        return {env};
-    const QDir appDir(QCoreApplication::applicationDirPath());
-    return {appDir.filePath(QStringLiteral("../modules/") + NetModule::fileName()),
-            appDir.filePath(QStringLiteral("modules/") + NetModule::fileName())};
-}
-
-HttpChannelFactory* factory()
-{
-    ModuleState& s = state();
-    if (s.factory)
-        return s.factory;
-    QStringList tried;
-    for (const QString& path : candidates()) {
-        if (!QFileInfo::exists(path)) {
-            tried << path;
-            continue;
-        }
-        // The loader stays for the whole run: the module is never unloaded once its channels exist.
-        auto* loader = new QPluginLoader(QFileInfo(path).canonicalFilePath(), QCoreApplication::instance());
-        if (auto* f = qobject_cast<HttpChannelFactory*>(loader->instance())) {
-            s.loader = loader;
-            s.factory = f;
-            s.error.clear();
-            qCInfo(lcNetModule) << "network module loaded from" << loader->fileName();
-            return f;
-        }
-        tried << path + QStringLiteral(" (") + loader->errorString() + QLatin1Char(')');
-        delete loader;
-    }
-    s.error = QStringLiteral("network module not found: ") + tried.join(QStringLiteral(", "));
-    qCWarning(lcNetModule).noquote() << s.error << "- requests fail until it can be loaded";
-    return nullptr;
+    static PluginModule m("KESTRUNE_NET_MODULE", "kestrune_net", "network module");
+    return m;
 }
 
 // The reply of a channel without the module: it ends from the event loop as a transport error.
@@ -115,26 +63,22 @@ private:
 
 std::unique_ptr<HttpChannel> NetModule::createChannel()
 {
-    if (HttpChannelFactory* f = factory())
-        return std::unique_ptr<HttpChannel>(f->createChannel());
-    return std::make_unique<UnavailableChannel>(state().error);
+    if (auto* factory = qobject_cast<HttpChannelFactory*>(module().instance()))
+        return std::unique_ptr<HttpChannel>(factory->createChannel());
+    return std::make_unique<UnavailableChannel>(module().errorString());
 }
 
 bool NetModule::isLoaded()
 {
-    return state().factory != nullptr;
+    return module().isLoaded();
 }
 
 QString NetModule::errorString()
 {
-    return state().error;
+    return module().errorString();
 }
 
 QString NetModule::fileName()
 {
-#if defined(Q_OS_WIN)
-    return QStringLiteral("kestrune_net.dll");
-#else
-    return QStringLiteral("libkestrune_net.so");
-#endif
+    return module().fileName();
 }

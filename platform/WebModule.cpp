@@ -1,41 +1,20 @@
 #include "WebModule.h"
 
+#include "PluginModule.h"
 #include "WebViewFactory.h"
 
 #include <QCoreApplication>
-#include <QDir>
-#include <QFileInfo>
 #include <QLoggingCategory>
 #include <QOpenGLContext>
-#include <QPluginLoader>
 
 // Exported by Qt GUI (and used by the browser engine itself) without a public header.
 Q_GUI_EXPORT void qt_gl_set_global_share_context(QOpenGLContext* context);
 
 namespace {
-Q_LOGGING_CATEGORY(lcWeb, "kestrune.web")
-
-struct ModuleState
+PluginModule& module()
 {
-    QPluginLoader* loader = nullptr;
-    WebViewFactory* factory = nullptr;
-    QString error;
-};
-
-ModuleState& state()
-{
-    static ModuleState s;
-    return s;
-}
-
-QStringList candidates()
-{
-    const QString env = qEnvironmentVariable("KESTRUNE_WEB_MODULE");
-    if (!env.isEmpty())
-        return {env};
-    const QDir appDir(QCoreApplication::applicationDirPath());
-    return {appDir.filePath(QStringLiteral("../modules/") + WebModule::fileName()),
-            appDir.filePath(QStringLiteral("modules/") + WebModule::fileName())};
+    static PluginModule m("KESTRUNE_WEB_MODULE", "kestrune_web", "web module");
+    return m;
 }
 
 // The browser engine draws through a context shared with the app's windows. Applications that link it
@@ -52,31 +31,9 @@ void prepareSharedContext()
 
 WebViewFactory* factory()
 {
-    ModuleState& s = state();
-    if (s.factory)
-        return s.factory;
-    prepareSharedContext();
-    QStringList tried;
-    for (const QString& path : candidates()) {
-        if (!QFileInfo::exists(path)) {
-            tried << path;
-            continue;
-        }
-        // The loader stays for the whole run: the module is never unloaded once its views exist.
-        auto* loader = new QPluginLoader(QFileInfo(path).canonicalFilePath(), QCoreApplication::instance());
-        if (auto* f = qobject_cast<WebViewFactory*>(loader->instance())) {
-            s.loader = loader;
-            s.factory = f;
-            s.error.clear();
-            qCInfo(lcWeb) << "web module loaded from" << loader->fileName();
-            return f;
-        }
-        tried << path + QStringLiteral(" (") + loader->errorString() + QLatin1Char(')');
-        delete loader;
-    }
-    s.error = QStringLiteral("web module not found: ") + tried.join(QStringLiteral(", "));
-    qCWarning(lcWeb).noquote() << s.error;
-    return nullptr;
+    if (!module().isLoaded())
+        prepareSharedContext();
+    return qobject_cast<WebViewFactory*>(module().instance());
 }
 } // namespace
 
@@ -88,19 +45,15 @@ WebView* WebModule::createWebView(QWidget* parent)
 
 bool WebModule::isLoaded()
 {
-    return state().factory != nullptr;
+    return module().isLoaded();
 }
 
 QString WebModule::errorString()
 {
-    return state().error;
+    return module().errorString();
 }
 
 QString WebModule::fileName()
 {
-#if defined(Q_OS_WIN)
-    return QStringLiteral("kestrune_web.dll");
-#else
-    return QStringLiteral("libkestrune_web.so");
-#endif
+    return module().fileName();
 }
