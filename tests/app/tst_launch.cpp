@@ -61,7 +61,7 @@ class TestLaunch : public QObject
     Q_OBJECT
 
 private slots:
-    void theExecutableDoesNotLinkTheEngine()
+    void theExecutableLinksNeitherTheEngineNorQtNetworkNorQtSql()
     {
         const QString app = QCoreApplication::applicationDirPath() + "/../app/kestrune";
         QVERIFY2(QFileInfo::exists(app), qPrintable(app));
@@ -73,6 +73,9 @@ private slots:
         QVERIFY2(libraries.contains("libQt6Widgets"), qPrintable(libraries)); // the check sees the libraries
         QVERIFY2(!libraries.contains("WebEngine"), qPrintable(libraries));
         QVERIFY2(!libraries.contains("libQt6Network"), qPrintable(libraries));
+        // The store uses SQLite directly.
+        QVERIFY2(libraries.contains("libsqlite3"), qPrintable(libraries));
+        QVERIFY2(!libraries.contains("Qt6Sql"), qPrintable(libraries));
     }
 
     // Runs before anything else here sends a request: a loaded module stays for the whole run.
@@ -143,46 +146,10 @@ private slots:
         QTRY_VERIFY(NetModule::isLoaded());
     }
 
-    void theExecutableLinksSQLiteButNotQtSql()
-    {
-        const QString app = QCoreApplication::applicationDirPath() + "/../app/kestrune";
-        QVERIFY2(QFileInfo::exists(app), qPrintable(app));
-        QProcess ldd;
-        ldd.start("ldd", {app});
-        QVERIFY(ldd.waitForFinished(30000));
-        QCOMPARE(ldd.exitCode(), 0);
-        const QString libraries = QString::fromLocal8Bit(ldd.readAllStandardOutput());
-        QVERIFY2(libraries.contains("libsqlite3"), qPrintable(libraries));
-        QVERIFY2(!libraries.contains("Qt6Sql"), qPrintable(libraries));
-    }
-
-    void launchingOpensTheStoreWithoutQtSql()
-    {
-        QVERIFY2(mappedQtSql().isEmpty(), qPrintable(mappedQtSql().join(", ")));
-
-        QTemporaryDir dir;
-        QVERIFY(dir.isValid());
-        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, dir.filePath("config"));
-        SQLiteManager::sharedInstance()->closeDB();
-        SQLiteManager::sharedInstance()->setDatabasePath(dir.filePath("Base.sqlite"));
-        BuildSettings::setOverride("ServerBaseURL", "http://127.0.0.1:9/");
-        AppDelegate delegate;
-        std::unique_ptr<MainWindow> window(
-            Application::sharedApplication()->launch(&delegate, [] { return new ViewController; }));
-        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
-
-        // The launch did open the store, and the check sees SQLite's own library.
-        QVERIFY(SQLiteManager::sharedInstance()->isOpen());
-        QCOMPARE(SQLiteManager::sharedInstance()->databasePath(), dir.filePath("Base.sqlite"));
-        QVERIFY(QFileInfo::exists(dir.filePath("Base.sqlite")));
-        QVERIFY(!mappedLibraries({QStringLiteral("libsqlite3")}).isEmpty());
-        QVERIFY2(mappedQtSql().isEmpty(), qPrintable(mappedQtSql().join(", ")));
-        SQLiteManager::sharedInstance()->closeDB();
-    }
-
     void launchingAndScreensWithoutPagesLeaveTheEngineUnloaded()
     {
         QVERIFY(mappedEngineLibraries().isEmpty());
+        QVERIFY2(mappedQtSql().isEmpty(), qPrintable(mappedQtSql().join(", ")));
 
         // As the program's entry does it, with this test's own settings and store.
         QTemporaryDir dir;
@@ -195,6 +162,12 @@ private slots:
         std::unique_ptr<MainWindow> window(
             Application::sharedApplication()->launch(&delegate, [] { return new ViewController; }));
         QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        // The launch opened the store through SQLite's own library, without Qt SQL or its driver plugins.
+        QVERIFY(SQLiteManager::sharedInstance()->isOpen());
+        QCOMPARE(SQLiteManager::sharedInstance()->databasePath(), dir.filePath("Base.sqlite"));
+        QVERIFY(QFileInfo::exists(dir.filePath("Base.sqlite")));
+        QVERIFY(!mappedLibraries({QStringLiteral("libsqlite3")}).isEmpty());
+        QVERIFY2(mappedQtSql().isEmpty(), qPrintable(mappedQtSql().join(", ")));
         NavigationController* nav = window->rootViewController();
         auto* screen = new SuperViewController;
         screen->setTitle("首页");
