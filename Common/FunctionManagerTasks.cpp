@@ -7,6 +7,7 @@
 #include "BuildSettings.h"
 #include "CallbackRequest.h"
 #include "HttpRequest.h"
+#include "JsonReading.h"
 #include "ModelsManager.h"
 #include "NavigationController.h"
 #include "NetDataManager.h"
@@ -57,15 +58,6 @@ std::optional<QList<qulonglong>> versionNumbers(const QString& version)
         numbers.append(*n);
     }
     return numbers;
-}
-
-QString textOf(const QJsonValue& value)
-{
-    if (value.isString())
-        return value.toString();
-    if (value.isDouble())
-        return value.toVariant().toString(); // shortest form: 1.1 reads "1.1"
-    return {};
 }
 } // namespace
 

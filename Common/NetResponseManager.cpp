@@ -1,6 +1,7 @@
 #include "NetResponseManager.h"
 
 #include "CallbackRequest.h"
+#include "FunctionManager.h"
 #include "JsonNullRewrite.h"
 #include "NetLog.h"
 #include "ProgressHud.h"
@@ -19,17 +20,6 @@ bool isValidUtf8(const QByteArray& bytes)
     const QString text = decoder.decode(bytes);
     Q_UNUSED(text);
     return !decoder.hasError();
-}
-
-// "isSuccess" as an integer: a JSON number or a text holding one; anything else reads as 0.
-int successCode(const QJsonObject& reply)
-{
-    const QJsonValue value = reply.value(QStringLiteral("isSuccess"));
-    if (value.isDouble())
-        return value.toInt();
-    if (value.isString())
-        return value.toString().trimmed().toInt();
-    return 0;
 }
 
 void callNoReplyBlock(CallbackRequest* request)
@@ -97,7 +87,7 @@ void NetResponseManager::requestDidSuccess(CallbackRequest* request)
     }
 
     // Without a callback (the push-id upload) the outcome is only logged.
-    if (reply && successCode(*reply) == 1)
+    if (reply && FunctionManager::successCodeOf(*reply) == 1)
         qCDebug(lcNet) << "request success";
     else
         qCDebug(lcNet) << "request failed";
