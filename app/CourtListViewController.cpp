@@ -5,6 +5,7 @@
 #include "JsonReading.h"
 #include "ModelsManager.h"
 #include "NetDataManager.h"
+#include "PickerList.h"
 #include "ProgressHud.h"
 #include "RefreshControl.h"
 #include "TableViewCell.h"
@@ -25,16 +26,7 @@ void CourtListViewController::viewDidLoad()
 
     createTableView();
     UITableViewCus* table = tableView();
-    table->setSeparatorStyle(TableView::SeparatorStyle::SingleLine);
-    table->setBackgroundColor(Qt::transparent);
-    table->setShowsVerticalScrollIndicator(true);
-    table->setShowsHorizontalScrollIndicator(false);
-    table->setRowHeight(48);
-    table->setDataSource(this);
-    table->setDelegate(this);
-    table->registerCellFactory(kCellId,
-                               [] { return new TableViewCell(TableViewCell::Style::Default, kCellId); });
-    setEmptyFooterView(table);
+    PickerList::setUp(table, this, this, kCellId);
 
     m_refreshControl = new RefreshControl(table);
     connect(m_refreshControl, &RefreshControl::valueChanged, this, &CourtListViewController::requestData);

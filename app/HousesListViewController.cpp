@@ -4,6 +4,7 @@
 #include "ModelsManager.h"
 #include "NavigationController.h"
 #include "NotificationCenter.h"
+#include "PickerList.h"
 #include "ProgressHud.h"
 #include "SQLiteManager.h"
 #include "TableViewCell.h"
@@ -26,16 +27,7 @@ void HousesListViewController::viewDidLoad()
     setTitle(QStringLiteral("选择房产"));
 
     auto* table = new TableView(rect(), TableView::Style::Plain, this);
-    table->setSeparatorStyle(TableView::SeparatorStyle::SingleLine);
-    table->setBackgroundColor(Qt::transparent);
-    table->setShowsVerticalScrollIndicator(true);
-    table->setShowsHorizontalScrollIndicator(false);
-    table->setRowHeight(48);
-    table->setDataSource(this);
-    table->setDelegate(this);
-    table->registerCellFactory(kCellId,
-                               [] { return new TableViewCell(TableViewCell::Style::Default, kCellId); });
-    setEmptyFooterView(table);
+    PickerList::setUp(table, this, this, kCellId);
     table->show();
     m_tableView = table;
 }
