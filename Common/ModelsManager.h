@@ -68,6 +68,13 @@ public:
 
     const QJsonArray& adArray() const { return m_adArray; }
     void setAdArray(const QJsonArray& ads) { m_adArray = ads; }
+    // The advertisements from a reply's "Data": a list replaces them; anything else (not a list, missing)
+    // leaves them as they are.
+    void setAdArrayWithData(const QJsonValue& data)
+    {
+        if (data.isArray())
+            m_adArray = data.toArray();
+    }
     // The advertisements whose "ADType" is `type`, in list order.
     QJsonArray adInfoWithType(qint64 type) const;
 

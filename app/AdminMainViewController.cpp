@@ -367,9 +367,7 @@ void AdminMainViewController::adBack(const QJsonObject& reply)
 {
     if (!FunctionManager::checkReply(reply, navigationController()))
         return;
-    const QJsonValue data = reply.value(QLatin1String("Data"));
-    if (data.isArray())
-        ModelsManager::sharedInstance()->setAdArray(data.toArray());
+    ModelsManager::sharedInstance()->setAdArrayWithData(reply.value(QLatin1String("Data")));
     updateAD();
 }
 
@@ -390,9 +388,5 @@ void AdminMainViewController::updateAD()
 
 void AdminMainViewController::bannerSelectBack(const QJsonObject& advertisement)
 {
-    const QUrl link = BannerView::adLinkToOpen(advertisement);
-    if (!link.isValid())
-        return;
-    WebPageOpener::openWebPage(navigationController(), link.toString(), QStringLiteral("详情"),
-                               WebPageOpener::Kind::Plain);
+    WebPageOpener::openAdvertisement(navigationController(), advertisement);
 }

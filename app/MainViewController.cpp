@@ -318,10 +318,7 @@ void MainViewController::adBack(const QJsonObject& reply)
 {
     if (!FunctionManager::checkReply(reply, navigationController()))
         return;
-    // A "Data" that is not a list is no advertisements rather than a broken list.
-    const QJsonValue data = reply.value(QLatin1String("Data"));
-    if (data.isArray())
-        ModelsManager::sharedInstance()->setAdArray(data.toArray());
+    ModelsManager::sharedInstance()->setAdArrayWithData(reply.value(QLatin1String("Data")));
     updateAD();
 }
 
@@ -344,10 +341,5 @@ void MainViewController::updateAD()
 
 void MainViewController::bannerSelectBack(const QJsonObject& advertisement)
 {
-    // Only http and https links of the server's data are opened.
-    const QUrl link = BannerView::adLinkToOpen(advertisement);
-    if (!link.isValid())
-        return;
-    WebPageOpener::openWebPage(navigationController(), link.toString(), QStringLiteral("详情"),
-                               WebPageOpener::Kind::Plain);
+    WebPageOpener::openAdvertisement(navigationController(), advertisement);
 }

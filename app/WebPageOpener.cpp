@@ -1,5 +1,6 @@
 #include "WebPageOpener.h"
 
+#include "BannerView.h"
 #include "JsClass.h"
 #include "MallViewController.h"
 #include "NavigationController.h"
@@ -23,4 +24,12 @@ bool WebPageOpener::openWebPage(NavigationController* nav, const QString& url, c
         nav->push(page, true);
     }
     return true;
+}
+
+bool WebPageOpener::openAdvertisement(NavigationController* nav, const QJsonObject& advertisement)
+{
+    const QUrl link = BannerView::adLinkToOpen(advertisement);
+    if (!link.isValid())
+        return false;
+    return openWebPage(nav, link.toString(), QStringLiteral("详情"), Kind::Plain);
 }
