@@ -1,10 +1,10 @@
-#include "FunctionManager.h"
+#include "Common/FunctionManager.h"
 
-#include "Alert.h"
-#include "BuildSettings.h"
-#include "PhoneDialer.h"
-#include "TableViewCell.h"
-#include "UrlOpener.h"
+#include "platform/Alert.h"
+#include "platform/BuildSettings.h"
+#include "platform/PhoneDialer.h"
+#include "platform/TableViewCell.h"
+#include "platform/UrlOpener.h"
 
 #include <QLabel>
 #include <QRegularExpression>

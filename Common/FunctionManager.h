@@ -1,7 +1,7 @@
 #pragma once
 
-#include "HttpChannel.h"
-#include "HttpReply.h"
+#include "platform/HttpChannel.h"
+#include "platform/HttpReply.h"
 
 #include <QColor>
 #include <QDateTime>

@@ -1,20 +1,20 @@
 // The parts of FunctionManager that keep state for the whole run: the update check, the unread-counter poll
 // and the login redirect, with the reply-envelope check every handler starts with.
 
-#include "FunctionManager.h"
+#include "Common/FunctionManager.h"
 
-#include "Alert.h"
-#include "BuildSettings.h"
-#include "CallbackRequest.h"
-#include "HttpRequest.h"
-#include "JsonReading.h"
-#include "ModelsManager.h"
-#include "NavigationController.h"
-#include "NetDataManager.h"
-#include "NetModule.h"
-#include "NotificationCenter.h"
-#include "ProgressHud.h"
-#include "Screen.h"
+#include "Common/net/CallbackRequest.h"
+#include "Common/net/JsonReading.h"
+#include "Common/net/NetDataManager.h"
+#include "Common/session/ModelsManager.h"
+#include "platform/Alert.h"
+#include "platform/BuildSettings.h"
+#include "platform/HttpRequest.h"
+#include "platform/NavigationController.h"
+#include "platform/NetModule.h"
+#include "platform/NotificationCenter.h"
+#include "platform/ProgressHud.h"
+#include "platform/Screen.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

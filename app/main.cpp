@@ -1,8 +1,8 @@
-#include "AppDelegate.h"
-#include "Application.h"
-#include "BuildSettings.h"
-#include "HomeScreens.h"
-#include "ViewController.h"
+#include "app/home/HomeScreens.h"
+#include "app/start/AppDelegate.h"
+#include "app/start/ViewController.h"
+#include "platform/Application.h"
+#include "platform/BuildSettings.h"
 
 #include <QApplication>
 

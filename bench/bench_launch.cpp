@@ -7,11 +7,11 @@
 // run with their own home, data and settings folders and their own keychain service, so the session written
 // here never touches a real one; the app's server is a local one that accepts and never answers, so the
 // figures hold neither replies nor failure messages.
-#include "CredentialStore.h"
-#include "HouseInfo.h"
-#include "SQLiteManager.h"
-#include "UserDefaults.h"
-#include "UserInfo.h"
+#include "Common/session/HouseInfo.h"
+#include "Common/session/SQLiteManager.h"
+#include "Common/session/UserInfo.h"
+#include "platform/CredentialStore.h"
+#include "platform/UserDefaults.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,9 +1,9 @@
 // Opening a list: the time from building a list in a shown window until its rows have painted once, with
 // 10,000 rows against 20 rows (the baseline) in the same run. Only the rows on screen get widgets, so the
 // two should cost about the same.
-#include "TableViewCell.h"
-#include "UITableView+TableViewCus.h"
-#include "UITableViewCus.h"
+#include "Common/views/UITableView+TableViewCus.h"
+#include "Common/views/UITableViewCus.h"
+#include "platform/TableViewCell.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

@@ -1,9 +1,9 @@
-#include "Alert.h"
+#include "platform/Alert.h"
 
-#include "InputEvents.h"
+#include "platform/InputEvents.h"
 
-#include "MainScreen.h"
-#include "MainWindow.h"
+#include "platform/MainScreen.h"
+#include "platform/MainWindow.h"
 
 #include <QEvent>
 #include <QLabel>

@@ -1,9 +1,9 @@
-#include "Application.h"
+#include "platform/Application.h"
 
-#include "ApplicationDelegate.h"
-#include "MainWindow.h"
-#include "NavigationController.h"
-#include "Screen.h"
+#include "platform/ApplicationDelegate.h"
+#include "platform/MainWindow.h"
+#include "platform/NavigationController.h"
+#include "platform/Screen.h"
 
 #include <QApplication>
 #include <QLoggingCategory>

@@ -1,6 +1,6 @@
-#include "ApplicationDelegate.h"
+#include "platform/ApplicationDelegate.h"
 
-#include "Application.h"
+#include "platform/Application.h"
 
 ApplicationDelegate::~ApplicationDelegate()
 {

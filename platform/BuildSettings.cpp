@@ -1,4 +1,4 @@
-#include "BuildSettings.h"
+#include "platform/BuildSettings.h"
 
 #include "BuildSettingsDefaults.h"
 

@@ -1,6 +1,6 @@
-#include "CredentialStore.h"
+#include "platform/CredentialStore.h"
 
-#include "BuildSettings.h"
+#include "platform/BuildSettings.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>

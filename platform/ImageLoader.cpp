@@ -1,10 +1,10 @@
-#include "ImageLoader.h"
+#include "platform/ImageLoader.h"
 
-#include "HttpChannel.h"
-#include "HttpReply.h"
-#include "HttpRequest.h"
-#include "Images.h"
-#include "NetModule.h"
+#include "platform/HttpChannel.h"
+#include "platform/HttpReply.h"
+#include "platform/HttpRequest.h"
+#include "platform/Images.h"
+#include "platform/NetModule.h"
 
 #include <QAbstractButton>
 #include <QBuffer>

@@ -1,8 +1,8 @@
-#include "Keyboard.h"
+#include "platform/Keyboard.h"
 
-#include "MainScreen.h"
-#include "MainWindow.h"
-#include "NotificationCenter.h"
+#include "platform/MainScreen.h"
+#include "platform/MainWindow.h"
+#include "platform/NotificationCenter.h"
 
 #include <QApplication>
 #include <QFocusEvent>

@@ -1,8 +1,8 @@
-#include "MainWindow.h"
+#include "platform/MainWindow.h"
 
-#include "Keyboard.h"
-#include "MainScreen.h"
-#include "NavigationController.h"
+#include "platform/Keyboard.h"
+#include "platform/MainScreen.h"
+#include "platform/NavigationController.h"
 
 #include <QEvent>
 #include <QList>

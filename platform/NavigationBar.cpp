@@ -1,7 +1,7 @@
-#include "NavigationBar.h"
+#include "platform/NavigationBar.h"
 
-#include "MainScreen.h"
-#include "Screen.h"
+#include "platform/MainScreen.h"
+#include "platform/Screen.h"
 
 #include <QLabel>
 #include <QPainter>

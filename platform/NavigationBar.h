@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Screen.h" // NavigationItem, held by a QPointer
+#include "platform/Screen.h" // NavigationItem, held by a QPointer
 
 #include <QColor>
 #include <QPointer>

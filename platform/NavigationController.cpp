@@ -1,8 +1,8 @@
-#include "NavigationController.h"
+#include "platform/NavigationController.h"
 
-#include "MainScreen.h"
-#include "NavigationBar.h"
-#include "Screen.h"
+#include "platform/MainScreen.h"
+#include "platform/NavigationBar.h"
+#include "platform/Screen.h"
 
 NavigationController::NavigationController(Screen* root, QWidget* parent)
     : QWidget(parent), m_bar(new NavigationBar(this))

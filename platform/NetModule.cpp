@@ -1,10 +1,10 @@
-#include "NetModule.h"
+#include "platform/NetModule.h"
 
-#include "HttpChannel.h"
-#include "HttpChannelFactory.h"
-#include "HttpReply.h"
-#include "HttpRequest.h"
-#include "PluginModule.h"
+#include "platform/HttpChannel.h"
+#include "platform/HttpChannelFactory.h"
+#include "platform/HttpReply.h"
+#include "platform/HttpRequest.h"
+#include "platform/PluginModule.h"
 
 namespace {
 PluginModule& module()

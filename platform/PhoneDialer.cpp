@@ -1,4 +1,4 @@
-#include "PhoneDialer.h"
+#include "platform/PhoneDialer.h"
 
 #include <QDesktopServices>
 #include <QLoggingCategory>

@@ -1,4 +1,4 @@
-#include "PluginModule.h"
+#include "platform/PluginModule.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,7 +1,7 @@
-#include "ProgressHud.h"
+#include "platform/ProgressHud.h"
 
-#include "MainWindow.h"
-#include "ProgressHudView.h"
+#include "platform/MainWindow.h"
+#include "platform/ProgressHudView.h"
 
 #include <QCoreApplication>
 #include <QPointer>

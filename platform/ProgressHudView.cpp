@@ -1,6 +1,6 @@
-#include "ProgressHudView.h"
+#include "platform/ProgressHudView.h"
 
-#include "InputEvents.h"
+#include "platform/InputEvents.h"
 
 #include <QEvent>
 #include <QPainter>

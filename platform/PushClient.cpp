@@ -1,8 +1,8 @@
-#include "PushClient.h"
+#include "platform/PushClient.h"
 
-#include "Application.h"
-#include "BuildSettings.h"
-#include "MainWindow.h"
+#include "platform/Application.h"
+#include "platform/BuildSettings.h"
+#include "platform/MainWindow.h"
 
 #include <QCoreApplication>
 #include <QLabel>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "ApplicationDelegate.h"
-#include "LocalNotification.h"
+#include "platform/ApplicationDelegate.h"
+#include "platform/LocalNotification.h"
 
 #include <QByteArray>
 #include <QLabel>

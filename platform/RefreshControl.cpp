@@ -1,6 +1,6 @@
-#include "RefreshControl.h"
+#include "platform/RefreshControl.h"
 
-#include "TableView.h"
+#include "platform/TableView.h"
 
 #include <QEvent>
 #include <QPainter>

@@ -1,6 +1,6 @@
-#include "Screen.h"
+#include "platform/Screen.h"
 
-#include "NavigationController.h"
+#include "platform/NavigationController.h"
 
 NavigationItem::NavigationItem(QWidget* owner) : QObject(owner), m_owner(owner) {}
 

@@ -1,7 +1,7 @@
-#include "ShareKit.h"
+#include "platform/ShareKit.h"
 
-#include "Alert.h"
-#include "UrlOpener.h"
+#include "platform/Alert.h"
+#include "platform/UrlOpener.h"
 
 #include <QBuffer>
 #include <QLoggingCategory>

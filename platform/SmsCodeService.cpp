@@ -1,10 +1,10 @@
-#include "SmsCodeService.h"
+#include "platform/SmsCodeService.h"
 
-#include "BuildSettings.h"
-#include "HttpChannel.h"
-#include "HttpReply.h"
-#include "HttpRequest.h"
-#include "NetModule.h"
+#include "platform/BuildSettings.h"
+#include "platform/HttpChannel.h"
+#include "platform/HttpReply.h"
+#include "platform/HttpRequest.h"
+#include "platform/NetModule.h"
 
 #include <QCoreApplication>
 #include <QDateTime>

@@ -1,6 +1,6 @@
-#include "TableView.h"
+#include "platform/TableView.h"
 
-#include "TableViewCell.h"
+#include "platform/TableViewCell.h"
 
 #include <QApplication>
 #include <QLoggingCategory>

@@ -1,7 +1,7 @@
-#include "WebModule.h"
+#include "platform/WebModule.h"
 
-#include "PluginModule.h"
-#include "WebViewFactory.h"
+#include "platform/PluginModule.h"
+#include "platform/WebViewFactory.h"
 
 #include <QCoreApplication>
 #include <QLoggingCategory>

@@ -1,6 +1,6 @@
-#include "SampleData.h"
+#include "sample-server/SampleData.h"
 
-#include "SmsGateway.h"
+#include "sample-server/SmsGateway.h"
 
 #include <QDir>
 #include <QFile>

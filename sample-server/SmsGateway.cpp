@@ -1,4 +1,4 @@
-#include "SmsGateway.h"
+#include "sample-server/SmsGateway.h"
 
 #include <QJsonObject>
 #include <QRegularExpression>

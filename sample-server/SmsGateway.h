@@ -1,7 +1,7 @@
 #pragma once
 
-#include "FixtureReply.h"
-#include "FixtureRequest.h"
+#include "tests/support/FixtureReply.h"
+#include "tests/support/FixtureRequest.h"
 
 #include <QString>
 

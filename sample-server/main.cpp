@@ -1,7 +1,7 @@
 // kestrune-sample-server: the property-service server for local trials, answering from a folder of canned
 // replies. Usage: kestrune-sample-server --port 8686 --data sample-server/data
-#include "FixtureServer.h"
-#include "SampleData.h"
+#include "sample-server/SampleData.h"
+#include "tests/support/FixtureServer.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>

@@ -1,7 +1,7 @@
-#include "AccessManagerChannel.h"
+#include "platform/net/AccessManagerChannel.h"
 
-#include "AccessManagerReply.h"
-#include "HttpRequest.h"
+#include "platform/HttpRequest.h"
+#include "platform/net/AccessManagerReply.h"
 
 #include <QHttpMultiPart>
 #include <QNetworkReply>

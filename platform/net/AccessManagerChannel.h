@@ -1,6 +1,6 @@
 #pragma once
 
-#include "HttpChannel.h"
+#include "platform/HttpChannel.h"
 
 #include <QNetworkAccessManager>
 #include <QObject>

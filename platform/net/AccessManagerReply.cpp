@@ -1,4 +1,4 @@
-#include "AccessManagerReply.h"
+#include "platform/net/AccessManagerReply.h"
 
 #include <QNetworkReply>
 #include <QNetworkRequest>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "HttpReply.h"
+#include "platform/HttpReply.h"
 
 #include <QPointer>
 

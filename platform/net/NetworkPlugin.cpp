@@ -1,6 +1,6 @@
-#include "NetworkPlugin.h"
+#include "platform/net/NetworkPlugin.h"
 
-#include "AccessManagerChannel.h"
+#include "platform/net/AccessManagerChannel.h"
 
 HttpChannel* NetworkPlugin::createChannel()
 {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "HttpChannelFactory.h"
+#include "platform/HttpChannelFactory.h"
 
 #include <QObject>
 

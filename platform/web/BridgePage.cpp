@@ -1,4 +1,4 @@
-#include "BridgePage.h"
+#include "platform/web/BridgePage.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>

@@ -1,6 +1,6 @@
-#include "EngineWebView.h"
+#include "platform/web/EngineWebView.h"
 
-#include "BridgePage.h"
+#include "platform/web/BridgePage.h"
 
 #include <QWebEngineHistory>
 #include <QWebEngineProfile>

@@ -1,6 +1,6 @@
-#include "WebEnginePlugin.h"
+#include "platform/web/WebEnginePlugin.h"
 
-#include "EngineWebView.h"
+#include "platform/web/EngineWebView.h"
 
 WebView* WebEnginePlugin::createWebView(QWidget* parent)
 {

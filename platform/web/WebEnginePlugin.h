@@ -1,6 +1,6 @@
 #pragma once
 
-#include "WebViewFactory.h"
+#include "platform/WebViewFactory.h"
 
 #include <QObject>
 

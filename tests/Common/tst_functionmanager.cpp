@@ -1,9 +1,9 @@
-#include "Alert.h"
-#include "BuildSettings.h"
-#include "FunctionManager.h"
-#include "PhoneDialer.h"
-#include "TableViewCell.h"
-#include "UrlOpener.h"
+#include "Common/FunctionManager.h"
+#include "platform/Alert.h"
+#include "platform/BuildSettings.h"
+#include "platform/PhoneDialer.h"
+#include "platform/TableViewCell.h"
+#include "platform/UrlOpener.h"
 
 #include <QFontMetricsF>
 #include <QLabel>

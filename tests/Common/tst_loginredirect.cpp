@@ -1,13 +1,13 @@
-#include "BuildSettings.h"
-#include "FixtureServer.h"
-#include "FunctionManager.h"
-#include "ModelsManager.h"
-#include "NavigationController.h"
-#include "NetActionTable.h"
-#include "NetDataManager.h"
-#include "ProgressHud.h"
-#include "Screen.h"
-#include "ScreenTest.h"
+#include "Common/FunctionManager.h"
+#include "Common/net/NetActionTable.h"
+#include "Common/net/NetDataManager.h"
+#include "Common/session/ModelsManager.h"
+#include "platform/BuildSettings.h"
+#include "platform/NavigationController.h"
+#include "platform/ProgressHud.h"
+#include "platform/Screen.h"
+#include "tests/support/FixtureServer.h"
+#include "tests/support/ScreenTest.h"
 
 #include <QLabel>
 #include <QPointer>

@@ -1,11 +1,11 @@
-#include "BuildSettings.h"
-#include "FixtureServer.h"
-#include "FunctionManager.h"
-#include "ModelsManager.h"
-#include "NetActionTable.h"
-#include "NetDataManager.h"
-#include "NotificationCenter.h"
-#include "ProgressHud.h"
+#include "Common/FunctionManager.h"
+#include "Common/net/NetActionTable.h"
+#include "Common/net/NetDataManager.h"
+#include "Common/session/ModelsManager.h"
+#include "platform/BuildSettings.h"
+#include "platform/NotificationCenter.h"
+#include "platform/ProgressHud.h"
+#include "tests/support/FixtureServer.h"
 
 #include <QTimer>
 #include <QtTest>

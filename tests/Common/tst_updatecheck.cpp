@@ -1,13 +1,13 @@
-#include "Alert.h"
-#include "BuildSettings.h"
-#include "FixtureServer.h"
-#include "FunctionManager.h"
-#include "NavigationController.h"
-#include "NetActionTable.h"
-#include "NetDataManager.h"
-#include "ProgressHud.h"
-#include "ScreenTest.h"
-#include "UrlOpener.h"
+#include "Common/FunctionManager.h"
+#include "Common/net/NetActionTable.h"
+#include "Common/net/NetDataManager.h"
+#include "platform/Alert.h"
+#include "platform/BuildSettings.h"
+#include "platform/NavigationController.h"
+#include "platform/ProgressHud.h"
+#include "platform/UrlOpener.h"
+#include "tests/support/FixtureServer.h"
+#include "tests/support/ScreenTest.h"
 
 #include <QJsonArray>
 #include <QtTest>

@@ -3,20 +3,20 @@
 // The common ground of the sign-in screen tests: a fresh session, local store, user defaults and keychain
 // items for every test, a fixture server the app talks to, and a count of "goToMainVC" posts.
 
-#include "CredentialStore.h"
-#include "FixtureServer.h"
-#include "FunctionManager.h"
-#include "KeyBoardAutoManager.h"
-#include "Keyboard.h"
-#include "LoginViewController.h"
-#include "ModelsManager.h"
-#include "NavigationController.h"
-#include "NetDataManager.h"
-#include "NotificationCenter.h"
-#include "ProgressHud.h"
-#include "SQLiteManager.h"
-#include "ScreenTest.h"
-#include "UserDefaults.h"
+#include "Common/FunctionManager.h"
+#include "Common/net/NetDataManager.h"
+#include "Common/session/ModelsManager.h"
+#include "Common/session/SQLiteManager.h"
+#include "Common/views/KeyBoardAutoManager.h"
+#include "app/accounts/LoginViewController.h"
+#include "platform/CredentialStore.h"
+#include "platform/Keyboard.h"
+#include "platform/NavigationController.h"
+#include "platform/NotificationCenter.h"
+#include "platform/ProgressHud.h"
+#include "platform/UserDefaults.h"
+#include "tests/support/FixtureServer.h"
+#include "tests/support/ScreenTest.h"
 
 #include <QCoreApplication>
 #include <QJsonArray>

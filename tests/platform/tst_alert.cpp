@@ -1,8 +1,8 @@
-#include "Alert.h"
-#include "MainWindow.h"
-#include "NavigationController.h"
-#include "Screen.h"
-#include "Screenshot.h"
+#include "platform/Alert.h"
+#include "platform/MainWindow.h"
+#include "platform/NavigationController.h"
+#include "platform/Screen.h"
+#include "tests/support/Screenshot.h"
 
 #include <QLabel>
 #include <QLineEdit>

@@ -1,9 +1,9 @@
-#include "Application.h"
-#include "ApplicationDelegate.h"
-#include "MainWindow.h"
-#include "NavigationController.h"
-#include "PushClient.h"
-#include "Screen.h"
+#include "platform/Application.h"
+#include "platform/ApplicationDelegate.h"
+#include "platform/MainWindow.h"
+#include "platform/NavigationController.h"
+#include "platform/PushClient.h"
+#include "platform/Screen.h"
 
 #include <QLabel>
 #include <QtTest>

@@ -1,6 +1,6 @@
-#include "BuildSettings.h"
-#include "CredentialStore.h"
-#include "FileScan.h"
+#include "platform/BuildSettings.h"
+#include "platform/CredentialStore.h"
+#include "tests/support/FileScan.h"
 
 #include <QtTest>
 

@@ -1,5 +1,5 @@
-#include "CredentialStore.h"
-#include "FileScan.h"
+#include "platform/CredentialStore.h"
+#include "tests/support/FileScan.h"
 
 #include <QElapsedTimer>
 #include <QFile>

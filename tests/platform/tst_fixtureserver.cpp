@@ -1,4 +1,4 @@
-#include "FixtureServer.h"
+#include "tests/support/FixtureServer.h"
 
 #include <QHttpMultiPart>
 #include <QJsonArray>

@@ -1,8 +1,8 @@
-#include "FixtureServer.h"
-#include "HttpChannel.h"
-#include "HttpReply.h"
-#include "HttpRequest.h"
-#include "NetModule.h"
+#include "platform/HttpChannel.h"
+#include "platform/HttpReply.h"
+#include "platform/HttpRequest.h"
+#include "platform/NetModule.h"
+#include "tests/support/FixtureServer.h"
 
 #include <QPointer>
 #include <QtTest>

@@ -1,6 +1,6 @@
-#include "FixtureServer.h"
-#include "ImageLoader.h"
-#include "Images.h"
+#include "tests/support/FixtureServer.h"
+#include "platform/ImageLoader.h"
+#include "platform/Images.h"
 
 #include <QBuffer>
 #include <QDir>

@@ -1,8 +1,8 @@
-#include "Keyboard.h"
-#include "MainWindow.h"
-#include "NavigationController.h"
-#include "NotificationCenter.h"
-#include "Screen.h"
+#include "platform/Keyboard.h"
+#include "platform/MainWindow.h"
+#include "platform/NavigationController.h"
+#include "platform/NotificationCenter.h"
+#include "platform/Screen.h"
 
 #include <QLineEdit>
 #include <QPlainTextEdit>

@@ -1,4 +1,4 @@
-#include "MainWindow.h"
+#include "platform/MainWindow.h"
 
 #include <QtTest>
 

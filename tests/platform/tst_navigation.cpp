@@ -1,8 +1,8 @@
-#include "MainWindow.h"
-#include "NavigationBar.h"
-#include "NavigationController.h"
-#include "Screen.h"
-#include "Screenshot.h"
+#include "platform/MainWindow.h"
+#include "platform/NavigationBar.h"
+#include "platform/NavigationController.h"
+#include "platform/Screen.h"
+#include "tests/support/Screenshot.h"
 
 #include <QPointer>
 #include <QtTest>

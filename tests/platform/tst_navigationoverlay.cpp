@@ -1,7 +1,7 @@
-#include "MainWindow.h"
-#include "NavigationBar.h"
-#include "NavigationController.h"
-#include "Screen.h"
+#include "platform/MainWindow.h"
+#include "platform/NavigationBar.h"
+#include "platform/NavigationController.h"
+#include "platform/Screen.h"
 
 #include <QtTest>
 

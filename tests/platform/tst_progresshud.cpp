@@ -1,9 +1,9 @@
-#include "MainWindow.h"
-#include "NavigationController.h"
-#include "ProgressHud.h"
-#include "ProgressHudView.h"
-#include "Screen.h"
-#include "Screenshot.h"
+#include "platform/MainWindow.h"
+#include "platform/NavigationController.h"
+#include "platform/ProgressHud.h"
+#include "platform/ProgressHudView.h"
+#include "platform/Screen.h"
+#include "tests/support/Screenshot.h"
 
 #include <QLabel>
 #include <QLineEdit>

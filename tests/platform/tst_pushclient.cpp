@@ -1,7 +1,7 @@
-#include "Application.h"
-#include "ApplicationDelegate.h"
-#include "MainWindow.h"
-#include "PushClient.h"
+#include "platform/Application.h"
+#include "platform/ApplicationDelegate.h"
+#include "platform/MainWindow.h"
+#include "platform/PushClient.h"
 
 #include <QLabel>
 #include <QSettings>

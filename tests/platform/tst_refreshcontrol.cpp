@@ -1,8 +1,8 @@
-#include "MainWindow.h"
-#include "RefreshControl.h"
-#include "Screenshot.h"
-#include "TableView.h"
-#include "TableViewCell.h"
+#include "platform/MainWindow.h"
+#include "platform/RefreshControl.h"
+#include "platform/TableView.h"
+#include "platform/TableViewCell.h"
+#include "tests/support/Screenshot.h"
 
 #include <QLabel>
 #include <QSignalSpy>

@@ -1,10 +1,10 @@
-#include "Alert.h"
-#include "BuildSettings.h"
-#include "FixtureServer.h"
-#include "MainWindow.h"
-#include "NavigationController.h"
-#include "Screen.h"
-#include "ScreenTest.h"
+#include "platform/Alert.h"
+#include "platform/BuildSettings.h"
+#include "platform/MainWindow.h"
+#include "platform/NavigationController.h"
+#include "platform/Screen.h"
+#include "tests/support/FixtureServer.h"
+#include "tests/support/ScreenTest.h"
 
 #include <QFileInfo>
 #include <QImage>

@@ -1,4 +1,4 @@
-#include "ScrollView.h"
+#include "platform/ScrollView.h"
 
 #include <QPushButton>
 #include <QSignalSpy>

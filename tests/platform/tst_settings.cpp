@@ -1,5 +1,5 @@
-#include "BuildSettings.h"
-#include "UserDefaults.h"
+#include "platform/BuildSettings.h"
+#include "platform/UserDefaults.h"
 
 #include <QFile>
 #include <QSettings>

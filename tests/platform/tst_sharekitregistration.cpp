@@ -1,7 +1,7 @@
-#include "Alert.h"
-#include "MainWindow.h"
-#include "ShareKit.h"
-#include "UrlOpener.h"
+#include "platform/Alert.h"
+#include "platform/MainWindow.h"
+#include "platform/ShareKit.h"
+#include "platform/UrlOpener.h"
 
 #include <QtTest>
 

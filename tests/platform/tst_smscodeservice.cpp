@@ -1,6 +1,6 @@
-#include "BuildSettings.h"
-#include "FixtureServer.h"
-#include "SmsCodeService.h"
+#include "platform/BuildSettings.h"
+#include "platform/SmsCodeService.h"
+#include "tests/support/FixtureServer.h"
 
 #include <QMessageAuthenticationCode>
 #include <QtTest>

@@ -1,6 +1,6 @@
-#include "Screenshot.h"
-#include "TableView.h"
-#include "TableViewCell.h"
+#include "platform/TableView.h"
+#include "platform/TableViewCell.h"
+#include "tests/support/Screenshot.h"
 
 #include <QLabel>
 #include <QPushButton>

@@ -1,7 +1,7 @@
-#include "FixtureServer.h"
-#include "WebModule.h"
-#include "WebTest.h"
-#include "WebView.h"
+#include "platform/WebModule.h"
+#include "platform/WebView.h"
+#include "tests/support/FixtureServer.h"
+#include "tests/support/WebTest.h"
 
 #include <QJsonArray>
 #include <QPointer>

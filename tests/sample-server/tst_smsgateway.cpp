@@ -1,5 +1,5 @@
-#include "BuildSettings.h"
-#include "SmsCodeService.h"
+#include "platform/BuildSettings.h"
+#include "platform/SmsCodeService.h"
 
 #include <QProcess>
 #include <QRegularExpression>

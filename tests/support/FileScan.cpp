@@ -1,4 +1,4 @@
-#include "FileScan.h"
+#include "tests/support/FileScan.h"
 
 #include <QDirIterator>
 #include <QFile>

@@ -1,4 +1,4 @@
-#include "FixtureRequest.h"
+#include "tests/support/FixtureRequest.h"
 
 #include <QUrl>
 

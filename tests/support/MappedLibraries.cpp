@@ -1,4 +1,4 @@
-#include "MappedLibraries.h"
+#include "tests/support/MappedLibraries.h"
 
 #include <QFile>
 

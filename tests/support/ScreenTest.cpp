@@ -1,12 +1,12 @@
-#include "ScreenTest.h"
+#include "tests/support/ScreenTest.h"
 
-#include "Alert.h"
-#include "BuildSettings.h"
-#include "FixtureServer.h"
-#include "MainWindow.h"
-#include "NavigationController.h"
-#include "Screen.h"
-#include "Screenshot.h"
+#include "platform/Alert.h"
+#include "platform/BuildSettings.h"
+#include "platform/MainWindow.h"
+#include "platform/NavigationController.h"
+#include "platform/Screen.h"
+#include "tests/support/FixtureServer.h"
+#include "tests/support/Screenshot.h"
 
 #include <QTest>
 

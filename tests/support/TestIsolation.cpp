@@ -2,7 +2,7 @@
 // gets its own settings, data and cache folders and its own keychain service, so test programs running side
 // by side never see each other's user defaults, database or stored secrets. The folders go when it exits.
 
-#include "BuildSettings.h"
+#include "platform/BuildSettings.h"
 
 #include <QByteArray>
 #include <QDir>

@@ -1,6 +1,6 @@
-#include "WebTest.h"
+#include "tests/support/WebTest.h"
 
-#include "WebView.h"
+#include "platform/WebView.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

@@ -1,0 +1,125 @@
+#include "Common/net/CallbackRequest.h"
+
+#include "Common/net/JsonTextWriter.h"
+#include "platform/HttpChannel.h"
+#include "platform/HttpReply.h"
+#include "platform/HttpRequest.h"
+
+CallbackRequest::CallbackRequest(const QUrl& url, int act, const QJsonObject& appendData, QObject* parent)
+    : QObject(parent), m_url(url), m_act(act), m_appendData(appendData)
+{
+}
+
+CallbackRequest::~CallbackRequest()
+{
+    if (m_reply) {
+        m_reply->disconnect(this);
+        m_reply->abort();
+        m_reply->deleteLater();
+    }
+}
+
+QJsonObject CallbackRequest::userInfo() const
+{
+    QJsonObject info{{QStringLiteral("act"), m_act}};
+    if (!m_appendData.isEmpty())
+        info.insert(QStringLiteral("appendData"), m_appendData);
+    return info;
+}
+
+void CallbackRequest::setPostBody(const QByteArray& body, const QByteArray& contentType)
+{
+    m_isForm = false;
+    m_jsonBody.reset();
+    m_postBody = body;
+    m_contentType = contentType;
+}
+
+void CallbackRequest::setJsonBody(const QJsonObject& body)
+{
+    setPostBody(JsonTextWriter::write(body).toUtf8(), QByteArrayLiteral("application/json"));
+    m_jsonBody = body;
+}
+
+void CallbackRequest::replaceText(const QString& name, const QString& value)
+{
+    Q_ASSERT(m_state == State::Waiting);
+    if (m_isForm) {
+        if (m_formFields.contains(name))
+            m_formFields.set(name, value);
+    } else if (m_jsonBody && m_jsonBody->contains(name)) {
+        m_jsonBody->insert(name, value);
+        m_postBody = JsonTextWriter::write(*m_jsonBody).toUtf8();
+    }
+}
+
+void CallbackRequest::setFormData(const FormFields& fields, const QList<QByteArray>& files)
+{
+    m_isForm = true;
+    m_jsonBody.reset();
+    m_formFields = fields;
+    m_files = files;
+}
+
+void CallbackRequest::start(HttpChannel* channel)
+{
+    Q_ASSERT(m_state == State::Waiting);
+    m_state = State::Running;
+
+    HttpRequest request(m_url, HttpRequest::Method::Post);
+    // Every request opens its own connection.
+    request.headers.append({QByteArrayLiteral("Connection"), QByteArrayLiteral("close")});
+    // Qt has no transfer time-out by default.
+    request.transferTimeoutMs = m_timeoutMs;
+
+    if (!m_isForm) {
+        request.contentType = m_contentType;
+        request.body = m_postBody;
+    } else if (m_files.isEmpty()) {
+        request.contentType = QByteArrayLiteral("application/x-www-form-urlencoded; charset=utf-8");
+        request.body = m_formFields.urlEncoded();
+    } else {
+        request.contentType = QByteArrayLiteral("multipart/form-data; charset=utf-8");
+        for (const auto& [name, value] : m_formFields.fields())
+            request.addFormField(name, value);
+        for (qsizetype i = 0; i < m_files.size(); ++i)
+            request.addFilePart(QStringLiteral("File%1").arg(i + 1), QStringLiteral("file"),
+                                QByteArrayLiteral("application/octet-stream"), m_files.at(i));
+    }
+
+    m_reply = channel->send(request);
+    connect(m_reply, &HttpReply::finished, this, &CallbackRequest::onReplyFinished);
+}
+
+void CallbackRequest::cancel()
+{
+    if (m_state == State::Finished || m_state == State::Cancelled)
+        return;
+    m_state = State::Cancelled;
+    m_callBackBlock = nullptr;
+    m_noReplyBlock = nullptr;
+    if (m_reply) {
+        // abort() emits finished() inside the call: detach first so that nothing handles it.
+        m_reply->disconnect(this);
+        m_reply->abort();
+        m_reply->deleteLater();
+        m_reply = nullptr;
+    }
+}
+
+void CallbackRequest::onReplyFinished()
+{
+    if (m_state != State::Running || !m_reply)
+        return;
+    m_state = State::Finished;
+
+    m_receivedResponse = m_reply->receivedResponse();
+    m_statusCode = m_reply->statusCode();
+    m_responseData = m_reply->body();
+    if (!m_receivedResponse)
+        m_errorString = m_reply->errorString();
+
+    m_reply->deleteLater();
+    m_reply = nullptr;
+    emit ended(this);
+}

@@ -1,0 +1,104 @@
+#pragma once
+
+#include "Common/net/FormFields.h"
+
+#include <QByteArray>
+#include <QJsonObject>
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QUrl>
+
+#include <functional>
+#include <optional>
+
+class HttpChannel;
+class HttpReply;
+
+// One POST to the server: its body (raw bytes or a form with files), the caller's reply callback, and what
+// came back. NetDataManager queues and starts it; NetResponseManager hands its reply to the callback.
+class CallbackRequest : public QObject
+{
+    Q_OBJECT
+public:
+    // The parsed reply: the server's JSON object with nulls turned into empty texts; an empty object when
+    // the body was not a JSON object (a handler then reads "isSuccess" as 0, a failure).
+    using CallBackBlock = std::function<void(const QJsonObject& reply)>;
+    // Runs when the request ended without any reply to hand to the callback (transport failure, time-out,
+    // empty body), so a screen can stop its refresh control or busy state. Never runs on cancel.
+    using NoReplyBlock = std::function<void()>;
+
+    enum class State { Waiting, Running, Finished, Cancelled };
+
+    CallbackRequest(const QUrl& url, int act, const QJsonObject& appendData, QObject* parent = nullptr);
+    ~CallbackRequest() override;
+
+    const QUrl& url() const { return m_url; }
+    int act() const { return m_act; }
+    // "act" = the action number; "appendData" = the caller's options, present only when some were given.
+    QJsonObject userInfo() const;
+
+    CallBackBlock callBackBlock() const { return m_callBackBlock; }
+    void setCallBackBlock(CallBackBlock block) { m_callBackBlock = std::move(block); }
+    NoReplyBlock noReplyBlock() const { return m_noReplyBlock; }
+    void setNoReplyBlock(NoReplyBlock block) { m_noReplyBlock = std::move(block); }
+
+    // Body: either raw bytes with their content type, or form fields with optional file parts.
+    void setPostBody(const QByteArray& body, const QByteArray& contentType);
+    // A JSON object as the body ("application/json"), kept so that a text member can still be replaced.
+    void setJsonBody(const QJsonObject& body);
+    void setFormData(const FormFields& fields, const QList<QByteArray>& files);
+    bool isForm() const { return m_isForm; }
+    const QByteArray& postBody() const { return m_postBody; }
+    const FormFields& formFields() const { return m_formFields; }
+    const QList<QByteArray>& files() const { return m_files; }
+    // Replaces the text of a member of a JSON body or a form field that the body already has; a request
+    // without that member, or with a raw body, is left as it is. Only before the request starts.
+    void replaceText(const QString& name, const QString& value);
+
+    // Milliseconds without progress after which the transfer is given up.
+    void setTimeoutMs(int ms) { m_timeoutMs = ms; }
+    int timeoutMs() const { return m_timeoutMs; }
+
+    State state() const { return m_state; }
+
+    // After the request ended: whether an HTTP response arrived (any status, 4xx and 5xx included), its
+    // status and body; otherwise the transport error.
+    bool receivedResponse() const { return m_receivedResponse; }
+    int responseStatusCode() const { return m_statusCode; }
+    const QByteArray& responseData() const { return m_responseData; }
+    QString errorString() const { return m_errorString; }
+
+    // Driven by NetDataManager.
+    void start(HttpChannel* channel);
+    // Drops the callbacks and stops the transfer; no reply handling follows and ended() is not emitted.
+    void cancel();
+
+signals:
+    void ended(CallbackRequest* request);
+
+private:
+    void onReplyFinished();
+
+    QUrl m_url;
+    int m_act;
+    QJsonObject m_appendData;
+    CallBackBlock m_callBackBlock;
+    NoReplyBlock m_noReplyBlock;
+
+    bool m_isForm = false;
+    std::optional<QJsonObject> m_jsonBody;
+    QByteArray m_postBody;
+    QByteArray m_contentType;
+    FormFields m_formFields;
+    QList<QByteArray> m_files;
+    int m_timeoutMs = 30000;
+
+    State m_state = State::Waiting;
+    QPointer<HttpReply> m_reply;
+    bool m_receivedResponse = false;
+    int m_statusCode = 0;
+    QByteArray m_responseData;
+    QString m_errorString;
+};

@@ -1,0 +1,31 @@
+#include "Common/net/JpegData.h"
+
+#include <QBuffer>
+#include <QImageWriter>
+#include <QPainter>
+
+namespace JpegData {
+
+QByteArray fromImage(const QImage& image, double quality)
+{
+    if (image.isNull())
+        return {};
+    QByteArray data;
+    QBuffer buffer(&data);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "jpg");
+    writer.setQuality(qBound(0, qRound(quality * 100), 100));
+    // JPEG has no alpha channel: flatten onto white rather than let transparent areas turn black.
+    QImage opaque = image;
+    if (image.hasAlphaChannel()) {
+        opaque = QImage(image.size(), QImage::Format_RGB32);
+        opaque.fill(Qt::white);
+        QPainter painter(&opaque);
+        painter.drawImage(0, 0, image);
+    }
+    if (!writer.write(opaque))
+        return {};
+    return data;
+}
+
+} // namespace JpegData

@@ -1,0 +1,246 @@
+#include "Common/net/NetDataManager.h"
+
+#include "Common/net/JsonTextWriter.h"
+#include "Common/net/NetActionTable.h"
+#include "Common/net/NetLog.h"
+#include "Common/net/NetResponseManager.h"
+#include "platform/BuildSettings.h"
+#include "platform/HttpChannel.h"
+#include "platform/NetModule.h"
+
+#include <QDateTime>
+#include <QJsonDocument>
+
+#include <utility>
+
+namespace {
+NetDataManager* g_instance = nullptr;
+
+// Qt's HTTP/1 connections per host and channel (access manager).
+constexpr int kConnectionsPerManager = 6;
+
+bool keepsLastRequest(const QJsonObject& appendData)
+{
+    return appendData.contains(QStringLiteral("noCancelLastRequest"));
+}
+} // namespace
+
+NetDataManager* NetDataManager::sharedInstance()
+{
+    if (!g_instance)
+        g_instance = new NetDataManager;
+    return g_instance;
+}
+
+void NetDataManager::destroyInstance()
+{
+    delete g_instance;
+    g_instance = nullptr;
+}
+
+NetDataManager::NetDataManager() = default;
+
+NetDataManager::~NetDataManager()
+{
+    for (CallbackRequest* request : std::as_const(m_waiting))
+        delete request;
+    for (CallbackRequest* request : std::as_const(m_running)) {
+        request->cancel();
+        delete request;
+    }
+}
+
+void NetDataManager::setMaxConcurrentOperationCount(int count)
+{
+    m_maxConcurrentOperationCount = qMax(1, count);
+    startWaitingRequests();
+}
+
+void NetDataManager::setClock(Clock clock)
+{
+    m_clock = std::move(clock);
+}
+
+double NetDataManager::currentTime() const
+{
+    if (m_clock)
+        return m_clock();
+    return double(QDateTime::currentMSecsSinceEpoch()) / 1000.0;
+}
+
+QString NetDataManager::urlByAct(int act)
+{
+    return BuildSettings::serverBaseURL() + NetActionTable::pathByAct(act);
+}
+
+QString NetDataManager::getJsonStrFromData(const QJsonValue& data)
+{
+    return JsonTextWriter::write(data);
+}
+
+QJsonValue NetDataManager::getDataFromJson(const QString& json)
+{
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(json.toUtf8(), &error);
+    if (error.error != QJsonParseError::NoError)
+        return QJsonValue(QJsonValue::Undefined);
+    if (document.isObject())
+        return document.object();
+    if (document.isArray())
+        return document.array();
+    return QJsonValue(QJsonValue::Undefined);
+}
+
+CallbackRequest* NetDataManager::postData(const QByteArray& data, int act, const QJsonObject& appendData)
+{
+    if (!keepsLastRequest(appendData))
+        stopRequestByAct(act);
+    auto* request = new CallbackRequest(QUrl(urlByAct(act)), act, appendData, this);
+    // Without a declared type Qt would label the body as a form.
+    request->setPostBody(data, QByteArrayLiteral("application/json"));
+    return enqueue(request);
+}
+
+CallbackRequest* NetDataManager::postData(const QByteArray& data, int act, const QJsonObject& appendData,
+                                          CallbackBlock callbackBlock)
+{
+    CallbackRequest* request = postData(data, act, appendData);
+    request->setCallBackBlock(std::move(callbackBlock));
+    return request;
+}
+
+CallbackRequest* NetDataManager::sendJson(int act, const QJsonObject& body, CallbackBlock callbackBlock)
+{
+    stopRequestByAct(act);
+    auto* request = new CallbackRequest(QUrl(urlByAct(act)), act, QJsonObject(), this);
+    request->setJsonBody(body);
+    request->setCallBackBlock(std::move(callbackBlock));
+    return enqueue(request);
+}
+
+CallbackRequest* NetDataManager::postFileData(const FormFields& fields, int act,
+                                              const QJsonObject& appendData, const QList<QByteArray>& data,
+                                              CallbackBlock callbackBlock)
+{
+    if (!keepsLastRequest(appendData))
+        stopRequestByAct(act);
+    auto* request = new CallbackRequest(QUrl(urlByAct(act)), act, appendData, this);
+    request->setFormData(fields, data);
+    request->setCallBackBlock(std::move(callbackBlock));
+    return enqueue(request);
+}
+
+CallbackRequest* NetDataManager::enqueue(CallbackRequest* request)
+{
+    request->setTimeoutMs(m_timeOutMs);
+    qCDebug(lcNet).noquote() << "POST" << request->url().toString();
+    connect(request, &CallbackRequest::ended, this, &NetDataManager::onRequestEnded);
+    m_waiting.append(request);
+    // Transfers finish on the event loop, so a callback attached right after this returns is in time.
+    startWaitingRequests();
+    return request;
+}
+
+void NetDataManager::stopRequestByAct(int act)
+{
+    QList<CallbackRequest*> cancelled;
+    for (auto* list : {&m_waiting, &m_running}) {
+        for (auto it = list->begin(); it != list->end();) {
+            if ((*it)->act() == act) {
+                cancelled.append(*it);
+                it = list->erase(it);
+            } else {
+                ++it;
+            }
+        }
+    }
+    for (CallbackRequest* request : std::as_const(cancelled)) {
+        request->disconnect(this);
+        request->cancel();
+        if (HttpChannel* manager = m_managerByRequest.take(request))
+            --m_transfersByManager[manager];
+        request->deleteLater();
+        qCDebug(lcNet) << "-----cancel a request";
+    }
+    if (!cancelled.isEmpty())
+        startWaitingRequests();
+}
+
+HttpChannel* NetDataManager::managerWithFreeConnection()
+{
+    for (const auto& manager : m_managers) {
+        if (m_transfersByManager.value(manager.get()) < kConnectionsPerManager)
+            return manager.get();
+    }
+    // The first channel loads the network module.
+    m_managers.push_back(NetModule::createChannel());
+    return m_managers.back().get();
+}
+
+void NetDataManager::holdRequests(QObject* holder)
+{
+    m_held = true;
+    disconnect(m_holderConnection);
+    // A holder that goes away without releasing (the app is closing) takes the held requests with it:
+    // they were built without the session and must not go out.
+    m_holderConnection = connect(holder, &QObject::destroyed, this, [this] { dropHeldRequests(); });
+}
+
+void NetDataManager::releaseHeldRequests(const QString& session)
+{
+    if (!m_held)
+        return;
+    m_held = false;
+    disconnect(m_holderConnection);
+    // The requests were built while the session was still being read.
+    for (CallbackRequest* request : std::as_const(m_waiting))
+        request->replaceText(QStringLiteral("Session"), session);
+    startWaitingRequests();
+}
+
+void NetDataManager::dropHeldRequests()
+{
+    if (!m_held)
+        return;
+    m_held = false;
+    disconnect(m_holderConnection);
+    const QList<CallbackRequest*> dropped = std::exchange(m_waiting, {});
+    for (CallbackRequest* request : dropped) {
+        request->disconnect(this);
+        request->cancel();
+        request->deleteLater();
+    }
+    if (!dropped.isEmpty())
+        qCDebug(lcNet) << "dropped" << dropped.size() << "requests held for the session";
+}
+
+void NetDataManager::startWaitingRequests()
+{
+    if (m_held)
+        return;
+    while (!m_waiting.isEmpty() && m_running.size() < m_maxConcurrentOperationCount) {
+        CallbackRequest* request = m_waiting.takeFirst();
+        HttpChannel* manager = managerWithFreeConnection();
+        ++m_transfersByManager[manager];
+        m_managerByRequest.insert(request, manager);
+        m_running.append(request);
+        request->start(manager);
+    }
+}
+
+void NetDataManager::onRequestEnded(CallbackRequest* request)
+{
+    // Out of the lists before the callback runs: a callback that sends its action again must not cancel
+    // the request it is handling.
+    m_running.removeOne(request);
+    if (HttpChannel* manager = m_managerByRequest.take(request))
+        --m_transfersByManager[manager];
+    request->disconnect(this);
+
+    if (request->receivedResponse())
+        NetResponseManager::sharedInstance()->requestDidSuccess(request);
+    else
+        NetResponseManager::sharedInstance()->requestDidFailed(request);
+    request->deleteLater();
+    startWaitingRequests();
+}

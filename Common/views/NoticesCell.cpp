@@ -1,0 +1,43 @@
+#include "Common/views/NoticesCell.h"
+
+#include "platform/TableView.h"
+
+#include <QLabel>
+
+namespace {
+constexpr int kMargin = 15;
+constexpr int kTitleHeight = 20;
+constexpr int kGap = 4;
+constexpr int kTimeHeight = 15;
+} // namespace
+
+NoticesCell::NoticesCell(const QString& reuseIdentifier, QWidget* parent)
+    : TableViewCell(Style::Default, reuseIdentifier, parent), m_titleLabel(new QLabel(contentView())),
+      m_timeLabel(new QLabel(contentView()))
+{
+    QFont title = font();
+    title.setPixelSize(15);
+    m_titleLabel->setFont(title);
+    m_titleLabel->setStyleSheet(QStringLiteral("color: black; background: transparent;"));
+    QFont time = font();
+    time.setPixelSize(12);
+    m_timeLabel->setFont(time);
+    m_timeLabel->setStyleSheet(QStringLiteral("color: rgb(128, 128, 128); background: transparent;"));
+    layoutSubviews();
+}
+
+void NoticesCell::registerWithTableView(TableView* tableView)
+{
+    if (tableView)
+        tableView->registerCellFactory(identifier, [] { return new NoticesCell; });
+}
+
+void NoticesCell::layoutSubviews()
+{
+    TableViewCell::layoutSubviews();
+    // Title and time centred together in the row's height.
+    const int width = qMax(0, this->width() - 2 * kMargin);
+    const int top = (height() - kTitleHeight - kGap - kTimeHeight) / 2;
+    m_titleLabel->setGeometry(kMargin, top, width, kTitleHeight);
+    m_timeLabel->setGeometry(kMargin, top + kTitleHeight + kGap, width, kTimeHeight);
+}

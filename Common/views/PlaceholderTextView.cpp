@@ -1,0 +1,71 @@
+#include "Common/views/PlaceholderTextView.h"
+
+#include <QLabel>
+
+PlaceholderTextView::PlaceholderTextView(QWidget* parent) : QPlainTextEdit(parent)
+{
+    setUp();
+}
+
+PlaceholderTextView::PlaceholderTextView(const QRect& frame, QWidget* parent) : QPlainTextEdit(parent)
+{
+    setGeometry(frame);
+    setUp();
+}
+
+void PlaceholderTextView::setUp()
+{
+    connect(this, &QPlainTextEdit::textChanged, this, &PlaceholderTextView::DidChange);
+    m_placeholderColor = QColor(170, 170, 170);
+
+    m_placeholderLabel = new QLabel(this);
+    m_placeholderLabel->setGeometry(5, 2, width() - 10, 30);
+    // Taps on the hint reach the text.
+    m_placeholderLabel->setAttribute(Qt::WA_TransparentForMouseEvents, true);
+    // A copy of the view's font marked as the label's own, so later changes of the view's font don't reach
+    // it.
+    QFont hintFont = m_hasPlaceholderFont ? m_placeholderFont : font();
+    hintFont.setResolveMask(QFont::AllPropertiesResolved);
+    m_placeholderLabel->setFont(hintFont);
+    QPalette pal = m_placeholderLabel->palette();
+    pal.setColor(QPalette::WindowText, m_placeholderColor);
+    m_placeholderLabel->setPalette(pal);
+    m_placeholderLabel->setText(m_placeholder);
+    m_placeholderLabel->setHidden(!toPlainText().isEmpty());
+}
+
+void PlaceholderTextView::setPlaceholder(const QString& placeholder)
+{
+    m_placeholder = placeholder;
+    if (placeholder.isEmpty())
+        m_placeholderLabel->hide();
+    else
+        m_placeholderLabel->setText(placeholder);
+}
+
+void PlaceholderTextView::setPlaceholderColor(const QColor& color)
+{
+    m_placeholderColor = color;
+    QPalette pal = m_placeholderLabel->palette();
+    pal.setColor(QPalette::WindowText, color);
+    m_placeholderLabel->setPalette(pal);
+}
+
+void PlaceholderTextView::setPlaceholderFont(const QFont& font)
+{
+    m_placeholderFont = font;
+    m_hasPlaceholderFont = true;
+    m_placeholderLabel->setFont(font);
+}
+
+void PlaceholderTextView::DidChange()
+{
+    m_placeholderLabel->setHidden(!toPlainText().isEmpty());
+}
+
+void PlaceholderTextView::resizeEvent(QResizeEvent* event)
+{
+    QPlainTextEdit::resizeEvent(event);
+    // Views are often sized after they are made: the hint follows the width.
+    m_placeholderLabel->resize(qMax(0, width() - 10), m_placeholderLabel->height());
+}

@@ -1,0 +1,392 @@
+#include "app/home/AdminMainViewController.h"
+
+#include "Common/FunctionManager.h"
+#include "Common/net/NetDataManager.h"
+#include "Common/session/ModelsManager.h"
+#include "Common/session/SQLiteManager.h"
+#include "Common/views/BannerView.h"
+#include "Common/views/UIView+Ext.h"
+#include "app/home/HomeButton.h"
+#include "app/home/TileScreens.h"
+#include "app/home/UnreadDot.h"
+#include "app/home/WYServiceCenterViewController.h"
+#include "app/home/WebPageOpener.h"
+#include "app/start/LaunchProbe.h"
+#include "platform/Alert.h"
+#include "platform/ImageView.h"
+#include "platform/Images.h"
+#include "platform/MainScreen.h"
+#include "platform/NavigationController.h"
+#include "platform/NotificationCenter.h"
+#include "platform/ProgressHud.h"
+#include "platform/ScrollView.h"
+
+#include <QLabel>
+#include <QPushButton>
+
+namespace {
+struct StaffTile
+{
+    qint64 moduleId; // 0: shown to every staff member
+    int tag;
+    const char16_t* title;
+    const char* icon;
+};
+
+// The staff functions in grid order, each shown only when its module is granted; sign-out always last.
+constexpr StaffTile staffTiles[] = {
+    {23, 9, u"服务中心", "wy_a"},  {22, 1, u"我的维修单", "wy_e"}, {25, 2, u"业主投诉", "wy_d"},
+    {24, 10, u"报修收费", "wy_g"}, {27, 3, u"社区通知", "wy_b"},   {26, 4, u"设备维护", "wy_c"},
+    {39, 8, u"我的维护", "wy_h"},  {37, 5, u"我的审批", "wy_i"},   {38, 7, u"管理审批", "wy_g"},
+    {0, 6, u"退出登录", "wy_f"},
+};
+
+QJsonObject tile(const StaffTile& t)
+{
+    return QJsonObject{{QStringLiteral("title"), QString::fromUtf16(t.title)},
+                       {QStringLiteral("icon"), QString::fromLatin1(t.icon)},
+                       {QStringLiteral("tag"), QString::number(t.tag)}};
+}
+
+void removeCounter(const QString& key)
+{
+    // Removed whatever its value, also when absent.
+    if (QJsonObject* table = ModelsManager::sharedInstance()->noReadInfo())
+        table->remove(key);
+    NotificationCenter::defaultCenter().post(QStringLiteral("updateNoReadInfo"));
+}
+
+void removePushMark(const QString& key)
+{
+    ModelsManager* models = ModelsManager::sharedInstance();
+    if (QVariantMap* marks = models->pushInfo()) {
+        marks->remove(key);
+        models->savePushInfo();
+    }
+    NotificationCenter::defaultCenter().post(QStringLiteral("updatePushShow"));
+}
+} // namespace
+
+AdminMainViewController::AdminMainViewController(QWidget* parent) : SuperViewController(parent) {}
+
+QJsonArray AdminMainViewController::grantedTiles()
+{
+    const ModelsManager* models = ModelsManager::sharedInstance();
+    QJsonArray tiles;
+    for (const StaffTile& t : staffTiles) {
+        if (t.moduleId == 0 || models->existModuleWithId(t.moduleId))
+            tiles.append(tile(t));
+    }
+    return tiles;
+}
+
+QString AdminMainViewController::estateLine(const QString& courtName, const QString& name)
+{
+    return QStringLiteral("小区：%1      --%2").arg(courtName, name);
+}
+
+int AdminMainViewController::topBlockHeight() const
+{
+    return m_topImageView ? int(bottom(m_topImageView)) : 0;
+}
+
+void AdminMainViewController::viewDidLoad()
+{
+    SuperViewController::viewDidLoad();
+    setTitle(QStringLiteral("Kestrune"));
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, Qt::white);
+    setPalette(pal);
+
+    m_topImageView = new ImageView(this);
+    const QPixmap picture = imageNamed(QStringLiteral("home_top"));
+    m_topImageView->setImage(picture.toImage());
+    const QSizeF pictureSize = picture.deviceIndependentSize();
+    const int topHeight =
+        pictureSize.width() > 0 ? int(MainScreen::width * pictureSize.height() / pictureSize.width()) : 0;
+    m_topImageView->setGeometry(0, 0, MainScreen::width, topHeight);
+
+    m_houseDescLabel = new QLabel(this);
+    m_houseDescLabel->setGeometry(0, topHeight - houseLabelHeight, MainScreen::width, houseLabelHeight);
+    {
+        QPalette labelPalette = m_houseDescLabel->palette();
+        labelPalette.setColor(QPalette::Window, QColor(100, 100, 100));
+        labelPalette.setColor(QPalette::WindowText, Qt::white);
+        m_houseDescLabel->setPalette(labelPalette);
+        m_houseDescLabel->setAutoFillBackground(true);
+        QFont font = m_houseDescLabel->font();
+        font.setPixelSize(14);
+        m_houseDescLabel->setFont(font);
+        m_houseDescLabel->setIndent(6);
+    }
+
+    // The carousel and the grid scroll together below the picture.
+    m_scrollView = new ScrollView(QRect(0, topHeight, ::width(this), ::height(this) - topHeight), this);
+    m_scrollView->setBackgroundColor(Qt::white);
+
+    m_dataArray = grantedTiles();
+    createHomeButton(m_dataArray);
+
+    if (ModelsManager::sharedInstance()->courtsArray().size() >= 2) {
+        auto* button = new QPushButton(QStringLiteral("切换小区"));
+        button->setGeometry(0, 0, 70, 44);
+        button->setFlat(true);
+        button->setFocusPolicy(Qt::NoFocus);
+        button->setCursor(Qt::PointingHandCursor);
+        button->setStyleSheet(QStringLiteral(
+            "QPushButton { background: transparent; border: none; color: white; font-size: 16px; }"));
+        connect(button, &QPushButton::clicked, this, [this] { exchangeCourt(); });
+        navigationItem()->setRightBarButton(button);
+        m_exchangeButton = button;
+    }
+
+    NetDataManager::sharedInstance()->uploadPushInfoWithTocken(ModelsManager::sharedInstance()->pushTocken());
+    NotificationCenter::defaultCenter().addObserver(this, QStringLiteral("updateNoReadInfo"),
+                                                    [this](const Notification&) { updateNoReadInfo(); });
+    requestAD();
+    FunctionManager::sharedInstance()->startRequestNotRead();
+}
+
+void AdminMainViewController::viewWillAppear(bool animated)
+{
+    SuperViewController::viewWillAppear(animated);
+    navigationItem()->setLeftBarButton(nullptr);
+}
+
+void AdminMainViewController::viewDidAppear(bool animated)
+{
+    SuperViewController::viewDidAppear(animated);
+    const WorkerInfo& worker = ModelsManager::sharedInstance()->workerInfo();
+    const std::optional<CourtInfo> court = worker.currentCourt();
+    // An estate id that matches none of the staff member's estates shows no estate name.
+    m_houseDescLabel->setText(estateLine(court ? court->courtName : QString(), worker.name));
+    LaunchProbe::homeShown(window());
+}
+
+void AdminMainViewController::resizeEvent(QResizeEvent* event)
+{
+    SuperViewController::resizeEvent(event);
+    if (m_scrollView) {
+        const int top = topBlockHeight();
+        m_scrollView->setGeometry(0, top, ::width(this), qMax(0, int(::height(this)) - top));
+    }
+}
+
+void AdminMainViewController::createHomeButton(const QJsonArray& entries)
+{
+    const int tileWidth = (MainScreen::width - 60) / 3;
+    const int firstTop = int(MainScreen::height * 10.0 / 480.0 + 75);
+    QWidget* content = m_scrollView->contentView();
+    int lastBottom = 0;
+    for (int i = 0; i < entries.size(); ++i) {
+        const QJsonObject entry = entries.at(i).toObject();
+        auto* button = new HomeButton(content);
+        button->setGeometry(15 + (i % 3) * (tileWidth + 15), firstTop + (i / 3) * rowPitch, tileWidth,
+                            tileHeight);
+        connect(button, &HomeButton::clicked, this, [this, button] { btnAction(button); });
+        button->setTitle(entry.value(QLatin1String("title")).toString(),
+                         entry.value(QLatin1String("icon")).toString());
+        button->setTag(entry.value(QLatin1String("tag")).toString().toInt());
+        UnreadDot::addTo(button, tileWidth - 30, 0);
+        button->show();
+        lastBottom = button->geometry().bottom() + 1;
+    }
+    m_scrollView->setContentSize(QSize(::width(m_scrollView), lastBottom + 10));
+}
+
+QList<HomeButton*> AdminMainViewController::homeButtons() const
+{
+    return HomeButton::buttonsIn(m_scrollView ? m_scrollView->contentView() : nullptr);
+}
+
+HomeButton* AdminMainViewController::homeButtonWithTag(int tag) const
+{
+    return HomeButton::withTag(m_scrollView ? m_scrollView->contentView() : nullptr, tag);
+}
+
+void AdminMainViewController::btnAction(HomeButton* button)
+{
+    if (button)
+        goToVCWithTag(button->tag());
+}
+
+void AdminMainViewController::pushTileScreen(const QString& className,
+                                             const std::function<void()>& beforeOpening)
+{
+    // A tile whose screen the app does not provide yet does nothing at all: no counter or mark is cleared
+    // for a screen that was never shown.
+    if (!TileScreens::isRegistered(className))
+        return;
+    if (beforeOpening)
+        beforeOpening();
+    Screen* screen = TileScreens::make(className);
+    if (!screen)
+        return;
+    if (NavigationController* nav = navigationController())
+        nav->push(screen, true);
+    else
+        screen->deleteLater();
+}
+
+void AdminMainViewController::goToVCWithTag(int tag)
+{
+    switch (tag) {
+    case 9:
+        if (NavigationController* nav = navigationController())
+            nav->push(new WYServiceCenterViewController, true);
+        return;
+    case 1:
+        pushTileScreen(QStringLiteral("RepairReportListViewController"),
+                       [] { removeCounter(QStringLiteral("Amount7")); });
+        return;
+    case 2:
+        pushTileScreen(QStringLiteral("ComplainList2ViewController"));
+        return;
+    case 10:
+        pushTileScreen(QStringLiteral("FinanceRepairListViewController"));
+        return;
+    case 3:
+        pushTileScreen(QStringLiteral("NoticesListViewController"),
+                       [] { removeCounter(QStringLiteral("Amount5")); });
+        return;
+    case 4:
+        pushTileScreen(QStringLiteral("DeviceListViewController"));
+        return;
+    case 8:
+        pushTileScreen(QStringLiteral("MyDeviceListViewController"),
+                       [] { removePushMark(QStringLiteral("6")); });
+        return;
+    case 5:
+        pushTileScreen(QStringLiteral("MyApproveListViewController"),
+                       [] { removePushMark(QStringLiteral("5")); });
+        return;
+    case 7:
+        pushTileScreen(QStringLiteral("ApproveListViewController"),
+                       [] { removeCounter(QStringLiteral("Amount6")); });
+        return;
+    case 6:
+        logout();
+        return;
+    default:
+        return;
+    }
+}
+
+void AdminMainViewController::updateNoReadInfo()
+{
+    const ModelsManager* models = ModelsManager::sharedInstance();
+    const auto lit = [models](int n) {
+        return models->noReadAmount(n) >= 1;
+    };
+    for (HomeButton* button : homeButtons()) {
+        switch (button->tag()) {
+        case 9:
+            UnreadDot::setShown(button, lit(1) || lit(2) || lit(3) || lit(4) || lit(8));
+            break;
+        case 1:
+            UnreadDot::setShown(button, lit(7));
+            break;
+        case 7:
+            UnreadDot::setShown(button, lit(6));
+            break;
+        case 3:
+            UnreadDot::setShown(button, lit(5));
+            break;
+        default:
+            break;
+        }
+    }
+}
+
+void AdminMainViewController::exchangeCourt()
+{
+    const QList<CourtInfo> courts = ModelsManager::sharedInstance()->courtsArray();
+    QStringList names;
+    for (const CourtInfo& court : courts)
+        names << court.courtName;
+    // The sheet's buttons stand for the estates as they were when it was shown.
+    Alert::showActionSheet(QStringLiteral("请选择小区"), QStringLiteral("取消"), names,
+                           [self = QPointer(this), courts](int index) {
+                               if (self)
+                                   self->actionSheet(courts, index);
+                           });
+}
+
+void AdminMainViewController::actionSheet(const QList<CourtInfo>& courts, int clickedButtonAtIndex)
+{
+    if (clickedButtonAtIndex < 0 || clickedButtonAtIndex >= courts.size())
+        return; // "取消"
+    const CourtInfo& court = courts.at(clickedButtonAtIndex);
+    WorkerInfo& worker = ModelsManager::sharedInstance()->workerInfo();
+    // In memory only: the next requests carry the new estate, a restart shows the one chosen at sign-in.
+    worker.courtId = court.courtId;
+    worker.courtName = court.courtName;
+    m_houseDescLabel->setText(estateLine(court.courtName, worker.name));
+    ProgressHud::showSuccess(QStringLiteral("切换小区成功"));
+}
+
+void AdminMainViewController::logout()
+{
+    Alert::showAlert(QString(), QStringLiteral("确认退出"), QStringLiteral("取消"), {QStringLiteral("退出")},
+                     [self = QPointer(this)](int index) {
+                         if (self)
+                             self->alertView(index);
+                     });
+}
+
+void AdminMainViewController::alertView(int clickedButtonAtIndex)
+{
+    if (clickedButtonAtIndex != 1)
+        return;
+    ModelsManager* models = ModelsManager::sharedInstance();
+    NotificationCenter& center = NotificationCenter::defaultCenter();
+    // An empty id is sent, unlike a missing one: the server drops this device's channel for the account.
+    NetDataManager::sharedInstance()->uploadPushInfoWithTocken(QStringLiteral(""));
+    WorkerInfo& worker = models->workerInfo();
+    worker.isLogin = false;
+    // The request above already carries the session; the stored token goes with the sign-out.
+    worker.session = QString();
+    SQLiteManager::sharedInstance()->saveWorker(worker);
+    models->setPushInfo(std::nullopt);
+    center.post(QStringLiteral("updatePushShow"));
+    ProgressHud::showSuccess(QStringLiteral("退出成功"));
+    center.post(QStringLiteral("goToLogin"));
+    models->setNoReadInfo(std::nullopt);
+    center.post(QStringLiteral("updateNoReadInfo"));
+}
+
+void AdminMainViewController::requestAD()
+{
+    NetDataManager::sharedInstance()->fetchADWithCallBack([self = QPointer(this)](const QJsonObject& reply) {
+        if (self)
+            self->adBack(reply);
+    });
+}
+
+void AdminMainViewController::adBack(const QJsonObject& reply)
+{
+    if (!FunctionManager::checkReply(reply, navigationController()))
+        return;
+    ModelsManager::sharedInstance()->setAdArrayWithData(reply.value(QLatin1String("Data")));
+    updateAD();
+}
+
+void AdminMainViewController::updateAD()
+{
+    const QJsonArray ads = ModelsManager::sharedInstance()->adInfoWithType(5);
+    if (ads.isEmpty())
+        return;
+    if (!m_bannerView) {
+        const int width = int(::width(this));
+        m_bannerView = new BannerView(QRect(0, 20, width, int(width * 0.16)), m_scrollView->contentView());
+        m_bannerView->setDelegate(this);
+        m_bannerView->autoRun(true);
+        m_bannerView->show();
+    }
+    m_bannerView->updateWithArray(ads, QStringLiteral("ADImg"), QString());
+}
+
+void AdminMainViewController::bannerSelectBack(const QJsonObject& advertisement)
+{
+    WebPageOpener::openAdvertisement(navigationController(), advertisement);
+}

@@ -1,0 +1,345 @@
+#include "app/home/MainViewController.h"
+
+#include "Common/FunctionManager.h"
+#include "Common/net/NetDataManager.h"
+#include "Common/session/ModelsManager.h"
+#include "Common/views/BannerView.h"
+#include "Common/views/UIView+Ext.h"
+#include "app/home/HomeButton.h"
+#include "app/home/ServiceCenterViewController.h"
+#include "app/home/TileScreens.h"
+#include "app/home/UnreadDot.h"
+#include "app/home/WebPageOpener.h"
+#include "app/start/LaunchProbe.h"
+#include "platform/BuildSettings.h"
+#include "platform/ImageView.h"
+#include "platform/Images.h"
+#include "platform/MainScreen.h"
+#include "platform/NavigationController.h"
+#include "platform/NotificationCenter.h"
+#include "platform/ProgressHud.h"
+#include "platform/ScrollView.h"
+
+#include <QLabel>
+
+#include <cmath>
+
+namespace {
+const QString noHouseMessage = QStringLiteral("请联系对应物业小区完善您的物业信息");
+
+QJsonObject tile(const QString& title, const QString& icon, int tag)
+{
+    return QJsonObject{{QStringLiteral("title"), title},
+                       {QStringLiteral("icon"), icon},
+                       {QStringLiteral("tag"), QString::number(tag)}};
+}
+
+// The tiles of the resident's functions, in grid order.
+QJsonArray residentTiles()
+{
+    return QJsonArray{
+        tile(QStringLiteral("服务中心"), QStringLiteral("icon_a"), 1),
+        tile(QStringLiteral("社区通知"), QStringLiteral("icon_b"), 3),
+        tile(QStringLiteral("社区服务"), QStringLiteral("icon_c"), 11),
+        tile(QStringLiteral("物业交费"), QStringLiteral("icon_i"), 10),
+        tile(QStringLiteral("要什么"), QStringLiteral("icon_m"), 8),
+        tile(QStringLiteral("周边店铺"), QStringLiteral("icon_f"), 7),
+        tile(QStringLiteral("银行取票"), QStringLiteral("icon_c"), 4),
+        tile(QStringLiteral("医院挂号"), QStringLiteral("icon_d"), 5),
+        tile(QStringLiteral("智慧医疗"), QStringLiteral("icon_e"), 6),
+        tile(QStringLiteral("智慧中医"), QStringLiteral("icon_n"), 13),
+        tile(QStringLiteral("来去“Tovik”"), QStringLiteral("icon_o"), 14),
+        tile(QStringLiteral("Marvessol商城"), QStringLiteral("icon_f"), 12),
+        tile(QStringLiteral("个人中心"), QStringLiteral("icon_j"), 9),
+    };
+}
+
+int tagOf(const QJsonObject& entry)
+{
+    return entry.value(QLatin1String("tag")).toString().toInt();
+}
+} // namespace
+
+MainViewController::MainViewController(QWidget* parent) : SuperViewController(parent) {}
+
+void MainViewController::viewDidLoad()
+{
+    SuperViewController::viewDidLoad();
+    setTitle(QStringLiteral("Kestrune"));
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, Qt::white);
+    setPalette(pal);
+
+    // The picture and the house line scroll with the grid, which starts below the picture.
+    m_scrollView = new ScrollView(rect(), this);
+    m_scrollView->setBackgroundColor(Qt::white);
+    m_topImageView = new ImageView(m_scrollView->contentView());
+    const QPixmap picture = imageNamed(QStringLiteral("home_top"));
+    m_topImageView->setImage(picture.toImage());
+    const QSizeF pictureSize = picture.deviceIndependentSize();
+    const int topHeight =
+        pictureSize.width() > 0 ? int(MainScreen::width * pictureSize.height() / pictureSize.width()) : 0;
+    m_topImageView->setGeometry(0, 0, MainScreen::width, topHeight);
+
+    m_houseDescLabel = new QLabel(m_scrollView->contentView());
+    m_houseDescLabel->setGeometry(0, topHeight - houseLabelHeight, MainScreen::width, houseLabelHeight);
+    {
+        QPalette labelPalette = m_houseDescLabel->palette();
+        labelPalette.setColor(QPalette::Window, QColor(0, 0, 0, 128));
+        labelPalette.setColor(QPalette::WindowText, Qt::white);
+        m_houseDescLabel->setPalette(labelPalette);
+        m_houseDescLabel->setAutoFillBackground(true);
+        QFont font = m_houseDescLabel->font();
+        font.setPixelSize(14);
+        m_houseDescLabel->setFont(font);
+    }
+
+    m_dataArray = residentTiles();
+    createHomeButton(m_dataArray);
+    m_scrollView->show();
+
+    requestAD();
+    // Only an id known by now is sent; one that arrives later waits for the next home screen.
+    NetDataManager::sharedInstance()->uploadPushInfoWithTocken(ModelsManager::sharedInstance()->pushTocken());
+    NotificationCenter::defaultCenter().addObserver(this, QStringLiteral("updateNoReadInfo"),
+                                                    [this](const Notification&) { updateNoReadInfo(); });
+    FunctionManager::sharedInstance()->startRequestNotRead();
+}
+
+void MainViewController::viewWillAppear(bool animated)
+{
+    SuperViewController::viewWillAppear(animated);
+    // The home is the bottom of the resident's stack: no way back from it.
+    navigationItem()->setLeftBarButton(nullptr);
+}
+
+void MainViewController::viewDidAppear(bool animated)
+{
+    SuperViewController::viewDidAppear(animated);
+    const std::optional<HouseInfo> house = ModelsManager::sharedInstance()->userInfo().currentHouse();
+    if (house)
+        m_houseDescLabel->setText(
+            QStringLiteral(" %1%2%3%4")
+                .arg(house->courtName, house->floorName, house->unitName, house->houseNo));
+    else
+        m_houseDescLabel->setText(QStringLiteral(" 暂无房产信息"));
+    FunctionManager::sharedInstance()->requestNotRead();
+    LaunchProbe::homeShown(window());
+}
+
+void MainViewController::resizeEvent(QResizeEvent* event)
+{
+    SuperViewController::resizeEvent(event);
+    if (m_scrollView)
+        m_scrollView->setGeometry(0, 0, ::width(this), ::height(this));
+    if (m_bannerView) {
+        const int bannerHeight = int(::width(this) * 0.16);
+        m_bannerView->setGeometry(0, ::height(this) - bannerHeight, ::width(this), bannerHeight);
+    }
+}
+
+void MainViewController::createHomeButton(const QJsonArray& entries)
+{
+    const int tileWidth = (MainScreen::width - 60) / 3;
+    const int firstTop = int(bottom(m_topImageView) + MainScreen::height * 10.0 / 480.0);
+    QWidget* content = m_scrollView->contentView();
+    int lastBottom = 0;
+    for (int i = 0; i < entries.size(); ++i) {
+        const QJsonObject entry = entries.at(i).toObject();
+        const int column = i % 3;
+        const int row = i / 3;
+        auto* button = new HomeButton(content);
+        button->setGeometry(15 + column * (tileWidth + 15), firstTop + row * rowPitch, tileWidth, tileHeight);
+        connect(button, &HomeButton::clicked, this, [this, button] { btnAction(button); });
+        button->setTitle(entry.value(QLatin1String("title")).toString(),
+                         entry.value(QLatin1String("icon")).toString());
+        button->setTag(tagOf(entry));
+        UnreadDot::addTo(button, tileWidth - 30, 0);
+        button->show();
+        lastBottom = button->geometry().bottom() + 1;
+    }
+    m_scrollView->setContentSize(QSize(::width(m_scrollView), lastBottom + 60));
+}
+
+QList<HomeButton*> MainViewController::homeButtons() const
+{
+    return HomeButton::buttonsIn(m_scrollView ? m_scrollView->contentView() : nullptr);
+}
+
+HomeButton* MainViewController::homeButtonWithTag(int tag) const
+{
+    return HomeButton::withTag(m_scrollView ? m_scrollView->contentView() : nullptr, tag);
+}
+
+void MainViewController::btnAction(HomeButton* button)
+{
+    if (button)
+        goToVCWithIndex(button->tag());
+}
+
+QString MainViewController::titleForIndex(qint64 index) const
+{
+    for (const QJsonValue& value : m_dataArray) {
+        const QJsonObject entry = value.toObject();
+        if (tagOf(entry) == index)
+            return entry.value(QLatin1String("title")).toString();
+    }
+    return {};
+}
+
+QString MainViewController::pageAddressForIndex(qint64 index)
+{
+    switch (index) {
+    case 8:
+        return FunctionManager::fullPathWithUrl(QStringLiteral("mobile/link.aspx?type=1"));
+    case 7:
+        return FunctionManager::fullPathWithUrl(QStringLiteral("mobile/news.aspx?type=1"));
+    case 5:
+        return FunctionManager::fullPathWithUrl(QStringLiteral("mobile/link.aspx?type=2"));
+    case 6:
+        return FunctionManager::fullPathWithUrl(QStringLiteral("mobile/link.aspx?type=3"));
+    case 13:
+        return FunctionManager::fullPathWithUrl(QStringLiteral("mobile/link.aspx?type=4"));
+    case 14:
+        return FunctionManager::fullPathWithUrl(QStringLiteral("mobile/link.aspx?type=5"));
+    case 12:
+        return BuildSettings::mallBaseURL() + QStringLiteral("mobile/index.aspx");
+    default:
+        return {};
+    }
+}
+
+void MainViewController::pushTileScreen(const QString& className, const QVariantMap& properties,
+                                        const QString& title)
+{
+    Screen* screen = TileScreens::make(className, properties);
+    if (!screen)
+        return;
+    if (!title.isNull())
+        screen->setTitle(title);
+    if (NavigationController* nav = navigationController())
+        nav->push(screen, true);
+    else
+        screen->deleteLater();
+}
+
+void MainViewController::goToVCWithIndex(qint64 index)
+{
+    ModelsManager* models = ModelsManager::sharedInstance();
+    const UserInfo& user = models->userInfo();
+    const QString title = titleForIndex(index);
+
+    if ((index == 1 || index == 2 || index == 3 || index == 10) && user.currentHouseId == 0) {
+        ProgressHud::showError(noHouseMessage);
+        return;
+    }
+    switch (index) {
+    case 1:
+        if (NavigationController* nav = navigationController())
+            nav->push(new ServiceCenterViewController, true);
+        return;
+    case 2:
+        pushTileScreen(QStringLiteral("ComplaintsViewController"));
+        return;
+    case 10:
+        pushTileScreen(QStringLiteral("ChargeViewController"));
+        return;
+    case 11:
+        pushTileScreen(QStringLiteral("ServiceViewController"));
+        return;
+    case 9:
+        pushTileScreen(QStringLiteral("UserCenterViewController"));
+        return;
+    case 3:
+        // The notices' push mark goes only when the notices open.
+        if (!TileScreens::isRegistered(QStringLiteral("NoticesListViewController")))
+            return;
+        if (QVariantMap* marks = models->pushInfo()) {
+            marks->remove(QStringLiteral("3"));
+            models->savePushInfo();
+        }
+        NotificationCenter::defaultCenter().post(QStringLiteral("updatePushShow"));
+        pushTileScreen(QStringLiteral("NoticesListViewController"));
+        return;
+    case 5:
+    case 7:
+    case 8:
+    case 12:
+    case 13:
+    case 14:
+        WebPageOpener::openWebPage(navigationController(), pageAddressForIndex(index), title,
+                                   WebPageOpener::Kind::WithBridge);
+        return;
+    case 4:
+        if (user.isExamYH) {
+            ProgressHud::showError(QStringLiteral("您已答过题"));
+            return;
+        }
+        pushTileScreen(QStringLiteral("QuestionsViewController"), {{QStringLiteral("questionType"), 2}},
+                       title);
+        return;
+    case 6:
+        if (user.isExamYL) {
+            WebPageOpener::openWebPage(navigationController(), pageAddressForIndex(6), title,
+                                       WebPageOpener::Kind::Plain);
+            return;
+        }
+        pushTileScreen(QStringLiteral("QuestionsViewController"), {{QStringLiteral("questionType"), 1}},
+                       title);
+        return;
+    default:
+        return;
+    }
+}
+
+void MainViewController::updateNoReadInfo()
+{
+    const ModelsManager* models = ModelsManager::sharedInstance();
+    const bool services = models->noReadAmount(1) >= 1 || models->noReadAmount(2) >= 1 ||
+                          models->noReadAmount(3) >= 1 || models->noReadAmount(4) >= 1;
+    const bool notices = models->noReadAmount(5) >= 1;
+    for (HomeButton* button : homeButtons()) {
+        if (button->tag() == 1)
+            UnreadDot::setShown(button, services);
+        else if (button->tag() == 3)
+            UnreadDot::setShown(button, notices);
+    }
+}
+
+void MainViewController::requestAD()
+{
+    NetDataManager::sharedInstance()->fetchADWithCallBack([self = QPointer(this)](const QJsonObject& reply) {
+        if (self)
+            self->adBack(reply);
+    });
+}
+
+void MainViewController::adBack(const QJsonObject& reply)
+{
+    if (!FunctionManager::checkReply(reply, navigationController()))
+        return;
+    ModelsManager::sharedInstance()->setAdArrayWithData(reply.value(QLatin1String("Data")));
+    updateAD();
+}
+
+void MainViewController::updateAD()
+{
+    const QJsonArray ads = ModelsManager::sharedInstance()->adInfoWithType(1);
+    if (ads.isEmpty())
+        return;
+    const int bannerHeight = int(::width(this) * 0.16);
+    if (!m_bannerView) {
+        m_bannerView = new BannerView(
+            QRect(0, int(::height(this)) - bannerHeight, int(::width(this)), bannerHeight), this);
+        m_bannerView->setDelegate(this);
+        m_bannerView->autoRun(true);
+    }
+    m_bannerView->raise();
+    m_bannerView->show();
+    m_bannerView->updateWithArray(ads, QStringLiteral("ADImg"), QString());
+}
+
+void MainViewController::bannerSelectBack(const QJsonObject& advertisement)
+{
+    WebPageOpener::openAdvertisement(navigationController(), advertisement);
+}

@@ -1,0 +1,57 @@
+#pragma once
+
+#include "platform/ScrollView.h"
+
+#include <QPointer>
+#include <QWidget>
+
+class PageControl;
+class QPropertyAnimation;
+class QPushButton;
+
+// The welcome guide: three full-screen pictures paged sideways, with a page indicator, laid over the whole
+// window. Tapping the last picture, or paging on to the empty page after it, fades the guide out and
+// removes it. Only its parent holds it; it deletes itself once faded.
+class GuideView : public QWidget, public ScrollViewDelegate
+{
+    Q_OBJECT
+public:
+    explicit GuideView(const QRect& frame, QWidget* parent = nullptr);
+
+    int totalPage() const { return m_totalPage; }
+    int currentPage() const { return m_currentPage; }
+    ScrollView* scrollView() const { return m_scrollView; }
+    PageControl* pageControl() const { return m_pageControl; }
+    // The clear button over the last picture.
+    QPushButton* closeButton() const { return m_closeButton; }
+
+    // Fades the guide out, then removes and deletes it.
+    void deleteSelf();
+    bool isFading() const { return m_fading; }
+    bool isRemovalPending() const { return m_removalPending; }
+
+    void scrollViewDidScroll(ScrollView* scrollView) override;
+
+    // Where the indicator sits on a screen of this height.
+    static int pageControlY(int screenHeight);
+
+    // The wait before removal once the user pages past the last picture, and the length of the fade
+    // (0.3 s and 0.25 s; tests shorten them).
+    static int removalDelayMs();
+    static void setRemovalDelayMs(int ms);
+    static int fadeDurationMs();
+    static void setFadeDurationMs(int ms);
+
+signals:
+    void fadeStarted();
+
+private:
+    int m_totalPage = 3;
+    int m_currentPage = 0;
+    ScrollView* m_scrollView = nullptr;
+    PageControl* m_pageControl = nullptr;
+    QPushButton* m_closeButton = nullptr;
+    QPointer<QPropertyAnimation> m_fade;
+    bool m_fading = false;
+    bool m_removalPending = false;
+};

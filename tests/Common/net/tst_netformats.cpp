@@ -1,0 +1,175 @@
+#include "Common/net/FormFields.h"
+#include "Common/net/JsonNullRewrite.h"
+#include "Common/net/JsonTextWriter.h"
+#include "Common/net/NetLog.h"
+#include "Common/net/NetResponseManager.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QtTest>
+
+// The text forms the client writes and reads: request JSON, the reply's null rewrite, URL-encoded forms and
+// what reaches the log.
+class TestNetFormats : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void jsonTextHasOneMemberPerLineAndTwoSpaceIndent()
+    {
+        const QJsonObject body{
+            {QStringLiteral("UserID"), QStringLiteral("13800000000")},
+            {QStringLiteral("AsList"),
+             QJsonArray{QJsonObject{{QStringLiteral("DataStr"), QStringLiteral("好")}}, QStringLiteral("x")}},
+            {QStringLiteral("Empty"), QJsonObject()},
+            {QStringLiteral("MaintainUserID"), 12},
+        };
+        // QJsonObject keeps its keys sorted, so the text is deterministic.
+        const QString expected = QStringLiteral("{\n"
+                                                "  \"AsList\" : [\n"
+                                                "    {\n"
+                                                "      \"DataStr\" : \"好\"\n"
+                                                "    },\n"
+                                                "    \"x\"\n"
+                                                "  ],\n"
+                                                "  \"Empty\" : {},\n"
+                                                "  \"MaintainUserID\" : 12,\n"
+                                                "  \"UserID\" : \"13800000000\"\n"
+                                                "}");
+        QCOMPARE(JsonTextWriter::write(body), expected);
+        QCOMPARE(JsonTextWriter::write(QJsonArray()), QStringLiteral("[]"));
+    }
+
+    void jsonTextValues_data()
+    {
+        QTest::addColumn<QJsonValue>("value");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("quote and backslash") << QJsonValue(QStringLiteral("a\"b\\c")) << "\"a\\\"b\\\\c\"";
+        QTest::newRow("control characters")
+            << QJsonValue(QStringLiteral("1\n2\t3\x01")) << "\"1\\n2\\t3\\u0001\"";
+        QTest::newRow("slash and Chinese stay") << QJsonValue(QStringLiteral("a/b 报修")) << "\"a/b 报修\"";
+        QTest::newRow("negative integer") << QJsonValue(-42) << "-42";
+        QTest::newRow("integer beyond 2^53") << QJsonValue(qint64(9007199254740993LL)) << "9007199254740993";
+        QTest::newRow("fraction") << QJsonValue(116.397) << "116.397";
+        QTest::newRow("true") << QJsonValue(true) << "true";
+        QTest::newRow("null") << QJsonValue() << "null";
+    }
+    void jsonTextValues()
+    {
+        QFETCH(QJsonValue, value);
+        QFETCH(QString, text);
+        QCOMPARE(JsonTextWriter::write(value), text);
+    }
+
+    void jsonTextParsesBackToTheSameValue()
+    {
+        const QJsonObject body{{QStringLiteral("k\"ey"), QStringLiteral("v\\al\nue 中文")},
+                               {QStringLiteral("n"), QJsonArray{1, 2.5, false, QJsonValue()}}};
+        const QJsonDocument parsed = QJsonDocument::fromJson(JsonTextWriter::write(body).toUtf8());
+        QCOMPARE(parsed.object(), body);
+    }
+
+    void nullsAtAnyDepthBecomeEmptyTexts()
+    {
+        const QByteArray body = R"({"isSuccess":1,"Result":null,
+            "Data":{"Name":null,"List":[null,"text",{"Deep":[null]}],"Keep":"null"}})";
+        const auto reply = NetResponseManager::parseReply(body);
+        QVERIFY(reply.has_value());
+        QCOMPARE(reply->value("Result"), QJsonValue(QString("")));
+        const QJsonObject data = reply->value("Data").toObject();
+        QCOMPARE(data.value("Name"), QJsonValue(QString("")));
+        QCOMPARE(data.value("List").toArray().at(0), QJsonValue(QString("")));
+        QCOMPARE(data.value("List").toArray().at(1), QJsonValue(QString("text")));
+        QCOMPARE(data.value("List").toArray().at(2).toObject().value("Deep").toArray().at(0),
+                 QJsonValue(QString("")));
+        QCOMPARE(data.value("Keep"), QJsonValue(QString("null")));
+        QCOMPARE(reply->value("isSuccess").toInt(), 1);
+    }
+
+    void textHoldingNullIsUnchanged_data()
+    {
+        QTest::addColumn<QString>("result");
+        QTest::newRow("exactly null") << "null";
+        QTest::newRow("inside a word") << "nullable annulled";
+        QTest::newRow("quoted null") << "say \"null\"";
+    }
+    void textHoldingNullIsUnchanged()
+    {
+        QFETCH(QString, result);
+        const QJsonObject sent{{"isSuccess", 0}, {"Result", result}};
+        const auto reply = NetResponseManager::parseReply(QJsonDocument(sent).toJson());
+        QVERIFY(reply.has_value());
+        QCOMPARE(reply->value("Result").toString(), result);
+    }
+
+    void repliesThatAreNotAnObjectParseToNothing_data()
+    {
+        QTest::addColumn<QByteArray>("body");
+        QTest::newRow("top-level list") << QByteArray(R"([{"isSuccess":1}])");
+        QTest::newRow("scalar") << QByteArray("1");
+        QTest::newRow("bare null") << QByteArray("null");
+        QTest::newRow("html error page") << QByteArray("<html><body>500</body></html>");
+        QTest::newRow("truncated") << QByteArray(R"({"isSuccess":1,"Data":)");
+        QTest::newRow("invalid UTF-8 in a string") << QByteArray("{\"Result\":\"\xff\xfe\"}");
+    }
+    void repliesThatAreNotAnObjectParseToNothing()
+    {
+        QFETCH(QByteArray, body);
+        QVERIFY(!NetResponseManager::parseReply(body).has_value());
+    }
+
+    void urlEncodingKeepsEveryCharacterAsTyped_data()
+    {
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QByteArray>("encoded");
+        QTest::newRow("plus") << "1+1" << QByteArray("1%2B1");
+        QTest::newRow("ampersand") << "a&b" << QByteArray("a%26b");
+        QTest::newRow("equals") << "a=b" << QByteArray("a%3Db");
+        QTest::newRow("hash") << "12#7" << QByteArray("12%237");
+        QTest::newRow("percent") << "100%25" << QByteArray("100%2525");
+        QTest::newRow("space") << "a b" << QByteArray("a%20b");
+        QTest::newRow("Chinese") << "报修" << QByteArray("%E6%8A%A5%E4%BF%AE");
+        QTest::newRow("unreserved stay") << "a-b_c.d~" << QByteArray("a-b_c.d~");
+    }
+    void urlEncodingKeepsEveryCharacterAsTyped()
+    {
+        QFETCH(QString, value);
+        QFETCH(QByteArray, encoded);
+        FormFields fields;
+        fields.set(value, value);
+        QCOMPARE(fields.urlEncoded(), encoded + '=' + encoded);
+        // And the standard decoding gives the typed text back.
+        QCOMPARE(QUrl::fromPercentEncoding(encoded), value);
+    }
+
+    void formFieldsKeepOrderAndReplaceInPlace()
+    {
+        FormFields fields = FormFields::fromObject({{"Session", "s"}, {"VillageID", "5"}, {"Ignored", 3}});
+        fields.set("UserID", "u");
+        fields.set("VillageID", "9");
+        QCOMPARE(fields.size(), 3);
+        QCOMPARE(fields.fields().at(1), std::make_pair(QString("VillageID"), QString("9")));
+        QCOMPARE(fields.urlEncoded(), QByteArray("Session=s&VillageID=9&UserID=u"));
+        QVERIFY(!fields.contains("Ignored"));
+    }
+
+    void secretsAreRedactedAtAnyDepth()
+    {
+        const QJsonObject reply{
+            {"Session", "S-TOKEN"},
+            {"Data", QJsonObject{{"UserPwd", "P1"},
+                                 {"List", QJsonArray{QJsonObject{{"oldPwd", "P2"}}}},
+                                 {"password", "P3"},
+                                 {"UserName", "张三"}}},
+        };
+        const QString text = NetLog::textForLog(reply);
+        for (const char* secret : {"S-TOKEN", "P1", "P2", "P3"})
+            QVERIFY2(!text.contains(QLatin1String(secret)), qPrintable(text));
+        QVERIFY(text.contains(QStringLiteral("张三")));
+        QVERIFY(text.contains(QStringLiteral("UserPwd")));
+    }
+};
+
+QTEST_MAIN(TestNetFormats)
+#include "tst_netformats.moc"
