@@ -110,8 +110,9 @@ void CodeCountdown::refresh()
     const bool enabled = m_button->isEnabled();
     m_button->setText(enabled ? m_normalTitle : m_disabledTitle);
     m_button->setStyleSheet(
-        QStringLiteral("QPushButton { background: rgb(32, 35, 39); color: %1; border: none; border-radius: 4px;"
-                       " font-size: 14px; }"
-                       "QPushButton:disabled { background: rgb(170, 170, 170); color: white; }")
+        QStringLiteral(
+            "QPushButton { background: rgb(32, 35, 39); color: %1; border: none; border-radius: 4px;"
+            " font-size: 14px; }"
+            "QPushButton:disabled { background: rgb(170, 170, 170); color: white; }")
             .arg(m_normalColor.name()));
 }

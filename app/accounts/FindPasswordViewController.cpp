@@ -31,11 +31,13 @@ void FindPasswordViewController::viewDidLoad()
     SuperViewController::viewDidLoad();
     setTitle(QStringLiteral("找回密码"));
 
-    m_phoneField = AccountForm::makeField(this, QRect(20, 24, 280, 44), QStringLiteral("请输入注册时的手机号"));
+    m_phoneField =
+        AccountForm::makeField(this, QRect(20, 24, 280, 44), QStringLiteral("请输入注册时的手机号"));
     m_phoneField->setInputMethodHints(Qt::ImhDialableCharactersOnly);
     m_codeField = AccountForm::makeField(this, QRect(20, 80, 170, 44), QStringLiteral("请输入验证码"));
     m_codeField->setInputMethodHints(Qt::ImhDigitsOnly);
-    m_requestCodeBtn = AccountForm::makeCodeButton(this, QRect(200, 80, 100, 44), QStringLiteral("获取验证码"));
+    m_requestCodeBtn =
+        AccountForm::makeCodeButton(this, QRect(200, 80, 100, 44), QStringLiteral("获取验证码"));
     m_submitBtn = AccountForm::makeMainButton(this, QRect(20, 148, 280, 44), QStringLiteral("下一步"));
     m_countdown = new CodeCountdown(this, m_requestCodeBtn, QColor(128, 128, 128));
 
@@ -58,14 +60,16 @@ void FindPasswordViewController::requestCode()
     }
     m_countdown->start();
     ProgressHud::show(kBusyText);
-    SmsCodeService::sharedService()->getVerificationCode(phone, kZone, [self = QPointer(this), phone](int state) {
-        if (!self)
-            return;
-        // Only a number that a code really went to may have its password reset with that code.
-        if (state == SmsCodeService::CodeSent)
-            self->m_codePhone = phone;
-        self->sendCodeBack(state);
-    });
+    SmsCodeService::sharedService()->getVerificationCode(phone, kZone,
+                                                         [self = QPointer(this), phone](int state) {
+                                                             if (!self)
+                                                                 return;
+                                                             // Only a number that a code really went to may
+                                                             // have its password reset with that code.
+                                                             if (state == SmsCodeService::CodeSent)
+                                                                 self->m_codePhone = phone;
+                                                             self->sendCodeBack(state);
+                                                         });
 }
 
 void FindPasswordViewController::sendCodeBack(int state)
@@ -100,15 +104,16 @@ void FindPasswordViewController::update()
 void FindPasswordViewController::submitAction()
 {
     ProgressHud::show(kBusyText);
-    SmsCodeService::sharedService()->commitVerificationCode(m_codeField->text(), [self = QPointer(this)](int state) {
-        if (!self)
-            return;
-        ProgressHud::dismiss();
-        if (state == SmsCodeService::CodeRight)
-            self->goToModifyPasswordVC();
-        else if (state == SmsCodeService::CodeWrong)
-            Alert::showAlert(QString(), QStringLiteral("验证码错误，请重试"), QStringLiteral("好的"), {});
-    });
+    SmsCodeService::sharedService()->commitVerificationCode(
+        m_codeField->text(), [self = QPointer(this)](int state) {
+            if (!self)
+                return;
+            ProgressHud::dismiss();
+            if (state == SmsCodeService::CodeRight)
+                self->goToModifyPasswordVC();
+            else if (state == SmsCodeService::CodeWrong)
+                Alert::showAlert(QString(), QStringLiteral("验证码错误，请重试"), QStringLiteral("好的"), {});
+        });
 }
 
 void FindPasswordViewController::goToModifyPasswordVC()

@@ -25,10 +25,12 @@ void ModifyPasswordViewController::viewDidLoad()
     SuperViewController::viewDidLoad();
     setTitle(QStringLiteral("密码修改"));
 
-    m_oldPassField = AccountForm::makeField(this, QRect(20, 24, 280, 44), QStringLiteral("请输入原密码"), true);
-    m_newPassField1 =
-        AccountForm::makeField(this, QRect(20, 80, 280, 44), QStringLiteral("请输入6-20位字母或数字新密码"), true);
-    m_newPassField2 = AccountForm::makeField(this, QRect(20, 136, 280, 44), QStringLiteral("请再次输入新密码"), true);
+    m_oldPassField =
+        AccountForm::makeField(this, QRect(20, 24, 280, 44), QStringLiteral("请输入原密码"), true);
+    m_newPassField1 = AccountForm::makeField(this, QRect(20, 80, 280, 44),
+                                             QStringLiteral("请输入6-20位字母或数字新密码"), true);
+    m_newPassField2 =
+        AccountForm::makeField(this, QRect(20, 136, 280, 44), QStringLiteral("请再次输入新密码"), true);
     m_modifyBtn = AccountForm::makeMainButton(this, QRect(20, 204, 280, 44), QStringLiteral("确认修改"));
     connect(m_modifyBtn, &QPushButton::clicked, this, &ModifyPasswordViewController::modifyAction);
     for (QLineEdit* field : {m_oldPassField, m_newPassField1, m_newPassField2})
@@ -56,11 +58,11 @@ void ModifyPasswordViewController::modifyAction()
     }
     AccountForm::endEditing(this);
     ProgressHud::showBlocking(QStringLiteral("修改中,请稍候..."));
-    NetDataManager::sharedInstance()->modifyPassWithOldPass(oldPass, newPass,
-                                                           [self = QPointer(this)](const QJsonObject& reply) {
-                                                               if (self)
-                                                                   self->changeBack(reply);
-                                                           });
+    NetDataManager::sharedInstance()->modifyPassWithOldPass(
+        oldPass, newPass, [self = QPointer(this)](const QJsonObject& reply) {
+            if (self)
+                self->changeBack(reply);
+        });
 }
 
 void ModifyPasswordViewController::changeBack(const QJsonObject& reply)

@@ -37,10 +37,12 @@ void RegisterViewController::viewDidLoad()
     m_phoneField->setInputMethodHints(Qt::ImhDialableCharactersOnly);
     m_verfyCodeField = AccountForm::makeField(this, QRect(20, 80, 170, 44), QStringLiteral("请输入验证码"));
     m_verfyCodeField->setInputMethodHints(Qt::ImhDigitsOnly);
-    m_requestCodeBtn = AccountForm::makeCodeButton(this, QRect(200, 80, 100, 44), QStringLiteral("获取验证码"));
-    m_passwordField1 =
-        AccountForm::makeField(this, QRect(20, 136, 280, 44), QStringLiteral("请输入6-20位字母或数字密码"), true);
-    m_passwordField2 = AccountForm::makeField(this, QRect(20, 192, 280, 44), QStringLiteral("请再次输入密码"), true);
+    m_requestCodeBtn =
+        AccountForm::makeCodeButton(this, QRect(200, 80, 100, 44), QStringLiteral("获取验证码"));
+    m_passwordField1 = AccountForm::makeField(this, QRect(20, 136, 280, 44),
+                                              QStringLiteral("请输入6-20位字母或数字密码"), true);
+    m_passwordField2 =
+        AccountForm::makeField(this, QRect(20, 192, 280, 44), QStringLiteral("请再次输入密码"), true);
     m_registerBtn = AccountForm::makeMainButton(this, QRect(20, 260, 280, 44), QStringLiteral("注册"));
     m_countdown = new CodeCountdown(this, m_requestCodeBtn, Qt::white);
 
@@ -62,14 +64,16 @@ void RegisterViewController::requestCode()
         return;
     }
     ProgressHud::show(QStringLiteral("请稍候..."));
-    SmsCodeService::sharedService()->getVerificationCode(phone, kZone, [self = QPointer(this), phone](int state) {
-        if (!self)
-            return;
-        // Only a number that a code really went to may be registered with that code.
-        if (state == SmsCodeService::CodeSent)
-            self->m_codePhone = phone;
-        self->sendCodeBack(state);
-    });
+    SmsCodeService::sharedService()->getVerificationCode(phone, kZone,
+                                                         [self = QPointer(this), phone](int state) {
+                                                             if (!self)
+                                                                 return;
+                                                             // Only a number that a code really went to may
+                                                             // be registered with that code.
+                                                             if (state == SmsCodeService::CodeSent)
+                                                                 self->m_codePhone = phone;
+                                                             self->sendCodeBack(state);
+                                                         });
 }
 
 void RegisterViewController::sendCodeBack(int state)
@@ -146,19 +150,19 @@ void RegisterViewController::contiueRegiste(const QString& phone)
     }
     AccountForm::endEditing(this);
     ProgressHud::showBlocking(kBusyText);
-    NetDataManager::sharedInstance()->registeWithUserName(phone, password,
-                                                         [self = QPointer(this)](const QJsonObject& reply) {
-                                                             if (self) {
-                                                                 self->registeBack(reply);
-                                                                 return;
-                                                             }
-                                                             // The screen is gone: the message still shows.
-                                                             const QString result = textOf(reply.value(QStringLiteral("Result")));
-                                                             if (FunctionManager::successCodeOf(reply) == 1)
-                                                                 ProgressHud::showSuccess(result);
-                                                             else
-                                                                 ProgressHud::showError(result);
-                                                         });
+    NetDataManager::sharedInstance()->registeWithUserName(
+        phone, password, [self = QPointer(this)](const QJsonObject& reply) {
+            if (self) {
+                self->registeBack(reply);
+                return;
+            }
+            // The screen is gone: the message still shows.
+            const QString result = textOf(reply.value(QStringLiteral("Result")));
+            if (FunctionManager::successCodeOf(reply) == 1)
+                ProgressHud::showSuccess(result);
+            else
+                ProgressHud::showError(result);
+        });
 }
 
 void RegisterViewController::registeBack(const QJsonObject& reply)

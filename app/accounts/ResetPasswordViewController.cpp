@@ -18,9 +18,10 @@ void ResetPasswordViewController::viewDidLoad()
     SuperViewController::viewDidLoad();
     setTitle(QStringLiteral("设置密码"));
 
-    m_password1 =
-        AccountForm::makeField(this, QRect(20, 24, 280, 44), QStringLiteral("请输入6-20位字母或数字新密码"), true);
-    m_password2 = AccountForm::makeField(this, QRect(20, 80, 280, 44), QStringLiteral("请再次输入新密码"), true);
+    m_password1 = AccountForm::makeField(this, QRect(20, 24, 280, 44),
+                                         QStringLiteral("请输入6-20位字母或数字新密码"), true);
+    m_password2 =
+        AccountForm::makeField(this, QRect(20, 80, 280, 44), QStringLiteral("请再次输入新密码"), true);
     m_submitBtn = AccountForm::makeMainButton(this, QRect(20, 148, 280, 44), QStringLiteral("确定"));
     connect(m_submitBtn, &QPushButton::clicked, this, &ResetPasswordViewController::submitAction);
     for (QLineEdit* field : {m_password1, m_password2})
@@ -42,11 +43,11 @@ void ResetPasswordViewController::submitAction()
     AccountForm::endEditing(this);
     // The reset changes the account: the mask keeps a second tap from sending it twice.
     ProgressHud::showBlocking(QStringLiteral("请稍候..."));
-    NetDataManager::sharedInstance()->resetPasswordWithPhone(m_phone, password,
-                                                            [self = QPointer(this)](const QJsonObject& reply) {
-                                                                if (self)
-                                                                    self->resetBack(reply);
-                                                            });
+    NetDataManager::sharedInstance()->resetPasswordWithPhone(
+        m_phone, password, [self = QPointer(this)](const QJsonObject& reply) {
+            if (self)
+                self->resetBack(reply);
+        });
 }
 
 void ResetPasswordViewController::resetBack(const QJsonObject& reply)

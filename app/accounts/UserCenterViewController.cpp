@@ -53,8 +53,9 @@ void UserCenterViewController::viewDidLoad()
 
     updateHeadView();
 
-    m_dataArray = QJsonArray{row(QStringLiteral("切换房产"), SwitchHouse), row(QStringLiteral("个人信息"), Profile),
-                             row(QStringLiteral("密码修改"), ChangePassword)};
+    m_dataArray =
+        QJsonArray{row(QStringLiteral("切换房产"), SwitchHouse), row(QStringLiteral("个人信息"), Profile),
+                   row(QStringLiteral("密码修改"), ChangePassword)};
     const std::optional<HouseInfo> house = ModelsManager::sharedInstance()->userInfo().currentHouse();
     if (house && house->canEditHouseOwner != 0)
         m_dataArray.append(row(QStringLiteral("房主列表"), HouseOwners));
@@ -103,7 +104,8 @@ void UserCenterViewController::updateHeadView()
         auto* ringView = new QLabel(head);
         ringView->setPixmap(ring);
         ringView->resize(ringSize);
-        ringView->move(head->width() / 2 - ringSize.width() / 2, kHeadHeight / 2 - 15 - ringSize.height() / 2);
+        ringView->move(head->width() / 2 - ringSize.width() / 2,
+                       kHeadHeight / 2 - 15 - ringSize.height() / 2);
 
         m_photoView = new QLabel(ringView);
         m_photoView->setGeometry((ringSize.width() - kPhotoSize) / 2, (ringSize.height() - kPhotoSize) / 2,
@@ -149,7 +151,8 @@ int UserCenterViewController::numberOfRowsInSection(TableView*, int)
     return int(m_dataArray.size());
 }
 
-TableViewCell* UserCenterViewController::cellForRowAtIndexPath(TableView* tableView, const IndexPath& indexPath)
+TableViewCell* UserCenterViewController::cellForRowAtIndexPath(TableView* tableView,
+                                                               const IndexPath& indexPath)
 {
     TableViewCell* cell = tableView->dequeueReusableCellWithIdentifier(kCellId);
     cell->setAccessory(TableViewCell::Accessory::DisclosureIndicator);

@@ -7,6 +7,7 @@
 #include <QPointer>
 
 class QLabel;
+class QPushButton;
 
 // The resident's personal centre: a header with the photo and the name, the rows (switch house, profile,
 // password change, the co-owners when the current house allows it, the welcome guide again, about) and the
