@@ -19,18 +19,9 @@ void clearOverrides();
 // Reads overrides from the environment: KESTRUNE_<NAME> in upper snake case, e.g. KESTRUNE_SERVER_BASE_URL.
 void applyEnvironmentOverrides();
 
-inline QString serverBaseURL()
-{
-    return value(QStringLiteral("ServerBaseURL"));
-}
-inline QString mallBaseURL()
-{
-    return value(QStringLiteral("MallBaseURL"));
-}
+inline QString serverBaseURL() { return value(QStringLiteral("ServerBaseURL")); }
+inline QString mallBaseURL() { return value(QStringLiteral("MallBaseURL")); }
 // A code that registration accepts without asking the SMS service; empty (the default) lets no code skip it.
-inline QString masterVerifyCode()
-{
-    return value(QStringLiteral("MasterVerifyCode"));
-}
+inline QString masterVerifyCode() { return value(QStringLiteral("MasterVerifyCode")); }
 
 } // namespace BuildSettings
