@@ -28,10 +28,10 @@ struct RecoveryStage : Stage
             return nullptr;
         screen->codeField()->setText("246810");
         QTest::mouseClick(screen->submitBtn(), Qt::LeftButton);
-        QTest::qWaitFor(
-            [this] { return qobject_cast<ResetPasswordViewController*>(t.nav()->topViewController()); },
-            5000);
-        return qobject_cast<ResetPasswordViewController*>(t.nav()->topViewController());
+        const auto top = [this] {
+            return qobject_cast<ResetPasswordViewController*>(t.nav()->topViewController());
+        };
+        return QTest::qWaitFor([&top] { return top() != nullptr; }, 5000) ? top() : nullptr;
     }
     QPointer<FindPasswordViewController> screen;
 };
