@@ -55,10 +55,12 @@ class TestDemoAccountRoad : public QObject
     SampleServerProcess m_server;
 
     // A resident sign-in on a new login screen; the overlay's text afterwards.
-    QString signIn(ScreenTest& t, const QString& phone, const QString& pass)
+    QString signIn(ScreenTest& t, const QString& phone, const QString& pass, bool staff = false)
     {
         auto* login = new LoginViewController;
         t.push(login);
+        // The type is chosen every time: the screen preselects the last one signed in.
+        QTest::mouseClick(staff ? login->buttonAdmin() : login->buttonOwner(), Qt::LeftButton);
         login->phoneField()->setText(phone);
         login->passField()->setText(pass);
         QTest::mouseClick(login->loginBtn(), Qt::LeftButton);
@@ -184,13 +186,25 @@ private slots:
         QCOMPARE(t.nav()->topViewController(), reg);
     }
 
+    void aDemoAccountRecoversItsPassword_data()
+    {
+        QTest::addColumn<bool>("staff");
+        QTest::addColumn<QString>("phone");
+        QTest::addColumn<QString>("next"); // the screen that follows the sign-in
+        QTest::newRow("resident with three houses") << false << "13800000003"
+                                                    << "HousesListViewController";
+        QTest::newRow("repair worker") << true << "13900000002"
+                                       << "CourtListViewController";
+    }
+
     void aDemoAccountRecoversItsPassword()
     {
-        const QString phone = QStringLiteral("13800000003");
+        QFETCH(bool, staff);
+        QFETCH(QString, phone);
+        QFETCH(QString, next);
         ScreenTest t;
         auto* login = new LoginViewController;
         t.push(login);
-        // Before: the canned account answers by account alone.
         QTest::mouseClick(login->forgotPassBtn(), Qt::LeftButton);
         auto* find = qobject_cast<FindPasswordViewController*>(t.nav()->topViewController());
         QVERIFY(find);
@@ -206,12 +220,34 @@ private slots:
         QCOMPARE(ProgressHud::text(), QStringLiteral("密码重置成功"));
         QCOMPARE(t.nav()->topViewController(), login);
 
-        QCOMPARE(signIn(t, phone, "123456"), QStringLiteral("账号或密码错误"));
-        QCOMPARE(signIn(t, phone, "found789"), QString());
-        // Three houses: the house list follows.
-        QVERIFY(qobject_cast<HousesListViewController*>(t.nav()->topViewController()));
-        // Other demo accounts still sign in as before.
+        // The canned password no longer signs the account in; the new one does.
+        QCOMPARE(signIn(t, phone, "123456", staff), QStringLiteral("账号或密码错误"));
+        QCOMPARE(signIn(t, phone, "found789", staff), QString());
+        QCOMPARE(QString::fromLatin1(t.nav()->topViewController()->metaObject()->className()), next);
+        // The other demo accounts sign in as before.
         QCOMPARE(signIn(t, "13800000001", "123456"), QString());
+    }
+
+    void aNumberWithoutAccountCannotBeReset()
+    {
+        ScreenTest t;
+        auto* login = new LoginViewController;
+        t.push(login);
+        QTest::mouseClick(login->forgotPassBtn(), Qt::LeftButton);
+        auto* find = qobject_cast<FindPasswordViewController*>(t.nav()->topViewController());
+        QVERIFY(find);
+        QVERIFY(askCode(find->phoneField(), find->requestCodeBtn(), "13799999999"));
+        find->codeField()->setText(kDemoCode);
+        QTest::mouseClick(find->submitBtn(), Qt::LeftButton);
+        QTRY_VERIFY(qobject_cast<ResetPasswordViewController*>(t.nav()->topViewController()));
+        auto* reset = qobject_cast<ResetPasswordViewController*>(t.nav()->topViewController());
+        reset->password1()->setText("found789");
+        reset->password2()->setText("found789");
+        QTest::mouseClick(reset->submitBtn(), Qt::LeftButton);
+        QVERIFY(settled());
+        QCOMPARE(ProgressHud::state(), ProgressHud::State::Error);
+        QCOMPARE(ProgressHud::text(), QStringLiteral("该手机号未注册"));
+        QCOMPARE(t.nav()->topViewController(), reset);
     }
 };
 
