@@ -218,7 +218,7 @@ public:
     CallbackRequest* maintenanceDeviceWithId(const QString& deviceId, const QString& remark, qint64 status,
                                              CallbackBlock callBack);
     CallbackRequest* deleteMaintanceWithIds(const QString& ids, CallbackBlock callBack);
-    // The months ("yyyy-MM") are not carried by the request: the server's fee action takes none.
+    // The months ("yyyy-MM") go as "StartTime" and "EndTime" (each only when given).
     CallbackRequest* fetchPayListWithStartTime(const QString& startTime, const QString& endTime,
                                                CallbackBlock callBack);
     CallbackRequest* fetchPhoneListWithCallBack(CallbackBlock callBack);

@@ -240,14 +240,14 @@ CallbackRequest* NetDataManager::deleteMaintanceWithIds(const QString& ids, Call
 CallbackRequest* NetDataManager::fetchPayListWithStartTime(const QString& startTime, const QString& endTime,
                                                            CallbackBlock callBack)
 {
-    // The fee action of the server takes no months; the screen shows the rows as they come.
-    Q_UNUSED(startTime);
-    Q_UNUSED(endTime);
     QJsonObject body = createDicWithHead();
     setText(body, QStringLiteral("UserID"), resident().userId);
     const auto house = resident().currentHouse();
     if (house && house->houseId != 0)
         body.insert(QStringLiteral("HouseID"), number(house->houseId));
+    // The period searched; a server that ignores it answers every record as before.
+    setText(body, QStringLiteral("StartTime"), startTime);
+    setText(body, QStringLiteral("EndTime"), endTime);
     return sendJson(56, body, std::move(callBack));
 }
 

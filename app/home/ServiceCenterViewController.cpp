@@ -11,6 +11,7 @@
 
 #include <QJsonObject>
 #include <QLabel>
+#include <QPushButton>
 
 namespace {
 const QString cellIdentifier = QStringLiteral("cell");
@@ -51,6 +52,28 @@ void ServiceCenterViewController::viewDidLoad()
 
     NotificationCenter::defaultCenter().addObserver(this, QStringLiteral("updateNoReadInfo"),
                                                     [this](const Notification&) { updateNotRead(); });
+
+    // Residents find the property office's numbers here.
+    if (TileScreens::isRegistered(QStringLiteral("PhoneListViewController"))) {
+        auto* phones = new QPushButton(QStringLiteral("电话"));
+        phones->setFixedSize(60, 44);
+        phones->setFlat(true);
+        QFont font = phones->font();
+        font.setPixelSize(16);
+        phones->setFont(font);
+        phones->setStyleSheet(QStringLiteral("QPushButton { color: white; border: none; background: transparent; }"));
+        connect(phones, &QPushButton::clicked, this, [this] {
+            Screen* list = TileScreens::make(QStringLiteral("PhoneListViewController"));
+            if (!list)
+                return;
+            list->setTitle(QStringLiteral("服务电话"));
+            if (NavigationController* nav = navigationController())
+                nav->push(list, true);
+            else
+                list->deleteLater();
+        });
+        navigationItem()->setRightBarButton(phones);
+    }
 }
 
 void ServiceCenterViewController::resizeEvent(QResizeEvent* event)

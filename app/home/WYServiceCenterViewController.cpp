@@ -20,6 +20,8 @@ void WYServiceCenterViewController::viewDidLoad()
 {
     ServiceCenterViewController::viewDidLoad();
     setTitle(QStringLiteral("服务中心"));
+    // The phone list is the residents'.
+    navigationItem()->setRightBarButton(nullptr);
     setTypeArray(QJsonArray{typeRow(QStringLiteral("报修单管理"), 1), typeRow(QStringLiteral("投诉管理"), 2),
                             typeRow(QStringLiteral("咨询管理"), 3), typeRow(QStringLiteral("其他"), 4)});
     if (UITableViewCus* table = tableView())

@@ -1,0 +1,20 @@
+#include "app/home/OfficeScreens.h"
+
+#include "app/home/TileScreens.h"
+#include "office/devices/DeviceListViewController.h"
+#include "office/devices/MyDeviceListViewController.h"
+#include "office/fees/PhoneListViewController.h"
+
+namespace OfficeScreens {
+
+void registerScreens()
+{
+    TileScreens::registerScreen(QStringLiteral("DeviceListViewController"),
+                                [](const QVariantMap&) -> Screen* { return new DeviceListViewController; });
+    TileScreens::registerScreen(QStringLiteral("MyDeviceListViewController"),
+                                [](const QVariantMap&) -> Screen* { return new MyDeviceListViewController; });
+    TileScreens::registerScreen(QStringLiteral("PhoneListViewController"),
+                                [](const QVariantMap&) -> Screen* { return new PhoneListViewController; });
+}
+
+} // namespace OfficeScreens
