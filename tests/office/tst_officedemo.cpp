@@ -1,0 +1,153 @@
+#include "app/accounts/CourtListViewController.h"
+#include "office/devices/AddDeviceViewController.h"
+#include "office/devices/DeviceListCell.h"
+#include "office/devices/DeviceListViewController.h"
+#include "office/devices/MaintenanceViewController.h"
+#include "office/devices/MyDeviceListViewController.h"
+#include "platform/BuildSettings.h"
+#include "service/shared/PersonsListViewController.h"
+#include "tests/office/OfficeStage.h"
+#include "tests/support/SampleServerProcess.h"
+
+#include <QLineEdit>
+#include <QtTest>
+
+using namespace SignIn;
+using namespace OfficeStage;
+
+namespace {
+// Signs the account in on the login screen; a staff member with several estates takes the first.
+bool signIn(ScreenTest& t, const QString& phone, bool staff)
+{
+    MainPosts posts;
+    auto* login = new LoginViewController;
+    t.push(login);
+    if (staff)
+        QTest::mouseClick(login->buttonAdmin(), Qt::LeftButton);
+    login->phoneField()->setText(phone);
+    login->passField()->setText("123456");
+    QTest::mouseClick(login->loginBtn(), Qt::LeftButton);
+    if (!QTest::qWaitFor([&] {
+            return posts.count == 1 || qobject_cast<CourtListViewController*>(t.nav()->topViewController());
+        }))
+        return false;
+    if (auto* picker = qobject_cast<CourtListViewController*>(t.nav()->topViewController())) {
+        if (!QTest::qWaitFor([&] { return picker->tableView()->numberOfRowsInSection(0) > 0; }))
+            return false;
+        picker->tableView()->selectRowAtIndexPath({0, 0});
+    }
+    return posts.count == 1;
+}
+
+int rowNamed(DeviceListViewController* list, const QString& name)
+{
+    for (int i = 0; i < list->dataArray().size(); ++i) {
+        if (list->dataArray().at(i).toObject().value("EquipmentName").toString() == name)
+            return i;
+    }
+    return -1;
+}
+
+bool choose(ScreenTest& t, QPushButton* button, const QString& title)
+{
+    QTest::mouseClick(button, Qt::LeftButton);
+    return t.pressAlertButton(title);
+}
+} // namespace
+
+// The office roads walked across the demo accounts against the sample server as `./run demo` runs it.
+class TestOfficeDemo : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+    SampleServerProcess m_server;
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_dir.isValid());
+        QVERIFY(setUpProgram(QStringLiteral("Kestrune-test-officedemo"), m_dir.filePath("settings")));
+        QVERIFY2(m_server.start(), qPrintable(m_server.errorString()));
+        BuildSettings::setOverride(QStringLiteral("ServerBaseURL"), m_server.baseUrl());
+    }
+
+    void init() { freshStart(m_dir); }
+    void cleanup() { QVERIFY(finish()); }
+
+    void cleanupTestCase()
+    {
+        m_server.stop();
+        BuildSettings::clearOverride(QStringLiteral("ServerBaseURL"));
+    }
+
+    void aDeviceAddedIsMaintainedByItsMaintainer()
+    {
+        const QString name = QStringLiteral("东门道闸%1").arg(QDateTime::currentMSecsSinceEpoch() % 100000);
+        {
+            ScreenTest t;
+            QVERIFY(signIn(t, "13900000001", true));
+            auto* list = new DeviceListViewController;
+            t.push(list);
+            QTRY_VERIFY(!list->dataArray().isEmpty());
+            QCOMPARE(rowNamed(list, name), -1);
+            list->rightBtnCallback();
+            auto* form = qobject_cast<AddDeviceViewController*>(t.nav()->topViewController());
+            QVERIFY(form);
+            QTRY_VERIFY(!form->typeArray().isEmpty());
+            QVERIFY(choose(t, form->deviceTypeBtn(), "监控门禁"));
+            form->deviceNameField()->setText(name);
+            QVERIFY(choose(t, form->cycleBtn(), "月维护"));
+            QTest::mouseClick(form->workerBtn(), Qt::LeftButton);
+            auto* picker = qobject_cast<PersonsListViewController*>(t.nav()->topViewController());
+            QVERIFY(picker);
+            QTRY_VERIFY(!picker->personArray().isEmpty());
+            QCOMPARE(picker->personArray().first().toObject().value("UserID").toString(), QStringLiteral("13900000002"));
+            picker->tableView()->selectRowAtIndexPath({0, 0});
+            QTRY_COMPARE(t.nav()->topViewController(), form);
+            QTest::mouseClick(form->submitBtn(), Qt::LeftButton);
+            QTRY_COMPARE(t.nav()->topViewController(), list);
+            QTRY_VERIFY(rowNamed(list, name) >= 0);
+            QCOMPARE(list->dataArray().at(rowNamed(list, name)).toObject().value("MaintainUserName").toString(),
+                     QStringLiteral("钱师傅"));
+        }
+        freshStart(m_dir);
+        {
+            ScreenTest t;
+            QVERIFY(signIn(t, "13900000002", true));
+            auto* mine = new MyDeviceListViewController;
+            t.push(mine);
+            QTRY_VERIFY(rowNamed(mine, name) >= 0);
+            const int row = rowNamed(mine, name);
+            auto* cell = static_cast<DeviceListCell*>(cells<DeviceListCell>(mine->tableView()).at(row));
+            QCOMPARE(cell->mainStatusLabel()->text(), QStringLiteral("未维护"));
+            mine->tableView()->selectRowAtIndexPath({0, row});
+            auto* entry = qobject_cast<MaintenanceViewController*>(t.nav()->topViewController());
+            QVERIFY(entry);
+            QVERIFY(entry->submitBtn()->isVisible());
+            QTest::mouseClick(entry->submitBtn(), Qt::LeftButton);
+            QVERIFY(t.pressAlertButton("提交"));
+            QTRY_COMPARE(t.nav()->topViewController(), mine);
+            QTRY_COMPARE(static_cast<DeviceListCell*>(cells<DeviceListCell>(mine->tableView()).at(row))
+                             ->mainStatusLabel()
+                             ->text(),
+                         QStringLiteral("已维护"));
+        }
+        freshStart(m_dir);
+        {
+            ScreenTest t;
+            QVERIFY(signIn(t, "13900000001", true));
+            auto* list = new DeviceListViewController;
+            t.push(list);
+            QTRY_VERIFY(rowNamed(list, name) >= 0);
+            const int row = rowNamed(list, name);
+            QCOMPARE(static_cast<DeviceListCell*>(cells<DeviceListCell>(list->tableView()).at(row))
+                         ->mainStatusLabel()
+                         ->text(),
+                     QStringLiteral("已维护"));
+        }
+    }
+};
+
+QTEST_MAIN(TestOfficeDemo)
+#include "tst_officedemo.moc"
