@@ -9,9 +9,9 @@
 
 #include <optional>
 
-class QLabel;
-class QLineEdit;
-class QPushButton;
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
 
 // Registers a new device ("添加设备") or changes a registered one ("修改设备", when infoDic is set before the
 // form loads): type from the server's list, name, cycle, maintainer from the person picker and, when

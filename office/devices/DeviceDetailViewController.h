@@ -7,8 +7,9 @@
 #include <QJsonObject>
 #include <QPointer>
 
-class DeviceDetailHeadView;
-class QPushButton;
+#include "office/devices/DeviceDetailHeadView.h"
+
+#include <QPushButton>
 
 // One device with its maintenance records ("设备详情"); "修改" opens the device form on it, "删除" deletes it
 // after a confirmation.

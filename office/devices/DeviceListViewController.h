@@ -7,7 +7,7 @@
 #include <QJsonObject>
 #include <QPointer>
 
-class RefreshControl;
+#include "platform/RefreshControl.h"
 
 // Every device the server lists for the staff member ("设备维护"), with "添加" for a new one; a row opens the
 // device's detail. The rows are fetched again each time the list comes into view, so what the screens above

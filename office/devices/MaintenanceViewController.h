@@ -5,10 +5,11 @@
 #include <QJsonObject>
 #include <QPointer>
 
-class DeviceDetailHeadView;
-class PlaceholderTextView;
-class QLabel;
-class QPushButton;
+#include "Common/views/PlaceholderTextView.h"
+#include "office/devices/DeviceDetailHeadView.h"
+
+#include <QLabel>
+#include <QPushButton>
 
 // Where a maintainer records a maintenance of one device ("维护设备"): a remark and one of two outcomes,
 // each confirmed before it is sent. A device already maintained for this cycle shows only its summary.

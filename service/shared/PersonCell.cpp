@@ -33,8 +33,9 @@ void PersonCell::setPhotoPath(const QString& path, bool shown)
     m_photo->setVisible(shown);
     if (!shown)
         return;
-    const QString address = FunctionManager::fullPathWithUrl(path);
-    ImageLoader::shared().setImage(m_photo, QUrl(address), QStringLiteral("defaultIcon"));
+    // Without a photo of its own the row keeps the placeholder.
+    const QUrl address = path.isEmpty() ? QUrl() : QUrl(FunctionManager::fullPathWithUrl(path));
+    ImageLoader::shared().setImage(m_photo, address, QStringLiteral("defaultIcon"));
 }
 
 void PersonCell::setChecked(bool checked)

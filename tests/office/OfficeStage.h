@@ -71,13 +71,16 @@ inline QString overlay()
     return ProgressHud::isVisible() ? ProgressHud::text() : QString();
 }
 
-template <class Cell> QList<Cell*> cells(TableView* table)
+// Reads every row of section 0 as shown, scrolling it into view first (cells are reused, so each is read
+// while it shows its row).
+template <class Cell, class Read> QStringList readRows(TableView* table, Read read)
 {
-    QList<Cell*> list;
+    QStringList list;
     for (int row = 0; row < table->numberOfRowsInSection(0); ++row) {
         table->scrollToRowAtIndexPath({0, row});
         table->layoutIfNeeded();
-        list << static_cast<Cell*>(table->cellForRowAtIndexPath({0, row}));
+        auto* cell = static_cast<Cell*>(table->cellForRowAtIndexPath({0, row}));
+        list << (cell ? read(cell) : QStringLiteral("<not shown>"));
     }
     return list;
 }

@@ -21,7 +21,11 @@ const QString kRecordsPath = QStringLiteral("services/GetMaintainRecord.ashx");
 const QString kDeletePath = QStringLiteral("services/DelEquipment.ashx");
 const QString kMaintainPath = QStringLiteral("services/MaintainEquipment.ashx");
 const QString kTypesPath = QStringLiteral("services/GetEquipmentType.ashx");
-const QDateTime kNow(QDate(2025, 1, 1), QTime(10, 0, 0));
+// Made after the test has fixed the time zone.
+QDateTime fixedNow()
+{
+    return QDateTime(QDate(2025, 1, 1), QTime(10, 0, 0));
+}
 
 QJsonObject device(const QJsonObject& changes = {})
 {
@@ -94,7 +98,7 @@ private slots:
     {
         freshStart(m_dir);
         signInStaff();
-        DeviceCodes::setClock([] { return kNow; });
+        DeviceCodes::setClock([] { return fixedNow(); });
     }
 
     void cleanup()
@@ -223,6 +227,7 @@ private slots:
         Stage s;
         auto* detail = s.openDetail(device(), reply);
         QVERIFY(s.server.waitForRequestsTo(kRecordsPath, 1));
+        QTRY_COMPARE(NetDataManager::sharedInstance()->runningCount(), 0);
         QTRY_COMPARE(OfficeStage::overlay(), overlay);
         QCOMPARE(detail->tableView()->numberOfRowsInSection(0), rows);
         for (int row = 0; row < rows; ++row)
@@ -262,7 +267,7 @@ private slots:
     void theLastOutcomeConfirmedIsSent()
     {
         Stage s;
-        auto* entry = s.openEntry(device({{"NextMaintainTime", ""}}));
+        QPointer<MaintenanceViewController> entry = s.openEntry(device({{"NextMaintainTime", ""}}));
         QTest::mouseClick(entry->submitBtn(), Qt::LeftButton);
         Alert* alert = s.t.waitForAlert();
         QVERIFY(alert);
@@ -282,7 +287,7 @@ private slots:
         QCOMPARE(r.json.value("Contents").toString(), QString());
         QCOMPARE(r.json.value("MaintainUserID").toString(), QStringLiteral("13900000001"));
         QVERIFY(!r.json.contains("UserID"));
-        QTRY_COMPARE(s.t.nav()->count(), 1);
+        QTRY_VERIFY(!entry);
         QCOMPARE(OfficeStage::overlay(), QStringLiteral("提交成功"));
     }
 

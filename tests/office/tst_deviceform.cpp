@@ -51,8 +51,8 @@ struct Stage
         t.push(form);
         if (!server.waitForRequestsTo(kTypesPath, 1))
             return nullptr;
-        if (types)
-            QTRY_COMPARE_WITH_TIMEOUT(form->typeArray().size(), kTypes.size(), 5000);
+        if (types && !QTest::qWaitFor([this] { return form->typeArray().size() == kTypes.size(); }))
+            return nullptr;
         return form;
     }
     // Opens a sheet with the button and presses the entry titled `choice`; the titles shown in `shown`.
@@ -120,7 +120,7 @@ private slots:
         QVERIFY(s.choose(s.form->deviceTypeBtn(), "监控门禁", &shown));
         QCOMPARE(shown, (QStringList{"电梯", "监控门禁", "取消"}));
         QCOMPARE(s.form->deviceTypeBtn()->text(), QStringLiteral("设备类型：监控门禁"));
-        QTest::keyClicks(s.form->deviceNameField(), "东门道闸");
+        s.form->deviceNameField()->insert(QStringLiteral("东门道闸"));
         QVERIFY(s.choose(s.form->cycleBtn(), "季维护", &shown));
         QCOMPARE(shown, (QStringList{"周维护", "月维护", "季维护", "年维护", "取消"}));
         QCOMPARE(s.form->cycleBtn()->text(), QStringLiteral("维护周期：季维护"));
@@ -149,7 +149,7 @@ private slots:
         choosePerson(s, QJsonObject{{"UserID", "13900000002"}, {"UserName", "钱师傅"}, {"UserPic", ""}});
         QCOMPARE(s.form->workerBtn()->text(), QStringLiteral("维护人：钱师傅"));
         QVERIFY(s.choose(s.form->deviceTypeBtn(), "电梯"));
-        QTest::keyClicks(s.form->deviceNameField(), "客梯");
+        s.form->deviceNameField()->insert(QStringLiteral("客梯"));
         QVERIFY(s.choose(s.form->cycleBtn(), "年维护"));
         s.submit();
         const FixtureRequest r = ScreenTest::awaitRequest(s.server, kAddPath);
@@ -169,7 +169,7 @@ private slots:
         QCOMPARE(s.form->typeCode(), qint64(1));
         s.submit();
         QCOMPARE(overlay(), QStringLiteral("请输入设备名"));
-        QTest::keyClicks(s.form->deviceNameField(), "客梯");
+        s.form->deviceNameField()->insert(QStringLiteral("客梯"));
         s.submit();
         QCOMPARE(overlay(), QStringLiteral("请选择维护周期"));
         QVERIFY(s.choose(s.form->cycleBtn(), "月维护"));
@@ -193,7 +193,7 @@ private slots:
         QStringList shown;
         QVERIFY(s.choose(s.form->deviceTypeBtn(), "取消", &shown));
         QCOMPARE(shown, QStringList{"取消"});
-        QTest::keyClicks(s.form->deviceNameField(), "客梯");
+        s.form->deviceNameField()->insert(QStringLiteral("客梯"));
         QVERIFY(s.choose(s.form->cycleBtn(), "周维护"));
         s.submit();
         QCOMPARE(overlay(), QStringLiteral("请选择设备类型"));
@@ -208,7 +208,7 @@ private slots:
         QVERIFY(s.open());
         QCOMPARE(s.form->courtBtn()->text(), QStringLiteral("小区：翠湖花园"));
         QVERIFY(s.choose(s.form->deviceTypeBtn(), "电梯"));
-        QTest::keyClicks(s.form->deviceNameField(), "客梯");
+        s.form->deviceNameField()->insert(QStringLiteral("客梯"));
         QVERIFY(s.choose(s.form->cycleBtn(), "周维护"));
         s.submit();
         const FixtureRequest r = ScreenTest::awaitRequest(s.server, kAddPath);
@@ -251,7 +251,7 @@ private slots:
         QCOMPARE(s.form->deviceNameField()->text(), QStringLiteral("1号楼客梯"));
         // The change carries no name, so the name cannot be edited.
         QVERIFY(s.form->deviceNameField()->isReadOnly());
-        QTest::keyClicks(s.form->deviceNameField(), "改");
+        QTest::keyClicks(s.form->deviceNameField(), "x");
         QCOMPARE(s.form->deviceNameField()->text(), QStringLiteral("1号楼客梯"));
         QCOMPARE(s.form->cycleBtn()->text(), cycleTitle);
         QCOMPARE(s.form->enableBtn()->text(), stateTitle);
@@ -327,6 +327,7 @@ private slots:
         s.form = new AddDeviceViewController;
         s.t.push(s.form);
         QVERIFY(s.server.waitForRequestsTo(kTypesPath, 1));
+        QTRY_COMPARE(NetDataManager::sharedInstance()->runningCount(), 0);
         QTRY_COMPARE(OfficeStage::overlay(), overlay);
         if (intOf(reply.value("isSuccess")) == -2) {
             QVERIFY(qobject_cast<LoginViewController*>(s.t.nav()->topViewController()));
@@ -347,6 +348,7 @@ private slots:
         m.server.setJsonReply(kModifyPath, reply);
         m.submit();
         QVERIFY(m.server.waitForRequestsTo(kModifyPath, 1));
+        QTRY_COMPARE(NetDataManager::sharedInstance()->runningCount(), 0);
         QTRY_COMPARE(OfficeStage::overlay(), overlay);
         QCOMPARE(m.form && m.t.nav()->topViewController() == m.form, intOf(reply.value("isSuccess")) != 1);
     }

@@ -17,7 +17,11 @@ using namespace OfficeStage;
 
 namespace {
 const QString kListPath = QStringLiteral("services/GetEquipment.ashx");
-const QDateTime kNow(QDate(2025, 1, 1), QTime(10, 0, 0));
+// Made after the test has fixed the time zone.
+QDateTime fixedNow()
+{
+    return QDateTime(QDate(2025, 1, 1), QTime(10, 0, 0));
+}
 
 QJsonObject device(int id, const QString& name, const QString& next, const QJsonValue& state = "1")
 {
@@ -32,10 +36,7 @@ QJsonObject device(int id, const QString& name, const QString& next, const QJson
 
 QStringList column(TableView* table, QLabel* (DeviceListCell::*label)() const)
 {
-    QStringList texts;
-    for (DeviceListCell* cell : cells<DeviceListCell>(table))
-        texts << (cell ? (cell->*label)()->text() : QStringLiteral("<not shown>"));
-    return texts;
+    return readRows<DeviceListCell>(table, [label](DeviceListCell* cell) { return (cell->*label)()->text(); });
 }
 
 struct Stage
@@ -76,7 +77,7 @@ private slots:
     {
         freshStart(m_dir);
         signInStaff();
-        DeviceCodes::setClock([] { return kNow; });
+        DeviceCodes::setClock([] { return fixedNow(); });
     }
 
     void cleanup()
@@ -229,7 +230,7 @@ private slots:
         QVERIFY(s.server.waitForRequestsTo(kListPath, 2));
         QTRY_VERIFY(!list->refreshControl()->isRefreshing());
         QCOMPARE(column(list->tableView(), &DeviceListCell::nameLabel), names);
-        QCOMPARE(overlay(), overlay);
+        QCOMPARE(OfficeStage::overlay(), overlay);
         QCOMPARE(qobject_cast<LoginViewController*>(s.t.nav()->topViewController()) != nullptr, toLogin);
     }
 };

@@ -48,6 +48,12 @@ int rowNamed(DeviceListViewController* list, const QString& name)
     return -1;
 }
 
+QStringList status(DeviceListViewController* list)
+{
+    return readRows<DeviceListCell>(list->tableView(),
+                                    [](DeviceListCell* cell) { return cell->mainStatusLabel()->text(); });
+}
+
 bool choose(ScreenTest& t, QPushButton* button, const QString& title)
 {
     QTest::mouseClick(button, Qt::LeftButton);
@@ -119,8 +125,7 @@ private slots:
             t.push(mine);
             QTRY_VERIFY(rowNamed(mine, name) >= 0);
             const int row = rowNamed(mine, name);
-            auto* cell = static_cast<DeviceListCell*>(cells<DeviceListCell>(mine->tableView()).at(row));
-            QCOMPARE(cell->mainStatusLabel()->text(), QStringLiteral("未维护"));
+            QCOMPARE(status(mine).at(row), QStringLiteral("未维护"));
             mine->tableView()->selectRowAtIndexPath({0, row});
             auto* entry = qobject_cast<MaintenanceViewController*>(t.nav()->topViewController());
             QVERIFY(entry);
@@ -128,10 +133,7 @@ private slots:
             QTest::mouseClick(entry->submitBtn(), Qt::LeftButton);
             QVERIFY(t.pressAlertButton("提交"));
             QTRY_COMPARE(t.nav()->topViewController(), mine);
-            QTRY_COMPARE(static_cast<DeviceListCell*>(cells<DeviceListCell>(mine->tableView()).at(row))
-                             ->mainStatusLabel()
-                             ->text(),
-                         QStringLiteral("已维护"));
+            QTRY_COMPARE(status(mine).at(row), QStringLiteral("已维护"));
         }
         freshStart(m_dir);
         {
@@ -141,10 +143,7 @@ private slots:
             t.push(list);
             QTRY_VERIFY(rowNamed(list, name) >= 0);
             const int row = rowNamed(list, name);
-            QCOMPARE(static_cast<DeviceListCell*>(cells<DeviceListCell>(list->tableView()).at(row))
-                         ->mainStatusLabel()
-                         ->text(),
-                     QStringLiteral("已维护"));
+            QCOMPARE(status(list).at(row), QStringLiteral("已维护"));
         }
     }
 };

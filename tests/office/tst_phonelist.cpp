@@ -64,7 +64,7 @@ private slots:
         Stage s;
         const QJsonArray rows{QJsonObject{{"TelName", "物业服务中心"}, {"TelNumber", "020-8888 0001"}},
                               QJsonObject{{"TelName", "空号码"}, {"TelNumber", ""}},
-                              QJsonObject{{"TelName", "坏号码"}, {"TelNumber", "javascript:alert(1)"}}};
+                              QJsonObject{{"TelName", "前台"}, {"TelNumber", "找前台"}}};
         auto* list = s.open(FixtureReply::json(ok(rows)).hanging());
         const FixtureRequest r = ScreenTest::awaitRequest(s.server, kPhonesPath);
         QVERIFY(!r.json.contains("UserID"));
@@ -110,6 +110,7 @@ private slots:
         Stage s;
         auto* list = s.open(FixtureReply::json(reply));
         QVERIFY(s.server.waitForRequestsTo(kPhonesPath, 1));
+        QTRY_COMPARE(NetDataManager::sharedInstance()->runningCount(), 0);
         QTRY_COMPARE(OfficeStage::overlay(), overlay);
         QCOMPARE(list->tableView()->numberOfRowsInSection(0), rows);
         // Only the header line over an empty list: no tip.

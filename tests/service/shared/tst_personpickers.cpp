@@ -151,6 +151,7 @@ private slots:
             PersonsListViewController* picker = multiple ? s.open<PersonSelectViewController>()
                                                          : s.open<PersonsListViewController>();
             QVERIFY(s.server.waitForRequestsTo(multiple ? kGroupsPath : kStaffPath, 1));
+            QTRY_COMPARE(NetDataManager::sharedInstance()->runningCount(), 0);
             QTRY_COMPARE(OfficeStage::overlay(), overlay);
             QTRY_COMPARE(picker->tableView()->numberOfRowsInSection(0), rows);
             QCOMPARE(tipShown(picker), tip);
