@@ -1,5 +1,7 @@
 #include "app/accounts/CourtListViewController.h"
+#include "app/accounts/FindPasswordViewController.h"
 #include "app/accounts/HousesListViewController.h"
+#include "app/accounts/RegisterViewController.h"
 #include "platform/Alert.h"
 #include "platform/MainWindow.h"
 #include "tests/app/SignInFixture.h"
@@ -287,15 +289,17 @@ private slots:
         s.t.shot("app_login_keyboard_focus");
     }
 
-    void registerAndForgottenPasswordAreInertForNow()
+    void registerAndForgottenPasswordOpenTheirScreens()
     {
         Stage s;
         const int depth = s.t.nav()->count();
         QTest::mouseClick(s.login->registeBtn(), Qt::LeftButton);
+        QCOMPARE(s.t.nav()->count(), depth + 1);
+        QVERIFY(qobject_cast<RegisterViewController*>(s.t.nav()->topViewController()));
+        s.t.nav()->pop(false);
         QTest::mouseClick(s.login->forgotPassBtn(), Qt::LeftButton);
-        QCoreApplication::processEvents();
-        QCOMPARE(s.t.nav()->count(), depth);
-        QCOMPARE(s.t.nav()->topViewController(), s.login.data());
+        QCOMPARE(s.t.nav()->count(), depth + 1);
+        QVERIFY(qobject_cast<FindPasswordViewController*>(s.t.nav()->topViewController()));
     }
 
     void validation_data()
