@@ -54,6 +54,8 @@ public:
 
     // Told when the keychain would not keep a sign-in's session: the sign-in goes on for this run.
     static inline const QString kSessionNotKeptMessage = QStringLiteral("无法保存登录信息，下次打开需重新登录");
+    // Reads the session just saved for `table` back from the keychain; tells the user when it was not kept.
+    static void tellIfSessionNotKept(const QString& table, const QString& session);
 
 public slots:
     void loginAction();
@@ -81,8 +83,6 @@ private:
     void residentBuild(const QJsonObject& reply, const QJsonObject& data);
     void staffBuild(const QJsonObject& reply, const QJsonObject& data);
     static void setSelected(QAbstractButton* button, bool selected);
-    // Reads the session just saved back from the keychain; tells the user when it was not kept.
-    static void tellIfSessionNotKept(const QString& table, const QString& session);
 
     bool m_hiddenBackBtn = false;
     std::function<void()> m_successBlock;
