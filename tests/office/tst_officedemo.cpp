@@ -1,4 +1,7 @@
 #include "app/accounts/CourtListViewController.h"
+#include "app/home/AdminMainViewController.h"
+#include "app/home/HomeButton.h"
+#include "app/home/OfficeScreens.h"
 #include "office/devices/AddDeviceViewController.h"
 #include "office/devices/DeviceListCell.h"
 #include "office/devices/DeviceListViewController.h"
@@ -54,6 +57,18 @@ QStringList status(DeviceListViewController* list)
                                     [](DeviceListCell* cell) { return cell->mainStatusLabel()->text(); });
 }
 
+// The staff home as the launch root opens it after the sign-in, and the screen its tile opens.
+template <class List> List* openTile(ScreenTest& t, int tag)
+{
+    auto* home = new AdminMainViewController;
+    t.push(home);
+    HomeButton* tile = home->homeButtonWithTag(tag);
+    if (!tile)
+        return nullptr;
+    home->btnAction(tile);
+    return qobject_cast<List*>(t.nav()->topViewController());
+}
+
 bool choose(ScreenTest& t, QPushButton* button, const QString& title)
 {
     QTest::mouseClick(button, Qt::LeftButton);
@@ -76,6 +91,7 @@ private slots:
         QVERIFY(setUpProgram(QStringLiteral("Kestrune-test-officedemo"), m_dir.filePath("settings")));
         QVERIFY2(m_server.start(), qPrintable(m_server.errorString()));
         BuildSettings::setOverride(QStringLiteral("ServerBaseURL"), m_server.baseUrl());
+        OfficeScreens::registerScreens();
     }
 
     void init() { freshStart(m_dir); }
@@ -93,8 +109,8 @@ private slots:
         {
             ScreenTest t;
             QVERIFY(signIn(t, "13900000001", true));
-            auto* list = new DeviceListViewController;
-            t.push(list);
+            auto* list = openTile<DeviceListViewController>(t, 4); // "设备维护"
+            QVERIFY(list);
             QTRY_VERIFY(!list->dataArray().isEmpty());
             QCOMPARE(rowNamed(list, name), -1);
             list->rightBtnCallback();
@@ -121,8 +137,8 @@ private slots:
         {
             ScreenTest t;
             QVERIFY(signIn(t, "13900000002", true));
-            auto* mine = new MyDeviceListViewController;
-            t.push(mine);
+            auto* mine = openTile<MyDeviceListViewController>(t, 8); // "我的维护"
+            QVERIFY(mine);
             QTRY_VERIFY(rowNamed(mine, name) >= 0);
             const int row = rowNamed(mine, name);
             QCOMPARE(status(mine).at(row), QStringLiteral("未维护"));
