@@ -162,6 +162,23 @@ private slots:
             QCOMPARE(status(list).at(row), QStringLiteral("已维护"));
         }
     }
+
+    void feesOfAPeriod()
+    {
+        ScreenTest t;
+        QVERIFY(signIn(t, "13800000001", false));
+        const QDate thisMonth = QDate::currentDate().addDays(1 - QDate::currentDate().day());
+        const QString start = thisMonth.addMonths(-3).toString("yyyy-MM");
+        const QString end = thisMonth.addMonths(-1).toString("yyyy-MM");
+        QJsonObject reply;
+        NetDataManager::sharedInstance()->fetchPayListWithStartTime(start, end,
+                                                                    [&reply](const QJsonObject& r) { reply = r; });
+        QTRY_VERIFY(!reply.isEmpty());
+        QStringList months;
+        for (const QJsonValue& record : reply.value("Data").toArray())
+            months << record.toObject().value("PayTime").toString();
+        QCOMPARE(months, (QStringList{start, thisMonth.addMonths(-2).toString("yyyy-MM"), end}));
+    }
 };
 
 QTEST_MAIN(TestOfficeDemo)
