@@ -49,7 +49,8 @@ protected:
     void layoutSubviews() override
     {
         TableViewCell::layoutSubviews();
-        mark->setGeometry(width() - 54, (height() - 44) / 2, 44, 44);
+        if (mark)
+            mark->setGeometry(width() - 54, (height() - 44) / 2, 44, 44);
     }
 };
 } // namespace
