@@ -21,10 +21,10 @@ constexpr int kMargin = 15;
 QLineEdit* makeRow(QWidget* parent, const QString& caption, const QString& placeholder, int top)
 {
     auto* row = new QWidget(parent);
-    row->setAutoFillBackground(true);
-    QPalette pal = row->palette();
-    pal.setColor(QPalette::Window, Qt::white);
-    row->setPalette(pal);
+    row->setObjectName(QStringLiteral("formRow"));
+    row->setAttribute(Qt::WA_StyledBackground, true);
+    // White under the bordered frame that setTXBorder gives the marked rows.
+    row->setStyleSheet(QStringLiteral("#formRow { background: white; border: 1px solid rgb(216, 216, 216); }"));
     row->setGeometry(kMargin, top, parent->width() - 2 * kMargin, kRowHeight);
     auto* label = new QLabel(caption, row);
     QFont font = label->font();
@@ -35,6 +35,7 @@ QLineEdit* makeRow(QWidget* parent, const QString& caption, const QString& place
     field->setFont(font);
     field->setPlaceholderText(placeholder);
     field->setFrame(false);
+    field->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; }"));
     field->setGeometry(80, 0, row->width() - 90, kRowHeight);
     SuperViewController::markForBorder(row);
     return field;
@@ -64,7 +65,7 @@ void AddHouseOwnerViewController::viewDidLoad()
     if (m_infoDic) {
         m_phoneLabel->setText(textOf(m_infoDic->value(QStringLiteral("OwnerCellPhone"))));
         m_phoneLabel->setEnabled(false);
-        m_phoneLabel->setStyleSheet(QStringLiteral("color: gray;"));
+        m_phoneLabel->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; color: gray; }"));
         // The fixed number goes on top, the name to change below it.
         QWidget* nameRow = m_nameLabel->parentWidget();
         QWidget* phoneRow = m_phoneLabel->parentWidget();
