@@ -1,5 +1,6 @@
 #include "app/accounts/CourtListViewController.h"
 #include "app/accounts/HousesListViewController.h"
+#include "app/accounts/UserCenterViewController.h"
 #include "app/home/AdminMainViewController.h"
 #include "app/home/HomeButton.h"
 #include "app/home/HomeScreens.h"
@@ -188,8 +189,17 @@ private slots:
     {
         QVERIFY(signInAs("13800000001", false));
         ScreenTest t;
-        auto* list = new HouseOwnerListViewController;
-        t.push(list);
+        auto* centre = new UserCenterViewController;
+        t.push(centre);
+        const QJsonArray entries = centre->dataArray();
+        int ownersRow = -1;
+        for (int i = 0; i < entries.size(); ++i)
+            if (entries.at(i).toObject().value("tag").toString().toInt() == UserCenterViewController::HouseOwners)
+                ownersRow = i;
+        QVERIFY(ownersRow >= 0);
+        centre->list()->selectRowAtIndexPath({0, ownersRow});
+        auto* list = top<HouseOwnerListViewController>(t);
+        QVERIFY(list);
         QTRY_COMPARE(rows(list->tableView()), 2);
 
         rightButton(list)->click();
