@@ -4,6 +4,7 @@
 #include "app/resident/HouseOwnerListViewController.h"
 #include "app/resident/QuestionsViewController.h"
 #include "app/resident/ServiceViewController.h"
+#include "app/resident/UserInfoViewController.h"
 #include "office/notices/NoticesListViewController.h"
 
 void CommunityScreens::registerScreens()
@@ -19,4 +20,6 @@ void CommunityScreens::registerScreens()
     });
     TileScreens::registerScreen(QStringLiteral("HouseOwnerListViewController"),
                                 [](const QVariantMap&) { return new HouseOwnerListViewController; });
+    TileScreens::registerScreen(QStringLiteral("UserInfoViewController"),
+                                [](const QVariantMap&) { return new UserInfoViewController; });
 }
