@@ -1,6 +1,7 @@
 #include "sample-server/roads/CommunityRoad.h"
 
 #include <QJsonObject>
+#include <QRegularExpression>
 
 KESTRUNE_SAMPLE_ROAD(CommunityRoad);
 
@@ -25,6 +26,11 @@ QString textField(const QJsonObject& fields, const QString& key)
 std::optional<FixtureReply> CommunityRoad::reply(const FixtureRequest& request, SampleContext& context)
 {
     const QString path = request.path;
+    if (request.method != QLatin1String("POST")) {
+        if (const auto it = m_photos.constFind(path); it != m_photos.cend())
+            return FixtureReply::bytes(*it, "image/jpeg");
+        return std::nullopt;
+    }
     const QJsonObject fields = SampleContext::fields(request);
     const QString account = context.account(request);
     if (path == QLatin1String("services/GetMyFamilyList.ashx"))
@@ -39,6 +45,10 @@ std::optional<FixtureReply> CommunityRoad::reply(const FixtureRequest& request, 
         return questions(fields);
     if (path == QLatin1String("services/AddQuestionnaire.ashx"))
         return answers(account, fields);
+    if (path == QLatin1String("services/UpdateUserInfo.ashx"))
+        return updateProfile(account, fields, context);
+    if (path == QLatin1String("services/ModifyUserImg.ashx"))
+        return uploadPhoto(account, request, context);
     return std::nullopt;
 }
 
@@ -128,4 +138,61 @@ FixtureReply CommunityRoad::answers(const QString& account, const QJsonObject& f
         return SampleContext::failure("您已答过题");
     m_answered.insert(key);
     return SampleContext::success(QString(), "提交成功，感谢您的参与");
+}
+
+QJsonObject& CommunityRoad::profileOf(const QString& account, SampleContext& context)
+{
+    auto it = m_profiles.find(account);
+    if (it == m_profiles.end()) {
+        // Starts from what the account's sign-in says.
+        const QJsonObject signIn = context.canned("services/GetUser.ashx", account).value_or(QJsonObject());
+        const QJsonObject data = signIn.value("Data").toObject();
+        QJsonObject profile;
+        for (const char* key : {"UserSex", "UserAge", "UserQQ", "UserWeChat", "UserJob", "Specialty", "UserWage",
+                                "UserPic"})
+            profile.insert(key, data.value(key));
+        it = m_profiles.insert(account, profile);
+    }
+    return *it;
+}
+
+FixtureReply CommunityRoad::updateProfile(const QString& account, const QJsonObject& fields, SampleContext& context)
+{
+    const QString qq = textField(fields, "UserQQ");
+    for (const QChar c : qq)
+        if (!c.isDigit())
+            return SampleContext::failure("QQ号格式不正确");
+    QJsonObject& profile = profileOf(account, context);
+    profile.insert("UserSex", textField(fields, "UserSex"));
+    profile.insert("UserAge", textField(fields, "UserAge"));
+    profile.insert("UserJob", textField(fields, "UserJob"));
+    profile.insert("UserQQ", qq);
+    profile.insert("UserWage", textField(fields, "UserWage"));
+    if (fields.contains("UserWeChat"))
+        profile.insert("UserWeChat", textField(fields, "UserWeChat"));
+    // The interest ids become the fields' entries, named as the interest list names them.
+    const QJsonArray all =
+        context.canned("services/GetAllSpecialty.ashx").value_or(QJsonObject()).value("Data").toArray();
+    QJsonArray chosen;
+    for (const QString& id : textField(fields, "UserArea").split('#', Qt::SkipEmptyParts))
+        for (const QJsonValue& entry : all)
+            if (entry.toObject().value("SpecialtyID").toString() == id)
+                chosen.append(entry);
+    profile.insert("Specialty", chosen);
+    return SampleContext::success(profile, "个人信息修改成功");
+}
+
+FixtureReply CommunityRoad::uploadPhoto(const QString& account, const FixtureRequest& request, SampleContext& context)
+{
+    if (request.files.isEmpty())
+        return SampleContext::failure("请选择头像");
+    const QByteArray bytes = request.files.first().data;
+    if (!bytes.startsWith("\xFF\xD8"))
+        return SampleContext::failure("头像格式不正确");
+    static const QRegularExpression plain(QStringLiteral("^[A-Za-z0-9_-]{1,64}$"));
+    const QString owner = plain.match(account).hasMatch() ? account : QStringLiteral("guest");
+    const QString path = QStringLiteral("uploads/%1-%2.jpg").arg(owner).arg(m_photos.size() + 1);
+    m_photos.insert(path, bytes);
+    profileOf(account, context).insert("UserPic", path);
+    return SampleContext::success(QJsonObject{{"UserPic", path}}, "头像上传成功");
 }

@@ -6,7 +6,8 @@
 #include <QJsonArray>
 #include <QSet>
 
-// The residents' co-owners (kept per account while the server runs) and the questionnaires of both kinds.
+// The residents' co-owners and profiles with their uploaded photos (kept per account while the server runs,
+// the photos served back under "uploads/"), and the questionnaires of both kinds.
 class CommunityRoad : public SampleRoad
 {
 public:
@@ -19,8 +20,13 @@ private:
     FixtureReply deleteOwner(const QString& account, const QJsonObject& fields);
     static FixtureReply questions(const QJsonObject& fields);
     FixtureReply answers(const QString& account, const QJsonObject& fields);
+    QJsonObject& profileOf(const QString& account, SampleContext& context);
+    FixtureReply updateProfile(const QString& account, const QJsonObject& fields, SampleContext& context);
+    FixtureReply uploadPhoto(const QString& account, const FixtureRequest& request, SampleContext& context);
 
     QHash<QString, QJsonArray> m_owners;
     QSet<QString> m_answered; // "<account>#<kind>"
+    QHash<QString, QJsonObject> m_profiles;
+    QHash<QString, QByteArray> m_photos; // by path, "uploads/..."
     int m_nextOwnerId = 500;
 };

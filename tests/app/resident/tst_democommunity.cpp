@@ -10,11 +10,13 @@
 #include "app/resident/QuestionCell.h"
 #include "app/resident/QuestionsViewController.h"
 #include "app/resident/ServiceViewController.h"
+#include "app/resident/UserInfoViewController.h"
 #include "Common/web/WebViewController.h"
 #include "office/notices/NoticeDetail2ViewController.h"
 #include "office/notices/NoticesListViewController.h"
 #include "platform/Alert.h"
 #include "platform/BuildSettings.h"
+#include "platform/ImageLoader.h"
 #include "platform/TableViewCell.h"
 #include "platform/WebView.h"
 #include "tests/app/resident/ResidentFixture.h"
@@ -228,6 +230,49 @@ private slots:
         QVERIFY(t.pressAlertButton(QStringLiteral("删除")));
         QTRY_COMPARE(t.nav()->topViewController(), list);
         QTRY_COMPARE(rows(list->tableView()), 2);
+    }
+
+    // The profile from the user centre: fields and a new photo kept by the server and served back.
+    void residentEditsTheProfile()
+    {
+        QVERIFY(signInAs("13800000001", false));
+        ScreenTest t;
+        auto* centre = new UserCenterViewController;
+        t.push(centre);
+        const QJsonArray entries = centre->dataArray();
+        int profileRow = -1;
+        for (int i = 0; i < entries.size(); ++i)
+            if (entries.at(i).toObject().value("tag").toString().toInt() == UserCenterViewController::Profile)
+                profileRow = i;
+        QVERIFY(profileRow >= 0);
+        centre->list()->selectRowAtIndexPath({0, profileRow});
+        auto* profile = top<UserInfoViewController>(t);
+        QVERIFY(profile);
+        QCOMPARE(profile->ageField()->text(), QStringLiteral("42"));
+        QCOMPARE(profile->insterestBtn()->text(), QStringLiteral("园艺"));
+        profile->ageField()->setText(QStringLiteral("43"));
+        profile->qqField()->setText(QStringLiteral("8800123"));
+        QImage picture(240, 240, QImage::Format_RGB32);
+        picture.fill(QColor(30, 150, 200));
+        profile->imagePickerDidFinish(picture);
+        t.shot("demo_profile");
+        profile->saveButton()->click();
+        QTRY_COMPARE(t.nav()->topViewController(), centre);
+
+        const UserInfo& user = ModelsManager::sharedInstance()->userInfo();
+        QCOMPARE(user.age, 43);
+        QCOMPARE(user.qq, QStringLiteral("8800123"));
+        QCOMPARE(user.weChat, QStringLiteral("wangjg"));
+        QCOMPARE(user.photo, QStringLiteral("uploads/13800000001-1.jpg"));
+        QCOMPARE(SQLiteManager::sharedInstance()->fetchUserInfo().photo, user.photo);
+        QImage served;
+        bool loaded = false;
+        ImageLoader::shared().load(QUrl(user.photoPath()), centre, [&](const QImage& image) {
+            served = image;
+            loaded = true;
+        });
+        QTRY_VERIFY(loaded);
+        QCOMPARE(served.size(), QSize(240, 240));
     }
 
     // The repair worker's "社区通知" tile clears its counter and shows the office's notices.
