@@ -117,6 +117,8 @@ void UserInfoViewController::viewDidLoad()
     table->setDataSource(this);
     table->setDelegate(this);
     table->show();
+    // The field being edited stays above the keyboard while the screen is shown.
+    setAutoKeyBoard(true);
 }
 
 void UserInfoViewController::resizeEvent(QResizeEvent* event)
