@@ -24,7 +24,8 @@ QLineEdit* makeRow(QWidget* parent, const QString& caption, const QString& place
     row->setObjectName(QStringLiteral("formRow"));
     row->setAttribute(Qt::WA_StyledBackground, true);
     // White under the bordered frame that setTXBorder gives the marked rows.
-    row->setStyleSheet(QStringLiteral("#formRow { background: white; border: 1px solid rgb(216, 216, 216); }"));
+    row->setStyleSheet(
+        QStringLiteral("#formRow { background: white; border: 1px solid rgb(216, 216, 216); }"));
     row->setGeometry(kMargin, top, parent->width() - 2 * kMargin, kRowHeight);
     auto* label = new QLabel(caption, row);
     QFont font = label->font();
@@ -50,7 +51,8 @@ void AddHouseOwnerViewController::viewDidLoad()
     setTitle(m_infoDic ? QStringLiteral("修改房主") : QStringLiteral("添加房主"));
 
     m_nameLabel = makeRow(this, QStringLiteral("姓名"), QStringLiteral("请输入姓名"), 20);
-    m_phoneLabel = makeRow(this, QStringLiteral("手机号"), QStringLiteral("请输入手机号"), 20 + kRowHeight + 10);
+    m_phoneLabel =
+        makeRow(this, QStringLiteral("手机号"), QStringLiteral("请输入手机号"), 20 + kRowHeight + 10);
     m_phoneLabel->setInputMethodHints(Qt::ImhDialableCharactersOnly);
     for (QLineEdit* field : {m_nameLabel, m_phoneLabel})
         connect(field, &QLineEdit::returnPressed, this, [] { Keyboard::endEditing(); });
@@ -122,7 +124,8 @@ void AddHouseOwnerViewController::deleteAction()
         return;
     ProgressHud::showBlocking(QStringLiteral("请稍候..."));
     NetDataManager::sharedInstance()->deleteHouseOwnerWithOwnerId(
-        textOf(m_infoDic->value(QStringLiteral("OwnerID"))), [self = QPointer(this)](const QJsonObject& reply) {
+        textOf(m_infoDic->value(QStringLiteral("OwnerID"))),
+        [self = QPointer(this)](const QJsonObject& reply) {
             if (self)
                 self->deleteBack(reply);
         });

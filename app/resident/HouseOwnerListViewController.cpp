@@ -75,7 +75,8 @@ void HouseOwnerListViewController::viewDidLoad()
     table->show();
 
     m_refreshControl = new RefreshControl(table);
-    connect(m_refreshControl, &RefreshControl::valueChanged, this, &HouseOwnerListViewController::requestData);
+    connect(m_refreshControl, &RefreshControl::valueChanged, this,
+            &HouseOwnerListViewController::requestData);
 }
 
 void HouseOwnerListViewController::viewDidAppear(bool animated)
@@ -139,12 +140,13 @@ int HouseOwnerListViewController::numberOfRowsInSection(TableView*, int)
 }
 
 TableViewCell* HouseOwnerListViewController::cellForRowAtIndexPath(TableView* tableView,
-                                                                  const IndexPath& indexPath)
+                                                                   const IndexPath& indexPath)
 {
     auto* cell = static_cast<OwnerCell*>(tableView->dequeueReusableCellWithIdentifier(kCellId));
     const QJsonObject row = objectOf(m_personArray.at(indexPath.row)).value_or(QJsonObject());
     // The name starts to the right of the photo.
-    cell->textLabel()->setText(QStringLiteral("            %1").arg(textOf(row.value(QStringLiteral("OwnerName")))));
+    cell->textLabel()->setText(
+        QStringLiteral("            %1").arg(textOf(row.value(QStringLiteral("OwnerName")))));
     const QString picture = textOf(row.value(QStringLiteral("OwnerPic")));
     const QString address = picture.isEmpty() ? QString() : FunctionManager::fullPathWithUrl(picture);
     ImageLoader::shared().setImage(cell->photo, QUrl(address), QStringLiteral("defaultIcon"));

@@ -120,7 +120,8 @@ int InsterestListViewController::numberOfRowsInSection(TableView*, int)
     return int(m_dataArray.size());
 }
 
-TableViewCell* InsterestListViewController::cellForRowAtIndexPath(TableView* tableView, const IndexPath& indexPath)
+TableViewCell* InsterestListViewController::cellForRowAtIndexPath(TableView* tableView,
+                                                                  const IndexPath& indexPath)
 {
     const QString identifier = QString::number(indexPath.row);
     auto* cell = static_cast<InterestCell*>(tableView->dequeueReusableCellWithIdentifier(identifier));

@@ -29,7 +29,10 @@ public:
     QJsonArray selectArray() const { return m_selectArray; }
     void setSelectArray(const QJsonArray& array) { m_selectArray = array; }
     std::function<void(const QJsonArray&)> callBackBlock() const { return m_callBackBlock; }
-    void setCallBackBlock(std::function<void(const QJsonArray&)> block) { m_callBackBlock = std::move(block); }
+    void setCallBackBlock(std::function<void(const QJsonArray&)> block)
+    {
+        m_callBackBlock = std::move(block);
+    }
 
     QPushButton* rightButton() const { return m_rightButton; }
 

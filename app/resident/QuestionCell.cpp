@@ -57,8 +57,8 @@ void QuestionCell::updateWithInfo(const QJsonObject& info, int andIndex)
     int y = m_titleLabel->y() + m_titleLabel->height();
     if (hasOptions(m_type)) {
         for (int i = 0; i < m_options.size(); ++i) {
-            auto* button = new QPushButton(
-                QStringLiteral("%1.%2").arg(letterForOption(i), m_options.at(i)), contentView());
+            auto* button = new QPushButton(QStringLiteral("%1.%2").arg(letterForOption(i), m_options.at(i)),
+                                           contentView());
             button->setGeometry(x0, y, cellWidth - x0, 30);
             button->setFlat(true);
             button->setFocusPolicy(Qt::NoFocus);
@@ -74,8 +74,9 @@ void QuestionCell::updateWithInfo(const QJsonObject& info, int andIndex)
         m_remarkField = new QLineEdit(contentView());
         m_remarkField->setGeometry(x0, y, cellWidth - x0 - 10, 30);
         m_remarkField->setPlaceholderText(QStringLiteral("点击输入其它意见"));
-        m_remarkField->setStyleSheet(QStringLiteral("QLineEdit { font-size: 14px; color: black; background: "
-                                                    "rgb(250, 250, 250); border: 1px solid rgb(220, 220, 220); }"));
+        m_remarkField->setStyleSheet(
+            QStringLiteral("QLineEdit { font-size: 14px; color: black; background: "
+                           "rgb(250, 250, 250); border: 1px solid rgb(220, 220, 220); }"));
         // "Done" closes the keyboard.
         connect(m_remarkField, &QLineEdit::returnPressed, this, [] { Keyboard::endEditing(); });
         m_remarkField->show();

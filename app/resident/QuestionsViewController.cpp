@@ -42,11 +42,11 @@ QuestionCell* QuestionsViewController::cellForQuestion(int index) const
 
 void QuestionsViewController::requestData()
 {
-    NetDataManager::sharedInstance()->fetchQuestionWithType(m_questionType,
-                                                            [self = QPointer(this)](const QJsonObject& reply) {
-                                                                if (self)
-                                                                    self->requestBack(reply);
-                                                            });
+    NetDataManager::sharedInstance()->fetchQuestionWithType(
+        m_questionType, [self = QPointer(this)](const QJsonObject& reply) {
+            if (self)
+                self->requestBack(reply);
+        });
 }
 
 void QuestionsViewController::requestBack(const QJsonObject& reply)
@@ -61,7 +61,8 @@ void QuestionsViewController::requestBack(const QJsonObject& reply)
         // A question without options text is not part of the questionnaire.
         if (items.isEmpty())
             continue;
-        question.insert(QStringLiteral("selectArr"), QJsonArray::fromStringList(items.split(QLatin1Char('#'))));
+        question.insert(QStringLiteral("selectArr"),
+                        QJsonArray::fromStringList(items.split(QLatin1Char('#'))));
         m_dataArray.append(question);
     }
     // Cells belong to their questions; a new set of questions starts without any.
@@ -77,11 +78,13 @@ int QuestionsViewController::heightForQuestion(const QJsonObject& question, int 
     QFont bold;
     bold.setPixelSize(15);
     bold.setBold(true);
-    const QRectF fitted = QFontMetricsF(bold).boundingRect(QRectF(0, 0, listWidth - 7, 999), Qt::TextWordWrap,
-                                                           textOf(question.value(QStringLiteral("QueTitle"))));
+    const QRectF fitted =
+        QFontMetricsF(bold).boundingRect(QRectF(0, 0, listWidth - 7, 999), Qt::TextWordWrap,
+                                         textOf(question.value(QStringLiteral("QueTitle"))));
     const int h = int(std::floor(fitted.height())) + 1 + 4;
     const qint64 type = intOf(question.value(QStringLiteral("QueType")));
-    const int options = int(arrayOf(question.value(QStringLiteral("selectArr"))).value_or(QJsonArray()).size());
+    const int options =
+        int(arrayOf(question.value(QStringLiteral("selectArr"))).value_or(QJsonArray()).size());
     if (type == 2)
         return h + 40;
     if (type == 3 || type == 5)
@@ -99,7 +102,8 @@ qreal QuestionsViewController::heightForRowAtIndexPath(TableView* tableView, con
     return heightForQuestion(m_dataArray.at(indexPath.row).toObject(), tableView->viewport()->width());
 }
 
-TableViewCell* QuestionsViewController::cellForRowAtIndexPath(TableView* tableView, const IndexPath& indexPath)
+TableViewCell* QuestionsViewController::cellForRowAtIndexPath(TableView* tableView,
+                                                              const IndexPath& indexPath)
 {
     const int row = indexPath.row;
     // Made once per question and kept under its own identifier, so its choices and remark stay with it while

@@ -14,7 +14,9 @@ class QuestionCell;
 // A questionnaire of one kind for the resident: the questions one per row, the answers sent together with
 // "提交". An accepted questionnaire of the medical (1) or the bank (2) kind is remembered in the resident
 // record, so the home does not offer it again.
-class QuestionsViewController : public SuperViewController, public TableViewDataSource, public TableViewDelegate
+class QuestionsViewController : public SuperViewController,
+                                public TableViewDataSource,
+                                public TableViewDelegate
 {
     Q_OBJECT
 public:

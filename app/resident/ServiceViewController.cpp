@@ -33,7 +33,8 @@ void ServiceViewController::viewDidLoad()
     table->setShowsVerticalScrollIndicator(true);
     table->setRowHeight(46);
     table->setContentInset(QMargins(0, 0, 0, kBottomInset));
-    table->registerCellFactory(kCellId, [] { return new TableViewCell(TableViewCell::Style::Default, kCellId); });
+    table->registerCellFactory(kCellId,
+                               [] { return new TableViewCell(TableViewCell::Style::Default, kCellId); });
     table->setDataSource(this);
     table->setDelegate(this);
     setTableView(table);

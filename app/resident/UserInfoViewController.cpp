@@ -142,7 +142,8 @@ QLineEdit* UserInfoViewController::makeField(TableViewCell* cell, int row, const
     field->setGeometry(70, 0, MainScreen::width - 110, kRowHeight);
     field->setFrame(false);
     field->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    field->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; color: black; font-size: 15px; }"));
+    field->setStyleSheet(
+        QStringLiteral("QLineEdit { background: transparent; color: black; font-size: 15px; }"));
     field->setText(text);
     field->setProperty("row", row);
     if (numbers)
@@ -170,14 +171,16 @@ void UserInfoViewController::buildCells()
     m_nameField = makeField(makeCell(1, 0, QStringLiteral("姓名")), 0, m_userInfo.name, false);
     m_nameField->setReadOnly(true);
     m_nameField->setAttribute(Qt::WA_TransparentForMouseEvents);
-    m_nameField->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; color: gray; font-size: 15px; }"));
+    m_nameField->setStyleSheet(
+        QStringLiteral("QLineEdit { background: transparent; color: gray; font-size: 15px; }"));
 
     TableViewCell* sexCell = makeCell(1, 1, QStringLiteral("性别"));
     m_sexBtn = new QPushButton(m_userInfo.sexInfo(), sexCell->contentView());
     m_sexBtn->setGeometry(0, 0, MainScreen::width, kRowHeight);
     m_sexBtn->setFocusPolicy(Qt::NoFocus);
-    m_sexBtn->setStyleSheet(QStringLiteral("QPushButton { background: transparent; border: none; color: black; "
-                                           "font-size: 15px; text-align: right; padding-right: 40px; }"));
+    m_sexBtn->setStyleSheet(
+        QStringLiteral("QPushButton { background: transparent; border: none; color: black; "
+                       "font-size: 15px; text-align: right; padding-right: 40px; }"));
     connect(m_sexBtn, &QPushButton::clicked, this, &UserInfoViewController::selectSex);
 
     m_ageField = makeField(makeCell(1, 2, QStringLiteral("年龄")), 2, QString::number(m_userInfo.age), true);
@@ -189,8 +192,8 @@ void UserInfoViewController::buildCells()
     m_insterestBtn = new QPushButton(interestCell->contentView());
     m_insterestBtn->setGeometry(85, 0, MainScreen::width - 125, kRowHeight);
     m_insterestBtn->setFocusPolicy(Qt::NoFocus);
-    m_insterestBtn->setStyleSheet(QStringLiteral(
-        "QPushButton { background: transparent; border: none; color: black; font-size: 15px; text-align: right; }"));
+    m_insterestBtn->setStyleSheet(QStringLiteral("QPushButton { background: transparent; border: none; "
+                                                 "color: black; font-size: 15px; text-align: right; }"));
     connect(m_insterestBtn, &QPushButton::clicked, this, &UserInfoViewController::selectInterest);
     updateInsterest();
 
@@ -278,7 +281,8 @@ void UserInfoViewController::modifyPhoto()
 {
     Keyboard::endEditing();
     Alert::showActionSheet(QStringLiteral("请选择"), QStringLiteral("取消"),
-                           {QStringLiteral("相册"), QStringLiteral("拍照")}, [self = QPointer(this)](int index) {
+                           {QStringLiteral("相册"), QStringLiteral("拍照")},
+                           [self = QPointer(this)](int index) {
                                if (!self || index > 1)
                                    return;
                                self->pickPhoto(index == 1);
@@ -303,7 +307,8 @@ void UserInfoViewController::selectSex()
 {
     Keyboard::endEditing();
     Alert::showActionSheet(QStringLiteral("请选择性别"), QStringLiteral("取消"),
-                           {QStringLiteral("男生"), QStringLiteral("女生")}, [self = QPointer(this)](int index) {
+                           {QStringLiteral("男生"), QStringLiteral("女生")},
+                           [self = QPointer(this)](int index) {
                                if (!self)
                                    return;
                                if (index == 0)
@@ -398,7 +403,9 @@ void UserInfoViewController::uploadImageBack(const QJsonObject& reply)
         return;
     ProgressHud::showSuccess(textOf(reply.value(QStringLiteral("Result"))));
     UserInfo& session = ModelsManager::sharedInstance()->userInfo();
-    session.photo = textOf(objectOf(reply.value(QStringLiteral("Data"))).value_or(QJsonObject()).value(QStringLiteral("UserPic")));
+    session.photo = textOf(objectOf(reply.value(QStringLiteral("Data")))
+                               .value_or(QJsonObject())
+                               .value(QStringLiteral("UserPic")));
     m_isChangePhoto = false;
     SQLiteManager::sharedInstance()->saveUser(session);
     back();

@@ -15,7 +15,9 @@ class TableViewCell;
 // is shown only. The screen edits a copy of the session's record: "保存修改" sends the profile, then a new
 // photo when one was picked, under one blocking overlay; only what the server accepted reaches the session
 // and the local store.
-class UserInfoViewController : public SuperViewController, public TableViewDataSource, public TableViewDelegate
+class UserInfoViewController : public SuperViewController,
+                               public TableViewDataSource,
+                               public TableViewDelegate
 {
     Q_OBJECT
 public:

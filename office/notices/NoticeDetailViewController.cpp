@@ -50,10 +50,12 @@ void NoticeDetailViewController::viewDidLoad()
     m_contentLabel = makeLabel(content, 15, Qt::black);
     m_contentLabel->setAlignment(Qt::AlignLeft | Qt::AlignTop);
 
-    m_titleLabel->setText(QStringLiteral("标题：%1").arg(textOf(m_noticeInfo.value(QStringLiteral("Title")))));
+    m_titleLabel->setText(
+        QStringLiteral("标题：%1").arg(textOf(m_noticeInfo.value(QStringLiteral("Title")))));
     m_authorLabel->setText(
         QStringLiteral("发布人：%1").arg(textOf(m_noticeInfo.value(QStringLiteral("AuthorName")))));
-    m_timeLabel->setText(QStringLiteral("时间：%1").arg(textOf(m_noticeInfo.value(QStringLiteral("CreateTime")))));
+    m_timeLabel->setText(
+        QStringLiteral("时间：%1").arg(textOf(m_noticeInfo.value(QStringLiteral("CreateTime")))));
     // The notice's own text, whatever its length.
     m_contentLabel->setText(textOf(m_noticeInfo.value(QStringLiteral("Contents"))));
     m_contentLabel->setGeometry(kMargin, 90, width, 20);

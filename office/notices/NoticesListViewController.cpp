@@ -50,7 +50,8 @@ void NoticesListViewController::viewDidLoad()
     const QJsonArray ads = ModelsManager::sharedInstance()->adInfoWithType(4);
     if (!ads.isEmpty()) {
         const int bannerHeight = int(::width(this) * 0.16);
-        m_bannerView = new BannerView(QRect(0, ::height(this) - bannerHeight, ::width(this), bannerHeight), this);
+        m_bannerView =
+            new BannerView(QRect(0, ::height(this) - bannerHeight, ::width(this), bannerHeight), this);
         m_bannerView->setDelegate(this);
         m_bannerView->autoRun(true);
         m_bannerView->updateWithArray(ads, QStringLiteral("ADImg"), QString());
@@ -80,8 +81,8 @@ void NoticesListViewController::requestData()
     CallbackRequest* request = nullptr;
     if (models->userType() == 10) {
         const std::optional<HouseInfo> house = models->userInfo().currentHouse();
-        request = NetDataManager::sharedInstance()->fetchNoticeWithUserId(models->userInfo().userId,
-                                                                          house ? house->courtId : 0, callBack);
+        request = NetDataManager::sharedInstance()->fetchNoticeWithUserId(
+            models->userInfo().userId, house ? house->courtId : 0, callBack);
     } else {
         request = NetDataManager::sharedInstance()->fetchWyNoticeWithUserId(models->workerInfo().workerId,
                                                                             callBack);
@@ -115,9 +116,11 @@ int NoticesListViewController::numberOfRowsInSection(TableView*, int)
     return int(m_noticesArray.size());
 }
 
-TableViewCell* NoticesListViewController::cellForRowAtIndexPath(TableView* tableView, const IndexPath& indexPath)
+TableViewCell* NoticesListViewController::cellForRowAtIndexPath(TableView* tableView,
+                                                                const IndexPath& indexPath)
 {
-    auto* cell = static_cast<NoticesCell*>(tableView->dequeueReusableCellWithIdentifier(NoticesCell::identifier));
+    auto* cell =
+        static_cast<NoticesCell*>(tableView->dequeueReusableCellWithIdentifier(NoticesCell::identifier));
     const QJsonObject row = objectOf(m_noticesArray.at(indexPath.row)).value_or(QJsonObject());
     cell->titleLabel()->setText(textOf(row.value(QStringLiteral("Title"))));
     cell->timeLabel()->setText(textOf(row.value(QStringLiteral("CreateTime"))));

@@ -117,7 +117,8 @@ FixtureReply CommunityRoad::questions(const QJsonObject& fields)
     QJsonArray list;
     if (kind == QLatin1String("1")) {
         list = {question("您对社区医疗服务满意吗？", 1, "非常满意#满意#一般#不满意"),
-                question("您最关心哪些健康服务？（可多选）", 4, "慢病管理#家庭医生#体检#中医理疗#康复护理#心理咨询"),
+                question("您最关心哪些健康服务？（可多选）", 4,
+                         "慢病管理#家庭医生#体检#中医理疗#康复护理#心理咨询"),
                 question("您平时就诊的医院是？", 3, "社区卫生服务中心#市人民医院#中医院"),
                 question("您对社区健康讲座有什么建议？", 2, "建议")};
     } else if (kind == QLatin1String("2")) {
@@ -148,15 +149,16 @@ QJsonObject& CommunityRoad::profileOf(const QString& account, SampleContext& con
         const QJsonObject signIn = context.canned("services/GetUser.ashx", account).value_or(QJsonObject());
         const QJsonObject data = signIn.value("Data").toObject();
         QJsonObject profile;
-        for (const char* key : {"UserSex", "UserAge", "UserQQ", "UserWeChat", "UserJob", "Specialty", "UserWage",
-                                "UserPic"})
+        for (const char* key :
+             {"UserSex", "UserAge", "UserQQ", "UserWeChat", "UserJob", "Specialty", "UserWage", "UserPic"})
             profile.insert(key, data.value(key));
         it = m_profiles.insert(account, profile);
     }
     return *it;
 }
 
-FixtureReply CommunityRoad::updateProfile(const QString& account, const QJsonObject& fields, SampleContext& context)
+FixtureReply CommunityRoad::updateProfile(const QString& account, const QJsonObject& fields,
+                                          SampleContext& context)
 {
     const QString qq = textField(fields, "UserQQ");
     for (const QChar c : qq)
@@ -182,7 +184,8 @@ FixtureReply CommunityRoad::updateProfile(const QString& account, const QJsonObj
     return SampleContext::success(profile, "个人信息修改成功");
 }
 
-FixtureReply CommunityRoad::uploadPhoto(const QString& account, const FixtureRequest& request, SampleContext& context)
+FixtureReply CommunityRoad::uploadPhoto(const QString& account, const FixtureRequest& request,
+                                        SampleContext& context)
 {
     if (request.files.isEmpty())
         return SampleContext::failure("请选择头像");

@@ -144,10 +144,10 @@ private slots:
     {
         signIn();
         Stage s;
-        s.server.serveStatic("mobile/service/clean.html",
-                             WebTest::html("<h2>家政保洁</h2><p id='p'>每周二、周五上门服务。</p>",
-                                           "<meta charset='utf-8'>"),
-                             "text/html; charset=utf-8");
+        s.server.serveStatic(
+            "mobile/service/clean.html",
+            WebTest::html("<h2>家政保洁</h2><p id='p'>每周二、周五上门服务。</p>", "<meta charset='utf-8'>"),
+            "text/html; charset=utf-8");
         s.server.setJsonReply(kPath, ok(kServices));
         s.open();
         QTRY_COMPARE(s.list->tableView()->numberOfRowsInSection(0), 2);

@@ -1,3 +1,4 @@
+#include "Common/web/WebViewController.h"
 #include "app/accounts/CourtListViewController.h"
 #include "app/accounts/HousesListViewController.h"
 #include "app/accounts/UserCenterViewController.h"
@@ -11,7 +12,6 @@
 #include "app/resident/QuestionsViewController.h"
 #include "app/resident/ServiceViewController.h"
 #include "app/resident/UserInfoViewController.h"
-#include "Common/web/WebViewController.h"
 #include "office/notices/NoticeDetail2ViewController.h"
 #include "office/notices/NoticesListViewController.h"
 #include "platform/Alert.h"
@@ -99,7 +99,8 @@ private slots:
         BuildSettings::clearOverride(QStringLiteral("ServerBaseURL"));
     }
 
-    // From the resident home: the notices with their banner and pages, the community services and their pages.
+    // From the resident home: the notices with their banner and pages, the community services and their
+    // pages.
     void residentReadsNoticesAndServices_data()
     {
         QTest::addColumn<QString>("phone");
@@ -138,7 +139,8 @@ private slots:
         auto* services = top<ServiceViewController>(t);
         QVERIFY(services);
         QTRY_COMPARE(rows(services->tableView()), 3);
-        QCOMPARE(services->tableView()->cellForRowAtIndexPath({0, 1})->textLabel()->text(), QStringLiteral("快递代收"));
+        QCOMPARE(services->tableView()->cellForRowAtIndexPath({0, 1})->textLabel()->text(),
+                 QStringLiteral("快递代收"));
         if (first)
             t.shot("demo_services");
         services->tableView()->selectRowAtIndexPath({0, 1});
@@ -196,7 +198,8 @@ private slots:
         const QJsonArray entries = centre->dataArray();
         int ownersRow = -1;
         for (int i = 0; i < entries.size(); ++i)
-            if (entries.at(i).toObject().value("tag").toString().toInt() == UserCenterViewController::HouseOwners)
+            if (entries.at(i).toObject().value("tag").toString().toInt() ==
+                UserCenterViewController::HouseOwners)
                 ownersRow = i;
         QVERIFY(ownersRow >= 0);
         centre->list()->selectRowAtIndexPath({0, ownersRow});
@@ -294,7 +297,8 @@ private slots:
         notices->tableView()->selectRowAtIndexPath({0, 0});
         auto* page = top<NoticeDetail2ViewController>(t);
         QVERIFY(page && page->webView());
-        QVERIFY(WebTest::waitForPage(page->webView(), m_server.baseUrl() + "mobile/notice/staff-meeting.html"));
+        QVERIFY(
+            WebTest::waitForPage(page->webView(), m_server.baseUrl() + "mobile/notice/staff-meeting.html"));
         QCOMPARE(pageTitle(page->webView()), QStringLiteral("12月员工例会安排"));
         t.shot("demo_staff_notice_page");
     }

@@ -18,7 +18,8 @@ const QString kRenamePath = pathOf(60);
 const QString kAddPath = pathOf(61);
 const QString kDeletePath = pathOf(62);
 
-QJsonObject owner(const QString& id, const QString& name, const QString& phone, const QString& pic = QString())
+QJsonObject owner(const QString& id, const QString& name, const QString& phone,
+                  const QString& pic = QString())
 {
     QJsonObject row{{"OwnerID", id}, {"OwnerName", name}, {"OwnerCellPhone", phone}};
     if (!pic.isNull())
@@ -26,7 +27,8 @@ QJsonObject owner(const QString& id, const QString& name, const QString& phone, 
     return row;
 }
 
-const QJsonArray kOwners{owner("31", "李娜", "13800000011", "images/none.png"), owner("32", "王小明", "13800000012")};
+const QJsonArray kOwners{owner("31", "李娜", "13800000011", "images/none.png"),
+                         owner("32", "王小明", "13800000012")};
 
 QStringList rowTexts(TableView* table)
 {
@@ -136,12 +138,27 @@ private slots:
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("phone");
         QTest::addColumn<QString>("message"); // null: sent
-        QTest::newRow("empty name") << false << "" << "" << "13800000099" << "请输入姓名";
-        QTest::newRow("blank name is sent as typed") << false << "" << "  " << "13800000099" << QString();
-        QTest::newRow("9-character phone") << false << "" << "赵四" << "138000000" << "请输入正确的手机号";
-        QTest::newRow("add") << false << "" << "赵 四" << "13800000099" << QString();
-        QTest::newRow("rename with a short stored phone") << true << "12345" << "李娜娜" << "" << QString();
-        QTest::newRow("rename to an empty name") << true << "13800000011" << "" << "" << "请输入姓名";
+        QTest::newRow("empty name") << false << ""
+                                    << ""
+                                    << "13800000099"
+                                    << "请输入姓名";
+        QTest::newRow("blank name is sent as typed") << false << ""
+                                                     << "  "
+                                                     << "13800000099" << QString();
+        QTest::newRow("9-character phone") << false << ""
+                                           << "赵四"
+                                           << "138000000"
+                                           << "请输入正确的手机号";
+        QTest::newRow("add") << false << ""
+                             << "赵 四"
+                             << "13800000099" << QString();
+        QTest::newRow("rename with a short stored phone") << true << "12345"
+                                                          << "李娜娜"
+                                                          << "" << QString();
+        QTest::newRow("rename to an empty name") << true << "13800000011"
+                                                 << ""
+                                                 << ""
+                                                 << "请输入姓名";
     }
     void theFormsChecks()
     {

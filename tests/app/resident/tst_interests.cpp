@@ -18,7 +18,8 @@ QJsonObject field(int id, const QString& name)
     return QJsonObject{{"SpecialtyID", id}, {"SpecialtyName", name}};
 }
 
-const QJsonArray kFields{field(1, "教育"), field(2, "医疗"), field(3, "养老"), field(4, "体育"), field(5, "旅游")};
+const QJsonArray kFields{field(1, "教育"), field(2, "医疗"), field(3, "养老"), field(4, "体育"),
+                         field(5, "旅游")};
 
 QStringList ids(const QJsonArray& entries)
 {
@@ -96,8 +97,8 @@ private slots:
         s.server.releaseHung();
         QTRY_COMPARE(rowTexts(s.screen->tableView()), (QStringList{"教育", "医疗", "养老", "体育", "旅游"}));
         QVERIFY(!ProgressHud::isVisible());
-        const QJsonArray cached =
-            QJsonArray::fromVariantList(UserDefaults::standard().objectForKey(InsterestListViewController::kCacheKey).toList());
+        const QJsonArray cached = QJsonArray::fromVariantList(
+            UserDefaults::standard().objectForKey(InsterestListViewController::kCacheKey).toList());
         QCOMPARE(cached, kFields);
     }
 
@@ -107,7 +108,8 @@ private slots:
         QTest::addColumn<QJsonObject>("reply");
         QTest::addColumn<QStringList>("rows");
         QTest::newRow("fresh list") << ok(QJsonArray{field(9, "环保")}) << QStringList{"环保"};
-        QTest::newRow("refused") << refused("查询失败") << QStringList{"教育", "医疗", "养老", "体育", "旅游"};
+        QTest::newRow("refused") << refused("查询失败")
+                                 << QStringList{"教育", "医疗", "养老", "体育", "旅游"};
     }
     void aLaterVisitShowsTheCacheAtOnce()
     {
@@ -132,10 +134,12 @@ private slots:
         QTest::addColumn<QJsonArray>("opened");
         QTest::addColumn<QList<int>>("taps");
         QTest::addColumn<QStringList>("returned");
-        const QJsonObject fromProfile{{"SpecialtyID", "2"}, {"SpecialtyName", "医疗"}, {"UserID", "13800000001"}};
-        QTest::newRow("three marked in tap order") << QJsonArray{fromProfile} << QList<int>{4, 0, 2}
-                                                   << QStringList{"2", "5", "1", "3"};
-        QTest::newRow("unmarking the opener's entry") << QJsonArray{fromProfile} << QList<int>{1} << QStringList{};
+        const QJsonObject fromProfile{
+            {"SpecialtyID", "2"}, {"SpecialtyName", "医疗"}, {"UserID", "13800000001"}};
+        QTest::newRow("three marked in tap order")
+            << QJsonArray{fromProfile} << QList<int>{4, 0, 2} << QStringList{"2", "5", "1", "3"};
+        QTest::newRow("unmarking the opener's entry")
+            << QJsonArray{fromProfile} << QList<int>{1} << QStringList{};
         QTest::newRow("marking twice unmarks") << QJsonArray{} << QList<int>{3, 3, 0} << QStringList{"1"};
         QTest::newRow("a chosen id not in the list stays")
             << QJsonArray{field(77, "已下线")} << QList<int>{0} << QStringList{"77", "1"};

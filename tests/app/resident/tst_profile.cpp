@@ -118,11 +118,32 @@ private slots:
         QTest::addColumn<QString>("message"); // null: sent
         QTest::addColumn<QString>("sentAge");
         QTest::addColumn<QString>("sentSalary");
-        QTest::newRow("letters after the age") << "12abc" << "5000" << "123456" << QString() << "12" << "5000";
-        QTest::newRow("empty age and income") << "" << "元" << "" << QString() << "0" << "0";
-        QTest::newRow("negative age") << "-3" << "0" << "" << "请输入正确的年龄" << "" << "";
-        QTest::newRow("16-digit QQ") << "30" << "0" << "1234567890123456" << "请输入正确的QQ号" << "" << "";
-        QTest::newRow("QQ with letters") << "30" << "0" << "12a" << "请输入正确的QQ号" << "" << "";
+        QTest::newRow("letters after the age") << "12abc"
+                                               << "5000"
+                                               << "123456" << QString() << "12"
+                                               << "5000";
+        QTest::newRow("empty age and income") << ""
+                                              << "元"
+                                              << "" << QString() << "0"
+                                              << "0";
+        QTest::newRow("negative age") << "-3"
+                                      << "0"
+                                      << ""
+                                      << "请输入正确的年龄"
+                                      << ""
+                                      << "";
+        QTest::newRow("16-digit QQ") << "30"
+                                     << "0"
+                                     << "1234567890123456"
+                                     << "请输入正确的QQ号"
+                                     << ""
+                                     << "";
+        QTest::newRow("QQ with letters") << "30"
+                                         << "0"
+                                         << "12a"
+                                         << "请输入正确的QQ号"
+                                         << ""
+                                         << "";
     }
     void fieldsSent()
     {
@@ -161,8 +182,10 @@ private slots:
         QTest::addColumn<QList<int>>("taps");
         QTest::addColumn<QString>("shown");
         QTest::addColumn<QString>("sent");
-        QTest::newRow("unmark one, mark another") << QList<int>{0, 2} << "旅游,教育" << "5#1";
-        QTest::newRow("none") << QList<int>{0, 1} << "" << "";
+        QTest::newRow("unmark one, mark another") << QList<int>{0, 2} << "旅游,教育"
+                                                  << "5#1";
+        QTest::newRow("none") << QList<int>{0, 1} << ""
+                              << "";
     }
     void interests()
     {
@@ -170,9 +193,10 @@ private slots:
         QFETCH(QString, shown);
         QFETCH(QString, sent);
         Stage s;
-        s.server.setJsonReply(pathOf(9), ok(QJsonArray{QJsonObject{{"SpecialtyID", "3"}, {"SpecialtyName", "养老"}},
-                                                       QJsonObject{{"SpecialtyID", "5"}, {"SpecialtyName", "旅游"}},
-                                                       QJsonObject{{"SpecialtyID", "1"}, {"SpecialtyName", "教育"}}}));
+        s.server.setJsonReply(pathOf(9),
+                              ok(QJsonArray{QJsonObject{{"SpecialtyID", "3"}, {"SpecialtyName", "养老"}},
+                                            QJsonObject{{"SpecialtyID", "5"}, {"SpecialtyName", "旅游"}},
+                                            QJsonObject{{"SpecialtyID", "1"}, {"SpecialtyName", "教育"}}}));
         s.server.setJsonReply(kProfilePath, profileReply(42, "10001", QJsonArray()));
         s.screen->insterestBtn()->click();
         auto* list = qobject_cast<InsterestListViewController*>(s.t.nav()->topViewController());
@@ -192,8 +216,10 @@ private slots:
     {
         QTest::addColumn<QString>("button");
         QTest::addColumn<QString>("shown");
-        QTest::newRow("女生") << "女生" << "女";
-        QTest::newRow("cancelled") << "取消" << "男";
+        QTest::newRow("女生") << "女生"
+                              << "女";
+        QTest::newRow("cancelled") << "取消"
+                                   << "男";
     }
     void sexSheet()
     {
@@ -210,7 +236,8 @@ private slots:
         QTRY_COMPARE(s.screen->sexBtn()->text(), shown);
         s.screen->saveButton()->click();
         const FixtureRequest r = ScreenTest::awaitRequest(s.server, kProfilePath);
-        QCOMPARE(r.json.value("UserSex").toString(), shown == "女" ? QStringLiteral("1") : QStringLiteral("0"));
+        QCOMPARE(r.json.value("UserSex").toString(),
+                 shown == "女" ? QStringLiteral("1") : QStringLiteral("0"));
     }
 
     // The two-stage save: the profile, then a picked photo, under one blocking overlay.
@@ -231,11 +258,13 @@ private slots:
         const UserInfo before = ModelsManager::sharedInstance()->userInfo();
         Stage s;
         const QJsonArray kept{QJsonObject{{"SpecialtyID", "3"}, {"SpecialtyName", "养老"}}};
-        s.server.setJsonReply(kProfilePath, profileOk ? profileReply(43, "20002", kept) : refused("资料修改失败"));
-        s.server.setReply(kPhotoPath, FixtureReply::json(photo == "refused"
-                                                             ? refused("头像上传失败")
-                                                             : ok(QJsonObject{{"UserPic", "images/new.jpg"}}, "头像已更新"))
-                                          .hanging());
+        s.server.setJsonReply(kProfilePath,
+                              profileOk ? profileReply(43, "20002", kept) : refused("资料修改失败"));
+        s.server.setReply(
+            kPhotoPath, FixtureReply::json(photo == "refused"
+                                               ? refused("头像上传失败")
+                                               : ok(QJsonObject{{"UserPic", "images/new.jpg"}}, "头像已更新"))
+                            .hanging());
         if (photo != "none")
             s.screen->imagePickerDidFinish(square(Qt::red));
         s.screen->qqField()->setText("20002");
@@ -275,7 +304,8 @@ private slots:
         if (!popped && photo != "none") {
             // The photo stays pending: the next save sends the profile and then the photo again.
             QVERIFY(s.screen->isChangePhoto());
-            s.server.setReply(kPhotoPath, FixtureReply::json(ok(QJsonObject{{"UserPic", "images/new.jpg"}}, "头像已更新")));
+            s.server.setReply(
+                kPhotoPath, FixtureReply::json(ok(QJsonObject{{"UserPic", "images/new.jpg"}}, "头像已更新")));
             s.server.setJsonReply(kProfilePath, profileReply(43, "20002", kept));
             s.screen->saveButton()->click();
             QVERIFY(s.server.waitForRequestsTo(kProfilePath, 2));

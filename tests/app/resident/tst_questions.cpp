@@ -33,10 +33,9 @@ QList<int> chosen(const QuestionCell& cell)
     return list;
 }
 
-const QJsonArray kQuestions{question("您对小区医疗服务满意吗？", 1, "满意#一般#不满意"),
-                            question("没有选项的问题", 1, ""),
-                            question("您常去哪些医院？", 5, "社区医院#市医院#中医院"),
-                            question("其它建议", 2, "无")};
+const QJsonArray kQuestions{
+    question("您对小区医疗服务满意吗？", 1, "满意#一般#不满意"), question("没有选项的问题", 1, ""),
+    question("您常去哪些医院？", 5, "社区医院#市医院#中医院"), question("其它建议", 2, "无")};
 
 struct Stage
 {
@@ -115,14 +114,22 @@ private slots:
         QTest::addColumn<QList<int>>("taps");
         QTest::addColumn<QString>("remark");
         QTest::addColumn<QString>("answer");
-        QTest::newRow("nothing") << 5 << "甲#乙" << QList<int>{} << "" << "";
-        QTest::newRow("options only, in option order") << 4 << "甲#乙#丙" << QList<int>{2, 0} << "" << "甲#丙";
-        QTest::newRow("remark only") << 5 << "甲#乙" << QList<int>{} << "很好" << "很好";
-        QTest::newRow("both") << 5 << "甲#乙#丙" << QList<int>{0, 1} << "再加一条" << "甲#乙#再加一条";
-        QTest::newRow("a remark holding #") << 3 << "甲#乙" << QList<int>{1} << "a#b" << "乙#a#b";
-        QTest::newRow("free text") << 2 << "无" << QList<int>{} << "多种树" << "多种树";
-        QTest::newRow("empty last option alone") << 1 << "甲#" << QList<int>{1} << "" << "";
-        QTest::newRow("empty last option after another") << 4 << "甲#" << QList<int>{0, 1} << "" << "甲#";
+        QTest::newRow("nothing") << 5 << "甲#乙" << QList<int>{} << ""
+                                 << "";
+        QTest::newRow("options only, in option order") << 4 << "甲#乙#丙" << QList<int>{2, 0} << ""
+                                                       << "甲#丙";
+        QTest::newRow("remark only") << 5 << "甲#乙" << QList<int>{} << "很好"
+                                     << "很好";
+        QTest::newRow("both") << 5 << "甲#乙#丙" << QList<int>{0, 1} << "再加一条"
+                              << "甲#乙#再加一条";
+        QTest::newRow("a remark holding #") << 3 << "甲#乙" << QList<int>{1} << "a#b"
+                                            << "乙#a#b";
+        QTest::newRow("free text") << 2 << "无" << QList<int>{} << "多种树"
+                                   << "多种树";
+        QTest::newRow("empty last option alone") << 1 << "甲#" << QList<int>{1} << ""
+                                                 << "";
+        QTest::newRow("empty last option after another") << 4 << "甲#" << QList<int>{0, 1} << ""
+                                                         << "甲#";
     }
     void answerText()
     {
@@ -201,9 +208,11 @@ private slots:
         QTest::addColumn<bool>("popped");
         QTest::addColumn<bool>("examYL");
         QTest::addColumn<bool>("examYH");
-        QTest::newRow("medical accepted") << qint64(1) << ok(QJsonValue(), "提交成功") << true << true << false;
+        QTest::newRow("medical accepted")
+            << qint64(1) << ok(QJsonValue(), "提交成功") << true << true << false;
         QTest::newRow("bank accepted") << qint64(2) << ok(QJsonValue(), "提交成功") << true << false << true;
-        QTest::newRow("other kind accepted") << qint64(3) << ok(QJsonValue(), "提交成功") << true << false << false;
+        QTest::newRow("other kind accepted")
+            << qint64(3) << ok(QJsonValue(), "提交成功") << true << false << false;
         QTest::newRow("refused") << qint64(1) << refused("提交失败") << false << false << false;
     }
     void submission()
@@ -228,8 +237,9 @@ private slots:
         QCOMPARE(r.json.value("ExamTypeID").toString(), QString::number(kind));
         QCOMPARE(r.json.value("UserTel").toString(), QStringLiteral("13800000001"));
         QCOMPARE(r.json.value("UserName").toString(), QStringLiteral("王建国"));
-        QCOMPARE(r.json.value("AsList").toArray(),
-                 (QJsonArray{QJsonObject{{"DataStr", "满意"}}, QJsonObject{{"DataStr", "社区医院#中医院#无"}}}));
+        QCOMPARE(
+            r.json.value("AsList").toArray(),
+            (QJsonArray{QJsonObject{{"DataStr", "满意"}}, QJsonObject{{"DataStr", "社区医院#中医院#无"}}}));
         QTRY_COMPARE(NetDataManager::sharedInstance()->runningCount(), 0);
         QTRY_COMPARE(s.t.nav()->topViewController() != s.screen.data(), popped);
         QCOMPARE(ProgressHud::text(), reply.value("Result").toString());

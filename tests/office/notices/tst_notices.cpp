@@ -24,7 +24,8 @@ const QString kStaffPath = pathOf(20);
 
 QJsonObject notice(const QString& title, const QString& time, const QString& contents)
 {
-    return QJsonObject{{"Title", title}, {"CreateTime", time}, {"Contents", contents}, {"AuthorName", "物业办"}};
+    return QJsonObject{
+        {"Title", title}, {"CreateTime", time}, {"Contents", contents}, {"AuthorName", "物业办"}};
 }
 
 const QJsonArray kNotices{notice("停水通知", "2026-12-01 09:00", "mobile/notice/1.html"),
@@ -82,12 +83,14 @@ private slots:
         QTest::addColumn<QString>("path");
         QTest::addColumn<QString>("userId");
         QTest::addColumn<QString>("villageId"); // null: key left out
-        QTest::newRow("resident with an estate") << "estate" << kResidentPath << "13800000001" << "7";
+        QTest::newRow("resident with an estate") << "estate" << kResidentPath << "13800000001"
+                                                 << "7";
         QTest::newRow("resident, estate 0") << "estate0" << kResidentPath << "13800000001" << QString();
         QTest::newRow("resident without a current house")
             << "nohouse" << kResidentPath << "13800000001" << QString();
         // Staff requests carry their current estate in the common head.
-        QTest::newRow("staff") << "staff" << kStaffPath << "13900000001" << "7";
+        QTest::newRow("staff") << "staff" << kStaffPath << "13900000001"
+                               << "7";
     }
     void source()
     {
@@ -130,8 +133,8 @@ private slots:
         QTest::addColumn<QString>("message");
         QTest::addColumn<bool>("toLogin");
         const QStringList before{"停水通知|2026-12-01 09:00", "电梯检修|2026-12-02 10:30"};
-        QTest::newRow("new list") << ok(QJsonArray{notice("新通知", "今天", "x")}) << QStringList{"新通知|今天"}
-                                  << false << "" << false;
+        QTest::newRow("new list") << ok(QJsonArray{notice("新通知", "今天", "x")})
+                                  << QStringList{"新通知|今天"} << false << "" << false;
         QTest::newRow("empty list") << ok(QJsonArray()) << QStringList() << true << "" << false;
         QTest::newRow("Data not a list") << ok("none") << QStringList() << true << "" << false;
         QTest::newRow("refused") << refused("查询失败") << before << false << "查询失败" << false;
@@ -181,7 +184,8 @@ private slots:
         QTest::addColumn<QJsonArray>("ads");
         QTest::addColumn<bool>("banner");
         const QJsonObject home{{"ADType", "1"}, {"ADImg", "images/a.png"}, {"ADLink", "http://x.example/"}};
-        const QJsonObject notices{{"ADType", "4"}, {"ADImg", "images/b.png"}, {"ADLink", "http://x.example/"}};
+        const QJsonObject notices{
+            {"ADType", "4"}, {"ADImg", "images/b.png"}, {"ADLink", "http://x.example/"}};
         QTest::newRow("none") << QJsonArray() << false;
         QTest::newRow("other types only") << QJsonArray{home} << false;
         QTest::newRow("a notices advertisement") << QJsonArray{home, notices} << true;
@@ -200,7 +204,8 @@ private slots:
         QCOMPARE(s.list->tableView()->contentInset().bottom(), 55);
         if (banner) {
             const int w = s.list->width();
-            QCOMPARE(s.list->bannerView()->geometry(), QRect(0, s.list->height() - int(w * 0.16), w, int(w * 0.16)));
+            QCOMPARE(s.list->bannerView()->geometry(),
+                     QRect(0, s.list->height() - int(w * 0.16), w, int(w * 0.16)));
             QTRY_COMPARE(s.list->tableView()->numberOfRowsInSection(0), 2);
             s.t.shot("office_notices_banner");
         }
@@ -239,10 +244,10 @@ private slots:
     {
         signIn();
         Stage s;
-        s.server.serveStatic("mobile/notice/1.html",
-                             WebTest::html("<h1>停水通知</h1><p id='body'>12月3日全天停水。</p>",
-                                           "<meta charset='utf-8'>"),
-                             "text/html; charset=utf-8");
+        s.server.serveStatic(
+            "mobile/notice/1.html",
+            WebTest::html("<h1>停水通知</h1><p id='body'>12月3日全天停水。</p>", "<meta charset='utf-8'>"),
+            "text/html; charset=utf-8");
         s.server.setJsonReply(kResidentPath, ok(kNotices));
         s.open();
         QTRY_COMPARE(s.list->tableView()->numberOfRowsInSection(0), 2);
@@ -257,7 +262,8 @@ private slots:
         QCOMPARE(WebTest::evaluate(detail->webView(), "document.getElementById('body').innerText").toString(),
                  QStringLiteral("12月3日全天停水。"));
         // No bridge on this screen.
-        QCOMPARE(WebTest::evaluate(detail->webView(), "typeof window.WebApp").toString(), QStringLiteral("undefined"));
+        QCOMPARE(WebTest::evaluate(detail->webView(), "typeof window.WebApp").toString(),
+                 QStringLiteral("undefined"));
         s.t.shot("office_notice_detail_web");
     }
 
@@ -269,7 +275,8 @@ private slots:
         // A base without its final slash lets a path reach for another authority; the screen refuses it.
         BuildSettings::setOverride(QStringLiteral("ServerBaseURL"),
                                    QStringLiteral("http://127.0.0.1:%1").arg(server.port()));
-        const auto restore = qScopeGuard([] { BuildSettings::clearOverride(QStringLiteral("ServerBaseURL")); });
+        const auto restore =
+            qScopeGuard([] { BuildSettings::clearOverride(QStringLiteral("ServerBaseURL")); });
         auto* detail = new NoticeDetail2ViewController;
         detail->setUrl(QStringLiteral("@evil.example/x.html"));
         t.push(detail);
@@ -282,9 +289,12 @@ private slots:
     {
         ScreenTest t;
         auto* detail = new NoticeDetailViewController;
-        const QString text = QStringLiteral("12月3日全天停水，请提前储水。给您带来不便，敬请谅解。").repeated(4);
-        detail->setNoticeInfo(QJsonObject{{"Title", "停水通知"}, {"AuthorName", "物业办"},
-                                          {"CreateTime", "2026-12-01 09:00"}, {"Contents", text}});
+        const QString text =
+            QStringLiteral("12月3日全天停水，请提前储水。给您带来不便，敬请谅解。").repeated(4);
+        detail->setNoticeInfo(QJsonObject{{"Title", "停水通知"},
+                                          {"AuthorName", "物业办"},
+                                          {"CreateTime", "2026-12-01 09:00"},
+                                          {"Contents", text}});
         t.push(detail);
         QCOMPARE(detail->title(), QStringLiteral("通知详情"));
         QCOMPARE(detail->titleLabel()->text(), QStringLiteral("标题：停水通知"));
