@@ -136,7 +136,7 @@ TableViewCell* UserInfoViewController::makeCell(int section, int row, const QStr
     return cell;
 }
 
-QLineEdit* UserInfoViewController::makeField(TableViewCell* cell, int row, const QString& text, bool numbers)
+QLineEdit* UserInfoViewController::makeField(TableViewCell* cell, const QString& text, bool numbers)
 {
     auto* field = new QLineEdit(cell->contentView());
     field->setGeometry(70, 0, MainScreen::width - 110, kRowHeight);
@@ -145,7 +145,6 @@ QLineEdit* UserInfoViewController::makeField(TableViewCell* cell, int row, const
     field->setStyleSheet(
         QStringLiteral("QLineEdit { background: transparent; color: black; font-size: 15px; }"));
     field->setText(text);
-    field->setProperty("row", row);
     if (numbers)
         field->setInputMethodHints(Qt::ImhDigitsOnly);
     return field;
@@ -168,7 +167,7 @@ void UserInfoViewController::buildCells()
         ImageLoader::shared().setImage(m_photoView, QUrl(photoPath), QStringLiteral("defaultIcon"));
     connect(m_photoView, &QPushButton::clicked, this, &UserInfoViewController::modifyPhoto);
 
-    m_nameField = makeField(makeCell(1, 0, QStringLiteral("姓名")), 0, m_userInfo.name, false);
+    m_nameField = makeField(makeCell(1, 0, QStringLiteral("姓名")), m_userInfo.name, false);
     m_nameField->setReadOnly(true);
     m_nameField->setAttribute(Qt::WA_TransparentForMouseEvents);
     m_nameField->setStyleSheet(
@@ -183,10 +182,10 @@ void UserInfoViewController::buildCells()
                        "font-size: 15px; text-align: right; padding-right: 40px; }"));
     connect(m_sexBtn, &QPushButton::clicked, this, &UserInfoViewController::selectSex);
 
-    m_ageField = makeField(makeCell(1, 2, QStringLiteral("年龄")), 2, QString::number(m_userInfo.age), true);
-    m_jobField = makeField(makeCell(1, 3, QStringLiteral("职业")), 3, m_userInfo.job, false);
+    m_ageField = makeField(makeCell(1, 2, QStringLiteral("年龄")), QString::number(m_userInfo.age), true);
+    m_jobField = makeField(makeCell(1, 3, QStringLiteral("职业")), m_userInfo.job, false);
     m_salaryField =
-        makeField(makeCell(1, 4, QStringLiteral("收入")), 4, QString::number(m_userInfo.salary), true);
+        makeField(makeCell(1, 4, QStringLiteral("收入")), QString::number(m_userInfo.salary), true);
 
     TableViewCell* interestCell = makeCell(1, 5, QStringLiteral("关心领域"));
     m_insterestBtn = new QPushButton(interestCell->contentView());
@@ -197,7 +196,7 @@ void UserInfoViewController::buildCells()
     connect(m_insterestBtn, &QPushButton::clicked, this, &UserInfoViewController::selectInterest);
     updateInsterest();
 
-    m_qqField = makeField(makeCell(1, 6, QStringLiteral("QQ")), 6, m_userInfo.qq, true);
+    m_qqField = makeField(makeCell(1, 6, QStringLiteral("QQ")), m_userInfo.qq, true);
 
     // Return moves from age to job to income; elsewhere it closes the keyboard.
     connect(m_ageField, &QLineEdit::returnPressed, this, [this] { m_jobField->setFocus(); });

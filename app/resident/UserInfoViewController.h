@@ -72,7 +72,7 @@ private:
     void buildCells();
     void pickPhoto(bool fromCamera);
     TableViewCell* makeCell(int section, int row, const QString& title);
-    QLineEdit* makeField(TableViewCell* cell, int row, const QString& text, bool numbers);
+    QLineEdit* makeField(TableViewCell* cell, const QString& text, bool numbers);
 
     UserInfo m_userInfo;
     QList<TableViewCell*> m_cells; // photo row, then name to QQ
