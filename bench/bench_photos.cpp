@@ -136,8 +136,8 @@ Sample runOurs(PhotoPickerTestSource& source, const QStringList& files)
     stallMs = std::max(stallMs, double(tick.nsecsElapsed()) / 1e6);
     sample.stallMs = stallMs;
     sample.peakPhotos = double(statusKb("VmHWM:") - startKb) * 1024.0 / kDecodedBytes;
-    if (bodies != kPhotos)
-        std::fprintf(stderr, "only %d of %d bodies were made\n", bodies, kPhotos);
+    if (bodies != files.size())
+        std::fprintf(stderr, "only %d of %d bodies were made\n", bodies, int(files.size()));
     return sample;
 }
 
