@@ -19,8 +19,9 @@ public:
     virtual ~CameraBackend() = default;
     // Starts the live picture; frames arrive at `frames` until the backend is deleted.
     virtual void start(FrameBlock frames) = 0;
-    // Takes a picture and saves it as a JPEG file at `filePath` (orientation recorded in the file).
-    virtual void capture(const QString& filePath, CaptureBlock done) = 0;
+    // Takes a picture and saves it as a JPEG file at `filePath` (orientation recorded in the file), then
+    // calls `done`. False, without calling it, when the camera is not ready for a shot yet.
+    virtual bool capture(const QString& filePath, CaptureBlock done) = 0;
 };
 
 // The entry point of the camera module (a Qt plugin), found by CameraModule.

@@ -105,10 +105,15 @@ void CameraDialog::pressShutter()
     m_capturing = true;
     m_shutter->setEnabled(false);
     QPointer<CameraDialog> self(this);
-    m_camera->capture(m_filePath, [self](const QString& saved) {
+    const bool taking = m_camera->capture(m_filePath, [self](const QString& saved) {
         if (self)
             self->finish(saved);
     });
+    // Not ready yet (still starting): the shutter can be pressed again.
+    if (!taking) {
+        m_capturing = false;
+        m_shutter->setEnabled(true);
+    }
 }
 
 void CameraDialog::cancel()

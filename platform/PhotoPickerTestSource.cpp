@@ -24,7 +24,7 @@ public:
             frames(m_source->m_frames.value(qMin(m_source->m_shots, int(m_source->m_frames.size()) - 1)));
     }
 
-    void capture(const QString& filePath, CaptureBlock done) override
+    bool capture(const QString& filePath, CaptureBlock done) override
     {
         const QImage frame = m_source->nextFrame();
         QFile file(filePath);
@@ -34,6 +34,7 @@ public:
         file.close();
         // A real camera saves on its own thread and answers later.
         QTimer::singleShot(0, [done, saved, filePath] { done(saved ? filePath : QString()); });
+        return true;
     }
 
 private:

@@ -130,6 +130,19 @@ QList<QPushButton*> PhotoGrid::photoButtons() const
     return buttons;
 }
 
+void PhotoGrid::connectThumbnail(QPushButton* button)
+{
+    // By position at the time of the tap: deletions move the photos behind.
+    connect(button, &QPushButton::clicked, this, [this, button] {
+        for (int i = 0; i < m_items.size(); ++i) {
+            if (m_items.at(i).button == button) {
+                goToDetail(i);
+                return;
+            }
+        }
+    });
+}
+
 void PhotoGrid::addPhotos(const QList<Photo>& photos)
 {
     bool added = false;
@@ -140,13 +153,7 @@ void PhotoGrid::addPhotos(const QList<Photo>& photos)
         item.photo = photo;
         item.button = makeButton();
         item.button->setIcon(QIcon(squareIcon(photo.thumbnail(), m_config.side, devicePixelRatioF())));
-        QPushButton* button = item.button;
-        connect(button, &QPushButton::clicked, this, [this, button] {
-            for (int i = 0; i < m_items.size(); ++i) {
-                if (m_items.at(i).button == button)
-                    goToDetail(i);
-            }
-        });
+        connectThumbnail(item.button);
         m_items.append(item);
         added = true;
     }
@@ -163,13 +170,7 @@ void PhotoGrid::addRemotePhoto(const QUrl& address, const QJsonObject& info)
     item.info = info;
     item.button = makeButton();
     ImageLoader::shared().setImage(item.button, address, kPlaceholder);
-    QPushButton* button = item.button;
-    connect(button, &QPushButton::clicked, this, [this, button] {
-        for (int i = 0; i < m_items.size(); ++i) {
-            if (m_items.at(i).button == button)
-                goToDetail(i);
-        }
-    });
+    connectThumbnail(item.button);
     m_items.append(item);
     updateImageArray();
 }

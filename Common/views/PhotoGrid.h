@@ -116,6 +116,7 @@ private:
 
     PhotoGridGeometry geometry() const;
     QPushButton* makeButton();
+    void connectThumbnail(QPushButton* button);
     void updateImageArray();
     void placeButtons();
     void takePhoto();

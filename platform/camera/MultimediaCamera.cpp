@@ -31,18 +31,15 @@ void MultimediaCamera::start(FrameBlock frames)
     m_camera.start();
 }
 
-void MultimediaCamera::capture(const QString& filePath, CaptureBlock done)
+bool MultimediaCamera::capture(const QString& filePath, CaptureBlock done)
 {
-    if (!m_imageCapture.isReadyForCapture()) {
-        done(QString());
-        return;
-    }
+    if (!m_imageCapture.isReadyForCapture())
+        return false;
     const int id = m_imageCapture.captureToFile(filePath);
-    if (id < 0) {
-        done(QString());
-        return;
-    }
+    if (id < 0)
+        return false;
     m_pending.insert(id, std::move(done));
+    return true;
 }
 
 void MultimediaCamera::finishCapture(int id, const QString& filePath)

@@ -18,7 +18,7 @@ public:
     ~MultimediaCamera() override;
 
     void start(FrameBlock frames) override;
-    void capture(const QString& filePath, CaptureBlock done) override;
+    bool capture(const QString& filePath, CaptureBlock done) override;
 
 private:
     void finishCapture(int id, const QString& filePath);
