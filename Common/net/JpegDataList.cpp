@@ -15,6 +15,8 @@ JpegDataList::JpegDataList(const QList<QByteArray>& bodies) : m_bodies(bodies) {
 
 JpegDataList::JpegDataList(std::initializer_list<QByteArray> bodies) : m_bodies(bodies) {}
 
+JpegDataList::JpegDataList(std::initializer_list<Photo> photos) : m_photos(photos) {}
+
 void JpegDataList::makeBodies(double quality, QObject* context,
                               std::function<void(QList<QByteArray>)> done) const
 {

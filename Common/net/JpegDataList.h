@@ -21,6 +21,7 @@ public:
     JpegDataList(const QList<Photo>& photos);      // NOLINT: implicit on purpose, screens pass their photos
     JpegDataList(const QList<QByteArray>& bodies); // NOLINT: bodies made already
     JpegDataList(std::initializer_list<QByteArray> bodies);
+    JpegDataList(std::initializer_list<Photo> photos);
 
     qsizetype size() const { return m_photos.size() + m_bodies.size(); }
     bool isEmpty() const { return size() == 0; }
