@@ -40,10 +40,18 @@ bool readPreview(QImageReader& reader, QSize& originalSize, QImage& thumbnail)
     if (stored.isEmpty())
         return false;
     originalSize = uprightSize(stored, reader.transformation());
-    // The scaled size is that of the stored picture; the orientation is applied after it.
-    if (stored.width() > Photo::kThumbnailSide || stored.height() > Photo::kThumbnailSide)
-        reader.setScaledSize(
-            stored.scaled(Photo::kThumbnailSide, Photo::kThumbnailSide, Qt::KeepAspectRatio));
+    // The scaled size is that of the stored picture; the orientation is applied after it. A half, quarter or
+    // eighth is what JPEG decodes directly, without decoding larger and smoothing down.
+    const int longSide = qMax(stored.width(), stored.height());
+    if (longSide > Photo::kThumbnailSide) {
+        int divisor = 2;
+        while (divisor < 8 && (longSide + divisor - 1) / divisor > Photo::kThumbnailSide)
+            divisor *= 2;
+        QSize scaled((stored.width() + divisor - 1) / divisor, (stored.height() + divisor - 1) / divisor);
+        if (qMax(scaled.width(), scaled.height()) > Photo::kThumbnailSide)
+            scaled = stored.scaled(Photo::kThumbnailSide, Photo::kThumbnailSide, Qt::KeepAspectRatio);
+        reader.setScaledSize(scaled);
+    }
     thumbnail = reader.read();
     return !thumbnail.isNull();
 }

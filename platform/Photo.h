@@ -44,7 +44,8 @@ public:
     bool isNull() const { return !m_data; }
     // Upright size in pixels of the full image (after a crop).
     QSize size() const;
-    // Upright and no larger than kThumbnailSide on either side.
+    // Upright, no larger than kThumbnailSide on either side, and more than half of it when the photo is
+    // larger (a half, quarter or eighth of the photo).
     QImage thumbnail() const;
     // The file the photo reads from; empty when it is held as bytes.
     QString filePath() const;

@@ -83,9 +83,10 @@ private slots:
         QVERIFY(!photo.isNull());
         QCOMPARE(photo.size(), QSize(2400, 1200));
         const QImage thumbnail = photo.thumbnail();
-        QCOMPARE(thumbnail.size(), QSize(Photo::kThumbnailSide, Photo::kThumbnailSide / 2));
-        QVERIFY(isRed(thumbnail.pixel(20, 256)));
-        QVERIFY(isBlue(thumbnail.pixel(1000, 256)));
+        // A quarter: what JPEG decodes directly.
+        QCOMPARE(thumbnail.size(), QSize(600, 300));
+        QVERIFY(isRed(thumbnail.pixel(20, 150)));
+        QVERIFY(isBlue(thumbnail.pixel(580, 150)));
         const QImage full = photo.fullImage();
         QCOMPARE(full.size(), QSize(2400, 1200));
         QVERIFY(isRed(full.pixel(50, 600)));
