@@ -12,6 +12,7 @@
 #include "platform/Keyboard.h"
 #include "platform/MainScreen.h"
 #include "platform/NavigationController.h"
+#include "platform/PhotoPicker.h"
 #include "platform/ProgressHud.h"
 #include "platform/TableViewCell.h"
 
@@ -290,16 +291,32 @@ void UserInfoViewController::modifyPhoto()
 
 void UserInfoViewController::pickPhoto(bool fromCamera)
 {
-    Q_UNUSED(fromCamera);
+    if (fromCamera && !PhotoPicker::isCameraAvailable()) {
+        ProgressHud::showError(QStringLiteral("摄像头不可用！"));
+        return;
+    }
+    // The user crops a square; nothing is sent before "保存修改".
+    auto done = [self = QPointer(this), fromCamera](const PhotoPicker::Result& result) {
+        if (!self)
+            return;
+        if (result.status == PhotoPicker::Status::Picked && !result.photos.isEmpty())
+            self->imagePickerDidFinish(result.photos.first());
+        else if (fromCamera && result.status == PhotoPicker::Status::Unavailable)
+            ProgressHud::showError(QStringLiteral("摄像头不可用！"));
+    };
+    if (fromCamera)
+        PhotoPicker::takePhoto(this, done, true);
+    else
+        PhotoPicker::pickFromAlbum(1, this, done, true);
 }
 
-void UserInfoViewController::imagePickerDidFinish(const QImage& image)
+void UserInfoViewController::imagePickerDidFinish(const Photo& photo)
 {
-    if (image.isNull())
+    if (photo.isNull())
         return;
     m_isChangePhoto = true;
-    m_pickedPhoto = image;
-    m_photoView->setIcon(QIcon(QPixmap::fromImage(image)));
+    m_pickedPhoto = photo;
+    m_photoView->setIcon(QIcon(QPixmap::fromImage(photo.thumbnail())));
 }
 
 void UserInfoViewController::selectSex()

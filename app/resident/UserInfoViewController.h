@@ -2,9 +2,9 @@
 
 #include "Common/session/UserInfo.h"
 #include "Common/views/SuperViewController.h"
+#include "platform/Photo.h"
 #include "platform/TableView.h"
 
-#include <QImage>
 #include <QJsonObject>
 
 class QLineEdit;
@@ -38,14 +38,14 @@ public:
     QPushButton* saveButton() const { return m_saveButton; }
     // A new photo was picked and is not uploaded yet.
     bool isChangePhoto() const { return m_isChangePhoto; }
-    QImage pickedPhoto() const { return m_pickedPhoto; }
+    Photo pickedPhoto() const { return m_pickedPhoto; }
 
     // A number typed in a field, read by its leading digits ("12abc" is 12, "" is 0, "-3" is -3).
     static qint64 leadingNumber(const QString& text);
 
     void modifyPhoto();
     // The picked (square) photo: shown at once, sent with the next save.
-    void imagePickerDidFinish(const QImage& image);
+    void imagePickerDidFinish(const Photo& photo);
     void selectSex();
     void selectInterest();
     void updateInsterest();
@@ -86,5 +86,5 @@ private:
     QLineEdit* m_qqField = nullptr;
     QPushButton* m_saveButton = nullptr;
     bool m_isChangePhoto = false;
-    QImage m_pickedPhoto;
+    Photo m_pickedPhoto;
 };

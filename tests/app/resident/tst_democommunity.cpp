@@ -17,6 +17,8 @@
 #include "platform/Alert.h"
 #include "platform/BuildSettings.h"
 #include "platform/ImageLoader.h"
+#include "platform/PhotoPickerCropView.h"
+#include "platform/PhotoPickerTestSource.h"
 #include "platform/TableViewCell.h"
 #include "platform/WebView.h"
 #include "tests/app/resident/ResidentFixture.h"
@@ -257,7 +259,13 @@ private slots:
         profile->qqField()->setText(QStringLiteral("8800123"));
         QImage picture(240, 240, QImage::Format_RGB32);
         picture.fill(QColor(30, 150, 200));
-        profile->imagePickerDidFinish(picture);
+        PhotoPickerTestSource album;
+        album.setAlbumImages({picture});
+        profile->photoView()->click();
+        QVERIFY(t.pressAlertButton(QStringLiteral("相册")));
+        QTRY_VERIFY(PhotoPickerCropView::current());
+        PhotoPickerCropView::current()->choose();
+        QTRY_VERIFY(profile->isChangePhoto());
         t.shot("demo_profile");
         profile->saveButton()->click();
         QTRY_COMPARE(t.nav()->topViewController(), centre);

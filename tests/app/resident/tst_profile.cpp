@@ -1,6 +1,9 @@
 #include "app/resident/InsterestListViewController.h"
 #include "app/resident/UserInfoViewController.h"
 #include "platform/Alert.h"
+#include "platform/PhotoPicker.h"
+#include "platform/PhotoPickerCropView.h"
+#include "platform/PhotoPickerTestSource.h"
 #include "tests/app/resident/ResidentFixture.h"
 
 #include <QLineEdit>
@@ -31,6 +34,25 @@ QImage square(const QColor& color)
     QImage image(200, 200, QImage::Format_RGB32);
     image.fill(color);
     return image;
+}
+
+// Picks a photo through the sheet as a user would: "相册" or "拍照", then "选取" on the square crop.
+bool pickThroughSheet(ScreenTest& t, UserInfoViewController* screen, PhotoPickerTestSource& source,
+                      const QString& button)
+{
+    screen->photoView()->click();
+    Alert* sheet = t.waitForAlert();
+    if (!sheet || sheet->title() != QStringLiteral("请选择") ||
+        sheet->buttonTitles() != QStringList{"相册", "拍照", "取消"})
+        return false;
+    if (!t.pressAlertButton(button))
+        return false;
+    if (button == QStringLiteral("拍照") && !QTest::qWaitFor([&source] { return source.pressShutter(); }))
+        return false;
+    if (!QTest::qWaitFor([] { return PhotoPickerCropView::current() != nullptr; }))
+        return false;
+    PhotoPickerCropView::current()->choose();
+    return QTest::qWaitFor([screen] { return screen->isChangePhoto(); });
 }
 
 struct Stage
@@ -240,6 +262,35 @@ private slots:
                  shown == "女" ? QStringLiteral("1") : QStringLiteral("0"));
     }
 
+    void aPhotoFromTheCamera_data()
+    {
+        QTest::addColumn<bool>("camera");
+        QTest::newRow("camera") << true;
+        QTest::newRow("no camera") << false;
+    }
+    void aPhotoFromTheCamera()
+    {
+        QFETCH(bool, camera);
+        Stage s;
+        PhotoPickerTestSource source;
+        source.setCameraAvailable(camera);
+        source.setCameraFrames({square(Qt::blue)});
+        if (camera) {
+            QVERIFY(pickThroughSheet(s.t, s.screen, source, "拍照"));
+            // The square of the shot, shown at once and not sent yet.
+            QCOMPARE(s.screen->pickedPhoto().size().width(), s.screen->pickedPhoto().size().height());
+            const QColor seen = s.screen->pickedPhoto().thumbnail().pixelColor(10, 10);
+            QVERIFY(seen.blue() > 230 && seen.red() < 25 && seen.green() < 25);
+            QCOMPARE(s.server.requestCount(kPhotoPath), 0);
+            s.t.shot("app_profile_photo_picked");
+            return;
+        }
+        s.screen->photoView()->click();
+        QVERIFY(s.t.pressAlertButton("拍照"));
+        QTRY_COMPARE(overlay(), QStringLiteral("摄像头不可用！"));
+        QVERIFY(!s.screen->isChangePhoto());
+    }
+
     // The two-stage save: the profile, then a picked photo, under one blocking overlay.
     void saveFlow_data()
     {
@@ -265,8 +316,10 @@ private slots:
                                                ? refused("头像上传失败")
                                                : ok(QJsonObject{{"UserPic", "images/new.jpg"}}, "头像已更新"))
                             .hanging());
+        PhotoPickerTestSource source;
+        source.setAlbumImages({square(Qt::red)});
         if (photo != "none")
-            s.screen->imagePickerDidFinish(square(Qt::red));
+            QVERIFY(pickThroughSheet(s.t, s.screen, source, "相册"));
         s.screen->qqField()->setText("20002");
         s.screen->saveButton()->click();
         QVERIFY(s.server.waitForRequestsTo(kProfilePath));
