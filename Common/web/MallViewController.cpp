@@ -30,6 +30,11 @@ QSize fittedIconSize(const QPixmap& image, const QSize& box)
 
 MallViewController::MallViewController(QWidget* parent) : WebViewController(parent) {}
 
+JsClass* MallViewController::jsClass() const
+{
+    return m_jsClass;
+}
+
 void MallViewController::configureWebView(WebView* view)
 {
     // The web view keeps the bridge object; the object only points back at the screen, and reaches other

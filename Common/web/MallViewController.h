@@ -17,7 +17,7 @@ public:
     explicit MallViewController(QWidget* parent = nullptr);
 
     // The bridge object of the screen's pages; it lives as long as the web view (nullptr before).
-    JsClass* jsClass() const { return m_jsClass; }
+    JsClass* jsClass() const;
 
     // Each finished page load.
     void webViewDidFinishLoad();

@@ -19,7 +19,7 @@
 </style>
 </head>
 <body>
-<header><h1>周边店铺</h1><p>步行十分钟内的好店，业主专享优惠</p></header>
+<header><h1>周边店铺</h1><p id="hello">步行十分钟内的好店，业主专享优惠</p></header>
 <div class="shop"><div class="logo" style="background:#f08300">鲜</div>
   <div><b>邻家生鲜超市</b><span>东门对面 · 营业至 22:00</span><i>满 50 减 5</i></div></div>
 <div class="shop"><div class="logo" style="background:#1a9be6">洗</div>
@@ -29,5 +29,8 @@
 <div class="shop"><div class="logo" style="background:#8b5a2b">面</div>
   <div><b>老街手工面馆</b><span>南门商业街 3 号 · 外卖到楼下</span><i>新客立减 8 元</i></div></div>
 <footer>示例服务器的演示页面，内容均为虚构</footer>
+<script>
+  try { if (window.WebApp) { var n = WebApp.getUserName(); if (n) document.getElementById('hello').textContent = n + '，步行十分钟内的好店，业主专享优惠'; } } catch (e) {}
+</script>
 </body>
 </html>
