@@ -10,6 +10,7 @@
 #include <QOpenGLContext>
 #include <QPointer>
 #include <QThread>
+#include <QTimer>
 
 #include <unistd.h>
 
@@ -102,12 +103,20 @@ void WebModule::load(QObject* context, std::function<void(bool ok)> ready)
     });
     QObject::connect(thread, &QThread::finished, QCoreApplication::instance(), [thread] {
         thread->deleteLater();
-        const bool ok = factory() != nullptr;
-        const QList<Waiter> list = std::exchange(waiters(), {});
-        for (const Waiter& w : list) {
-            if (w.context)
-                w.ready(ok);
-        }
+        // The plugin object, then the engine, then the waiters' views: each in a turn of its own, so the
+        // window keeps drawing between them.
+        WebViewFactory* f = factory();
+        QTimer::singleShot(0, QCoreApplication::instance(), [f] {
+            if (f)
+                f->startEngine();
+            QTimer::singleShot(0, QCoreApplication::instance(), [ok = f != nullptr] {
+                const QList<Waiter> list = std::exchange(waiters(), {});
+                for (const Waiter& w : list) {
+                    if (w.context)
+                        w.ready(ok);
+                }
+            });
+        });
     });
     thread->start();
 }

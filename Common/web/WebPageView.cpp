@@ -15,16 +15,20 @@ const QString dialogTitle = QStringLiteral("提示");
 
 WebPageView::WebPageView(QWidget* parent) : QWidget(parent)
 {
-    setAutoFillBackground(true);
-    QPalette p = palette();
+    // The white cover with the spinner (or the message) lies over the browser view until the page has
+    // loaded: the view draws its first frames under it, so the user never sees an empty or black view.
+    m_cover = new QWidget(this);
+    m_cover->setObjectName(QStringLiteral("webCover"));
+    m_cover->setAutoFillBackground(true);
+    QPalette p = m_cover->palette();
     p.setColor(QPalette::Window, Qt::white);
-    setPalette(p);
+    m_cover->setPalette(p);
 
-    m_spinner = new ActivityIndicatorView(this);
+    m_spinner = new ActivityIndicatorView(m_cover);
     m_spinner->setObjectName(QStringLiteral("webBusy"));
     m_spinner->resize(m_spinner->sizeHint());
 
-    m_message = new QLabel(loadFailedText(), this);
+    m_message = new QLabel(loadFailedText(), m_cover);
     m_message->setObjectName(QStringLiteral("webLoadFailed"));
     m_message->setAlignment(Qt::AlignCenter);
     m_message->setWordWrap(true);
@@ -63,8 +67,8 @@ void WebPageView::start(const QString& url)
     m_url = url;
     m_message->hide();
     m_spinner->startAnimating();
-    m_spinner->show();
-    m_spinner->raise();
+    m_cover->show();
+    m_cover->raise();
     layoutChildren();
     QPointer<WebPageView> self = this;
     WebModule::load(this, [self](bool ok) {
@@ -72,10 +76,8 @@ void WebPageView::start(const QString& url)
             return;
         if (ok)
             self->makeWebView();
-        if (!self->m_webWidget) {
-            self->m_spinner->stopAnimating();
-            self->m_message->show();
-        }
+        if (!self->m_webWidget)
+            self->showMessage(true);
     });
 }
 
@@ -101,10 +103,10 @@ void WebPageView::makeWebView()
     if (m_configure)
         m_configure(m_webView);
     m_webWidget->show();
-    m_spinner->raise();
+    m_cover->raise();
     layoutChildren();
     if (m_url.isEmpty()) {
-        m_spinner->stopAnimating();
+        showMessage(false);
         return;
     }
     m_webView->load(QUrl(m_url));
@@ -112,16 +114,18 @@ void WebPageView::makeWebView()
 
 void WebPageView::pageLoaded(bool ok)
 {
-    m_spinner->stopAnimating();
-    m_message->setVisible(!ok);
-    if (m_webWidget)
-        m_webWidget->setVisible(ok);
-    if (ok)
-        m_message->lower();
-    else
-        m_message->raise();
+    showMessage(!ok);
     if (m_loadFinished)
         m_loadFinished(ok);
+}
+
+void WebPageView::showMessage(bool failed)
+{
+    m_spinner->stopAnimating();
+    m_message->setVisible(failed);
+    m_cover->setVisible(failed);
+    if (failed)
+        m_cover->raise();
 }
 
 void WebPageView::showDialog(const WebView::Dialog& dialog, WebView::DialogAnswer answer)
@@ -154,6 +158,7 @@ void WebPageView::layoutChildren()
 {
     if (m_webWidget)
         m_webWidget->setGeometry(rect());
+    m_cover->setGeometry(rect());
     m_spinner->move((width() - m_spinner->width()) / 2, (height() - m_spinner->height()) / 2);
     m_message->setGeometry(20, height() / 2 - 40, width() - 40, 80);
 }

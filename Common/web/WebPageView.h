@@ -11,8 +11,8 @@
 class ActivityIndicatorView;
 class QLabel;
 
-// What a web screen shows: the browser view once the web module is ready, and meanwhile a white page with a
-// spinner, so the screen comes up at once while the engine loads off the main thread. A page that cannot be
+// What a web screen shows: the browser view once the web module is ready, and until its page has loaded a
+// white cover with a spinner, so the screen comes up at once while the engine loads off the main thread. A page that cannot be
 // loaded leaves our own short message in place of the engine's. The page's alert, confirm and prompt appear
 // as the app's own alerts. Deleting this view ends the browser view safely, an open page dialog included.
 class WebPageView : public QWidget
@@ -48,6 +48,8 @@ protected:
 private:
     void makeWebView();
     void pageLoaded(bool ok);
+    // Takes the cover away, or leaves it with the message when the page could not be loaded.
+    void showMessage(bool failed);
     void showDialog(const WebView::Dialog& dialog, WebView::DialogAnswer answer);
     void layoutChildren();
 
@@ -56,6 +58,7 @@ private:
     QString m_url;
     WebView* m_webView = nullptr;
     QPointer<QWidget> m_webWidget; // the view's widget, which owns the view
+    QWidget* m_cover = nullptr;
     ActivityIndicatorView* m_spinner = nullptr;
     QLabel* m_message = nullptr;
     QPointer<Alert> m_dialog;

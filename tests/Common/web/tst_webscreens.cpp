@@ -152,6 +152,10 @@ private slots:
         QVERIFY(m_server->waitForRequestsTo("mobile/first.html", 1, 20000));
         QVERIFY(WebModule::isLoaded());
         QVERIFY(screen->pageView()->isBusy());
+        // The view is there, drawing under the busy cover until its page has loaded.
+        QVERIFY(screen->webView() && screen->webView()->widget()->isVisible());
+        QVERIFY(spinner->isVisible());
+        QCOMPARE(screen->pageView()->childAt(160, 100), spinner->parentWidget());
         m_server->releaseHung();
         QVERIFY(loaded(screen, m_server->url("mobile/first.html").toString()));
         QTRY_VERIFY_WITH_TIMEOUT(!screen->pageView()->isBusy(), 10000);
@@ -556,7 +560,11 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(message->isVisible(), 20000);
         QCOMPARE(message->text(), QString("网页加载失败，请稍后再试"));
         QVERIFY(!screen->pageView()->isBusy());
-        QVERIFY(!screen->webView()->widget()->isVisible());
+        // The message lies on a cover over the whole view: nothing of the engine's own shows.
+        auto* cover = screen->pageView()->findChild<QWidget*>("webCover");
+        QVERIFY(cover && cover->isVisible());
+        QCOMPARE(cover->geometry(), screen->pageView()->rect());
+        QCOMPARE(screen->pageView()->childAt(160, 100), cover);
         // The bar still lets the user leave.
         QTRY_VERIFY(namedButton(screen, "back"));
         t.shot("common_web_load_failed");
