@@ -7,7 +7,11 @@
 #include "Common/session/ModelsManager.h"
 #include "Common/session/SQLiteManager.h"
 #include "app/accounts/CourtListViewController.h"
+#include "app/accounts/FindPasswordViewController.h"
 #include "app/accounts/HousesListViewController.h"
+#include "app/accounts/RegisterViewController.h"
+#include "platform/Alert.h"
+#include "platform/CredentialStore.h"
 #include "platform/Images.h"
 #include "platform/Keyboard.h"
 #include "platform/NavigationController.h"
@@ -246,12 +250,14 @@ void LoginViewController::savePassword()
 
 void LoginViewController::registeAction()
 {
-    // The registration screen is not part of the app yet: the button is shown and does nothing.
+    if (NavigationController* nav = navigationController())
+        nav->push(new RegisterViewController, true);
 }
 
 void LoginViewController::forgotPass()
 {
-    // The password recovery screen is not part of the app yet: the control is shown and does nothing.
+    if (NavigationController* nav = navigationController())
+        nav->push(new FindPasswordViewController, true);
 }
 
 bool LoginViewController::textFieldShouldReturn(QLineEdit* textField)
@@ -409,6 +415,7 @@ void LoginViewController::residentBuild(const QJsonObject& reply, const QJsonObj
         user.currentCourtId = houses.first().courtId;
         SQLiteManager::sharedInstance()->saveUser(user);
         ProgressHud::dismiss();
+        tellIfSessionNotKept(SQLiteManager::kTableUser, user.session);
         NotificationCenter::defaultCenter().post(kGoToMainVC);
         return;
     }
@@ -416,6 +423,19 @@ void LoginViewController::residentBuild(const QJsonObject& reply, const QJsonObj
     ProgressHud::dismiss();
     if (NavigationController* nav = navigationController())
         nav->push(new HousesListViewController, true);
+}
+
+void LoginViewController::tellIfSessionNotKept(const QString& table, const QString& session)
+{
+    // The store only logs a refused write; without the session a restart silently lands on the login
+    // screen, so say so now.
+    const CredentialStore::Result stored =
+        CredentialStore::shared().read(SQLiteManager::credentialKey(table, QStringLiteral("session")));
+    const bool kept = session.isEmpty() ? stored.ok || stored.notFound : stored.ok && stored.value == session;
+    if (kept)
+        return;
+    qCWarning(lcLogin) << "the keychain did not keep the session:" << stored.error;
+    Alert::showAlert(QString(), kSessionNotKeptMessage, QStringLiteral("确定"), {});
 }
 
 void LoginViewController::staffBuild(const QJsonObject& reply, const QJsonObject& data)
@@ -469,6 +489,7 @@ void LoginViewController::staffBuild(const QJsonObject& reply, const QJsonObject
         chosen.courtId = court.courtId;
         chosen.isLogin = true;
         SQLiteManager::sharedInstance()->saveWorker(chosen);
+        tellIfSessionNotKept(SQLiteManager::kTableWorker, chosen.session);
         NotificationCenter::defaultCenter().post(kGoToMainVC);
     });
     // Dismissed before the push: the picker may put up its own overlay while it loads.
