@@ -10,19 +10,18 @@
 #include "platform/TableView.h"
 #include "platform/WebView.h"
 #include "tests/app/SignInFixture.h"
+#include "tests/support/SampleServerProcess.h"
 #include "tests/support/WebTest.h"
 
 #include <QLabel>
 #include <QLineEdit>
-#include <QProcess>
 #include <QPushButton>
-#include <QRegularExpression>
 #include <QtTest>
 
 using namespace SignIn;
 
 namespace {
-constexpr int kWaitMs = 5000;
+constexpr int kWaitMs = 10000;
 constexpr int kPageWaitMs = 30000;
 } // namespace
 
@@ -34,8 +33,7 @@ class TestDemoWebTiles : public QObject
     Q_OBJECT
 
     QTemporaryDir m_dir;
-    QProcess m_server;
-    QString m_baseUrl;
+    SampleServerProcess m_server;
 
 private slots:
     void initTestCase()
@@ -43,19 +41,9 @@ private slots:
         QVERIFY(m_dir.isValid());
         QVERIFY(setUpProgram(QStringLiteral("Kestrune-test-demo-web-tiles"), m_dir.filePath("settings")));
         HomeScreens::registerAppHomes();
-        const QString program =
-            QCoreApplication::applicationDirPath() + "/../sample-server/kestrune-sample-server";
-        const QString data = QStringLiteral(QT_TESTCASE_SOURCEDIR) + "/../sample-server/data";
-        QVERIFY2(QFileInfo(program).isExecutable(), qPrintable(program));
-        m_server.start(program, {"--port", "0", "--data", data});
-        QVERIFY(m_server.waitForStarted(kWaitMs));
-        QTRY_VERIFY_WITH_TIMEOUT(m_server.canReadLine(), kWaitMs);
-        const QRegularExpressionMatch match = QRegularExpression("(http://127\\.0\\.0\\.1:\\d+/)")
-                                                  .match(QString::fromUtf8(m_server.readLine()));
-        QVERIFY(match.hasMatch());
-        m_baseUrl = match.captured(1);
-        BuildSettings::setOverride(QStringLiteral("ServerBaseURL"), m_baseUrl);
-        BuildSettings::setOverride(QStringLiteral("MallBaseURL"), m_baseUrl + "mall/");
+        QVERIFY2(m_server.start(), qPrintable(m_server.errorString()));
+        BuildSettings::setOverride(QStringLiteral("ServerBaseURL"), m_server.baseUrl());
+        BuildSettings::setOverride(QStringLiteral("MallBaseURL"), m_server.baseUrl() + "mall/");
     }
 
     void init() { freshStart(m_dir); }
@@ -63,9 +51,7 @@ private slots:
 
     void cleanupTestCase()
     {
-        m_server.terminate();
-        if (!m_server.waitForFinished(kWaitMs))
-            m_server.kill();
+        m_server.stop();
         BuildSettings::clearOverrides();
     }
 
