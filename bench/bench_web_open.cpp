@@ -83,9 +83,10 @@ private:
                 paintedNs = steadyNs();
             socket->write("HTTP/1.1 204 No Content\r\nConnection: close\r\n\r\n");
         } else {
-            socket->write("HTTP/1.1 200 OK\r\nContent-Type: text/html; charset=utf-8\r\nCache-Control: no-store\r\n"
-                          "Connection: close\r\nContent-Length: " +
-                          QByteArray::number(kPage.size()) + "\r\n\r\n" + kPage);
+            socket->write(
+                "HTTP/1.1 200 OK\r\nContent-Type: text/html; charset=utf-8\r\nCache-Control: no-store\r\n"
+                "Connection: close\r\nContent-Length: " +
+                QByteArray::number(kPage.size()) + "\r\n\r\n" + kPage);
         }
         socket->disconnectFromHost();
     }
@@ -130,7 +131,8 @@ void signOut()
 {
     for (const QString& table : {SQLiteManager::kTableUser, SQLiteManager::kTableWorker}) {
         for (const char* property : {"password", "session"})
-            CredentialStore::shared().remove(SQLiteManager::credentialKey(table, QString::fromLatin1(property)));
+            CredentialStore::shared().remove(
+                SQLiteManager::credentialKey(table, QString::fromLatin1(property)));
     }
 }
 
@@ -262,15 +264,15 @@ int main(int argc, char* argv[])
             signOut();
             return 1;
         }
-        std::printf("run %d: app tap to first frame %.1f ms (longest stall %.1f ms), baseline %.1f ms\n", i + 1,
-                    opened->openMs, opened->stallMs, base->openMs);
+        std::printf("run %d: app tap to first frame %.1f ms (longest stall %.1f ms), baseline %.1f ms\n",
+                    i + 1, opened->openMs, opened->stallMs, base->openMs);
         appMs.push_back(opened->openMs);
         baseMs.push_back(base->openMs);
         stalls.push_back(opened->stallMs);
     }
     signOut();
-    std::printf("first frame (median of %d): app %.1f ms from the tap, baseline %.1f ms from its start\n", kRuns,
-                median(appMs), median(baseMs));
+    std::printf("first frame (median of %d): app %.1f ms from the tap, baseline %.1f ms from its start\n",
+                kRuns, median(appMs), median(baseMs));
     std::printf("longest main-thread stall: median %.1f ms, worst %.1f ms\n", median(stalls),
                 *std::max_element(stalls.begin(), stalls.end()));
     std::printf("ratio %.3f\n", median(appMs) / median(baseMs));

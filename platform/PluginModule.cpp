@@ -63,7 +63,8 @@ QObject* PluginModule::instance()
         tried << path + QStringLiteral(" (") + loader->errorString() + QLatin1Char(')');
         delete loader;
     }
-    m_error = QLatin1String(m_description) + QStringLiteral(" not found: ") + tried.join(QStringLiteral(", "));
+    m_error =
+        QLatin1String(m_description) + QStringLiteral(" not found: ") + tried.join(QStringLiteral(", "));
     qCWarning(lcModules).noquote() << m_error;
     return nullptr;
 }

@@ -141,9 +141,9 @@ void WebPageView::showDialog(const WebView::Dialog& dialog, WebView::DialogAnswe
                                     [answer](int index) { answer(index == 1, QString()); });
         break;
     case Kind::Prompt:
-        m_dialog = Alert::showTextInput(
-            dialogTitle, dialog.message, dialog.defaultText, cancelTitle, {okTitle},
-            [answer](int index, const QString& text) { answer(index == 1, text); });
+        m_dialog =
+            Alert::showTextInput(dialogTitle, dialog.message, dialog.defaultText, cancelTitle, {okTitle},
+                                 [answer](int index, const QString& text) { answer(index == 1, text); });
         break;
     }
 }

@@ -12,9 +12,10 @@ class ActivityIndicatorView;
 class QLabel;
 
 // What a web screen shows: the browser view once the web module is ready, and until its page has loaded a
-// white cover with a spinner, so the screen comes up at once while the engine loads off the main thread. A page that cannot be
-// loaded leaves our own short message in place of the engine's. The page's alert, confirm and prompt appear
-// as the app's own alerts. Deleting this view ends the browser view safely, an open page dialog included.
+// white cover with a spinner, so the screen comes up at once while the engine loads off the main thread. A
+// page that cannot be loaded leaves our own short message in place of the engine's. The page's alert, confirm
+// and prompt appear as the app's own alerts. Deleting this view ends the browser view safely, an open page
+// dialog included.
 class WebPageView : public QWidget
 {
     Q_OBJECT

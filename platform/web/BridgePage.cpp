@@ -1,8 +1,8 @@
 #include "platform/web/BridgePage.h"
 
+#include <QEventLoop>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QEventLoop>
 #include <QLoggingCategory>
 #include <QRandomGenerator>
 #include <QWebEngineScript>

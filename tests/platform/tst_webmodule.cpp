@@ -69,7 +69,8 @@ private slots:
         view->widget()->show();
         view->load(server.url("page.html"));
         QVERIFY(WebTest::waitForPage(view, server.url("page.html").toString(), 30000));
-        QCOMPARE(WebTest::evaluate(view, "document.getElementById('p').textContent").toString(), QString("页面"));
+        QCOMPARE(WebTest::evaluate(view, "document.getElementById('p').textContent").toString(),
+                 QString("页面"));
 
         // A later wait is answered at once from the event loop, the module being there.
         std::optional<bool> again;

@@ -51,7 +51,8 @@ private slots:
         QTest::newRow("mall") << "https://shop.example.com:8443" << true;
         QTest::newRow("scheme and host case") << "HTTP://127.0.0.1:8686" << true;
         // Paths are no boundary: any page of the mall's origin can rewrite its address or script the others.
-        QTest::newRow("mall origin, path ignored") << "https://shop.example.com:8443/other/index.aspx" << true;
+        QTest::newRow("mall origin, path ignored")
+            << "https://shop.example.com:8443/other/index.aspx" << true;
         // User info is no part of an origin.
         QTest::newRow("user info before the server") << "http://someone:pw@127.0.0.1:8686" << true;
         QTest::newRow("server as user info of another host") << "http://127.0.0.1:8686@evil.example" << false;
@@ -182,11 +183,9 @@ private slots:
     {
         JsClass js;
         const QUrl origin("http://127.0.0.1:8686");
-        QCOMPARE(
-            js.callFromPage("openInNewWindow", {"{\"weburl\":\"http://127.0.0.1:8686/b\"}"}, origin),
-            std::optional<QString>("1"));
-        QCOMPARE(js.callFromPage("backAction", {"{\"reload\":true}"}, origin),
+        QCOMPARE(js.callFromPage("openInNewWindow", {"{\"weburl\":\"http://127.0.0.1:8686/b\"}"}, origin),
                  std::optional<QString>("1"));
+        QCOMPARE(js.callFromPage("backAction", {"{\"reload\":true}"}, origin), std::optional<QString>("1"));
         // Nothing of this needed the browser engine.
         QVERIFY(!WebModule::isLoaded());
     }

@@ -195,8 +195,9 @@ private slots:
         m_mall->serveStatic("mall/mobile/b.html", WebTest::html("<h3>商品详情</h3>"), html);
         m_mall->serveStatic("other.html", WebTest::html("<p>商城别处</p>"), html);
         m_other->serveStatic("page.html", WebTest::html("<p>别人的页面</p>"), html);
-        m_server->setReply("go-away.html", FixtureReply::bytes("", html, 302)
-                                               .withHeader("Location", m_other->url("page.html").toEncoded()));
+        m_server->setReply(
+            "go-away.html",
+            FixtureReply::bytes("", html, 302).withHeader("Location", m_other->url("page.html").toEncoded()));
         m_other->serveStatic("frame.html", WebTest::html(frameProbe), html);
 
         BuildSettings::setOverride("ServerBaseURL", m_server->baseUrl());
@@ -577,15 +578,22 @@ private slots:
         QTest::addColumn<QString>("press");
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("result");
-        QTest::newRow("alert") << "alert('订单已提交')" << QStringList{"确定"} << "确定" << "" << "undefined";
-        QTest::newRow("confirm yes") << "confirm('订单已提交')" << QStringList{"取消", "确定"} << "确定" << ""
+        QTest::newRow("alert") << "alert('订单已提交')" << QStringList{"确定"} << "确定"
+                               << ""
+                               << "undefined";
+        QTest::newRow("confirm yes") << "confirm('订单已提交')" << QStringList{"取消", "确定"} << "确定"
+                                     << ""
                                      << "true";
-        QTest::newRow("confirm no") << "confirm('订单已提交')" << QStringList{"取消", "确定"} << "取消" << ""
+        QTest::newRow("confirm no") << "confirm('订单已提交')" << QStringList{"取消", "确定"} << "取消"
+                                    << ""
                                     << "false";
         QTest::newRow("prompt typed") << "prompt('订单已提交', '1')" << QStringList{"取消", "确定"} << "确定"
-                                      << "42" << "42";
-        QTest::newRow("prompt cancelled") << "prompt('订单已提交', '1')" << QStringList{"取消", "确定"}
-                                          << "取消" << "42" << "null";
+                                      << "42"
+                                      << "42";
+        QTest::newRow("prompt cancelled")
+            << "prompt('订单已提交', '1')" << QStringList{"取消", "确定"} << "取消"
+            << "42"
+            << "null";
     }
 
     void pageDialogsUseTheAppsAlerts()
@@ -608,7 +616,11 @@ private slots:
         std::optional<Seen> seen;
         const bool shoot = QTest::currentDataTag() == QByteArray("prompt typed");
         whenDialogShows(screen, [&](Alert* dialog) {
-            Seen s{dialog->title(), dialog->message(), {}, dialog->buttonTitles(), dialog->textField() != nullptr};
+            Seen s{dialog->title(),
+                   dialog->message(),
+                   {},
+                   dialog->buttonTitles(),
+                   dialog->textField() != nullptr};
             if (QLineEdit* field = dialog->textField()) {
                 s.fieldText = field->text();
                 s.fieldFocused = field->hasFocus();

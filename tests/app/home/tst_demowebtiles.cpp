@@ -67,8 +67,8 @@ private slots:
             << QStringList{"要什么", "周边店铺", "医院挂号", "智慧中医", "来去出行", "社区商城"} << "王建国"
             << true;
         // This resident has answered the health questionnaire: its tile opens the plain page.
-        QTest::newRow("three houses: the plain page") << "13800000003" << QList<int>{6}
-                                                      << QStringList{"智慧医疗"} << "" << false;
+        QTest::newRow("three houses: the plain page")
+            << "13800000003" << QList<int>{6} << QStringList{"智慧医疗"} << "" << false;
     }
 
     void everyWebTileOpensItsSamplePage()
@@ -91,7 +91,8 @@ private slots:
         if (auto* houses = qobject_cast<HousesListViewController*>(t.nav()->topViewController())) {
             QTRY_VERIFY(houses->housesTable()->numberOfRowsInSection(0) > 0);
             houses->housesTable()->selectRowAtIndexPath({0, 0});
-            QTRY_VERIFY_WITH_TIMEOUT(qobject_cast<MainViewController*>(t.nav()->topViewController()), kWaitMs);
+            QTRY_VERIFY_WITH_TIMEOUT(qobject_cast<MainViewController*>(t.nav()->topViewController()),
+                                     kWaitMs);
         }
         auto* home = qobject_cast<MainViewController*>(t.nav()->topViewController());
 
