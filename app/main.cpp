@@ -1,4 +1,5 @@
 #include "app/home/HomeScreens.h"
+#include "app/home/ServiceRequestScreens.h"
 #include "app/start/AppDelegate.h"
 #include "app/start/ViewController.h"
 #include "platform/Application.h"
@@ -15,6 +16,7 @@ int main(int argc, char* argv[])
     // The demo points the app at the sample server through the environment.
     BuildSettings::applyEnvironmentOverrides();
     HomeScreens::registerAppHomes();
+    ServiceRequestScreens::registerScreens();
 
     AppDelegate delegate;
     return Application::applicationMain(&delegate, [] { return new ViewController; });

@@ -1,0 +1,388 @@
+#include "service/shared/RequestDetailScreen.h"
+
+#include "Common/FunctionManager.h"
+#include "Common/net/CallbackRequest.h"
+#include "Common/net/JsonReading.h"
+#include "Common/net/NetDataManager.h"
+#include "Common/views/InputView.h"
+#include "Common/views/UITableView+TableViewCus.h"
+#include "Common/views/UITableViewCus.h"
+#include "platform/ImageLoader.h"
+#include "platform/Keyboard.h"
+#include "platform/NotificationCenter.h"
+#include "platform/ProgressHud.h"
+#include "platform/TableViewCell.h"
+#include "service/codes/ServiceCodes.h"
+#include "service/shared/RequestHeadView.h"
+
+#include <QFontMetricsF>
+#include <QLabel>
+#include <QLineEdit>
+#include <QtMath>
+
+namespace {
+const QString replyCellId = QStringLiteral("ReplyCell");
+const QString costCellId = QStringLiteral("CostCell");
+
+QFont systemFont(int pixels)
+{
+    QFont font;
+    font.setPixelSize(pixels);
+    return font;
+}
+
+// Height of a reply's text in the 15-point font within the width, up to 999 points. Most replies are one
+// short line: those are measured by their advance alone, so a long thread opens without laying out every
+// text.
+qreal measuredHeight(const QString& text, int width)
+{
+    // The fitted height of a wrapping label of that width: the text's lines plus 1.
+    return FunctionManager::heightForStr(text, systemFont(15), QTextOption::WrapAtWordBoundaryOrAnywhere, width) - 1;
+}
+
+qreal replyTextHeight(const QString& text, int width)
+{
+    if (text.isEmpty())
+        return 0;
+    static const QFontMetricsF metrics(systemFont(15));
+    static const qreal oneLine = measuredHeight(QStringLiteral("字"), 100);
+    if (!text.contains(QLatin1Char('\n')) && text.size() * metrics.maxWidth() <= width)
+        return oneLine;
+    return measuredHeight(text, width);
+}
+
+class ReplyCell : public TableViewCell
+{
+public:
+    ReplyCell() : TableViewCell(Style::Default, replyCellId)
+    {
+        setSelectionStyle(SelectionStyle::None);
+        photo = new QLabel(contentView());
+        photo->setGeometry(10, 10, 60, 60);
+        photo->setStyleSheet(QStringLiteral("border-radius: 30px; background: rgb(230, 230, 230);"));
+        name = new QLabel(contentView());
+        name->setFont(systemFont(16));
+        name->setStyleSheet(QStringLiteral("color: rgb(255, 128, 0);"));
+        time = new QLabel(contentView());
+        time->setFont(systemFont(12));
+        time->setStyleSheet(QStringLiteral("color: rgb(200, 200, 200);"));
+        time->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        content = new QLabel(contentView());
+        content->setFont(systemFont(15));
+        content->setStyleSheet(QStringLiteral("color: black;"));
+        content->setWordWrap(true);
+        content->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    }
+
+    void fill(const QJsonObject& reply, int width)
+    {
+        const int left = int(10 + 60 + 10);
+        name->setGeometry(left, 11, 150, 26);
+        time->setGeometry(left, 11, width - 10 - left, 26);
+        content->setGeometry(left, 11 + 26 + 5, width - 10 - left, 20);
+        ImageLoader::shared().setImage(
+            photo, QUrl(FunctionManager::fullPathWithUrl(textOf(reply.value(QLatin1String("ReplyUserPic"))))),
+            QStringLiteral("defaultIcon"));
+        name->setText(textOf(reply.value(QLatin1String("ReplyUserName"))));
+        time->setText(textOf(reply.value(QLatin1String("RelayTime"))));
+        content->setText(textOf(reply.value(QLatin1String("ReplyContent"))));
+        content->resize(content->width(), int(FunctionManager::getFitSizeWithLabel(content).height()));
+    }
+
+    QLabel* photo;
+    QLabel* name;
+    QLabel* time;
+    QLabel* content;
+};
+
+class CostCell : public TableViewCell
+{
+public:
+    CostCell() : TableViewCell(Style::Default, costCellId)
+    {
+        setSelectionStyle(SelectionStyle::None);
+        label = new QLabel(contentView());
+        label->setFont(systemFont(13));
+        label->setStyleSheet(QStringLiteral("color: rgb(80, 80, 80);"));
+        label->setWordWrap(true);
+    }
+    QLabel* label;
+};
+} // namespace
+
+RequestDetailScreen::RequestDetailScreen(QWidget* parent) : SuperViewController(parent) {}
+
+qint64 RequestDetailScreen::serviceId() const
+{
+    return intOf(m_reportInfo.value(QLatin1String("ServiceID")));
+}
+
+qint64 RequestDetailScreen::serviceState() const
+{
+    return intOf(m_reportInfo.value(QLatin1String("ServiceState")));
+}
+
+bool RequestDetailScreen::showsCosts() const
+{
+    return serviceState() >= ServiceCodes::kStatePaid;
+}
+
+QList<RequestDetailScreen::Section> RequestDetailScreen::sections() const
+{
+    QList<Section> list;
+    if (hasReplies())
+        list << Section::Replies;
+    if (showsCosts())
+        list << Section::Costs;
+    return list;
+}
+
+void RequestDetailScreen::viewDidLoad()
+{
+    SuperViewController::viewDidLoad();
+    const int barHeight = hasReplies() ? InputView::preferredHeight : 0;
+    auto* table = new UITableViewCus(QRect(0, 0, ::width(this), ::height(this) - barHeight),
+                                     TableView::Style::Plain, this);
+    table->setSeparatorStyle(TableView::SeparatorStyle::SingleLine);
+    table->setBackgroundColor(Qt::transparent);
+    table->setContentInset(QMargins(0, 5, 0, barHeight));
+    table->setDataSource(this);
+    table->setDelegate(this);
+    table->registerCellFactory(replyCellId, [] { return new ReplyCell; });
+    table->registerCellFactory(costCellId, [] { return new CostCell; });
+    setTableView(table);
+
+    m_contentView = createHeadView();
+    m_contentView->resize(::width(table), m_contentView->height());
+    m_contentView->setNavC(navigationController());
+    m_contentView->updateWithInfo(m_reportInfo);
+    m_headerContainer = new QWidget;
+    m_contentView->setParent(m_headerContainer);
+    m_contentView->move(0, 0);
+    refreshHeader();
+    TableViewCus::setEmptyFooterView(table);
+
+    if (hasReplies()) {
+        m_inputView = new InputView(this);
+        m_inputView->setGeometry(0, ::height(this) - barHeight, ::width(this), barHeight);
+        m_inputView->setSendBlock([self = QPointer(this)](const QString& text) {
+            if (self)
+                self->sendWithText(text);
+        });
+        requestReplys();
+    }
+    fetchDetail();
+}
+
+void RequestDetailScreen::refreshHeader()
+{
+    if (!m_contentView || !m_headerContainer)
+        return;
+    m_headerContainer->resize(m_contentView->width(), m_contentView->height() + 15);
+    tableView()->setTableHeaderView(m_headerContainer);
+}
+
+void RequestDetailScreen::viewDidAppear(bool animated)
+{
+    SuperViewController::viewDidAppear(animated);
+    followKeyboard(true);
+}
+
+void RequestDetailScreen::viewWillDisappear(bool animated)
+{
+    SuperViewController::viewWillDisappear(animated);
+    followKeyboard(false);
+}
+
+void RequestDetailScreen::followKeyboard(bool on)
+{
+    NotificationCenter& centre = NotificationCenter::defaultCenter();
+    centre.removeObserver(this, Keyboard::WillShow);
+    centre.removeObserver(this, Keyboard::WillHide);
+    if (!on || !m_inputView)
+        return;
+    centre.addObserver(this, Keyboard::WillShow, [this](const Notification& note) {
+        const QRect frame = note.userInfo.value(Keyboard::FrameEndKey).toRect();
+        m_inputView->move(0, ::height(this) - frame.height() - m_inputView->height());
+    });
+    centre.addObserver(this, Keyboard::WillHide, [this](const Notification&) {
+        m_inputView->move(0, ::height(this) - m_inputView->height());
+    });
+}
+
+void RequestDetailScreen::fetchDetail()
+{
+    NetDataManager::sharedInstance()->fetchRepairDetailWithServiceId(
+        serviceId(), [self = QPointer(this)](const QJsonObject& reply) {
+            if (self)
+                self->detailBack(reply);
+        });
+}
+
+void RequestDetailScreen::detailBack(const QJsonObject& reply)
+{
+    if (!FunctionManager::checkReply(reply, navigationController()))
+        return;
+    const QJsonArray data = arrayOf(reply.value(QLatin1String("Data"))).value_or(QJsonArray());
+    if (data.isEmpty())
+        return;
+    const std::optional<QJsonObject> detail = objectOf(data.first());
+    if (!detail)
+        return;
+    m_reportInfo = *detail;
+    m_contentView->updateWithInfo(m_reportInfo);
+    refreshHeader();
+    if (const auto costs = arrayOf(m_reportInfo.value(QLatin1String("list_UserServiceRepairCost"))))
+        m_materialArray = *costs;
+    updateFooter();
+    tableView()->reloadData();
+    detailDidArrive();
+}
+
+void RequestDetailScreen::updateFooter()
+{
+    auto* footer = new QWidget;
+    footer->setAttribute(Qt::WA_StyledBackground);
+    footer->setStyleSheet(QStringLiteral("background: white;"));
+    footer->resize(::width(tableView()), 30);
+    m_totalLabel = new QLabel(footer);
+    m_totalLabel->setGeometry(0, 0, ::width(tableView()) - 8, 30);
+    m_totalLabel->setFont(systemFont(15));
+    m_totalLabel->setStyleSheet(QStringLiteral("color: rgb(80, 80, 80); background: transparent;"));
+    m_totalLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    if (showsCosts())
+        m_totalLabel->setText(QStringLiteral("总费用：%1元").arg(
+            ServiceCodes::numberText(m_reportInfo.value(QLatin1String("TotalCost")))));
+    tableView()->setTableFooterView(footer);
+}
+
+void RequestDetailScreen::requestReplys()
+{
+    NetDataManager::sharedInstance()->fetchReplyWithServiceId(
+        serviceId(), [self = QPointer(this)](const QJsonObject& reply) {
+            if (self)
+                self->replysBack(reply);
+        });
+}
+
+void RequestDetailScreen::replysBack(const QJsonObject& reply)
+{
+    if (!FunctionManager::checkReply(reply, navigationController()))
+        return;
+    const auto data = arrayOf(reply.value(QLatin1String("Data")));
+    if (!data)
+        return;
+    m_replysArray = *data;
+    const int width = ::width(tableView());
+    m_replyHeights.clear();
+    m_replyHeights.reserve(m_replysArray.size());
+    for (const QJsonValue& row : std::as_const(m_replysArray))
+        m_replyHeights << replyRowHeight(objectOf(row).value_or(QJsonObject()), width);
+    tableView()->reloadData();
+}
+
+int RequestDetailScreen::replyRowHeight(const QJsonObject& reply, int listWidth)
+{
+    const qreal text = replyTextHeight(textOf(reply.value(QLatin1String("ReplyContent"))), listWidth - 90);
+    return qMax(74, int(qFloor(text + 51)));
+}
+
+void RequestDetailScreen::sendWithText(const QString& text)
+{
+    Keyboard::endEditing();
+    if (text.isEmpty())
+        return;
+    ProgressHud::showBlocking(QStringLiteral("请稍候..."));
+    // The bar empties its field on send; a send that fails gives the text back so nothing typed is lost.
+    QPointer<InputView> bar = m_inputView;
+    const auto restore = [bar, text] {
+        if (bar && bar->textField()->text().isEmpty())
+            bar->textField()->setText(text);
+    };
+    CallbackRequest* request = NetDataManager::sharedInstance()->addReplyWithServiceId(
+        serviceId(), text, [self = QPointer(this), restore](const QJsonObject& reply) {
+            if (!self)
+                return;
+            if (FunctionManager::successCodeOf(reply) != 1)
+                restore();
+            self->sendBack(reply);
+        });
+    if (request)
+        request->setNoReplyBlock(restore);
+}
+
+void RequestDetailScreen::sendBack(const QJsonObject& reply)
+{
+    if (!FunctionManager::checkReply(reply, navigationController()))
+        return;
+    ProgressHud::showSuccess(textOf(reply.value(QLatin1String("Result"))));
+    requestReplys();
+}
+
+QString RequestDetailScreen::labourText(const QJsonObject& info)
+{
+    return QStringLiteral("人工花费：%1元").arg(ServiceCodes::numberText(info.value(QLatin1String("LaborCost"))));
+}
+
+int RequestDetailScreen::numberOfSectionsInTableView(TableView*)
+{
+    return int(sections().size());
+}
+
+int RequestDetailScreen::numberOfRowsInSection(TableView*, int section)
+{
+    const QList<Section> list = sections();
+    if (section < 0 || section >= list.size())
+        return 0;
+    return list.at(section) == Section::Replies ? int(m_replysArray.size()) : int(m_materialArray.size()) + 1;
+}
+
+TableViewCell* RequestDetailScreen::cellForRowAtIndexPath(TableView* tableView, const IndexPath& indexPath)
+{
+    const QList<Section> list = sections();
+    if (list.value(indexPath.section) == Section::Replies) {
+        auto* cell = static_cast<ReplyCell*>(tableView->dequeueReusableCellWithIdentifier(replyCellId));
+        cell->fill(objectOf(m_replysArray.at(indexPath.row)).value_or(QJsonObject()), ::width(tableView));
+        return cell;
+    }
+    auto* cell = static_cast<CostCell*>(tableView->dequeueReusableCellWithIdentifier(costCellId));
+    cell->label->setGeometry(8, 0, ::width(tableView) - 16, 60);
+    if (indexPath.row < m_materialArray.size())
+        cell->label->setText(
+            ServiceCodes::costItemText(objectOf(m_materialArray.at(indexPath.row)).value_or(QJsonObject())));
+    else
+        cell->label->setText(labourText(m_reportInfo));
+    return cell;
+}
+
+qreal RequestDetailScreen::heightForRowAtIndexPath(TableView*, const IndexPath& indexPath)
+{
+    if (sections().value(indexPath.section) == Section::Replies)
+        return m_replyHeights.value(indexPath.row, 74);
+    return 60;
+}
+
+qreal RequestDetailScreen::heightForHeaderInSection(TableView*, int)
+{
+    return 22;
+}
+
+QWidget* RequestDetailScreen::viewForHeaderInSection(TableView*, int section)
+{
+    auto* band = new QWidget;
+    band->setAttribute(Qt::WA_StyledBackground);
+    band->setStyleSheet(QStringLiteral("background: rgb(80, 80, 80);"));
+    band->resize(::width(tableView()), 22);
+    auto* title = new QLabel(sections().value(section) == Section::Replies ? QStringLiteral("留言")
+                                                                            : QStringLiteral("费用详细"),
+                             band);
+    title->setFont(systemFont(14));
+    title->setStyleSheet(QStringLiteral("color: white; background: transparent;"));
+    title->setGeometry(10, 0, ::width(tableView()) - 20, 22);
+    return band;
+}
+
+void RequestDetailScreen::scrollViewWillBeginDragging(TableView*)
+{
+    Keyboard::endEditing();
+}
