@@ -3,8 +3,7 @@
 #include "service/shared/RequestDetailScreen.h"
 
 #include <QPointer>
-
-class QPushButton;
+#include <QPushButton>
 
 // One of the resident's requests: the body view on top (the staff head for any other user type), the
 // reply thread, from state 6 the costs, and the rating "评价" of a finished repair not yet rated.

@@ -8,6 +8,7 @@
 #include "Common/views/BannerView.h"
 #include "Common/views/UITableView+TableViewCus.h"
 #include "Common/views/UITableViewCus.h"
+#include "Common/views/UIView+Ext.h"
 #include "Common/web/WebViewController.h"
 #include "platform/NavigationController.h"
 #include "platform/ProgressHud.h"
@@ -50,7 +51,7 @@ void MyRepairReportViewController::viewDidLoad()
     table->setDataSource(this);
     table->setDelegate(this);
     table->registerCellFactory(MyRepaiReportCell::identifier, [] { return new MyRepaiReportCell; });
-    TableViewCus::setEmptyFooterView(table);
+    setEmptyFooterView(table);
     setTableView(table);
     m_refreshControl = new RefreshControl(table);
     connect(m_refreshControl, &RefreshControl::valueChanged, this, &MyRepairReportViewController::reload);

@@ -6,9 +6,9 @@
 
 #include <QJsonArray>
 #include <QPointer>
+#include <QPushButton>
 
 class BannerView;
-class QPushButton;
 class RefreshControl;
 
 // The signed-in resident's own requests of one category, fresh from the server on every appearance, with

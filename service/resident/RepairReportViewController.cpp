@@ -6,6 +6,7 @@
 #include "Common/session/ModelsManager.h"
 #include "Common/views/KeyBoardAutoManager.h"
 #include "Common/views/PlaceholderTextView.h"
+#include "Common/views/UIView+Ext.h"
 #include "platform/Alert.h"
 #include "platform/DatePanel.h"
 #include "platform/Keyboard.h"

@@ -3,9 +3,10 @@
 #include "Common/views/SuperViewController.h"
 
 #include <QJsonArray>
+#include "platform/DatePanel.h"
+
 #include <QPointer>
 
-class DatePanel;
 class PlaceholderTextView;
 class QLabel;
 class QPushButton;

@@ -9,7 +9,8 @@
 #include <QStringList>
 #include <QWidget>
 
-class NavigationController;
+#include "platform/NavigationController.h"
+
 class QPushButton;
 
 // The photos of a request under a head view's description: squares of 74 points, four to a row, with

@@ -2,6 +2,7 @@
 
 #include "service/shared/RequestHeadView.h"
 
+#include <QLabel>
 #include <QPointer>
 
 // The head of a repair request as the property staff see it: the request, the resident (with a call

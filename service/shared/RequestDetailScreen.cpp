@@ -7,6 +7,7 @@
 #include "Common/views/InputView.h"
 #include "Common/views/UITableView+TableViewCus.h"
 #include "Common/views/UITableViewCus.h"
+#include "Common/views/UIView+Ext.h"
 #include "platform/ImageLoader.h"
 #include "platform/Keyboard.h"
 #include "platform/NotificationCenter.h"
@@ -160,7 +161,7 @@ void RequestDetailScreen::viewDidLoad()
     m_contentView->setParent(m_headerContainer);
     m_contentView->move(0, 0);
     refreshHeader();
-    TableViewCus::setEmptyFooterView(table);
+    setEmptyFooterView(table);
 
     if (hasReplies()) {
         m_inputView = new InputView(this);

@@ -8,9 +8,11 @@
 #include <QList>
 #include <QPointer>
 
+#include "service/shared/RequestHeadView.h"
+
+#include <QLabel>
+
 class InputView;
-class QLabel;
-class RequestHeadView;
 
 // The detail of one service request: the head view as the list's header, the reply thread ("留言") in the
 // first section, from state 6 on the cost items ("费用详细") with the labour cost in a second section and

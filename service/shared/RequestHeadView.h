@@ -4,9 +4,11 @@
 #include <QPointer>
 #include <QWidget>
 
-class NavigationController;
-class PhotoRow;
-class QLabel;
+#include "platform/NavigationController.h"
+#include "service/shared/PhotoRow.h"
+
+#include <QLabel>
+
 class QPushButton;
 
 // What the request detail screens need of a head view: fill it from a request record (first the list

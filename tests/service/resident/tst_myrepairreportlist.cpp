@@ -134,6 +134,8 @@ private slots:
     void returningReloadsAndFailureKeepsRows()
     {
         m_server->setJsonReply(listPath, ok(QJsonArray{requestRow(41, 5)}));
+        m_server->setJsonReply("services/GetServiceReply.ashx", ok());
+        m_server->setJsonReply("services/GetServiceRepairDetail.ashx", ok(QJsonArray{requestRow(41, 5)}));
         auto* list = open();
         QTRY_COMPARE(list->tableView()->numberOfRowsInSection(0), 1);
         list->tableView()->selectRowAtIndexPath({0, 0});
@@ -145,7 +147,9 @@ private slots:
         QCOMPARE(cellAt(list->tableView(), 0)->statusLabel()->text(), QString("状态：已完结"));
 
         m_server->setJsonReply(listPath, refused("查询失败"));
+        // As a pull lets go: refreshing begins and the control reports it.
         list->refreshControl()->beginRefreshing();
+        emit list->refreshControl()->valueChanged();
         QTRY_COMPARE(ProgressHud::state(), ProgressHud::State::Error);
         QCOMPARE(ProgressHud::text(), QString("查询失败"));
         QVERIFY(!list->refreshControl()->isRefreshing());
