@@ -14,6 +14,8 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QJsonArray>
+#include <QJsonDocument>
+#include <QLoggingCategory>
 
 #include <algorithm>
 #include <cstdio>
@@ -29,8 +31,9 @@ QJsonObject repliesReply(int count)
     QJsonArray rows;
     for (int i = 0; i < count; ++i) {
         // Mostly one short line, now and then a long message that wraps.
-        const QString text = i % 10 == 9 ? QStringLiteral("请师傅明天上午带上备用的阀门和密封圈，家里九点以后有人。").repeated(3)
-                                         : QStringLiteral("好的，谢谢 %1").arg(i);
+        const QString text = i % 10 == 9
+                                 ? QStringLiteral("第%1条：请师傅明天上午带上备用的阀门和密封圈，家里九点以后有人。").arg(i).repeated(3)
+                                 : QStringLiteral("好的，谢谢 %1").arg(i);
         rows << QJsonObject{{"ReplyContent", text},
                             {"ReplyUserPic", ""},
                             {"ReplyUserName", i % 2 ? "王建国" : "物业客服"},
@@ -67,7 +70,11 @@ public:
 
 double openDetail(FixtureServer& server, int replies)
 {
-    server.setJsonReply("services/GetServiceReply.ashx", repliesReply(replies));
+    // Sent as plain bytes, which the local server does not compress: its compression of a large body would
+    // otherwise outweigh the app's own work that is measured here.
+    server.setReply("services/GetServiceReply.ashx",
+                    FixtureReply::bytes(QJsonDocument(repliesReply(replies)).toJson(QJsonDocument::Compact),
+                                        "application/octet-stream"));
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QCoreApplication::processEvents();
 
@@ -113,6 +120,8 @@ double median(std::vector<double> values)
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
+    // The network layer logs every reply body at debug level for development; that is not the screen's cost.
+    QLoggingCategory::setFilterRules(QStringLiteral("kestrune.*.debug=false"));
     FixtureServer server;
     server.setJsonReply("services/GetServiceRepairDetail.ashx", detailReply());
     BuildSettings::setOverride(QStringLiteral("ServerBaseURL"), server.baseUrl());

@@ -17,6 +17,9 @@
 #include "service/shared/RequestHeadView.h"
 
 #include <QFontMetricsF>
+#include <QEvent>
+#include <QHash>
+#include <QTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QtMath>
@@ -32,23 +35,47 @@ QFont systemFont(int pixels)
     return font;
 }
 
-// Height of a reply's text in the 15-point font within the width, up to 999 points. Most replies are one
-// short line: those are measured by their advance alone, so a long thread opens without laying out every
-// text.
 qreal measuredHeight(const QString& text, int width)
 {
     // The fitted height of a wrapping label of that width: the text's lines plus 1.
-    return FunctionManager::heightForStr(text, systemFont(15), QTextOption::WrapAtWordBoundaryOrAnywhere, width) - 1;
+    static const QFont font = systemFont(15);
+    return FunctionManager::heightForStr(text, font, QTextOption::WrapAtWordBoundaryOrAnywhere, width) - 1;
 }
 
+// The width of a one-line text as the sum of its characters' advances (each measured once), or -1 when
+// the text has line breaks or characters outside the basic plane. Shaping only ever narrows a line, so a
+// text whose sum fits certainly fits.
+qreal summedAdvance(const QString& text)
+{
+    static const QFontMetricsF metrics(systemFont(15));
+    static QHash<char16_t, qreal> advances;
+    qreal sum = 0;
+    for (const QChar ch : text) {
+        if (ch == QLatin1Char('\n') || ch.isSurrogate())
+            return -1;
+        auto it = advances.constFind(ch.unicode());
+        if (it == advances.cend())
+            it = advances.insert(ch.unicode(), metrics.horizontalAdvance(ch));
+        sum += *it;
+    }
+    return sum;
+}
+
+qreal oneLineHeight()
+{
+    static const qreal oneLine = measuredHeight(QStringLiteral("字"), 100);
+    return oneLine;
+}
+
+// Height of a reply's text in the 15-point font within the width. Most replies are one short line: those
+// are measured by their characters' advances alone, so a long thread opens without laying out every text.
 qreal replyTextHeight(const QString& text, int width)
 {
     if (text.isEmpty())
         return 0;
-    static const QFontMetricsF metrics(systemFont(15));
-    static const qreal oneLine = measuredHeight(QStringLiteral("字"), 100);
-    if (!text.contains(QLatin1Char('\n')) && text.size() * metrics.maxWidth() <= width)
-        return oneLine;
+    const qreal advance = summedAdvance(text);
+    if (advance >= 0 && advance < width - 2)
+        return oneLineHeight();
     return measuredHeight(text, width);
 }
 
@@ -274,18 +301,78 @@ void RequestDetailScreen::replysBack(const QJsonObject& reply)
     if (!data)
         return;
     m_replysArray = *data;
+    measureReplies();
+    tableView()->reloadData();
+}
+
+void RequestDetailScreen::measureReplies()
+{
+    // One-line replies are measured at once from their characters' advances. Longer ones are laid out at
+    // once while they may be on the first screen; further down they start from an estimate and are laid out
+    // after the first frame has been drawn, so a long thread opens without laying out every text first.
     const int width = ::width(tableView());
+    const int screenful = ::height(tableView());
     m_replyHeights.clear();
     m_replyHeights.reserve(m_replysArray.size());
-    for (const QJsonValue& row : std::as_const(m_replysArray))
-        m_replyHeights << replyRowHeight(objectOf(row).value_or(QJsonObject()), width);
+    m_unmeasuredReplies.clear();
+    int top = 0;
+    for (int row = 0; row < m_replysArray.size(); ++row) {
+        const QJsonObject reply = objectOf(m_replysArray.at(row)).value_or(QJsonObject());
+        int height = 0;
+        if (top < screenful || isOneLineReply(reply, width)) {
+            height = replyRowHeight(reply, width);
+        } else {
+            height = estimatedReplyRowHeight(reply, width);
+            m_unmeasuredReplies << row;
+        }
+        m_replyHeights << height;
+        top += height;
+    }
+    if (!m_unmeasuredReplies.isEmpty())
+        tableView()->viewport()->installEventFilter(this);
+}
+
+void RequestDetailScreen::measureRemainingReplies()
+{
+    const int width = ::width(tableView());
+    for (const int row : std::as_const(m_unmeasuredReplies))
+        m_replyHeights[row] = replyRowHeight(objectOf(m_replysArray.at(row)).value_or(QJsonObject()), width);
+    m_unmeasuredReplies.clear();
     tableView()->reloadData();
+}
+
+bool RequestDetailScreen::eventFilter(QObject* watched, QEvent* event)
+{
+    if (tableView() && watched == tableView()->viewport() && event->type() == QEvent::Paint) {
+        // Once the rows have been drawn, the ones below the screen get their exact heights.
+        tableView()->viewport()->removeEventFilter(this);
+        QTimer::singleShot(0, this, [this, replies = m_replysArray] {
+            if (replies == m_replysArray && !m_unmeasuredReplies.isEmpty())
+                measureRemainingReplies();
+        });
+    }
+    return SuperViewController::eventFilter(watched, event);
 }
 
 int RequestDetailScreen::replyRowHeight(const QJsonObject& reply, int listWidth)
 {
     const qreal text = replyTextHeight(textOf(reply.value(QLatin1String("ReplyContent"))), listWidth - 90);
     return qMax(74, int(qFloor(text + 51)));
+}
+
+bool RequestDetailScreen::isOneLineReply(const QJsonObject& reply, int listWidth)
+{
+    const qreal advance = summedAdvance(textOf(reply.value(QLatin1String("ReplyContent"))));
+    return advance >= 0 && advance < listWidth - 90 - 2;
+}
+
+int RequestDetailScreen::estimatedReplyRowHeight(const QJsonObject& reply, int listWidth)
+{
+    const QString text = textOf(reply.value(QLatin1String("ReplyContent")));
+    const qreal advance = summedAdvance(text);
+    const int lines = advance >= 0 ? qMax(1, qCeil(advance / qMax(1, listWidth - 90)))
+                                   : int(text.count(QLatin1Char('\n'))) + 1;
+    return qMax(74, int(qFloor(lines * oneLineHeight() + 51)));
 }
 
 void RequestDetailScreen::sendWithText(const QString& text)
@@ -358,7 +445,8 @@ TableViewCell* RequestDetailScreen::cellForRowAtIndexPath(TableView* tableView, 
 
 qreal RequestDetailScreen::heightForRowAtIndexPath(TableView*, const IndexPath& indexPath)
 {
-    if (sections().value(indexPath.section) == Section::Replies)
+    // Asked for every row on each reload: no list of sections is built here.
+    if (indexPath.section == 0 && hasReplies())
         return m_replyHeights.value(indexPath.row, 74);
     return 60;
 }

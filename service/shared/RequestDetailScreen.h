@@ -46,6 +46,12 @@ public:
 
     // Row texts and heights, as the list shows them.
     static int replyRowHeight(const QJsonObject& reply, int listWidth);
+    // Whether the reply's text certainly fits on one line (known without laying it out).
+    static bool isOneLineReply(const QJsonObject& reply, int listWidth);
+    // A height from the text's width alone, for rows below the first screen until they are laid out.
+    static int estimatedReplyRowHeight(const QJsonObject& reply, int listWidth);
+    // Rows below the first screen still showing an estimated height.
+    int unmeasuredReplyCount() const { return int(m_unmeasuredReplies.size()); }
     static QString labourText(const QJsonObject& info);
 
     // TableViewDataSource / TableViewDelegate
@@ -61,6 +67,7 @@ protected:
     void viewDidLoad() override;
     void viewDidAppear(bool animated) override;
     void viewWillDisappear(bool animated) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
     // The head view of this kind of detail.
     virtual RequestHeadView* createHeadView() = 0;
@@ -77,6 +84,8 @@ private:
     void detailBack(const QJsonObject& reply);
     void replysBack(const QJsonObject& reply);
     void sendBack(const QJsonObject& reply);
+    void measureReplies();
+    void measureRemainingReplies();
     void updateFooter();
     void followKeyboard(bool on);
 
@@ -84,6 +93,7 @@ private:
     QJsonArray m_replysArray;
     QJsonArray m_materialArray;
     QList<int> m_replyHeights;
+    QList<int> m_unmeasuredReplies;
     QPointer<RequestHeadView> m_contentView;
     QPointer<QWidget> m_headerContainer;
     QPointer<QLabel> m_totalLabel;

@@ -167,7 +167,10 @@ private slots:
     void rowHeights()
     {
         const QString longText = QString("请师傅带上备用的阀门和密封圈，").repeated(8);
-        auto* screen = open(requestRow(31, 2), requestRow(31, 2), QJsonArray{reply("好的"), reply(longText)});
+        QJsonArray replies{reply("好的"), reply(longText)};
+        for (int i = 0; i < 12; ++i)
+            replies << reply(QString("第%1条：").arg(i) + longText);
+        auto* screen = open(requestRow(31, 2), requestRow(31, 2), replies);
         awaitLoad();
         TableView* table = screen->tableView();
         QCOMPARE(table->rectForRowAtIndexPath({0, 0}).height(), 74);
@@ -175,6 +178,11 @@ private slots:
         QVERIFY2(tall > 74 + 40, qPrintable(QString::number(tall)));
         QCOMPARE(tall, MyRepairReportDetailViewController::replyRowHeight(reply(longText), table->width()));
         QCOMPARE(cellText(table, {0, 0}), QString("物业客服|2026-12-02 10:00|好的"));
+        // Long replies below the first screen get their exact height once the first frame is drawn.
+        QTRY_COMPARE(screen->unmeasuredReplyCount(), 0);
+        for (int row = 2; row < replies.size(); ++row)
+            QCOMPARE(table->rectForRowAtIndexPath({0, row}).height(),
+                     MyRepairReportDetailViewController::replyRowHeight(replies.at(row).toObject(), table->width()));
     }
 
     void replyBar()
