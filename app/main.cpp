@@ -1,3 +1,4 @@
+#include "app/accounts/AccountScreens.h"
 #include "app/home/HomeScreens.h"
 #include "app/home/ServiceRequestScreens.h"
 #include "app/start/AppDelegate.h"
@@ -16,6 +17,7 @@ int main(int argc, char* argv[])
     // The demo points the app at the sample server through the environment.
     BuildSettings::applyEnvironmentOverrides();
     HomeScreens::registerAppHomes();
+    AccountScreens::registerScreens();
     ServiceRequestScreens::registerScreens();
 
     AppDelegate delegate;
