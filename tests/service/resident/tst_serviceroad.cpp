@@ -108,7 +108,7 @@ private slots:
         QTest::mouseClick(form->timeButton(), Qt::LeftButton);
         DatePanel* panel = form->datePickerContentView();
         panel->setDateTime(panel->minimumDateTime().addDays(1));
-        t.shot("service_form_time_panel");
+        t.shot("service_road_time_panel");
         QTest::mouseClick(panel->okButton(), Qt::LeftButton);
         const QString time = form->repairTime();
         QVERIFY(!time.isEmpty());
