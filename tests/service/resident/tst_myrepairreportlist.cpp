@@ -1,4 +1,5 @@
 #include "Common/views/BannerView.h"
+#include "app/accounts/LoginViewController.h"
 #include "Common/views/PlaceholderTextView.h"
 #include "Common/views/UITableViewCus.h"
 #include "platform/NavigationController.h"
@@ -47,7 +48,11 @@ class TestMyRepairReportList : public QObject
     }
 
 private slots:
-    void initTestCase() { setUpProgram(); }
+    void initTestCase()
+    {
+        setUpProgram();
+        FunctionManager::sharedInstance()->registerLoginScreen<LoginViewController>();
+    }
     void init()
     {
         signInResident();
@@ -154,6 +159,15 @@ private slots:
         QCOMPARE(ProgressHud::text(), QString("查询失败"));
         QVERIFY(!list->refreshControl()->isRefreshing());
         QCOMPARE(list->tableView()->numberOfRowsInSection(0), 2);
+    }
+
+    void expiredSessionOpensLogin()
+    {
+        m_server->setJsonReply(listPath, QJsonObject{{"isSuccess", -2}, {"Result", "登录超时"}});
+        auto* list = open();
+        QTRY_VERIFY(qobject_cast<LoginViewController*>(m_t->nav()->topViewController()));
+        QVERIFY(m_t->nav()->contains(list));
+        QCOMPARE(ProgressHud::text(), QString("请先登录"));
     }
 
     void bannerOpensOnlyWebLinks()

@@ -1,6 +1,7 @@
 #include "Common/views/InputView.h"
 #include "Common/views/UITableViewCus.h"
 #include "platform/Alert.h"
+#include "platform/Keyboard.h"
 #include "platform/NavigationController.h"
 #include "platform/TableViewCell.h"
 #include "service/resident/MyRepairReportDetailViewController.h"
@@ -191,6 +192,11 @@ private slots:
         awaitLoad();
         InputView* bar = screen->inputView();
         QCOMPARE(bar->geometry(), QRect(0, screen->height() - 50, 320, 50));
+        // The bar rides on the keyboard while it is up.
+        Keyboard::beginEditing(bar->textField());
+        QTRY_COMPARE(bar->y(), screen->height() - Keyboard::height - 50);
+        Keyboard::endEditing();
+        QTRY_COMPARE(bar->y(), screen->height() - 50);
 
         // Nothing typed: nothing goes out.
         QTest::mouseClick(bar->sendButton(), Qt::LeftButton);
