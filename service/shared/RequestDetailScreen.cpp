@@ -213,6 +213,9 @@ void RequestDetailScreen::refreshHeader()
 void RequestDetailScreen::viewDidAppear(bool animated)
 {
     SuperViewController::viewDidAppear(animated);
+    // The stack is certain only once the screen is on it.
+    if (m_contentView)
+        m_contentView->setNavC(navigationController());
     followKeyboard(true);
 }
 

@@ -26,6 +26,13 @@ RequestHeadView::RequestHeadView(QWidget* parent) : QWidget(parent)
     m_imageView->lower();
 }
 
+void RequestHeadView::setNavC(NavigationController* nav)
+{
+    m_navC = nav;
+    if (m_photoRow)
+        m_photoRow->setNavC(nav);
+}
+
 QList<QPushButton*> RequestHeadView::imageArray() const
 {
     return m_photoRow ? m_photoRow->imageArray() : QList<QPushButton*>();

@@ -24,7 +24,7 @@ public:
     explicit RequestHeadView(QWidget* parent = nullptr);
 
     NavigationController* navC() const { return m_navC; }
-    virtual void setNavC(NavigationController* nav) { m_navC = nav; }
+    void setNavC(NavigationController* nav);
 
     virtual void updateWithInfo(const QJsonObject& info) = 0;
     QJsonObject infoDic() const { return m_info; }

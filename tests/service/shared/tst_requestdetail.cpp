@@ -1,3 +1,4 @@
+#include "Common/views/ImageDetailViewController.h"
 #include "Common/views/InputView.h"
 #include "Common/views/UITableViewCus.h"
 #include "platform/Alert.h"
@@ -115,6 +116,24 @@ private slots:
         QCOMPARE(screen->title(), QString("报修详情"));
         QVERIFY(qobject_cast<RepairReportContentView*>(screen->contentView()));
         QCOMPARE(screen->tableView()->tableHeaderView()->height(), screen->contentView()->height() + 15);
+    }
+
+    void headerFollowsTheDetail()
+    {
+        QJsonObject row = requestRow(31, 4);
+        row["ServicePic"] = "upload/s/p0.jpg#upload/s/p1.jpg#";
+        QJsonObject detail = row;
+        detail["ServicePic"] = "upload/s/p0.jpg#upload/s/p1.jpg#upload/s/p2.jpg#upload/s/p3.jpg#upload/s/p4.jpg";
+        auto* screen = open(row, detail);
+        const int before = screen->contentView()->height();
+        awaitLoad();
+        QCOMPARE(screen->contentView()->imageArray().size(), 5);
+        QCOMPARE(screen->contentView()->height(), before + 79);
+        QCOMPARE(screen->tableView()->tableHeaderView()->height(), screen->contentView()->height() + 15);
+        QTest::mouseClick(screen->contentView()->imageArray().at(4), Qt::LeftButton);
+        auto* viewer = qobject_cast<ImageDetailViewController*>(m_t->nav()->topViewController());
+        QVERIFY(viewer);
+        QCOMPARE(viewer->currentIndex(), 4);
     }
 
     void sectionsByState_data()
