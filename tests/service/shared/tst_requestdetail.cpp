@@ -3,6 +3,7 @@
 #include "Common/views/UITableViewCus.h"
 #include "platform/Alert.h"
 #include "platform/Keyboard.h"
+#include "platform/KeyboardPanel.h"
 #include "platform/NavigationController.h"
 #include "platform/TableViewCell.h"
 #include "service/resident/MyRepairReportDetailViewController.h"
@@ -212,10 +213,12 @@ private slots:
         InputView* bar = screen->inputView();
         QCOMPARE(bar->geometry(), QRect(0, screen->height() - 50, 320, 50));
         // The bar rides on the keyboard while it is up.
+        Keyboard::setPanel(new FixedKeyboardPanel(216));
         Keyboard::beginEditing(bar->textField());
-        QTRY_COMPARE(bar->y(), screen->height() - Keyboard::height - 50);
+        QTRY_COMPARE(bar->y(), screen->height() - 216 - 50);
         Keyboard::endEditing();
         QTRY_COMPARE(bar->y(), screen->height() - 50);
+        Keyboard::setPanel(nullptr);
 
         // Nothing typed: nothing goes out.
         QTest::mouseClick(bar->sendButton(), Qt::LeftButton);
