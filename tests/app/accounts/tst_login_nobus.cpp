@@ -1,4 +1,5 @@
 #include "app/accounts/CourtListViewController.h"
+#include "app/accounts/HousesListViewController.h"
 #include "platform/Alert.h"
 #include "tests/app/SignInFixture.h"
 
@@ -32,20 +33,23 @@ private slots:
     void theUserIsToldTheSignInIsNotKept_data()
     {
         QTest::addColumn<bool>("staff");
-        QTest::newRow("resident") << false;
-        QTest::newRow("staff after the estate choice") << true;
+        QTest::addColumn<int>("houses");
+        QTest::newRow("resident") << false << 1;
+        QTest::newRow("resident after the house choice") << false << 3;
+        QTest::newRow("staff after the estate choice") << true << 1;
     }
 
     void theUserIsToldTheSignInIsNotKept()
     {
         QFETCH(bool, staff);
+        QFETCH(int, houses);
         FixtureServer server;
         ScreenTest t;
         t.useServer(server);
         MainPosts mainPosts;
         auto* login = new LoginViewController;
         t.push(login);
-        server.setJsonReply(QStringLiteral("services/GetUser.ashx"), residentReply(1));
+        server.setJsonReply(QStringLiteral("services/GetUser.ashx"), residentReply(houses));
         server.setJsonReply(QStringLiteral("services/AdminGetUser.ashx"), staffReply());
         server.setJsonReply(QStringLiteral("services/GetVillageAccess.ashx"),
                             estatesReply({QJsonObject{{"VillageID", "7"}, {"VillageName", "翠湖花园"}}}));
@@ -60,13 +64,20 @@ private slots:
             QTRY_COMPARE(picker->tableView()->numberOfRowsInSection(0), 1);
             QVERIFY(!Alert::current());
             picker->tableView()->selectRowAtIndexPath({0, 0});
+        } else if (houses > 1) {
+            QTRY_VERIFY(qobject_cast<HousesListViewController*>(t.nav()->topViewController()));
+            auto* list = static_cast<HousesListViewController*>(t.nav()->topViewController());
+            QTRY_COMPARE(list->housesTable()->numberOfRowsInSection(0), houses);
+            QVERIFY(!Alert::current());
+            list->housesTable()->selectRowAtIndexPath({0, 1});
         }
 
         Alert* alert = t.waitForAlert();
         QVERIFY(alert);
         QCOMPARE(alert->message(), LoginViewController::kSessionNotKeptMessage);
         QCOMPARE(alert->buttonTitles(), QStringList({"确定"}));
-        t.shot(staff ? "app_login_nobus_staff" : "app_login_nobus");
+        if (houses == 1)
+            t.shot(staff ? "app_login_nobus_staff" : "app_login_nobus");
         // The sign-in itself went through: the home opens for this run.
         QCOMPARE(mainPosts.count, 1);
         QVERIFY(staff ? ModelsManager::sharedInstance()->workerInfo().isLogin
