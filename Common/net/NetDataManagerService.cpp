@@ -74,7 +74,7 @@ CallbackRequest* NetDataManager::submitRepairWithContentAndServiceType(const QSt
 
 CallbackRequest* NetDataManager::submitRepairWithContentAndServiceType(const QString& content,
                                                                        qint64 serviceType,
-                                                                       const QList<QByteArray>& file,
+                                                                       const JpegDataList& file,
                                                                        const QString& repairTime,
                                                                        CallbackBlock callBack)
 {

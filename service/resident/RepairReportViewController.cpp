@@ -5,6 +5,7 @@
 #include "Common/net/NetDataManager.h"
 #include "Common/session/ModelsManager.h"
 #include "Common/views/KeyBoardAutoManager.h"
+#include "Common/views/PhotoGrid.h"
 #include "Common/views/PlaceholderTextView.h"
 #include "Common/views/UIView+Ext.h"
 #include "platform/Alert.h"
@@ -81,6 +82,10 @@ void RepairReportViewController::viewDidLoad()
     m_tipLabel->setGeometry(10, 268, w - 20, 20);
     m_tipLabel->setFont(systemFont(13));
     m_tipLabel->setStyleSheet(QStringLiteral("color: gray;"));
+
+    m_photoGrid = new PhotoGrid(PhotoGrid::Config::requestForm(), w, content);
+    m_photoGrid->move(0, int(::bottom(m_tipLabel)) + 2);
+    connect(m_photoGrid, &PhotoGrid::layoutChanged, this, &RepairReportViewController::layoutPhotos);
 
     m_submitButton = new QPushButton(QStringLiteral("提交"), content);
     m_submitButton->setFocusPolicy(Qt::NoFocus);
@@ -173,14 +178,9 @@ void RepairReportViewController::setTime(const QDateTime& dateTime)
 
 void RepairReportViewController::layoutPhotos()
 {
-    const int slotsBottom = ::bottom(m_tipLabel) + 2;
-    m_submitButton->move(10, slotsBottom + 10);
+    // The grid ends at the bottom of its last slot (the add button's while it shows).
+    m_submitButton->move(10, m_photoGrid->y() + m_photoGrid->height() + 10);
     m_scrollView->setContentSize(QSize(::width(this), int(::bottom(m_submitButton)) + 10));
-}
-
-QList<QByteArray> RepairReportViewController::photoData() const
-{
-    return {};
 }
 
 void RepairReportViewController::submitAction()
@@ -192,9 +192,10 @@ void RepairReportViewController::submitAction()
         return;
     }
     ProgressHud::showBlocking(QStringLiteral("提交中..."));
-    // The callback keeps the form alive until its reply is handled: the form is popped only after it.
+    // The photos are encoded as JPEG off the main thread while the request waits; the callback keeps the
+    // form alive until its reply is handled: the form is popped only after it.
     NetDataManager::sharedInstance()->submitRepairWithContentAndServiceType(
-        text, m_typeTag, photoData(), m_repairTime, [self = QPointer(this)](const QJsonObject& reply) {
+        text, m_typeTag, m_photoGrid->photos(), m_repairTime, [self = QPointer(this)](const QJsonObject& reply) {
             if (self)
                 self->submitBack(reply);
         });

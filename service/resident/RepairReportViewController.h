@@ -7,6 +7,7 @@
 
 #include <QPointer>
 
+class PhotoGrid;
 class PlaceholderTextView;
 class QLabel;
 class QPushButton;
@@ -38,6 +39,8 @@ public:
     QString repairTime() const { return m_repairTime; }
     DatePanel* datePickerContentView() const { return m_datePanel; }
     ScrollView* scrollView() const { return m_scrollView; }
+    // The photos: thumbnails and the add button, up to nine.
+    PhotoGrid* photoGrid() const { return m_photoGrid; }
 
     void selectType();
     void selectTime();
@@ -54,7 +57,6 @@ private:
     void setTime(const QDateTime& dateTime);
     // Places the photo row and moves the submit button and the end of the content under it.
     void layoutPhotos();
-    QList<QByteArray> photoData() const;
     void submitBack(const QJsonObject& reply);
 
     quint64 m_serviceType = 0;
@@ -68,6 +70,7 @@ private:
     QLabel* m_textViewBg = nullptr;
     PlaceholderTextView* m_textView = nullptr;
     QLabel* m_tipLabel = nullptr;
+    PhotoGrid* m_photoGrid = nullptr;
     QPushButton* m_submitButton = nullptr;
     QPointer<DatePanel> m_datePanel;
 };

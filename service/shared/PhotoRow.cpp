@@ -4,6 +4,7 @@
 #include "Common/net/JsonReading.h"
 #include "Common/views/ImageDetailViewController.h"
 #include "Common/views/ImageListViewController.h"
+#include "Common/views/PhotoGridGeometry.h"
 #include "platform/Alert.h"
 #include "platform/ImageLoader.h"
 #include "platform/NavigationController.h"
@@ -13,12 +14,9 @@
 #include <QPushButton>
 #include <QtMath>
 
-QRectF PhotoRow::slotFrame(int index, qreal viewWidth, qreal top, int side)
+QRectF PhotoRow::slotFrame(int index, int viewWidth, float top, int side)
 {
-    const qreal gap = (viewWidth - perRow * side) / (perRow + 1);
-    const int column = index % perRow;
-    const int row = index / perRow;
-    return QRectF(side * column + gap * (column + 1), top + side * row + gap * (row + 1), side, side);
+    return PhotoGridGeometry{viewWidth, side, top}.slotRect(index);
 }
 
 PhotoRow::PhotoRow(QWidget* parent) : QWidget(parent)

@@ -23,9 +23,9 @@ public:
     static constexpr int imageWidth = 74;
     static constexpr int perRow = 4;
 
-    // Slot `index` of a row of four squares of `side` in a view `viewWidth` wide: the gap is
-    // (viewWidth − 4 × side) / 5, slot i sits in column i mod 4 and row i div 4; `top` is added to y.
-    static QRectF slotFrame(int index, qreal viewWidth, qreal top = 0, int side = imageWidth);
+    // Slot `index` of the rows of four squares that the forms' photo grids use too (PhotoGridGeometry):
+    // column i mod 4, row i div 4, the gap (viewWidth − 4 × side) / 5 before each; `top` is added to y.
+    static QRectF slotFrame(int index, int viewWidth, float top = 0, int side = imageWidth);
 
     explicit PhotoRow(QWidget* parent = nullptr);
 

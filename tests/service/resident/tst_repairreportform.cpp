@@ -1,4 +1,6 @@
+#include "Common/views/PhotoGrid.h"
 #include "Common/views/PlaceholderTextView.h"
+#include "platform/PhotoPickerTestSource.h"
 #include "platform/Alert.h"
 #include "platform/DatePanel.h"
 #include "platform/Keyboard.h"
@@ -17,6 +19,13 @@ using namespace ServiceFixture;
 
 namespace {
 const QString submitPath = QStringLiteral("services/AddUserService.ashx");
+
+QImage picture(const QColor& colour)
+{
+    QImage image(240, 180, QImage::Format_RGB32);
+    image.fill(colour);
+    return image;
+}
 } // namespace
 
 // The resident's request form: the category sheet, the description, the time panel and the submission.
@@ -165,6 +174,45 @@ private slots:
         QTest::keyClick(form->textView(), Qt::Key_Return);
         QCOMPARE(form->textView()->toPlainText(), QString("水管\n"));
         QCOMPARE(Keyboard::editingWidget(), nullptr);
+    }
+
+    void photos()
+    {
+        PhotoPickerTestSource source;
+        auto* form = open();
+        PhotoGrid* grid = form->photoGrid();
+        QCOMPARE(grid->addButton()->geometry().topLeft(), QPoint(5, 0));
+        QCOMPARE(grid->y(), form->tipLabel()->y() + form->tipLabel()->height() + 2);
+        QList<Photo> seven;
+        for (int i = 0; i < 7; ++i)
+            seven << Photo::fromImage(picture(QColor::fromHsv(i * 40, 200, 220)));
+        grid->addPhotos(seven);
+        QCOMPARE(form->submitButton()->y(), grid->y() + grid->height() + 10);
+
+        source.setAlbumImages({picture(Qt::red), picture(Qt::green), picture(Qt::blue)});
+        QTest::mouseClick(grid->addButton(), Qt::LeftButton);
+        QVERIFY(m_t->pressAlertButton("从手机选择"));
+        QTRY_COMPARE(grid->count(), 9);
+        QCOMPARE(source.lastAlbumMaximum(), 2);
+        ProgressHud::dismiss();
+        QVERIFY(!grid->addButton()->isVisibleTo(grid));
+        // Three rows of slots, the last ending at 10 + 3 × 74 + 3 × 4.8 in whole points.
+        QCOMPARE(grid->height(), 236);
+        QCOMPARE(form->submitButton()->y(), grid->y() + 236 + 10);
+        m_t->shot("service_form_photos");
+
+        for (int i = 0; i < 7; ++i)
+            grid->removeAt(0);
+        QVERIFY(grid->addButton()->isVisibleTo(grid));
+        QCOMPARE(form->submitButton()->y(), grid->y() + grid->height() + 10);
+        form->textView()->setPlainText("窗户玻璃裂了");
+        m_server->setJsonReply(submitPath, ok());
+        QTest::mouseClick(form->submitButton(), Qt::LeftButton);
+        const FixtureRequest sent = ScreenTest::awaitRequest(*m_server, submitPath);
+        QCOMPARE(sent.files.size(), 2);
+        QVERIFY(sent.file("File1") && sent.file("File2"));
+        QVERIFY(sent.file("File1")->data.startsWith("\xFF\xD8"));
+        QVERIFY(sent.field("FileName2").endsWith("1.png"));
     }
 
     void failureKeepsEverything_data()

@@ -1,7 +1,9 @@
 #include "Common/views/InputView.h"
 #include "app/accounts/CourtListViewController.h"
 #include "app/accounts/HousesListViewController.h"
+#include "Common/views/PhotoGrid.h"
 #include "Common/views/PlaceholderTextView.h"
+#include "platform/PhotoPickerTestSource.h"
 #include "app/home/ServiceCenterViewController.h"
 #include "app/home/ServiceRequestScreens.h"
 #include "platform/BuildSettings.h"
@@ -105,6 +107,15 @@ private slots:
         auto* form = qobject_cast<RepairReportViewController*>(t.nav()->topViewController());
         QVERIFY(form);
         form->textView()->setPlainText(content);
+        PhotoPickerTestSource source;
+        QImage red(320, 240, QImage::Format_RGB32);
+        red.fill(Qt::red);
+        QImage blue = red;
+        blue.fill(Qt::blue);
+        source.setAlbumImages({red, blue});
+        QTest::mouseClick(form->photoGrid()->addButton(), Qt::LeftButton);
+        QVERIFY(t.pressAlertButton("从手机选择"));
+        QTRY_COMPARE(form->photoGrid()->count(), 2);
         QTest::mouseClick(form->timeButton(), Qt::LeftButton);
         DatePanel* panel = form->datePickerContentView();
         panel->setDateTime(panel->minimumDateTime().addDays(1));
@@ -126,6 +137,7 @@ private slots:
         auto* detail = qobject_cast<MyRepairReportDetailViewController*>(t.nav()->topViewController());
         QVERIFY(detail);
         QTRY_COMPARE(detail->reportInfo().value("RepairTime").toString(), time);
+        QCOMPARE(detail->contentView()->imageArray().size(), 2);
         detail->inputView()->textField()->setText("周六上午家里有人");
         QTest::mouseClick(detail->inputView()->sendButton(), Qt::LeftButton);
         QTRY_COMPARE(detail->tableView()->numberOfRowsInSection(0), 1);

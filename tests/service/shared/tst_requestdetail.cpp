@@ -104,16 +104,16 @@ private slots:
         delete m_server;
     }
 
-    void asksForRepliesThenDetail()
+    void asksForRepliesAndDetail()
     {
         auto* screen = open(requestRow(31, 4), requestRow(31, 4));
         awaitLoad();
-        const QList<FixtureRequest> requests = m_server->requests();
-        QCOMPARE(requests.size(), 2);
-        QCOMPARE(requests.at(0).path, replysPath);
-        QCOMPARE(requests.at(1).path, detailPath);
-        QCOMPARE(requests.at(1).json.value("ServiceID").toString(), QString("31"));
-        QCOMPARE(requests.at(1).json.value("UserType").toString(), QString("10"));
+        QCOMPARE(m_server->requestCount(), 2);
+        QCOMPARE(m_server->lastRequestTo(replysPath).json.value("ServiceID").toString(), QString("31"));
+        const FixtureRequest detail = m_server->lastRequestTo(detailPath);
+        QCOMPARE(detail.json.value("ServiceID").toString(), QString("31"));
+        QCOMPARE(detail.json.value("UserType").toString(), QString("10"));
+        QCOMPARE(detail.json.value("UserID").toString(), QString("13800000001"));
         QCOMPARE(screen->title(), QString("报修详情"));
         QVERIFY(qobject_cast<RepairReportContentView*>(screen->contentView()));
         QCOMPARE(screen->tableView()->tableHeaderView()->height(), screen->contentView()->height() + 15);
