@@ -31,9 +31,11 @@ QJsonObject repliesReply(int count)
     QJsonArray rows;
     for (int i = 0; i < count; ++i) {
         // Mostly one short line, now and then a long message that wraps.
-        const QString text = i % 10 == 9
-                                 ? QStringLiteral("第%1条：请师傅明天上午带上备用的阀门和密封圈，家里九点以后有人。").arg(i).repeated(3)
-                                 : QStringLiteral("好的，谢谢 %1").arg(i);
+        const QString text =
+            i % 10 == 9 ? QStringLiteral("第%1条：请师傅明天上午带上备用的阀门和密封圈，家里九点以后有人。")
+                              .arg(i)
+                              .repeated(3)
+                        : QStringLiteral("好的，谢谢 %1").arg(i);
         rows << QJsonObject{{"ReplyContent", text},
                             {"ReplyUserPic", ""},
                             {"ReplyUserName", i % 2 ? "王建国" : "物业客服"},
@@ -44,15 +46,16 @@ QJsonObject repliesReply(int count)
 
 QJsonObject detailReply()
 {
-    const QJsonObject detail{{"ServiceID", 31},
-                             {"ServiceContent", "厨房水槽下方水管漏水，地面有积水。"},
-                             {"UserSubmitTime", "2026-12-01 09:30"},
-                             {"ServiceState", 6},
-                             {"ServicePic", ""},
-                             {"list_UserServiceRepairCost",
-                              QJsonArray{QJsonObject{{"MaterialName", "阀门"}, {"Number", 2}, {"MaterialPrice", 3.5}}}},
-                             {"LaborCost", 30},
-                             {"TotalCost", 37}};
+    const QJsonObject detail{
+        {"ServiceID", 31},
+        {"ServiceContent", "厨房水槽下方水管漏水，地面有积水。"},
+        {"UserSubmitTime", "2026-12-01 09:30"},
+        {"ServiceState", 6},
+        {"ServicePic", ""},
+        {"list_UserServiceRepairCost",
+         QJsonArray{QJsonObject{{"MaterialName", "阀门"}, {"Number", 2}, {"MaterialPrice", 3.5}}}},
+        {"LaborCost", 30},
+        {"TotalCost", 37}};
     return QJsonObject{{"isSuccess", 1}, {"Result", ""}, {"Data", QJsonArray{detail}}};
 }
 
@@ -147,7 +150,8 @@ int main(int argc, char** argv)
     print("20 replies", few);
     const double manyMedian = median(many);
     const double fewMedian = median(few);
-    std::printf("median time to the loaded detail's paint: 2000 replies %.3f ms, 20 replies %.3f ms (%d repetitions)\n",
+    std::printf("median time to the loaded detail's paint: 2000 replies %.3f ms, 20 replies %.3f ms (%d "
+                "repetitions)\n",
                 manyMedian, fewMedian, kRepetitions);
     std::printf("ratio %.3f\n", manyMedian / fewMedian);
     return 0;

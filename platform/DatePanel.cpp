@@ -26,8 +26,8 @@ DatePanel::DatePanel(Mode mode, QWidget* host) : QWidget(host), m_mode(mode)
     m_okButton->setFlat(true);
     m_okButton->setFocusPolicy(Qt::NoFocus);
     m_okButton->setCursor(Qt::PointingHandCursor);
-    m_okButton->setStyleSheet(
-        QStringLiteral("QPushButton { background: transparent; border: none; color: white; font-size: 15px; }"));
+    m_okButton->setStyleSheet(QStringLiteral(
+        "QPushButton { background: transparent; border: none; color: white; font-size: 15px; }"));
 
     m_picker = new QDateTimeEdit(this);
     m_picker->setGeometry(0, 40, width, pickerHeight);
@@ -37,7 +37,8 @@ DatePanel::DatePanel(Mode mode, QWidget* host) : QWidget(host), m_mode(mode)
     m_picker->setDisplayFormat(format(mode));
     m_picker->setDateTime(now());
 
-    connect(m_picker, &QDateTimeEdit::dateTimeChanged, this, [this](const QDateTime& value) { emit changed(value); });
+    connect(m_picker, &QDateTimeEdit::dateTimeChanged, this,
+            [this](const QDateTime& value) { emit changed(value); });
     connect(m_okButton, &QPushButton::clicked, this, [this] {
         emit confirmed(dateTime());
         hidePanel();

@@ -29,11 +29,14 @@ FixtureReply notSignedIn()
 
 std::optional<FixtureReply> ServiceRoad::reply(const FixtureRequest& request, SampleContext& context)
 {
-    static const QStringList actions = {
-        QStringLiteral("services/AddUserService.ashx"),        QStringLiteral("services/GetSelfServiceList.ashx"),
-        QStringLiteral("services/GetUserServiceList.ashx"),    QStringLiteral("services/GetUserServiceListCount.ashx"),
-        QStringLiteral("services/GetServiceRepairDetail.ashx"), QStringLiteral("services/GetServiceReply.ashx"),
-        QStringLiteral("services/AddServiceReply.ashx"),       QStringLiteral("services/UserEvaluateServer.ashx")};
+    static const QStringList actions = {QStringLiteral("services/AddUserService.ashx"),
+                                        QStringLiteral("services/GetSelfServiceList.ashx"),
+                                        QStringLiteral("services/GetUserServiceList.ashx"),
+                                        QStringLiteral("services/GetUserServiceListCount.ashx"),
+                                        QStringLiteral("services/GetServiceRepairDetail.ashx"),
+                                        QStringLiteral("services/GetServiceReply.ashx"),
+                                        QStringLiteral("services/AddServiceReply.ashx"),
+                                        QStringLiteral("services/UserEvaluateServer.ashx")};
     const int action = int(actions.indexOf(request.path));
     if (action < 0)
         return std::nullopt;
@@ -66,11 +69,13 @@ std::optional<FixtureReply> ServiceRoad::reply(const FixtureRequest& request, Sa
 void ServiceRoad::seed(const SampleContext& context)
 {
     m_seeded = true;
-    const QString file = SampleData::fileInside(context.dataDirectory(), QStringLiteral("roads/ServiceRoad.json"));
+    const QString file =
+        SampleData::fileInside(context.dataDirectory(), QStringLiteral("roads/ServiceRoad.json"));
     QFile in(file);
     if (file.isEmpty() || !in.open(QIODevice::ReadOnly))
         return;
-    const QJsonArray seeds = QJsonDocument::fromJson(in.readAll()).object().value(QStringLiteral("requests")).toArray();
+    const QJsonArray seeds =
+        QJsonDocument::fromJson(in.readAll()).object().value(QStringLiteral("requests")).toArray();
     for (const QJsonValue& value : seeds) {
         const QJsonObject seed = value.toObject();
         Request request;
@@ -97,17 +102,22 @@ ServiceRoad::Request* ServiceRoad::find(qint64 serviceId)
 
 QString ServiceRoad::nameOf(const QString& account, const SampleContext& context) const
 {
-    for (const QString& action : {QStringLiteral("services/GetUser.ashx"), QStringLiteral("services/AdminGetUser.ashx")}) {
+    for (const QString& action :
+         {QStringLiteral("services/GetUser.ashx"), QStringLiteral("services/AdminGetUser.ashx")}) {
         if (const auto reply = context.canned(action, account)) {
-            const QString name = reply->value(QStringLiteral("Data")).toObject().value(QStringLiteral("UserName")).toString();
-            if (!name.isEmpty() && reply->value(QStringLiteral("Data")).toObject().value(QStringLiteral("UserID")).toString() == account)
+            const QString name =
+                reply->value(QStringLiteral("Data")).toObject().value(QStringLiteral("UserName")).toString();
+            if (!name.isEmpty() &&
+                reply->value(QStringLiteral("Data")).toObject().value(QStringLiteral("UserID")).toString() ==
+                    account)
                 return name;
         }
     }
     return account;
 }
 
-FixtureReply ServiceRoad::submit(const FixtureRequest& request, const QString& account, const SampleContext& context)
+FixtureReply ServiceRoad::submit(const FixtureRequest& request, const QString& account,
+                                 const SampleContext& context)
 {
     const QJsonObject fields = SampleContext::fields(request);
     const QString content = fields.value(QStringLiteral("ServiceContent")).toString();
@@ -127,38 +137,42 @@ FixtureReply ServiceRoad::submit(const FixtureRequest& request, const QString& a
         pics << QStringLiteral("upload/service/%1_%2.jpg").arg(id).arg(i + 1);
     QString house;
     if (const auto user = context.canned(QStringLiteral("services/GetUser.ashx"), account)) {
-        for (const QJsonValue& value : user->value(QStringLiteral("Data")).toObject().value(QStringLiteral("OwnerList")).toArray()) {
+        for (const QJsonValue& value :
+             user->value(QStringLiteral("Data")).toObject().value(QStringLiteral("OwnerList")).toArray()) {
             const QJsonObject owned = value.toObject();
-            if (owned.value(QStringLiteral("HouseID")).toString() == fields.value(QStringLiteral("HouseID")).toString())
-                house = owned.value(QStringLiteral("VillageName")).toString() + owned.value(QStringLiteral("HXName")).toString() +
+            if (owned.value(QStringLiteral("HouseID")).toString() ==
+                fields.value(QStringLiteral("HouseID")).toString())
+                house = owned.value(QStringLiteral("VillageName")).toString() +
+                        owned.value(QStringLiteral("HXName")).toString() +
                         owned.value(QStringLiteral("UnitName")).toString();
         }
     }
-    filed.row = QJsonObject{{"ServiceID", id},
-                            {"ServiceContent", content},
-                            {"UserSubmitTime", now()},
-                            {"ServiceState", 1},
-                            {"ServiceType", category},
-                            {"ServicePic", pics.isEmpty() ? QString() : pics.join(QLatin1Char('#')) + QLatin1Char('#')},
-                            {"UserName", fields.value(QStringLiteral("UserName")).toString(nameOf(account, context))},
-                            {"UserTel", fields.value(QStringLiteral("UserTel")).toString()},
-                            {"HouseInfo", house},
-                            {"RepairTime", fields.value(QStringLiteral("RepairTime")).toString()},
-                            {"BillingUserName", ""},
-                            {"RepairUserName", ""},
-                            {"RepairTypeName", ""},
-                            {"ExpectReachTime", fields.value(QStringLiteral("RepairTime")).toString()},
-                            {"ActualReachTime", ""},
-                            {"ActualReachPic", ""},
-                            {"ExpectCompleteTime", ""},
-                            {"CompleteTime", ""},
-                            {"CompletePic", ""},
-                            {"Remarks", ""},
-                            {"IsTimely", -1},
-                            {"Satisfied", 0},
-                            {"list_UserServiceRepairCost", QJsonArray()},
-                            {"LaborCost", 0},
-                            {"TotalCost", 0}};
+    filed.row = QJsonObject{
+        {"ServiceID", id},
+        {"ServiceContent", content},
+        {"UserSubmitTime", now()},
+        {"ServiceState", 1},
+        {"ServiceType", category},
+        {"ServicePic", pics.isEmpty() ? QString() : pics.join(QLatin1Char('#')) + QLatin1Char('#')},
+        {"UserName", fields.value(QStringLiteral("UserName")).toString(nameOf(account, context))},
+        {"UserTel", fields.value(QStringLiteral("UserTel")).toString()},
+        {"HouseInfo", house},
+        {"RepairTime", fields.value(QStringLiteral("RepairTime")).toString()},
+        {"BillingUserName", ""},
+        {"RepairUserName", ""},
+        {"RepairTypeName", ""},
+        {"ExpectReachTime", fields.value(QStringLiteral("RepairTime")).toString()},
+        {"ActualReachTime", ""},
+        {"ActualReachPic", ""},
+        {"ExpectCompleteTime", ""},
+        {"CompleteTime", ""},
+        {"CompletePic", ""},
+        {"Remarks", ""},
+        {"IsTimely", -1},
+        {"Satisfied", 0},
+        {"list_UserServiceRepairCost", QJsonArray()},
+        {"LaborCost", 0},
+        {"TotalCost", 0}};
     m_requests << filed;
     return SampleContext::success(QString(), QStringLiteral("提交成功"));
 }
@@ -200,7 +214,8 @@ FixtureReply ServiceRoad::stateCounts(const QJsonObject& fields) const
     int counts[7] = {};
     for (const Request& request : m_requests) {
         const qint64 state = integer(request.row.value(QStringLiteral("ServiceState")));
-        if (request.category == 1 && (village <= 0 || request.villageId == village) && state >= 1 && state <= 6)
+        if (request.category == 1 && (village <= 0 || request.villageId == village) && state >= 1 &&
+            state <= 6)
             ++counts[state];
     }
     QJsonObject data;
@@ -225,7 +240,8 @@ FixtureReply ServiceRoad::replies(const QJsonObject& fields)
     return SampleContext::success(request->replies);
 }
 
-FixtureReply ServiceRoad::addReply(const QJsonObject& fields, const QString& account, const SampleContext& context)
+FixtureReply ServiceRoad::addReply(const QJsonObject& fields, const QString& account,
+                                   const SampleContext& context)
 {
     Request* request = find(integer(fields.value(QStringLiteral("ServiceID"))));
     if (!request)

@@ -17,11 +17,11 @@ class ServiceRoad : public SampleRoad
 public:
     struct Request
     {
-        QString account;   // the resident who filed it
+        QString account;     // the resident who filed it
         qint64 category = 1; // 1 repair, 2 complaint, 3 consultation, 4 other
         qint64 villageId = 0;
         QStringList workerIds; // the workers it was dispatched to
-        QJsonObject row;   // the record as the detail sends it
+        QJsonObject row;       // the record as the detail sends it
         QJsonArray replies;
     };
 

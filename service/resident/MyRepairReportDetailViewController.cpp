@@ -23,7 +23,8 @@ void MyRepairReportDetailViewController::viewDidLoad()
     setTitle(QStringLiteral("报修详情"));
     m_status = quint64(qMax<qint64>(0, serviceState()));
     // Decided once, from the row the list handed over.
-    if (intOf(reportInfo().value(QLatin1String("Satisfied"))) == 0 && m_status >= ServiceCodes::kStateRatable) {
+    if (intOf(reportInfo().value(QLatin1String("Satisfied"))) == 0 &&
+        m_status >= ServiceCodes::kStateRatable) {
         auto* button = new QPushButton(QStringLiteral("评价"));
         button->setGeometry(0, 0, 70, 44);
         button->setFlat(true);

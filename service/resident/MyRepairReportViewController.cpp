@@ -59,7 +59,8 @@ void MyRepairReportViewController::viewDidLoad()
     const QJsonArray ads = ModelsManager::sharedInstance()->adInfoWithType(2);
     if (!ads.isEmpty()) {
         const int bannerHeight = int(::width(this) * 0.16);
-        m_bannerView = new BannerView(QRect(0, ::height(this) - bannerHeight, ::width(this), bannerHeight), this);
+        m_bannerView =
+            new BannerView(QRect(0, ::height(this) - bannerHeight, ::width(this), bannerHeight), this);
         m_bannerView->setDelegate(this);
         m_bannerView->updateWithArray(ads, QStringLiteral("ADImg"), QString());
         m_bannerView->autoRun(true);
@@ -125,15 +126,16 @@ int MyRepairReportViewController::numberOfRowsInSection(TableView*, int)
 TableViewCell* MyRepairReportViewController::cellForRowAtIndexPath(TableView* tableView,
                                                                    const IndexPath& indexPath)
 {
-    auto* cell =
-        static_cast<MyRepaiReportCell*>(tableView->dequeueReusableCellWithIdentifier(MyRepaiReportCell::identifier));
+    auto* cell = static_cast<MyRepaiReportCell*>(
+        tableView->dequeueReusableCellWithIdentifier(MyRepaiReportCell::identifier));
     const QJsonObject row = objectOf(m_dataArray.at(indexPath.row)).value_or(QJsonObject());
     const qint64 state = intOf(row.value(QLatin1String("ServiceState")));
     cell->titleLabel()->setText(textOf(row.value(QLatin1String("ServiceContent"))));
     cell->timeLabel()->setText(textOf(row.value(QLatin1String("UserSubmitTime"))));
     cell->statusLabel()->setText(QStringLiteral("状态：%1").arg(ServiceCodes::stateName(state)));
     cell->statusLabel()->setStyleSheet(QStringLiteral("color: %1;").arg(stateColour(state).name()));
-    cell->noLabel()->setText(QStringLiteral("单号：%1").arg(ServiceCodes::numberText(row.value(QLatin1String("ServiceID")))));
+    cell->noLabel()->setText(
+        QStringLiteral("单号：%1").arg(ServiceCodes::numberText(row.value(QLatin1String("ServiceID")))));
     return cell;
 }
 

@@ -35,8 +35,9 @@ QPushButton* fieldButton(QWidget* parent, const QRect& frame)
     button->setFocusPolicy(Qt::NoFocus);
     button->setCursor(Qt::PointingHandCursor);
     button->setFont(systemFont(15));
-    button->setStyleSheet(QStringLiteral("QPushButton { background: white; border: 1px solid rgb(216, 216, 216); "
-                                         "color: rgb(51, 51, 51); text-align: left; padding-left: 8px; }"));
+    button->setStyleSheet(
+        QStringLiteral("QPushButton { background: white; border: 1px solid rgb(216, 216, 216); "
+                       "color: rgb(51, 51, 51); text-align: left; padding-left: 8px; }"));
     return button;
 }
 } // namespace
@@ -59,7 +60,8 @@ void RepairReportViewController::viewDidLoad()
     m_addressLabel->setFont(systemFont(15));
     m_addressLabel->setStyleSheet(QStringLiteral("color: rgb(51, 51, 51);"));
     if (const auto house = ModelsManager::sharedInstance()->userInfo().currentHouse())
-        m_addressLabel->setText(QStringLiteral(" %1%2%3").arg(house->courtName, house->floorName, house->unitName));
+        m_addressLabel->setText(
+            QStringLiteral(" %1%2%3").arg(house->courtName, house->floorName, house->unitName));
 
     m_typeButton = fieldButton(content, QRect(10, 44, w - 20, 40));
     connect(m_typeButton, &QPushButton::clicked, this, &RepairReportViewController::selectType);
@@ -195,7 +197,8 @@ void RepairReportViewController::submitAction()
     // The photos are encoded as JPEG off the main thread while the request waits; the callback keeps the
     // form alive until its reply is handled: the form is popped only after it.
     NetDataManager::sharedInstance()->submitRepairWithContentAndServiceType(
-        text, m_typeTag, m_photoGrid->photos(), m_repairTime, [self = QPointer(this)](const QJsonObject& reply) {
+        text, m_typeTag, m_photoGrid->photos(), m_repairTime,
+        [self = QPointer(this)](const QJsonObject& reply) {
             if (self)
                 self->submitBack(reply);
         });

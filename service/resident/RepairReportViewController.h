@@ -2,8 +2,8 @@
 
 #include "Common/views/SuperViewController.h"
 
-#include <QJsonArray>
 #include "platform/DatePanel.h"
+#include <QJsonArray>
 
 #include <QPointer>
 

@@ -36,7 +36,8 @@ void PhotoRow::setPaths(const QStringList& paths, int width)
         button->setGeometry(frame.toRect());
         button->setFlat(true);
         button->setFocusPolicy(Qt::NoFocus);
-        button->setStyleSheet(QStringLiteral("QPushButton { background: rgb(200, 200, 200); border: none; }"));
+        button->setStyleSheet(
+            QStringLiteral("QPushButton { background: rgb(200, 200, 200); border: none; }"));
         ImageLoader::shared().setImage(button, QUrl(FunctionManager::fullPathWithUrl(paths.at(i))),
                                        QStringLiteral("defaultImg"));
         connect(button, &QPushButton::clicked, this, [this, button] { goToDetail(button); });

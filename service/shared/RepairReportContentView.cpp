@@ -38,7 +38,9 @@ RepairReportContentView::RepairReportContentView(QWidget* parent) : RequestHeadV
 void RepairReportContentView::updateWithInfo(const QJsonObject& info)
 {
     m_info = info;
-    const auto text = [&info](const char* key) { return textOf(info.value(QLatin1String(key))); };
+    const auto text = [&info](const char* key) {
+        return textOf(info.value(QLatin1String(key)));
+    };
     m_jiShiLabel->setText(ServiceCodes::timelyText(intOf(info.value(QLatin1String("IsTimely")))));
     m_manYiLabel->setText(ServiceCodes::satisfiedText(intOf(info.value(QLatin1String("Satisfied")))));
     m_timeLabel->setText(text("UserSubmitTime"));

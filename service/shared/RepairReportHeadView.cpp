@@ -54,7 +54,9 @@ RepairReportHeadView::RepairReportHeadView(QWidget* parent) : RequestHeadView(pa
 void RepairReportHeadView::updateWithInfo(const QJsonObject& info)
 {
     m_info = info;
-    const auto text = [&info](const char* key) { return textOf(info.value(QLatin1String(key))); };
+    const auto text = [&info](const char* key) {
+        return textOf(info.value(QLatin1String(key)));
+    };
     m_timeLabel->setText(text("UserSubmitTime"));
     m_addressLabel->setText(text("HouseInfo"));
     m_yeZhuPhoneLabel->setText(text("UserTel"));
@@ -66,7 +68,8 @@ void RepairReportHeadView::updateWithInfo(const QJsonObject& info)
     m_manYiLabel->setText(ServiceCodes::satisfiedText(intOf(info.value(QLatin1String("Satisfied")))));
     const QString repairType = text("RepairTypeName");
     m_weiXiuTypeLabel->setText(repairType.isEmpty() ? QStringLiteral("未填写") : repairType);
-    m_serviceTypeLabel->setText(ServiceCodes::paymentKindText(intOf(info.value(QLatin1String("ServiceType")))));
+    m_serviceTypeLabel->setText(
+        ServiceCodes::paymentKindText(intOf(info.value(QLatin1String("ServiceType")))));
     if (!text("ExpectReachTime").isEmpty())
         m_yuJiTimeLabel->setText(text("ExpectReachTime"));
     if (!text("ActualReachTime").isEmpty())
@@ -86,7 +89,8 @@ int RepairReportHeadView::layMaterials(int height)
     delete m_materialsBlock.data();
     m_materialsBlock = nullptr;
     m_totalLabel = nullptr;
-    const QJsonArray materials = arrayOf(m_info.value(QLatin1String("list_UserServiceRepairCost"))).value_or(QJsonArray());
+    const QJsonArray materials =
+        arrayOf(m_info.value(QLatin1String("list_UserServiceRepairCost"))).value_or(QJsonArray());
     if (materials.isEmpty())
         return height;
     auto* block = new QWidget(this);
@@ -102,8 +106,9 @@ int RepairReportHeadView::layMaterials(int height)
         label->setObjectName(QStringLiteral("material"));
         y += 44;
     }
-    m_totalLabel = blockLabel(block, QRect(0, y, width() - 8, 20), 15,
-                              QStringLiteral("总共%1元").arg(ServiceCodes::numberText(m_info.value(QLatin1String("TotalCost")))));
+    m_totalLabel = blockLabel(
+        block, QRect(0, y, width() - 8, 20), 15,
+        QStringLiteral("总共%1元").arg(ServiceCodes::numberText(m_info.value(QLatin1String("TotalCost")))));
     m_totalLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     block->resize(width(), y + 20);
     block->show();
@@ -116,7 +121,8 @@ QList<QLabel*> RepairReportHeadView::materialLabels() const
     QList<QLabel*> labels;
     if (!m_materialsBlock)
         return labels;
-    for (QLabel* label : m_materialsBlock->findChildren<QLabel*>(QStringLiteral("material"), Qt::FindDirectChildrenOnly))
+    for (QLabel* label :
+         m_materialsBlock->findChildren<QLabel*>(QStringLiteral("material"), Qt::FindDirectChildrenOnly))
         labels << label;
     return labels;
 }

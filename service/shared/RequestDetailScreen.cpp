@@ -16,12 +16,12 @@
 #include "service/codes/ServiceCodes.h"
 #include "service/shared/RequestHeadView.h"
 
-#include <QFontMetricsF>
 #include <QEvent>
+#include <QFontMetricsF>
 #include <QHash>
-#include <QTimer>
 #include <QLabel>
 #include <QLineEdit>
+#include <QTimer>
 #include <QtMath>
 
 namespace {
@@ -282,8 +282,9 @@ void RequestDetailScreen::updateFooter()
     m_totalLabel->setStyleSheet(QStringLiteral("color: rgb(80, 80, 80); background: transparent;"));
     m_totalLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     if (showsCosts())
-        m_totalLabel->setText(QStringLiteral("总费用：%1元").arg(
-            ServiceCodes::numberText(m_reportInfo.value(QLatin1String("TotalCost")))));
+        m_totalLabel->setText(
+            QStringLiteral("总费用：%1元")
+                .arg(ServiceCodes::numberText(m_reportInfo.value(QLatin1String("TotalCost")))));
     tableView()->setTableFooterView(footer);
 }
 
@@ -412,7 +413,8 @@ void RequestDetailScreen::sendBack(const QJsonObject& reply)
 
 QString RequestDetailScreen::labourText(const QJsonObject& info)
 {
-    return QStringLiteral("人工花费：%1元").arg(ServiceCodes::numberText(info.value(QLatin1String("LaborCost"))));
+    return QStringLiteral("人工花费：%1元")
+        .arg(ServiceCodes::numberText(info.value(QLatin1String("LaborCost"))));
 }
 
 int RequestDetailScreen::numberOfSectionsInTableView(TableView*)
@@ -466,7 +468,7 @@ QWidget* RequestDetailScreen::viewForHeaderInSection(TableView*, int section)
     band->setStyleSheet(QStringLiteral("background: rgb(80, 80, 80);"));
     band->resize(::width(tableView()), 22);
     auto* title = new QLabel(sections().value(section) == Section::Replies ? QStringLiteral("留言")
-                                                                            : QStringLiteral("费用详细"),
+                                                                           : QStringLiteral("费用详细"),
                              band);
     title->setFont(systemFont(14));
     title->setStyleSheet(QStringLiteral("color: white; background: transparent;"));

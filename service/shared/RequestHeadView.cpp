@@ -87,7 +87,8 @@ void RequestHeadView::addContent(const QString& caption)
 int RequestHeadView::layContentAndPhotos(const QJsonObject& info)
 {
     m_contentLabel->setText(textOf(info.value(QLatin1String("ServiceContent"))));
-    m_contentLabel->resize(m_contentLabel->width(), int(FunctionManager::getFitSizeWithLabel(m_contentLabel).height()));
+    m_contentLabel->resize(m_contentLabel->width(),
+                           int(FunctionManager::getFitSizeWithLabel(m_contentLabel).height()));
     const int height = m_contentLabel->y() + m_contentLabel->height() + 10;
     return PhotoRow::layIn(this, m_photoRow, info.value(QLatin1String("ServicePic")), height, m_navC);
 }

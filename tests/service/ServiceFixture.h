@@ -91,12 +91,17 @@ inline QJsonObject refused(const QString& result = QStringLiteral("操作失败"
 }
 
 // A request row in `state` with the keys every list row carries.
-inline QJsonObject requestRow(qint64 id, qint64 state, const QString& content = QStringLiteral("厨房水管漏水"))
+inline QJsonObject requestRow(qint64 id, qint64 state,
+                              const QString& content = QStringLiteral("厨房水管漏水"))
 {
-    return QJsonObject{{"ServiceID", id},           {"ServiceContent", content},
-                       {"UserSubmitTime", "2026-12-01 09:30"}, {"ServiceState", state},
-                       {"ServiceType", 1},          {"ServicePic", ""},
-                       {"IsTimely", -1},            {"Satisfied", 0}};
+    return QJsonObject{{"ServiceID", id},
+                       {"ServiceContent", content},
+                       {"UserSubmitTime", "2026-12-01 09:30"},
+                       {"ServiceState", state},
+                       {"ServiceType", 1},
+                       {"ServicePic", ""},
+                       {"IsTimely", -1},
+                       {"Satisfied", 0}};
 }
 
 inline QJsonObject reply(const QString& text, const QString& name = QStringLiteral("物业客服"))

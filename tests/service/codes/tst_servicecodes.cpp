@@ -67,7 +67,8 @@ private slots:
         QTest::newRow("a") << QJsonValue("a") << QStringList{"a"};
         QTest::newRow("empty") << QJsonValue("") << QStringList{};
         QTest::newRow("missing") << QJsonValue(QJsonValue::Undefined) << QStringList{};
-        QTest::newRow("array") << QJsonValue(QJsonArray{"x/1.jpg", "x/2.jpg"}) << QStringList{"x/1.jpg", "x/2.jpg"};
+        QTest::newRow("array") << QJsonValue(QJsonArray{"x/1.jpg", "x/2.jpg"})
+                               << QStringList{"x/1.jpg", "x/2.jpg"};
         // Only one trailing "#" goes; an empty path in the middle stays a path.
         QTest::newRow("a##b") << QJsonValue("a##b") << QStringList{"a", "", "b"};
         QTest::newRow("number") << QJsonValue(12) << QStringList{};
@@ -91,8 +92,10 @@ private slots:
         QTest::newRow("numeric text") << QJsonValue("4") << QJsonValue("1.25") << 5.0 << "   总价:5.0元";
         QTest::newRow("not numeric") << QJsonValue("两个") << QJsonValue(3.5) << 0.0 << "   总价:0.0元";
         // Single precision would give 37037.0098 here; the figure is kept in double.
-        QTest::newRow("12345.67 x 3") << QJsonValue(12345.67) << QJsonValue(3) << 37037.01 << "   总价:37037.0元";
-        QTest::newRow("large") << QJsonValue(123456.78) << QJsonValue(100) << 12345678.0 << "   总价:12345678.0元";
+        QTest::newRow("12345.67 x 3")
+            << QJsonValue(12345.67) << QJsonValue(3) << 37037.01 << "   总价:37037.0元";
+        QTest::newRow("large") << QJsonValue(123456.78) << QJsonValue(100) << 12345678.0
+                               << "   总价:12345678.0元";
     }
 
     void lineTotals()
@@ -102,17 +105,21 @@ private slots:
         QFETCH(double, total);
         QFETCH(QString, shown);
         const QJsonObject item{{"MaterialName", "水管"}, {"Number", number}, {"MaterialPrice", price}};
-        QVERIFY2(qAbs(ServiceCodes::lineTotal(item) - total) < 1e-6, qPrintable(QString::number(ServiceCodes::lineTotal(item), 'f', 6)));
-        QVERIFY2(ServiceCodes::costItemText(item).contains(shown), qPrintable(ServiceCodes::costItemText(item)));
+        QVERIFY2(qAbs(ServiceCodes::lineTotal(item) - total) < 1e-6,
+                 qPrintable(QString::number(ServiceCodes::lineTotal(item), 'f', 6)));
+        QVERIFY2(ServiceCodes::costItemText(item).contains(shown),
+                 qPrintable(ServiceCodes::costItemText(item)));
     }
 
     void costItemText()
     {
-        QCOMPARE(ServiceCodes::costItemText(QJsonObject{{"MaterialName", "阀门"}, {"Number", 2}, {"MaterialPrice", 3.5}}),
-                 QString("材料名称：阀门   数量：2   单价：3.5   总价:7.0元   备注：无"));
         QCOMPARE(ServiceCodes::costItemText(
-                     QJsonObject{{"MaterialName", "胶带"}, {"Number", "1"}, {"MaterialPrice", "0.5"}, {"Remarks", "备用"}}),
-                 QString("材料名称：胶带   数量：1   单价：0.5   总价:0.5元   备注：备用"));
+                     QJsonObject{{"MaterialName", "阀门"}, {"Number", 2}, {"MaterialPrice", 3.5}}),
+                 QString("材料名称：阀门   数量：2   单价：3.5   总价:7.0元   备注：无"));
+        QCOMPARE(
+            ServiceCodes::costItemText(QJsonObject{
+                {"MaterialName", "胶带"}, {"Number", "1"}, {"MaterialPrice", "0.5"}, {"Remarks", "备用"}}),
+            QString("材料名称：胶带   数量：1   单价：0.5   总价:0.5元   备注：备用"));
     }
 };
 

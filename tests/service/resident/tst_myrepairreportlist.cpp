@@ -1,7 +1,7 @@
 #include "Common/views/BannerView.h"
-#include "app/accounts/LoginViewController.h"
 #include "Common/views/PlaceholderTextView.h"
 #include "Common/views/UITableViewCus.h"
+#include "app/accounts/LoginViewController.h"
 #include "platform/NavigationController.h"
 #include "platform/RefreshControl.h"
 #include "service/resident/MyRepaiReportCell.h"
@@ -172,10 +172,10 @@ private slots:
 
     void bannerOpensOnlyWebLinks()
     {
-        ModelsManager::sharedInstance()->setAdArray(
-            QJsonArray{QJsonObject{{"ADType", 2}, {"ADImg", "upload/ad/1.png"}, {"ADLink", "javascript:alert(1)"}},
-                       QJsonObject{{"ADType", 2}, {"ADImg", "upload/ad/2.png"}, {"ADLink", "file:///etc/passwd"}},
-                       QJsonObject{{"ADType", 1}, {"ADImg", "upload/ad/3.png"}, {"ADLink", ""}}});
+        ModelsManager::sharedInstance()->setAdArray(QJsonArray{
+            QJsonObject{{"ADType", 2}, {"ADImg", "upload/ad/1.png"}, {"ADLink", "javascript:alert(1)"}},
+            QJsonObject{{"ADType", 2}, {"ADImg", "upload/ad/2.png"}, {"ADLink", "file:///etc/passwd"}},
+            QJsonObject{{"ADType", 1}, {"ADImg", "upload/ad/3.png"}, {"ADLink", ""}}});
         m_server->setJsonReply(listPath, ok(QJsonArray()));
         auto* list = open();
         QVERIFY(list->bannerView());
@@ -191,13 +191,16 @@ private slots:
         QTest::addColumn<QJsonObject>("reply");
         QTest::addColumn<int>("rows");
         QTest::newRow("Data not a list") << QJsonObject{{"isSuccess", 1}, {"Data", "none"}} << 0;
-        QTest::newRow("Data an object") << QJsonObject{{"isSuccess", 1}, {"Data", QJsonObject{{"a", 1}}}} << 0;
-        QTest::newRow("rows not objects") << QJsonObject{{"isSuccess", 1}, {"Data", QJsonArray{1, "x", QJsonArray()}}}
-                                          << 3;
-        QTest::newRow("keys missing") << QJsonObject{{"isSuccess", 1}, {"Data", QJsonArray{QJsonObject{}}}} << 1;
+        QTest::newRow("Data an object")
+            << QJsonObject{{"isSuccess", 1}, {"Data", QJsonObject{{"a", 1}}}} << 0;
+        QTest::newRow("rows not objects")
+            << QJsonObject{{"isSuccess", 1}, {"Data", QJsonArray{1, "x", QJsonArray()}}} << 3;
+        QTest::newRow("keys missing")
+            << QJsonObject{{"isSuccess", 1}, {"Data", QJsonArray{QJsonObject{}}}} << 1;
         QTest::newRow("numbers as text")
             << QJsonObject{{"isSuccess", "1"},
-                           {"Data", QJsonArray{QJsonObject{{"ServiceID", "41"}, {"ServiceState", "7"}, {"ServiceContent", 5}}}}}
+                           {"Data", QJsonArray{QJsonObject{
+                                        {"ServiceID", "41"}, {"ServiceState", "7"}, {"ServiceContent", 5}}}}}
             << 1;
         QTest::newRow("isSuccess missing") << QJsonObject{{"Data", QJsonArray{requestRow(1, 1)}}} << 0;
     }

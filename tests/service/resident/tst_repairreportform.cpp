@@ -1,10 +1,10 @@
 #include "Common/views/PhotoGrid.h"
 #include "Common/views/PlaceholderTextView.h"
-#include "platform/PhotoPickerTestSource.h"
 #include "platform/Alert.h"
 #include "platform/DatePanel.h"
 #include "platform/Keyboard.h"
 #include "platform/NavigationController.h"
+#include "platform/PhotoPickerTestSource.h"
 #include "service/resident/RepairReportViewController.h"
 #include "tests/service/ServiceFixture.h"
 #include "tests/support/FixtureServer.h"
@@ -96,7 +96,9 @@ private slots:
         QTest::mouseClick(form->submitButton(), Qt::LeftButton);
         QCOMPARE(ProgressHud::state(), ProgressHud::State::Error);
         QCOMPARE(ProgressHud::text(), QString("请详细描述您的问题"));
-        QCOMPARE(NetDataManager::sharedInstance()->waitingCount() + NetDataManager::sharedInstance()->runningCount(), 0);
+        QCOMPARE(NetDataManager::sharedInstance()->waitingCount() +
+                     NetDataManager::sharedInstance()->runningCount(),
+                 0);
         // Blanks are a description.
         m_server->setJsonReply(submitPath, ok(QJsonArray(), "提交成功"));
         form->textView()->setPlainText("  ");
@@ -161,7 +163,8 @@ private slots:
         form->textView()->setPlainText("门铃坏了");
         m_server->setJsonReply(submitPath, ok());
         QTest::mouseClick(form->submitButton(), Qt::LeftButton);
-        QCOMPARE(ScreenTest::awaitRequest(*m_server, submitPath).field("RepairTime"), QString("2026-12-16 14:05"));
+        QCOMPARE(ScreenTest::awaitRequest(*m_server, submitPath).field("RepairTime"),
+                 QString("2026-12-16 14:05"));
     }
 
     void lineBreakClosesTheKeyboardAndStays()
@@ -221,8 +224,8 @@ private slots:
         QTest::addColumn<QString>("message");
         QTest::newRow("refused") << refused("提交失败，请重试") << "提交失败，请重试";
         QTest::newRow("isSuccess missing") << QJsonObject{{"Result", "服务器忙"}} << "服务器忙";
-        QTest::newRow("Data odd, isSuccess as text 0") << QJsonObject{{"isSuccess", "0"}, {"Result", "不行"}, {"Data", QJsonObject()}}
-                                                       << "不行";
+        QTest::newRow("Data odd, isSuccess as text 0")
+            << QJsonObject{{"isSuccess", "0"}, {"Result", "不行"}, {"Data", QJsonObject()}} << "不行";
     }
 
     void failureKeepsEverything()

@@ -1,13 +1,13 @@
 #include "Common/views/InputView.h"
-#include "app/accounts/CourtListViewController.h"
-#include "app/accounts/HousesListViewController.h"
 #include "Common/views/PhotoGrid.h"
 #include "Common/views/PlaceholderTextView.h"
-#include "platform/PhotoPickerTestSource.h"
+#include "app/accounts/CourtListViewController.h"
+#include "app/accounts/HousesListViewController.h"
 #include "app/home/ServiceCenterViewController.h"
 #include "app/home/ServiceRequestScreens.h"
 #include "platform/BuildSettings.h"
 #include "platform/DatePanel.h"
+#include "platform/PhotoPickerTestSource.h"
 #include "service/resident/MyRepaiReportCell.h"
 #include "service/resident/MyRepairReportDetailViewController.h"
 #include "service/resident/MyRepairReportViewController.h"
@@ -75,7 +75,8 @@ private slots:
     void initTestCase()
     {
         QVERIFY(m_dir.isValid());
-        QVERIFY(SignIn::setUpProgram(QStringLiteral("Kestrune-test-serviceroad"), m_dir.filePath("settings")));
+        QVERIFY(
+            SignIn::setUpProgram(QStringLiteral("Kestrune-test-serviceroad"), m_dir.filePath("settings")));
         ServiceFixture::setUpProgram();
         ServiceRequestScreens::registerScreens();
         QVERIFY2(m_server.start(), qPrintable(m_server.errorString()));
@@ -152,11 +153,12 @@ private slots:
         QCOMPARE(ModelsManager::sharedInstance()->workerInfo().courtId, qint64(7));
         // The office list's action finds the request filed above.
         QJsonObject row;
-        NetDataManager::sharedInstance()->fetchWYServiceListWithServiceId(0, 1, 1, [&row](const QJsonObject& reply) {
-            for (const QJsonValue& value : reply.value("Data").toArray())
-                if (value.toObject().value("ServiceContent").toString() == content)
-                    row = value.toObject();
-        });
+        NetDataManager::sharedInstance()->fetchWYServiceListWithServiceId(
+            0, 1, 1, [&row](const QJsonObject& reply) {
+                for (const QJsonValue& value : reply.value("Data").toArray())
+                    if (value.toObject().value("ServiceContent").toString() == content)
+                        row = value.toObject();
+            });
         QTRY_VERIFY(!row.isEmpty());
 
         auto* detail = new MyRepairReportDetailViewController;
@@ -170,7 +172,8 @@ private slots:
         detail->inputView()->textField()->setText("已收到，明天安排师傅。");
         QTest::mouseClick(detail->inputView()->sendButton(), Qt::LeftButton);
         QTRY_COMPARE(detail->tableView()->numberOfRowsInSection(0), 2);
-        QCOMPARE(replyTexts(detail->tableView()), QString("王建国:周六上午家里有人|赵师傅:已收到，明天安排师傅。"));
+        QCOMPARE(replyTexts(detail->tableView()),
+                 QString("王建国:周六上午家里有人|赵师傅:已收到，明天安排师傅。"));
     }
 
     void otherResidentsDoNotSeeIt()

@@ -130,7 +130,8 @@ private slots:
         QTest::addColumn<QString>("reach");
         QTest::addColumn<QString>("complete");
         QTest::addColumn<QString>("remarks");
-        QTest::newRow("nothing yet") << "" << ""
+        QTest::newRow("nothing yet") << ""
+                                     << ""
                                      << "";
         QTest::newRow("arrived") << "2026-12-03 10:00"
                                  << ""
@@ -233,7 +234,8 @@ private slots:
         QCOMPARE(viewer->currentIndex(), 1);
         QCOMPARE(viewer->imageArray().size(), 2);
         QCOMPARE(viewer->imageArray().at(0).pixelColor(37, 37), QColor(52, 152, 219));
-        QCOMPARE(viewer->imageArray().at(1).pixelColor(2, 2), imageNamed("defaultImg").toImage().pixelColor(2, 2));
+        QCOMPARE(viewer->imageArray().at(1).pixelColor(2, 2),
+                 imageNamed("defaultImg").toImage().pixelColor(2, 2));
     }
 
     void stepPhotosRemarkAndCall()

@@ -124,7 +124,8 @@ private slots:
         QJsonObject row = requestRow(31, 4);
         row["ServicePic"] = "upload/s/p0.jpg#upload/s/p1.jpg#";
         QJsonObject detail = row;
-        detail["ServicePic"] = "upload/s/p0.jpg#upload/s/p1.jpg#upload/s/p2.jpg#upload/s/p3.jpg#upload/s/p4.jpg";
+        detail["ServicePic"] =
+            "upload/s/p0.jpg#upload/s/p1.jpg#upload/s/p2.jpg#upload/s/p3.jpg#upload/s/p4.jpg";
         auto* screen = open(row, detail);
         const int before = screen->contentView()->height();
         awaitLoad();
@@ -175,8 +176,10 @@ private slots:
         } else {
             QCOMPARE(table->numberOfSections(), 2);
             QCOMPARE(table->numberOfRowsInSection(1), 3);
-            QCOMPARE(cellText(table, {1, 0}), QString("材料名称：阀门   数量：2   单价：3.5   总价:7.0元   备注：无"));
-            QCOMPARE(cellText(table, {1, 1}), QString("材料名称：水管   数量：3   单价：2.5   总价:7.5元   备注：无"));
+            QCOMPARE(cellText(table, {1, 0}),
+                     QString("材料名称：阀门   数量：2   单价：3.5   总价:7.0元   备注：无"));
+            QCOMPARE(cellText(table, {1, 1}),
+                     QString("材料名称：水管   数量：3   单价：2.5   总价:7.5元   备注：无"));
             QCOMPARE(cellText(table, {1, 2}), QString("人工花费：30元"));
             QCOMPARE(screen->totalLabel()->text(), QString("总费用：98.5元"));
             QCOMPARE(table->tableFooterView()->height(), 30);
@@ -203,7 +206,8 @@ private slots:
         QTRY_COMPARE(screen->unmeasuredReplyCount(), 0);
         for (int row = 2; row < replies.size(); ++row)
             QCOMPARE(table->rectForRowAtIndexPath({0, row}).height(),
-                     MyRepairReportDetailViewController::replyRowHeight(replies.at(row).toObject(), table->width()));
+                     MyRepairReportDetailViewController::replyRowHeight(replies.at(row).toObject(),
+                                                                        table->width()));
     }
 
     void replyBar()
@@ -222,7 +226,9 @@ private slots:
 
         // Nothing typed: nothing goes out.
         QTest::mouseClick(bar->sendButton(), Qt::LeftButton);
-        QCOMPARE(NetDataManager::sharedInstance()->waitingCount() + NetDataManager::sharedInstance()->runningCount(), 0);
+        QCOMPARE(NetDataManager::sharedInstance()->waitingCount() +
+                     NetDataManager::sharedInstance()->runningCount(),
+                 0);
         QCOMPARE(m_server->requestCount(addReplyPath), 0);
 
         // A refused send keeps what was typed.
@@ -288,7 +294,9 @@ private slots:
         QCOMPARE(sheet->title(), QString("该次维修您是否满意?"));
         QCOMPARE(sheet->buttonTitles(), QStringList({"满意", "一般", "不满意", "取消"}));
         QVERIFY(m_t->pressAlertButton("取消"));
-        QCOMPARE(NetDataManager::sharedInstance()->waitingCount() + NetDataManager::sharedInstance()->runningCount(), 0);
+        QCOMPARE(NetDataManager::sharedInstance()->waitingCount() +
+                     NetDataManager::sharedInstance()->runningCount(),
+                 0);
 
         m_server->enqueueReply(ratePath, FixtureReply::json(refused("评价失败")));
         QTest::mouseClick(screen->rateButton(), Qt::LeftButton);
@@ -304,7 +312,8 @@ private slots:
         m_server->setJsonReply(ratePath, ok(QJsonArray(), "评价成功"));
         QTest::mouseClick(screen->rateButton(), Qt::LeftButton);
         QVERIFY(m_t->pressAlertButton("满意"));
-        QCOMPARE(ScreenTest::awaitRequest(*m_server, ratePath, 2).json.value("Satisfied").toString(), QString("1"));
+        QCOMPARE(ScreenTest::awaitRequest(*m_server, ratePath, 2).json.value("Satisfied").toString(),
+                 QString("1"));
         QTRY_VERIFY(!m_t->nav()->contains(screen));
         QCOMPARE(ProgressHud::text(), QString("评价成功"));
     }
@@ -317,13 +326,15 @@ private slots:
         QTest::addColumn<int>("replyRows");
         QTest::newRow("Data not a list") << QJsonObject{{"isSuccess", 1}, {"Data", "x"}}
                                          << QJsonObject{{"isSuccess", 1}, {"Data", "x"}} << 1 << 0;
-        QTest::newRow("Data an object") << QJsonObject{{"isSuccess", 1}, {"Data", QJsonObject{{"ServiceState", 6}}}}
-                                        << QJsonObject{{"isSuccess", 1}, {"Data", QJsonObject{}}} << 1 << 0;
-        QTest::newRow("rows not objects") << QJsonObject{{"isSuccess", 1}, {"Data", QJsonArray{1, "a"}}}
-                                          << QJsonObject{{"isSuccess", 1}, {"Data", QJsonArray{1, "a"}}} << 1 << 2;
-        QTest::newRow("keys missing") << QJsonObject{{"isSuccess", 1}, {"Data", QJsonArray{QJsonObject{}}}}
-                                      << QJsonObject{{"isSuccess", 1}, {"Data", QJsonArray{QJsonObject{}}}} << 1
-                                      << 1;
+        QTest::newRow("Data an object")
+            << QJsonObject{{"isSuccess", 1}, {"Data", QJsonObject{{"ServiceState", 6}}}}
+            << QJsonObject{{"isSuccess", 1}, {"Data", QJsonObject{}}} << 1 << 0;
+        QTest::newRow("rows not objects")
+            << QJsonObject{{"isSuccess", 1}, {"Data", QJsonArray{1, "a"}}}
+            << QJsonObject{{"isSuccess", 1}, {"Data", QJsonArray{1, "a"}}} << 1 << 2;
+        QTest::newRow("keys missing")
+            << QJsonObject{{"isSuccess", 1}, {"Data", QJsonArray{QJsonObject{}}}}
+            << QJsonObject{{"isSuccess", 1}, {"Data", QJsonArray{QJsonObject{}}}} << 1 << 1;
         QTest::newRow("numbers as text")
             << QJsonObject{{"isSuccess", "1"},
                            {"Data", QJsonArray{QJsonObject{{"ServiceID", "31"},
@@ -355,7 +366,8 @@ private slots:
         if (replyRows > 0)
             QVERIFY(cellText(table, {0, 0}) != "<no cell>");
         if (sections == 2) {
-            QCOMPARE(cellText(table, {1, 0}), QString("材料名称：阀门   数量：2   单价：3.5   总价:7.0元   备注：无"));
+            QCOMPARE(cellText(table, {1, 0}),
+                     QString("材料名称：阀门   数量：2   单价：3.5   总价:7.0元   备注：无"));
             QCOMPARE(screen->totalLabel()->text(), QString("总费用：98.5元"));
         }
         // Still usable: the reply bar sends.
