@@ -37,6 +37,12 @@ std::optional<FixtureReply> ServiceRoad::reply(const FixtureRequest& request, Sa
                                         QStringLiteral("services/GetServiceReply.ashx"),
                                         QStringLiteral("services/AddServiceReply.ashx"),
                                         QStringLiteral("services/UserEvaluateServer.ashx")};
+    if (request.method != QLatin1String("POST")) {
+        // The photos filed with the requests.
+        if (const auto it = m_photos.constFind(request.path); it != m_photos.cend())
+            return FixtureReply::bytes(*it, "image/jpeg");
+        return std::nullopt;
+    }
     const int action = int(actions.indexOf(request.path));
     if (action < 0)
         return std::nullopt;
@@ -131,10 +137,13 @@ FixtureReply ServiceRoad::submit(const FixtureRequest& request, const QString& a
     filed.category = category;
     filed.villageId = integer(fields.value(QStringLiteral("VillageID")));
     const qint64 id = m_nextId++;
-    // The sample server keeps no photo files: the paths are recorded, the pictures answer 404.
+    // The photos are kept while the server runs and served at the paths the request records.
     QStringList pics;
-    for (int i = 0; i < request.files.size(); ++i)
-        pics << QStringLiteral("upload/service/%1_%2.jpg").arg(id).arg(i + 1);
+    for (int i = 0; i < request.files.size(); ++i) {
+        const QString path = QStringLiteral("upload/service/%1_%2.jpg").arg(id).arg(i + 1);
+        m_photos.insert(path, request.files.at(i).data);
+        pics << path;
+    }
     QString house;
     if (const auto user = context.canned(QStringLiteral("services/GetUser.ashx"), account)) {
         for (const QJsonValue& value :

@@ -2,6 +2,8 @@
 
 #include "sample-server/SampleRoad.h"
 
+#include <QByteArray>
+#include <QHash>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QList>
@@ -11,7 +13,8 @@
 // read in detail, answered in their reply thread and rated. Each request keeps its whole life (states 1 to
 // 7, the resident's photos, the dispatch, the worker's arrival and completion with photos, materials and
 // costs, the office's check, the rating, the replies), so the later steps only add their actions. The
-// requests of the demo start from roads/ServiceRoad.json in the data folder.
+// requests of the demo start from roads/ServiceRoad.json in the data folder; photos filed with a request
+// are kept and served (GET) at the paths the request records.
 class ServiceRoad : public SampleRoad
 {
 public:
@@ -45,5 +48,6 @@ private:
 
     bool m_seeded = false;
     qint64 m_nextId = 1;
-    QList<Request> m_requests; // oldest first
+    QList<Request> m_requests;           // oldest first
+    QHash<QString, QByteArray> m_photos; // uploaded photos by the path they are served at
 };

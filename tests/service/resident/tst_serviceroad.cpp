@@ -139,6 +139,11 @@ private slots:
         QVERIFY(detail);
         QTRY_COMPARE(detail->reportInfo().value("RepairTime").toString(), time);
         QCOMPARE(detail->contentView()->imageArray().size(), 2);
+        // The server keeps the photos it was sent: the first thumbnail shows the red one.
+        QTRY_VERIFY([detail] {
+            const QColor c = detail->contentView()->photoRow()->shownImages().at(0).pixelColor(37, 37);
+            return c.red() > 200 && c.green() < 60 && c.blue() < 60;
+        }());
         detail->inputView()->textField()->setText("周六上午家里有人");
         QTest::mouseClick(detail->inputView()->sendButton(), Qt::LeftButton);
         QTRY_COMPARE(detail->tableView()->numberOfRowsInSection(0), 1);
