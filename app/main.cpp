@@ -1,6 +1,7 @@
 #include "app/accounts/AccountScreens.h"
 #include "app/home/HomeScreens.h"
 #include "app/home/OfficeScreens.h"
+#include "app/home/ServiceRequestScreens.h"
 #include "app/start/AppDelegate.h"
 #include "app/start/ViewController.h"
 #include "platform/Application.h"
@@ -18,6 +19,7 @@ int main(int argc, char* argv[])
     BuildSettings::applyEnvironmentOverrides();
     HomeScreens::registerAppHomes();
     AccountScreens::registerScreens();
+    ServiceRequestScreens::registerScreens();
     OfficeScreens::registerScreens();
 
     AppDelegate delegate;
