@@ -3,6 +3,7 @@
 #include "app/home/TileScreens.h"
 #include "office/devices/DeviceListViewController.h"
 #include "office/devices/MyDeviceListViewController.h"
+#include "office/fees/ChargeViewController.h"
 #include "office/fees/PhoneListViewController.h"
 
 namespace OfficeScreens {
@@ -13,6 +14,8 @@ void registerScreens()
                                 [](const QVariantMap&) -> Screen* { return new DeviceListViewController; });
     TileScreens::registerScreen(QStringLiteral("MyDeviceListViewController"),
                                 [](const QVariantMap&) -> Screen* { return new MyDeviceListViewController; });
+    TileScreens::registerScreen(QStringLiteral("ChargeViewController"),
+                                [](const QVariantMap&) -> Screen* { return new ChargeViewController; });
     TileScreens::registerScreen(QStringLiteral("PhoneListViewController"),
                                 [](const QVariantMap&) -> Screen* { return new PhoneListViewController; });
 }

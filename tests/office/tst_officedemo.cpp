@@ -1,6 +1,9 @@
 #include "app/accounts/CourtListViewController.h"
 #include "app/home/AdminMainViewController.h"
 #include "app/home/HomeButton.h"
+#include "app/home/MainViewController.h"
+#include "office/fees/ChargeViewController.h"
+#include "platform/DatePanel.h"
 #include "app/home/OfficeScreens.h"
 #include "office/devices/AddDeviceViewController.h"
 #include "office/devices/DeviceListCell.h"
@@ -12,6 +15,7 @@
 #include "tests/office/OfficeStage.h"
 #include "tests/support/SampleServerProcess.h"
 
+#include <QDateTimeEdit>
 #include <QLineEdit>
 #include <QtTest>
 
@@ -170,14 +174,27 @@ private slots:
         const QDate thisMonth = QDate::currentDate().addDays(1 - QDate::currentDate().day());
         const QString start = thisMonth.addMonths(-3).toString("yyyy-MM");
         const QString end = thisMonth.addMonths(-1).toString("yyyy-MM");
-        QJsonObject reply;
-        NetDataManager::sharedInstance()->fetchPayListWithStartTime(start, end,
-                                                                    [&reply](const QJsonObject& r) { reply = r; });
-        QTRY_VERIFY(!reply.isEmpty());
-        QStringList months;
-        for (const QJsonValue& record : reply.value("Data").toArray())
-            months << record.toObject().value("PayTime").toString();
-        QCOMPARE(months, (QStringList{start, thisMonth.addMonths(-2).toString("yyyy-MM"), end}));
+        // The resident home's "物业交费" tile.
+        auto* home = new MainViewController;
+        t.push(home);
+        HomeButton* tile = home->homeButtonWithTag(10);
+        QVERIFY(tile);
+        home->btnAction(tile);
+        auto* fees = qobject_cast<ChargeViewController*>(t.nav()->topViewController());
+        QVERIFY(fees);
+        const QList<QPair<QPushButton*, QDate>> months{{fees->conView()->beginBtn(), thisMonth.addMonths(-3)},
+                                                      {fees->conView()->endBtn(), thisMonth.addMonths(-1)}};
+        for (const auto& [button, month] : months) {
+            QTest::mouseClick(button, Qt::LeftButton);
+            fees->datePickerContentView()->picker()->setDate(month);
+            QTest::mouseClick(fees->datePickerContentView()->okButton(), Qt::LeftButton);
+        }
+        QTest::mouseClick(fees->conView()->searchBtn(), Qt::LeftButton);
+        QTRY_VERIFY(!fees->dataArray().isEmpty());
+        QStringList shown;
+        for (const QJsonValue& record : fees->dataArray())
+            shown << record.toObject().value("PayTime").toString();
+        QCOMPARE(shown, (QStringList{start, thisMonth.addMonths(-2).toString("yyyy-MM"), end}));
     }
 };
 
