@@ -1,7 +1,6 @@
 #pragma once
 
 #include "Common/views/SuperViewController.h"
-#include "platform/ScrollView.h"
 
 #include <QImage>
 #include <QList>
@@ -9,18 +8,19 @@
 #include <functional>
 
 class PhotoPageView;
+class PhotoPager;
+class ScrollView;
 
 // Full-screen viewer of photos held in memory (the photos a form is about to upload): one page per photo,
 // swipe paging, zoom 1 to 2 with a double tap, "n/m" in the navigation bar. Unless `notDel` is set, the
 // bar's delete button removes the photo shown at once and tells the opener through `callBlock` (before
 // the page goes), so the opener can drop it from its own list; the viewer's `imageArray` stays as given.
 // With no photo left the screen pops itself. Set the properties, then push.
-class ImageDetailViewController : public SuperViewController, public ScrollViewDelegate
+class ImageDetailViewController : public SuperViewController
 {
     Q_OBJECT
 public:
     explicit ImageDetailViewController(QWidget* parent = nullptr);
-    ~ImageDetailViewController() override;
 
     QList<QImage> imageArray() const { return m_imageArray; }
     void setImageArray(const QList<QImage>& images) { m_imageArray = images; }
@@ -38,18 +38,16 @@ public:
     void deleteAction();
     // Toggles the zoom of a page: in to 2 from 1, otherwise back to 1.
     void handleDoubleTapGesture(PhotoPageView* page);
-    QWidget* viewForZoomingInScrollView(ScrollView* scrollView) override;
+    QWidget* viewForZoomingInScrollView(ScrollView* scrollView);
 
-    ScrollView* pager() const { return m_pager; }
-    QList<PhotoPageView*> pages() const { return m_pages; }
+    ScrollView* pager() const;
+    QList<PhotoPageView*> pages() const;
 
 protected:
     void viewDidLoad() override;
 
 private:
-    void scrollViewDidScroll(ScrollView* scrollView) override;
     void updateWithImages();
-    void layoutPages();
     void showCounter();
 
     QList<QImage> m_imageArray;
@@ -57,6 +55,5 @@ private:
     bool m_notDel = false;
     std::function<void(int)> m_callBlock;
 
-    ScrollView* m_pager = nullptr;
-    QList<PhotoPageView*> m_pages;
+    PhotoPager* m_pager = nullptr;
 };

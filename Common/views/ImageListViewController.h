@@ -1,23 +1,23 @@
 #pragma once
 
 #include "Common/views/SuperViewController.h"
-#include "platform/ScrollView.h"
 
 #include <QList>
 #include <QSet>
 #include <QStringList>
 
 class PhotoPageView;
+class PhotoPager;
+class ScrollView;
 
 // Full-screen viewer of photos stored on the server, given by their server-relative paths: one page per
 // photo ("defaultImg" until the photo arrives), swipe paging, zoom 1 to 2 with a double tap, "n/m" in the
 // navigation bar. It cannot delete. Set the properties, then push.
-class ImageListViewController : public SuperViewController, public ScrollViewDelegate
+class ImageListViewController : public SuperViewController
 {
     Q_OBJECT
 public:
     explicit ImageListViewController(QWidget* parent = nullptr);
-    ~ImageListViewController() override;
 
     QStringList imageArray() const { return m_imageArray; }
     void setImageArray(const QStringList& paths) { m_imageArray = paths; }
@@ -28,24 +28,22 @@ public:
     // This viewer cannot delete: does nothing.
     void deleteAction() {}
     void handleDoubleTapGesture(PhotoPageView* page);
-    QWidget* viewForZoomingInScrollView(ScrollView* scrollView) override;
+    QWidget* viewForZoomingInScrollView(ScrollView* scrollView);
 
-    ScrollView* pager() const { return m_pager; }
-    QList<PhotoPageView*> pages() const { return m_pages; }
+    ScrollView* pager() const;
+    QList<PhotoPageView*> pages() const;
 
 protected:
     void viewDidLoad() override;
     void viewWillAppear(bool animated) override;
 
 private:
-    void scrollViewDidScroll(ScrollView* scrollView) override;
     void updateWithImages();
     void showCounter();
     void loadNearbyImages();
 
     QStringList m_imageArray;
     qint64 m_currentIndex = 0;
-    ScrollView* m_pager = nullptr;
-    QList<PhotoPageView*> m_pages;
+    PhotoPager* m_pager = nullptr;
     QSet<int> m_requested;
 };

@@ -67,7 +67,7 @@ void removePushMark(const QString& key)
 }
 } // namespace
 
-AdminMainViewController::AdminMainViewController(QWidget* parent) : SuperViewController(parent) {}
+AdminMainViewController::AdminMainViewController(QWidget* parent) : HomeGridViewController(parent) {}
 
 QJsonArray AdminMainViewController::grantedTiles()
 {
@@ -92,38 +92,11 @@ int AdminMainViewController::topBlockHeight() const
 
 void AdminMainViewController::viewDidLoad()
 {
-    SuperViewController::viewDidLoad();
-    setTitle(QStringLiteral("Kestrune"));
-    QPalette pal = palette();
-    pal.setColor(QPalette::Window, Qt::white);
-    setPalette(pal);
-
-    m_topImageView = new ImageView(this);
-    const QPixmap picture = imageNamed(QStringLiteral("home_top"));
-    m_topImageView->setImage(picture.toImage());
-    const QSizeF pictureSize = picture.deviceIndependentSize();
-    const int topHeight =
-        pictureSize.width() > 0 ? int(MainScreen::width * pictureSize.height() / pictureSize.width()) : 0;
-    m_topImageView->setGeometry(0, 0, MainScreen::width, topHeight);
-
-    m_houseDescLabel = new QLabel(this);
-    m_houseDescLabel->setGeometry(0, topHeight - houseLabelHeight, MainScreen::width, houseLabelHeight);
-    {
-        QPalette labelPalette = m_houseDescLabel->palette();
-        labelPalette.setColor(QPalette::Window, QColor(100, 100, 100));
-        labelPalette.setColor(QPalette::WindowText, Qt::white);
-        m_houseDescLabel->setPalette(labelPalette);
-        m_houseDescLabel->setAutoFillBackground(true);
-        QFont font = m_houseDescLabel->font();
-        font.setPixelSize(14);
-        m_houseDescLabel->setFont(font);
-        m_houseDescLabel->setIndent(6);
-    }
-
+    HomeGridViewController::viewDidLoad();
+    const int topHeight = addTopPicture(this, QColor(100, 100, 100));
+    m_houseDescLabel->setIndent(6);
     // The carousel and the grid scroll together below the picture.
-    m_scrollView = new ScrollView(QRect(0, topHeight, ::width(this), ::height(this) - topHeight), this);
-    m_scrollView->setBackgroundColor(Qt::white);
-
+    addScrollView(QRect(0, topHeight, ::width(this), ::height(this) - topHeight));
     m_dataArray = grantedTiles();
     createHomeButton(m_dataArray);
 
@@ -140,22 +113,12 @@ void AdminMainViewController::viewDidLoad()
         m_exchangeButton = button;
     }
 
-    NetDataManager::sharedInstance()->uploadPushInfoWithTocken(ModelsManager::sharedInstance()->pushTocken());
-    NotificationCenter::defaultCenter().addObserver(this, QStringLiteral("updateNoReadInfo"),
-                                                    [this](const Notification&) { updateNoReadInfo(); });
-    requestAD();
-    FunctionManager::sharedInstance()->startRequestNotRead();
-}
-
-void AdminMainViewController::viewWillAppear(bool animated)
-{
-    SuperViewController::viewWillAppear(animated);
-    navigationItem()->setLeftBarButton(nullptr);
+    startHomeRequests();
 }
 
 void AdminMainViewController::viewDidAppear(bool animated)
 {
-    SuperViewController::viewDidAppear(animated);
+    HomeGridViewController::viewDidAppear(animated);
     const WorkerInfo& worker = ModelsManager::sharedInstance()->workerInfo();
     const std::optional<CourtInfo> court = worker.currentCourt();
     // An estate id that matches none of the staff member's estates shows no estate name.
@@ -165,7 +128,7 @@ void AdminMainViewController::viewDidAppear(bool animated)
 
 void AdminMainViewController::resizeEvent(QResizeEvent* event)
 {
-    SuperViewController::resizeEvent(event);
+    HomeGridViewController::resizeEvent(event);
     if (m_scrollView) {
         const int top = topBlockHeight();
         m_scrollView->setGeometry(0, top, ::width(this), qMax(0, int(::height(this)) - top));
@@ -174,34 +137,7 @@ void AdminMainViewController::resizeEvent(QResizeEvent* event)
 
 void AdminMainViewController::createHomeButton(const QJsonArray& entries)
 {
-    const int tileWidth = (MainScreen::width - 60) / 3;
-    const int firstTop = int(MainScreen::height * 10.0 / 480.0 + 75);
-    QWidget* content = m_scrollView->contentView();
-    int lastBottom = 0;
-    for (int i = 0; i < entries.size(); ++i) {
-        const QJsonObject entry = entries.at(i).toObject();
-        auto* button = new HomeButton(content);
-        button->setGeometry(15 + (i % 3) * (tileWidth + 15), firstTop + (i / 3) * rowPitch, tileWidth,
-                            tileHeight);
-        connect(button, &HomeButton::clicked, this, [this, button] { btnAction(button); });
-        button->setTitle(entry.value(QLatin1String("title")).toString(),
-                         entry.value(QLatin1String("icon")).toString());
-        button->setTag(entry.value(QLatin1String("tag")).toString().toInt());
-        UnreadDot::addTo(button, tileWidth - 30, 0);
-        button->show();
-        lastBottom = button->geometry().bottom() + 1;
-    }
-    m_scrollView->setContentSize(QSize(::width(m_scrollView), lastBottom + 10));
-}
-
-QList<HomeButton*> AdminMainViewController::homeButtons() const
-{
-    return HomeButton::buttonsIn(m_scrollView ? m_scrollView->contentView() : nullptr);
-}
-
-HomeButton* AdminMainViewController::homeButtonWithTag(int tag) const
-{
-    return HomeButton::withTag(m_scrollView ? m_scrollView->contentView() : nullptr, tag);
+    layTiles(entries, int(MainScreen::height * 10.0 / 480.0 + 75), 10);
 }
 
 void AdminMainViewController::btnAction(HomeButton* button)
@@ -355,22 +291,6 @@ void AdminMainViewController::alertView(int clickedButtonAtIndex)
     center.post(QStringLiteral("updateNoReadInfo"));
 }
 
-void AdminMainViewController::requestAD()
-{
-    NetDataManager::sharedInstance()->fetchADWithCallBack([self = QPointer(this)](const QJsonObject& reply) {
-        if (self)
-            self->adBack(reply);
-    });
-}
-
-void AdminMainViewController::adBack(const QJsonObject& reply)
-{
-    if (!FunctionManager::checkReply(reply, navigationController()))
-        return;
-    ModelsManager::sharedInstance()->setAdArrayWithData(reply.value(QLatin1String("Data")));
-    updateAD();
-}
-
 void AdminMainViewController::updateAD()
 {
     const QJsonArray ads = ModelsManager::sharedInstance()->adInfoWithType(5);
@@ -384,9 +304,4 @@ void AdminMainViewController::updateAD()
         m_bannerView->show();
     }
     m_bannerView->updateWithArray(ads, QStringLiteral("ADImg"), QString());
-}
-
-void AdminMainViewController::bannerSelectBack(const QJsonObject& advertisement)
-{
-    WebPageOpener::openAdvertisement(navigationController(), advertisement);
 }

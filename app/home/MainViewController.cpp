@@ -60,62 +60,23 @@ int tagOf(const QJsonObject& entry)
 }
 } // namespace
 
-MainViewController::MainViewController(QWidget* parent) : SuperViewController(parent) {}
+MainViewController::MainViewController(QWidget* parent) : HomeGridViewController(parent) {}
 
 void MainViewController::viewDidLoad()
 {
-    SuperViewController::viewDidLoad();
-    setTitle(QStringLiteral("Kestrune"));
-    QPalette pal = palette();
-    pal.setColor(QPalette::Window, Qt::white);
-    setPalette(pal);
-
+    HomeGridViewController::viewDidLoad();
     // The picture and the house line scroll with the grid, which starts below the picture.
-    m_scrollView = new ScrollView(rect(), this);
-    m_scrollView->setBackgroundColor(Qt::white);
-    m_topImageView = new ImageView(m_scrollView->contentView());
-    const QPixmap picture = imageNamed(QStringLiteral("home_top"));
-    m_topImageView->setImage(picture.toImage());
-    const QSizeF pictureSize = picture.deviceIndependentSize();
-    const int topHeight =
-        pictureSize.width() > 0 ? int(MainScreen::width * pictureSize.height() / pictureSize.width()) : 0;
-    m_topImageView->setGeometry(0, 0, MainScreen::width, topHeight);
-
-    m_houseDescLabel = new QLabel(m_scrollView->contentView());
-    m_houseDescLabel->setGeometry(0, topHeight - houseLabelHeight, MainScreen::width, houseLabelHeight);
-    {
-        QPalette labelPalette = m_houseDescLabel->palette();
-        labelPalette.setColor(QPalette::Window, QColor(0, 0, 0, 128));
-        labelPalette.setColor(QPalette::WindowText, Qt::white);
-        m_houseDescLabel->setPalette(labelPalette);
-        m_houseDescLabel->setAutoFillBackground(true);
-        QFont font = m_houseDescLabel->font();
-        font.setPixelSize(14);
-        m_houseDescLabel->setFont(font);
-    }
-
+    addScrollView(rect());
+    addTopPicture(m_scrollView->contentView(), QColor(0, 0, 0, 128));
     m_dataArray = residentTiles();
     createHomeButton(m_dataArray);
     m_scrollView->show();
-
-    requestAD();
-    // Only an id known by now is sent; one that arrives later waits for the next home screen.
-    NetDataManager::sharedInstance()->uploadPushInfoWithTocken(ModelsManager::sharedInstance()->pushTocken());
-    NotificationCenter::defaultCenter().addObserver(this, QStringLiteral("updateNoReadInfo"),
-                                                    [this](const Notification&) { updateNoReadInfo(); });
-    FunctionManager::sharedInstance()->startRequestNotRead();
-}
-
-void MainViewController::viewWillAppear(bool animated)
-{
-    SuperViewController::viewWillAppear(animated);
-    // The home is the bottom of the resident's stack: no way back from it.
-    navigationItem()->setLeftBarButton(nullptr);
+    startHomeRequests();
 }
 
 void MainViewController::viewDidAppear(bool animated)
 {
-    SuperViewController::viewDidAppear(animated);
+    HomeGridViewController::viewDidAppear(animated);
     const std::optional<HouseInfo> house = ModelsManager::sharedInstance()->userInfo().currentHouse();
     if (house)
         m_houseDescLabel->setText(
@@ -129,7 +90,7 @@ void MainViewController::viewDidAppear(bool animated)
 
 void MainViewController::resizeEvent(QResizeEvent* event)
 {
-    SuperViewController::resizeEvent(event);
+    HomeGridViewController::resizeEvent(event);
     if (m_scrollView)
         m_scrollView->setGeometry(0, 0, ::width(this), ::height(this));
     if (m_bannerView) {
@@ -140,35 +101,7 @@ void MainViewController::resizeEvent(QResizeEvent* event)
 
 void MainViewController::createHomeButton(const QJsonArray& entries)
 {
-    const int tileWidth = (MainScreen::width - 60) / 3;
-    const int firstTop = int(bottom(m_topImageView) + MainScreen::height * 10.0 / 480.0);
-    QWidget* content = m_scrollView->contentView();
-    int lastBottom = 0;
-    for (int i = 0; i < entries.size(); ++i) {
-        const QJsonObject entry = entries.at(i).toObject();
-        const int column = i % 3;
-        const int row = i / 3;
-        auto* button = new HomeButton(content);
-        button->setGeometry(15 + column * (tileWidth + 15), firstTop + row * rowPitch, tileWidth, tileHeight);
-        connect(button, &HomeButton::clicked, this, [this, button] { btnAction(button); });
-        button->setTitle(entry.value(QLatin1String("title")).toString(),
-                         entry.value(QLatin1String("icon")).toString());
-        button->setTag(tagOf(entry));
-        UnreadDot::addTo(button, tileWidth - 30, 0);
-        button->show();
-        lastBottom = button->geometry().bottom() + 1;
-    }
-    m_scrollView->setContentSize(QSize(::width(m_scrollView), lastBottom + 60));
-}
-
-QList<HomeButton*> MainViewController::homeButtons() const
-{
-    return HomeButton::buttonsIn(m_scrollView ? m_scrollView->contentView() : nullptr);
-}
-
-HomeButton* MainViewController::homeButtonWithTag(int tag) const
-{
-    return HomeButton::withTag(m_scrollView ? m_scrollView->contentView() : nullptr, tag);
+    layTiles(entries, int(bottom(m_topImageView) + MainScreen::height * 10.0 / 480.0), 60);
 }
 
 void MainViewController::btnAction(HomeButton* button)
@@ -306,22 +239,6 @@ void MainViewController::updateNoReadInfo()
     }
 }
 
-void MainViewController::requestAD()
-{
-    NetDataManager::sharedInstance()->fetchADWithCallBack([self = QPointer(this)](const QJsonObject& reply) {
-        if (self)
-            self->adBack(reply);
-    });
-}
-
-void MainViewController::adBack(const QJsonObject& reply)
-{
-    if (!FunctionManager::checkReply(reply, navigationController()))
-        return;
-    ModelsManager::sharedInstance()->setAdArrayWithData(reply.value(QLatin1String("Data")));
-    updateAD();
-}
-
 void MainViewController::updateAD()
 {
     const QJsonArray ads = ModelsManager::sharedInstance()->adInfoWithType(1);
@@ -337,9 +254,4 @@ void MainViewController::updateAD()
     m_bannerView->raise();
     m_bannerView->show();
     m_bannerView->updateWithArray(ads, QStringLiteral("ADImg"), QString());
-}
-
-void MainViewController::bannerSelectBack(const QJsonObject& advertisement)
-{
-    WebPageOpener::openAdvertisement(navigationController(), advertisement);
 }
