@@ -2,7 +2,6 @@
 
 #include "Common/views/PhotoPageView.h"
 #include "Common/views/PhotoPager.h"
-#include "Common/views/SharedViewRules.h"
 #include "platform/Images.h"
 #include "platform/MainScreen.h"
 #include "platform/NavigationController.h"
@@ -10,18 +9,13 @@
 #include <QPointer>
 #include <QPushButton>
 
-ImageDetailViewController::ImageDetailViewController(QWidget* parent) : SuperViewController(parent) {}
+ImageDetailViewController::ImageDetailViewController(QWidget* parent) : PhotoViewerController(parent) {}
 
 void ImageDetailViewController::viewDidLoad()
 {
-    SuperViewController::viewDidLoad();
+    PhotoViewerController::viewDidLoad();
 
-    m_pager = new PhotoPager(QRect(0, 0, width(), MainScreen::height - MainScreen::topBarsHeight), this);
-    connect(m_pager, &PhotoPager::currentIndexChanged, this, [this](int index) {
-        m_currentIndex = index;
-        showCounter();
-    });
-    m_pager->show();
+    addPager(QRect(0, 0, width(), MainScreen::height - MainScreen::topBarsHeight));
 
     if (!m_notDel) {
         auto* button = new QPushButton;
@@ -37,38 +31,19 @@ void ImageDetailViewController::viewDidLoad()
 
     updateWithImages();
     m_currentIndex = m_pager->showPage(m_currentIndex);
-    showCounter();
+    showCounter(m_currentIndex);
 }
 
-ScrollView* ImageDetailViewController::pager() const
+void ImageDetailViewController::pageTurned(int index)
 {
-    return m_pager;
-}
-
-QList<PhotoPageView*> ImageDetailViewController::pages() const
-{
-    return m_pager ? m_pager->pages() : QList<PhotoPageView*>();
+    m_currentIndex = index;
+    showCounter(m_currentIndex);
 }
 
 void ImageDetailViewController::updateWithImages()
 {
     for (const QImage& image : std::as_const(m_imageArray))
         m_pager->appendPage(image);
-}
-
-void ImageDetailViewController::showCounter()
-{
-    setTitle(SharedViewRules::pageCounterText(m_currentIndex, int(pages().size())));
-}
-
-void ImageDetailViewController::handleDoubleTapGesture(PhotoPageView* page)
-{
-    PhotoPager::toggleZoom(page);
-}
-
-QWidget* ImageDetailViewController::viewForZoomingInScrollView(ScrollView* scrollView)
-{
-    return PhotoPager::zoomedViewOf(scrollView);
 }
 
 void ImageDetailViewController::deleteAction()
@@ -83,7 +58,7 @@ void ImageDetailViewController::deleteAction()
     }
     m_pager->removeCurrentPage();
     m_currentIndex = m_pager->currentIndex();
-    showCounter();
+    showCounter(m_currentIndex);
 
     if (m_pager->pages().isEmpty()) {
         if (NavigationController* nav = navigationController(); nav && nav->topViewController() == this)

@@ -3,7 +3,6 @@
 #include "Common/FunctionManager.h"
 #include "Common/views/PhotoPageView.h"
 #include "Common/views/PhotoPager.h"
-#include "Common/views/SharedViewRules.h"
 #include "platform/ImageLoader.h"
 #include "platform/ImageView.h"
 #include "platform/Images.h"
@@ -14,46 +13,37 @@
 #include <algorithm>
 #include <limits>
 
-ImageListViewController::ImageListViewController(QWidget* parent) : SuperViewController(parent) {}
+ImageListViewController::ImageListViewController(QWidget* parent) : PhotoViewerController(parent) {}
 
 void ImageListViewController::viewDidLoad()
 {
-    SuperViewController::viewDidLoad();
+    PhotoViewerController::viewDidLoad();
     QPalette pal = palette();
     pal.setColor(QPalette::Window, Qt::black);
     setPalette(pal);
 
-    m_pager = new PhotoPager(rect(), this);
-    connect(m_pager, &PhotoPager::currentIndexChanged, this, [this](int index) {
-        m_currentIndex = index;
-        showCounter();
-        loadNearbyImages();
-    });
-    m_pager->show();
+    addPager(rect());
 
     updateWithImages();
     m_currentIndex = m_pager->showPage(int(std::clamp<qint64>(m_currentIndex, std::numeric_limits<int>::min(),
                                                               std::numeric_limits<int>::max())));
-    showCounter();
+    showCounter(m_currentIndex);
     loadNearbyImages();
 }
 
 void ImageListViewController::viewWillAppear(bool animated)
 {
-    SuperViewController::viewWillAppear(animated);
+    PhotoViewerController::viewWillAppear(animated);
     NavigationController* nav = navigationController();
     if (nav && nav->isNavigationBarHidden())
         nav->setNavigationBarHidden(false, true);
 }
 
-ScrollView* ImageListViewController::pager() const
+void ImageListViewController::pageTurned(int index)
 {
-    return m_pager;
-}
-
-QList<PhotoPageView*> ImageListViewController::pages() const
-{
-    return m_pager ? m_pager->pages() : QList<PhotoPageView*>();
+    m_currentIndex = index;
+    showCounter(m_currentIndex);
+    loadNearbyImages();
 }
 
 void ImageListViewController::updateWithImages()
@@ -84,17 +74,3 @@ void ImageListViewController::loadNearbyImages()
     }
 }
 
-void ImageListViewController::showCounter()
-{
-    setTitle(SharedViewRules::pageCounterText(int(m_currentIndex), int(pages().size())));
-}
-
-void ImageListViewController::handleDoubleTapGesture(PhotoPageView* page)
-{
-    PhotoPager::toggleZoom(page);
-}
-
-QWidget* ImageListViewController::viewForZoomingInScrollView(ScrollView* scrollView)
-{
-    return PhotoPager::zoomedViewOf(scrollView);
-}

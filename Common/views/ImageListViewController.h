@@ -1,19 +1,15 @@
 #pragma once
 
-#include "Common/views/SuperViewController.h"
+#include "Common/views/PhotoViewerController.h"
 
 #include <QList>
 #include <QSet>
 #include <QStringList>
 
-class PhotoPageView;
-class PhotoPager;
-class ScrollView;
-
 // Full-screen viewer of photos stored on the server, given by their server-relative paths: one page per
 // photo ("defaultImg" until the photo arrives), swipe paging, zoom 1 to 2 with a double tap, "n/m" in the
 // navigation bar. It cannot delete. Set the properties, then push.
-class ImageListViewController : public SuperViewController
+class ImageListViewController : public PhotoViewerController
 {
     Q_OBJECT
 public:
@@ -27,23 +23,17 @@ public:
 
     // This viewer cannot delete: does nothing.
     void deleteAction() {}
-    void handleDoubleTapGesture(PhotoPageView* page);
-    QWidget* viewForZoomingInScrollView(ScrollView* scrollView);
-
-    ScrollView* pager() const;
-    QList<PhotoPageView*> pages() const;
 
 protected:
     void viewDidLoad() override;
+    void pageTurned(int index) override;
     void viewWillAppear(bool animated) override;
 
 private:
     void updateWithImages();
-    void showCounter();
     void loadNearbyImages();
 
     QStringList m_imageArray;
     qint64 m_currentIndex = 0;
-    PhotoPager* m_pager = nullptr;
     QSet<int> m_requested;
 };

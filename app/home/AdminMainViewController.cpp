@@ -25,20 +25,32 @@
 #include <QPushButton>
 
 namespace {
+// What a tile clears before its screen opens: an unread counter ("AmountN") or a push mark.
+enum class Clears { Nothing, Counter, PushMark };
+
 struct StaffTile
 {
     qint64 moduleId; // 0: shown to every staff member
     int tag;
     const char16_t* title;
     const char* icon;
+    const char* screen; // nullptr: the home handles the tile itself
+    Clears clears = Clears::Nothing;
+    const char* clearedKey = nullptr;
 };
 
 // The staff functions in grid order, each shown only when its module is granted; sign-out always last.
 constexpr StaffTile staffTiles[] = {
-    {23, 9, u"服务中心", "wy_a"},  {22, 1, u"我的维修单", "wy_e"}, {25, 2, u"业主投诉", "wy_d"},
-    {24, 10, u"报修收费", "wy_g"}, {27, 3, u"社区通知", "wy_b"},   {26, 4, u"设备维护", "wy_c"},
-    {39, 8, u"我的维护", "wy_h"},  {37, 5, u"我的审批", "wy_i"},   {38, 7, u"管理审批", "wy_g"},
-    {0, 6, u"退出登录", "wy_f"},
+    {23, 9, u"服务中心", "wy_a", nullptr},
+    {22, 1, u"我的维修单", "wy_e", "RepairReportListViewController", Clears::Counter, "Amount7"},
+    {25, 2, u"业主投诉", "wy_d", "ComplainList2ViewController"},
+    {24, 10, u"报修收费", "wy_g", "FinanceRepairListViewController"},
+    {27, 3, u"社区通知", "wy_b", "NoticesListViewController", Clears::Counter, "Amount5"},
+    {26, 4, u"设备维护", "wy_c", "DeviceListViewController"},
+    {39, 8, u"我的维护", "wy_h", "MyDeviceListViewController", Clears::PushMark, "6"},
+    {37, 5, u"我的审批", "wy_i", "MyApproveListViewController", Clears::PushMark, "5"},
+    {38, 7, u"管理审批", "wy_g", "ApproveListViewController", Clears::Counter, "Amount6"},
+    {0, 6, u"退出登录", "wy_f", nullptr},
 };
 
 QJsonObject tile(const StaffTile& t)
@@ -146,64 +158,27 @@ void AdminMainViewController::btnAction(HomeButton* button)
         goToVCWithTag(button->tag());
 }
 
-void AdminMainViewController::pushTileScreen(const QString& className,
-                                             const std::function<void()>& beforeOpening)
-{
-    // A tile whose screen the app does not provide yet does nothing at all: no counter or mark is cleared
-    // for a screen that was never shown.
-    if (!TileScreens::isRegistered(className))
-        return;
-    if (beforeOpening)
-        beforeOpening();
-    Screen* screen = TileScreens::make(className);
-    if (!screen)
-        return;
-    if (NavigationController* nav = navigationController())
-        nav->push(screen, true);
-    else
-        screen->deleteLater();
-}
-
 void AdminMainViewController::goToVCWithTag(int tag)
 {
-    switch (tag) {
-    case 9:
+    if (tag == 9) {
         if (NavigationController* nav = navigationController())
             nav->push(new WYServiceCenterViewController, true);
         return;
-    case 1:
-        pushTileScreen(QStringLiteral("RepairReportListViewController"),
-                       [] { removeCounter(QStringLiteral("Amount7")); });
-        return;
-    case 2:
-        pushTileScreen(QStringLiteral("ComplainList2ViewController"));
-        return;
-    case 10:
-        pushTileScreen(QStringLiteral("FinanceRepairListViewController"));
-        return;
-    case 3:
-        pushTileScreen(QStringLiteral("NoticesListViewController"),
-                       [] { removeCounter(QStringLiteral("Amount5")); });
-        return;
-    case 4:
-        pushTileScreen(QStringLiteral("DeviceListViewController"));
-        return;
-    case 8:
-        pushTileScreen(QStringLiteral("MyDeviceListViewController"),
-                       [] { removePushMark(QStringLiteral("6")); });
-        return;
-    case 5:
-        pushTileScreen(QStringLiteral("MyApproveListViewController"),
-                       [] { removePushMark(QStringLiteral("5")); });
-        return;
-    case 7:
-        pushTileScreen(QStringLiteral("ApproveListViewController"),
-                       [] { removeCounter(QStringLiteral("Amount6")); });
-        return;
-    case 6:
+    }
+    if (tag == 6) {
         logout();
         return;
-    default:
+    }
+    for (const StaffTile& t : staffTiles) {
+        if (t.tag != tag || !t.screen)
+            continue;
+        const QString key = QString::fromLatin1(t.clearedKey);
+        std::function<void()> clear;
+        if (t.clears == Clears::Counter)
+            clear = [key] { removeCounter(key); };
+        else if (t.clears == Clears::PushMark)
+            clear = [key] { removePushMark(key); };
+        pushTileScreen(QString::fromLatin1(t.screen), {}, QString(), clear);
         return;
     }
 }

@@ -5,7 +5,6 @@
 
 #include <QPushButton>
 
-#include <functional>
 
 // The staff home: the top picture, the current estate with the staff member's name, the advertisement
 // carousel and the grid of the functions granted to the account (packed, always ending with "退出登录"),
@@ -47,8 +46,6 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    // Clears what the tile clears, then opens its screen; nothing when the screen is not provided.
-    void pushTileScreen(const QString& className, const std::function<void()>& beforeOpening = {});
     int topBlockHeight() const;
 
     QPointer<QPushButton> m_exchangeButton;

@@ -4,11 +4,13 @@
 #include "Common/net/NetDataManager.h"
 #include "Common/session/ModelsManager.h"
 #include "app/home/HomeButton.h"
+#include "app/home/TileScreens.h"
 #include "app/home/UnreadDot.h"
 #include "app/home/WebPageOpener.h"
 #include "platform/ImageView.h"
 #include "platform/Images.h"
 #include "platform/MainScreen.h"
+#include "platform/NavigationController.h"
 #include "platform/NotificationCenter.h"
 #include "platform/ScrollView.h"
 
@@ -96,6 +98,24 @@ void HomeGridViewController::startHomeRequests()
                                                     [this](const Notification&) { updateNoReadInfo(); });
     requestAD();
     FunctionManager::sharedInstance()->startRequestNotRead();
+}
+
+void HomeGridViewController::pushTileScreen(const QString& className, const QVariantMap& properties,
+                                            const QString& title, const std::function<void()>& beforeOpening)
+{
+    if (!TileScreens::isRegistered(className))
+        return;
+    if (beforeOpening)
+        beforeOpening();
+    Screen* screen = TileScreens::make(className, properties);
+    if (!screen)
+        return;
+    if (!title.isNull())
+        screen->setTitle(title);
+    if (NavigationController* nav = navigationController())
+        nav->push(screen, true);
+    else
+        screen->deleteLater();
 }
 
 void HomeGridViewController::requestAD()

@@ -9,6 +9,9 @@
 #include <QJsonObject>
 #include <QList>
 #include <QPointer>
+#include <QVariantMap>
+
+#include <functional>
 
 class HomeButton;
 class ImageView;
@@ -62,6 +65,11 @@ protected:
     void layTiles(const QJsonArray& entries, int firstTop, int bottomMargin);
     // Uploads the push id, watches the unread table, asks for the advertisements and starts the poll.
     void startHomeRequests();
+    // Opens the screen registered as `className` with `properties` (and `title` when not null), after
+    // `beforeOpening` has cleared what the tile clears. A screen the app does not provide yet does nothing
+    // at all: nothing is cleared for a screen that was never shown.
+    void pushTileScreen(const QString& className, const QVariantMap& properties = {},
+                        const QString& title = QString(), const std::function<void()>& beforeOpening = {});
 
     QJsonArray m_dataArray;
     ScrollView* m_scrollView = nullptr;

@@ -54,6 +54,23 @@ QJsonArray residentTiles()
     };
 }
 
+// The tiles that open another part's screen as it is, without a title or a value.
+const char* plainScreenOfIndex(qint64 index)
+{
+    switch (index) {
+    case 2:
+        return "ComplaintsViewController";
+    case 9:
+        return "UserCenterViewController";
+    case 10:
+        return "ChargeViewController";
+    case 11:
+        return "ServiceViewController";
+    default:
+        return nullptr;
+    }
+}
+
 int tagOf(const QJsonObject& entry)
 {
     return entry.value(QLatin1String("tag")).toString().toInt();
@@ -142,20 +159,6 @@ QString MainViewController::pageAddressForIndex(qint64 index)
     }
 }
 
-void MainViewController::pushTileScreen(const QString& className, const QVariantMap& properties,
-                                        const QString& title)
-{
-    Screen* screen = TileScreens::make(className, properties);
-    if (!screen)
-        return;
-    if (!title.isNull())
-        screen->setTitle(title);
-    if (NavigationController* nav = navigationController())
-        nav->push(screen, true);
-    else
-        screen->deleteLater();
-}
-
 void MainViewController::goToVCWithIndex(qint64 index)
 {
     ModelsManager* models = ModelsManager::sharedInstance();
@@ -166,33 +169,24 @@ void MainViewController::goToVCWithIndex(qint64 index)
         ProgressHud::showError(noHouseMessage);
         return;
     }
+    if (const char* screen = plainScreenOfIndex(index)) {
+        pushTileScreen(QString::fromLatin1(screen));
+        return;
+    }
     switch (index) {
     case 1:
         if (NavigationController* nav = navigationController())
             nav->push(new ServiceCenterViewController, true);
         return;
-    case 2:
-        pushTileScreen(QStringLiteral("ComplaintsViewController"));
-        return;
-    case 10:
-        pushTileScreen(QStringLiteral("ChargeViewController"));
-        return;
-    case 11:
-        pushTileScreen(QStringLiteral("ServiceViewController"));
-        return;
-    case 9:
-        pushTileScreen(QStringLiteral("UserCenterViewController"));
-        return;
     case 3:
         // The notices' push mark goes only when the notices open.
-        if (!TileScreens::isRegistered(QStringLiteral("NoticesListViewController")))
-            return;
-        if (QVariantMap* marks = models->pushInfo()) {
-            marks->remove(QStringLiteral("3"));
-            models->savePushInfo();
-        }
-        NotificationCenter::defaultCenter().post(QStringLiteral("updatePushShow"));
-        pushTileScreen(QStringLiteral("NoticesListViewController"));
+        pushTileScreen(QStringLiteral("NoticesListViewController"), {}, QString(), [models] {
+            if (QVariantMap* marks = models->pushInfo()) {
+                marks->remove(QStringLiteral("3"));
+                models->savePushInfo();
+            }
+            NotificationCenter::defaultCenter().post(QStringLiteral("updatePushShow"));
+        });
         return;
     case 5:
     case 7:

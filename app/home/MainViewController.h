@@ -34,6 +34,4 @@ protected:
 
 private:
     QString titleForIndex(qint64 index) const;
-    void pushTileScreen(const QString& className, const QVariantMap& properties = {},
-                        const QString& title = QString());
 };
