@@ -21,7 +21,7 @@
 #include <QCoreApplication>
 #include <QJsonArray>
 #include <QJsonObject>
-#include <QSettings>
+#include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -35,20 +35,18 @@ inline void removeSecrets()
     }
 }
 
-// Once per test program, before anything reads the user defaults. Test programs run side by side in one
-// home: each keeps its user defaults in its own folder (`settingsDir`) so that none sees another's.
-// False when the user defaults were already open elsewhere.
-inline bool setUpProgram(const QString& keychainService, const QString& settingsDir)
+// Once per test program. Its user defaults, store folders and keychain service are its own already (the
+// shared test support gives every program its own); false when the user defaults are not in its folder.
+inline bool setUpProgram()
 {
-    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, settingsDir);
-    CredentialStore::shared().setServiceName(keychainService);
     CredentialStore::shared().setTimeout(10000);
     // Messages stay until a test has read them; every test starts with the overlay down.
     ProgressHud::setMessageDuration(60000);
     KeyBoardAutoManager::keyboardManager()->setMoveDuration(0);
     Keyboard::setAnimationDuration(0);
     FunctionManager::sharedInstance()->registerLoginScreen<LoginViewController>();
-    return UserDefaults::standard().fileName().startsWith(settingsDir);
+    const QString ownConfig = QFile::decodeName(qgetenv("XDG_CONFIG_HOME"));
+    return !ownConfig.isEmpty() && UserDefaults::standard().fileName().startsWith(ownConfig);
 }
 
 // Before every test: nobody signed in, nothing stored.

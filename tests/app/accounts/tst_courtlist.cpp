@@ -75,7 +75,7 @@ private slots:
     void initTestCase()
     {
         QVERIFY(m_dir.isValid());
-        QVERIFY(setUpProgram(QStringLiteral("Kestrune-test-courts"), m_dir.filePath("settings")));
+        QVERIFY(setUpProgram());
     }
 
     void init()

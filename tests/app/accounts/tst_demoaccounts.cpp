@@ -28,7 +28,7 @@ private slots:
     void initTestCase()
     {
         QVERIFY(m_dir.isValid());
-        QVERIFY(setUpProgram(QStringLiteral("Kestrune-test-demo"), m_dir.filePath("settings")));
+        QVERIFY(setUpProgram());
         const QString program =
             QCoreApplication::applicationDirPath() + "/../sample-server/kestrune-sample-server";
         const QString data = QStringLiteral(QT_TESTCASE_SOURCEDIR) + "/../sample-server/data";

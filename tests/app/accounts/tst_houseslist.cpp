@@ -44,7 +44,7 @@ private slots:
     void initTestCase()
     {
         QVERIFY(m_dir.isValid());
-        QVERIFY(setUpProgram(QStringLiteral("Kestrune-test-houses"), m_dir.filePath("settings")));
+        QVERIFY(setUpProgram());
     }
 
     void init()

@@ -75,7 +75,7 @@ private slots:
     void initTestCase()
     {
         QVERIFY(m_dir.isValid());
-        QVERIFY(setUpProgram(QStringLiteral("Kestrune-test-login"), m_dir.filePath("settings")));
+        QVERIFY(setUpProgram());
     }
 
     void init() { freshStart(m_dir); }

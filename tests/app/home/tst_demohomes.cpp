@@ -62,7 +62,7 @@ private slots:
     {
         QVERIFY(m_dir.isValid());
         qputenv("KESTRUNE_WEB_MODULE", QFile::encodeName(m_dir.filePath("no-web-module")));
-        QVERIFY(setUpProgram(QStringLiteral("Kestrune-test-demo-homes"), m_dir.filePath("settings")));
+        QVERIFY(setUpProgram());
         HomeScreens::registerAppHomes();
         const QString program =
             QCoreApplication::applicationDirPath() + "/../sample-server/kestrune-sample-server";

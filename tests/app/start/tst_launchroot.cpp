@@ -1,5 +1,6 @@
 #include "platform/BuildSettings.h"
 #include "platform/CredentialStore.h"
+#include "tests/app/start/RequestingHomeDouble.h"
 #include "tests/support/FixtureServer.h"
 #include "app/home/HomeScreens.h"
 #include "app/accounts/LoginViewController.h"
@@ -15,7 +16,6 @@
 #include "platform/UserDefaults.h"
 #include "app/start/ViewController.h"
 
-#include <QSettings>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -27,17 +27,6 @@ class ResidentHomeDouble : public Screen
 class StaffHomeDouble : public Screen
 {
     Q_OBJECT
-};
-// A home that asks for the unread counters as it loads, as the real homes do.
-class RequestingHomeDouble : public Screen
-{
-    Q_OBJECT
-protected:
-    void viewDidLoad() override
-    {
-        Screen::viewDidLoad();
-        NetDataManager::sharedInstance()->fetchNotReadNumWithCallBack({});
-    }
 };
 
 namespace {
@@ -126,9 +115,6 @@ private slots:
     void initTestCase()
     {
         QVERIFY(m_dir.isValid());
-        // Settings and the store of this test alone, whatever runs beside it.
-        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, m_dir.filePath("config"));
-        CredentialStore::shared().setServiceName("Kestrune-test-launchroot");
         CredentialStore::shared().setTimeout(10000);
         store()->closeDB();
         store()->setDatabasePath(m_dir.filePath("Base.sqlite"));
@@ -387,3 +373,4 @@ private slots:
 
 QTEST_MAIN(TestLaunchRoot)
 #include "tst_launchroot.moc"
+#include "moc_RequestingHomeDouble.cpp"
