@@ -35,7 +35,14 @@ inline void removeSecrets()
     }
 }
 
-// Once per test program. Its user defaults, store folders and keychain service are its own already (the
+// The program's store, in a folder of its own made on first use.
+inline QString storePath()
+{
+    static QTemporaryDir dir;
+    return dir.isValid() ? dir.filePath(QStringLiteral("Base.sqlite")) : QString();
+}
+
+// Once per test program. Its user defaults, data folders and keychain service are its own already (the
 // shared test support gives every program its own); false when the user defaults are not in its folder.
 inline bool setUpProgram()
 {
@@ -49,22 +56,27 @@ inline bool setUpProgram()
     return !ownConfig.isEmpty() && UserDefaults::standard().fileName().startsWith(ownConfig);
 }
 
-// Before every test: nobody signed in, nothing stored.
-inline void freshStart(QTemporaryDir& dir)
+// Before every test: nobody signed in, nothing stored. The first call sets the program up; false when that
+// failed.
+inline bool freshStart()
 {
+    static const bool programReady = setUpProgram() && !storePath().isEmpty();
+    if (!programReady)
+        return false;
     ProgressHud::dismiss();
     ModelsManager::destroyInstance();
     UserDefaults::standard().removeObjectForKey(QStringLiteral("loginUserType"));
     removeSecrets();
     SQLiteManager* store = SQLiteManager::sharedInstance();
     store->closeDB();
-    store->setDatabasePath(dir.filePath(QStringLiteral("Base.sqlite")));
+    store->setDatabasePath(storePath());
     store->initDatabase();
     store->saveUser(UserInfo());
     store->saveWorker(WorkerInfo());
     store->saveHouses({});
     store->saveCourts({});
     store->saveModule({});
+    return true;
 }
 
 // After every test; false when requests were still open after the wait.

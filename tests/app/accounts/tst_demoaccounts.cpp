@@ -20,15 +20,12 @@ class TestDemoAccounts : public QObject
 {
     Q_OBJECT
 
-    QTemporaryDir m_dir;
     QProcess m_server;
     QString m_baseUrl;
 
 private slots:
     void initTestCase()
     {
-        QVERIFY(m_dir.isValid());
-        QVERIFY(setUpProgram());
         const QString program =
             QCoreApplication::applicationDirPath() + "/../sample-server/kestrune-sample-server";
         const QString data = QStringLiteral(QT_TESTCASE_SOURCEDIR) + "/../sample-server/data";
@@ -43,7 +40,7 @@ private slots:
         m_baseUrl = match.captured(1);
     }
 
-    void init() { freshStart(m_dir); }
+    void init() { QVERIFY(freshStart()); }
     void cleanup() { QVERIFY(finish()); }
 
     void cleanupTestCase()
