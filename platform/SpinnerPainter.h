@@ -14,7 +14,7 @@ inline constexpr int frameMs = 80;
 struct Style
 {
     QColor colour;
-    qreal fade;       // how much alpha the last spoke behind the leading one has lost (0 to 1)
+    qreal fade; // how much alpha the last spoke behind the leading one has lost (0 to 1)
     qreal penWidth;
     qreal outerInset; // how far the spokes end inside the square's edge
 };

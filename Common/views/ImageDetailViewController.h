@@ -44,5 +44,4 @@ private:
     int m_currentIndex = 0;
     bool m_notDel = false;
     std::function<void(int)> m_callBlock;
-
 };

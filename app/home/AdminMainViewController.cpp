@@ -175,9 +175,13 @@ void AdminMainViewController::goToVCWithTag(int tag)
         const QString key = QString::fromLatin1(t.clearedKey);
         std::function<void()> clear;
         if (t.clears == Clears::Counter)
-            clear = [key] { removeCounter(key); };
+            clear = [key] {
+                removeCounter(key);
+            };
         else if (t.clears == Clears::PushMark)
-            clear = [key] { removePushMark(key); };
+            clear = [key] {
+                removePushMark(key);
+            };
         pushTileScreen(QString::fromLatin1(t.screen), {}, QString(), clear);
         return;
     }

@@ -5,7 +5,6 @@
 
 #include <QPushButton>
 
-
 // The staff home: the top picture, the current estate with the staff member's name, the advertisement
 // carousel and the grid of the functions granted to the account (packed, always ending with "退出登录"),
 // with red dots for unread items. Two or more estates give a bar button to switch the current estate.

@@ -94,8 +94,9 @@ inline void setUpProgram(const QTemporaryDir& dir)
 
 // Before each test: a server that answers the home's start requests with empty successes, and the tile
 // screens `names` provided by `make`.
-inline std::unique_ptr<FixtureServer> startHomeServer(
-    const QStringList& names, const std::function<Screen*(const QString&, const QVariantMap&)>& make)
+inline std::unique_ptr<FixtureServer>
+startHomeServer(const QStringList& names,
+                const std::function<Screen*(const QString&, const QVariantMap&)>& make)
 {
     auto server = std::make_unique<FixtureServer>();
     server->setJsonReply(adPath(), envelope(1, QJsonArray()));

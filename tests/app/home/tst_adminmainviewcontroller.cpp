@@ -22,9 +22,9 @@
 #include "platform/ScrollView.h"
 #include "platform/UserDefaults.h"
 #include "platform/WebModule.h"
+#include "tests/app/home/HomeFixture.h"
 #include "tests/support/FixtureServer.h"
 #include "tests/support/ScreenTest.h"
-#include "tests/app/home/HomeFixture.h"
 
 #include <QJsonArray>
 #include <QLabel>
@@ -119,7 +119,6 @@ void signInStaff(const QList<qint64>& modules, int estates = 2)
     user.userId = QStringLiteral("13800000001");
     models()->setUserInfo(user);
 }
-
 
 QJsonObject counters(std::initializer_list<std::pair<const char*, int>> values)
 {

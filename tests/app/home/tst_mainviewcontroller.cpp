@@ -24,9 +24,9 @@
 #include "platform/ScrollView.h"
 #include "platform/UserDefaults.h"
 #include "platform/WebModule.h"
+#include "tests/app/home/HomeFixture.h"
 #include "tests/support/FixtureServer.h"
 #include "tests/support/ScreenTest.h"
-#include "tests/app/home/HomeFixture.h"
 
 #include <QJsonArray>
 #include <QLabel>
@@ -94,7 +94,6 @@ void signInResident(bool withHouse)
     other.houseNo = QStringLiteral("1202");
     models()->setHousesArray({house, other});
 }
-
 
 // The class a pushed screen stands for.
 QString classOf(Screen* screen)
@@ -164,10 +163,7 @@ private slots:
         });
     }
 
-    void cleanup()
-    {
-        stopHomeServer(m_server, providedScreens);
-    }
+    void cleanup() { stopHomeServer(m_server, providedScreens); }
 
     void tileGridAtWidth320()
     {

@@ -1,20 +1,20 @@
-#include "platform/BuildSettings.h"
-#include "platform/CredentialStore.h"
-#include "tests/app/start/RequestingHomeDouble.h"
-#include "tests/support/FixtureServer.h"
-#include "app/home/HomeScreens.h"
-#include "app/accounts/LoginViewController.h"
-#include "platform/MainWindow.h"
-#include "Common/session/ModelsManager.h"
 #include "Common/net/NetActionTable.h"
 #include "Common/net/NetDataManager.h"
+#include "Common/session/ModelsManager.h"
+#include "Common/session/SQLiteManager.h"
+#include "app/accounts/LoginViewController.h"
+#include "app/home/HomeScreens.h"
+#include "app/start/ViewController.h"
+#include "platform/BuildSettings.h"
+#include "platform/CredentialStore.h"
+#include "platform/MainWindow.h"
 #include "platform/NavigationController.h"
 #include "platform/NotificationCenter.h"
-#include "Common/session/SQLiteManager.h"
 #include "platform/Screen.h"
-#include "tests/support/Screenshot.h"
 #include "platform/UserDefaults.h"
-#include "app/start/ViewController.h"
+#include "tests/app/start/RequestingHomeDouble.h"
+#include "tests/support/FixtureServer.h"
+#include "tests/support/Screenshot.h"
 
 #include <QTemporaryDir>
 #include <QtTest>
@@ -372,5 +372,5 @@ private slots:
 };
 
 QTEST_MAIN(TestLaunchRoot)
-#include "tst_launchroot.moc"
 #include "moc_RequestingHomeDouble.cpp"
+#include "tst_launchroot.moc"

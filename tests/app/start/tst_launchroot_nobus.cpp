@@ -72,5 +72,5 @@ private slots:
 };
 
 QTEST_MAIN(TestLaunchRootNoBus)
-#include "tst_launchroot_nobus.moc"
 #include "moc_RequestingHomeDouble.cpp"
+#include "tst_launchroot_nobus.moc"
