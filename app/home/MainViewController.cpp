@@ -108,12 +108,19 @@ void MainViewController::viewDidAppear(bool animated)
 void MainViewController::resizeEvent(QResizeEvent* event)
 {
     HomeGridViewController::resizeEvent(event);
+    layoutGridAndBanner();
+}
+
+void MainViewController::layoutGridAndBanner()
+{
+    const int width = int(::width(this));
+    const int height = int(::height(this));
+    const int bannerHeight = m_bannerView && !m_bannerView->isHidden() ? int(width * 0.16) : 0;
+    if (m_bannerView)
+        m_bannerView->setGeometry(0, height - bannerHeight, width, bannerHeight);
+    // The grid ends where the fixed carousel begins, so its last row scrolls clear of it.
     if (m_scrollView)
-        m_scrollView->setGeometry(0, 0, ::width(this), ::height(this));
-    if (m_bannerView) {
-        const int bannerHeight = int(::width(this) * 0.16);
-        m_bannerView->setGeometry(0, ::height(this) - bannerHeight, ::width(this), bannerHeight);
-    }
+        m_scrollView->setGeometry(0, 0, width, qMax(0, height - bannerHeight));
 }
 
 void MainViewController::createHomeButton(const QJsonArray& entries)
@@ -238,14 +245,13 @@ void MainViewController::updateAD()
     const QJsonArray ads = ModelsManager::sharedInstance()->adInfoWithType(1);
     if (ads.isEmpty())
         return;
-    const int bannerHeight = int(::width(this) * 0.16);
     if (!m_bannerView) {
-        m_bannerView = new BannerView(
-            QRect(0, int(::height(this)) - bannerHeight, int(::width(this)), bannerHeight), this);
+        m_bannerView = new BannerView(QRect(0, 0, int(::width(this)), int(::width(this) * 0.16)), this);
         m_bannerView->setDelegate(this);
         m_bannerView->autoRun(true);
     }
     m_bannerView->raise();
     m_bannerView->show();
+    layoutGridAndBanner();
     m_bannerView->updateWithArray(ads, QStringLiteral("ADImg"), QString());
 }

@@ -33,5 +33,6 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    void layoutGridAndBanner();
     QString titleForIndex(qint64 index) const;
 };

@@ -616,7 +616,19 @@ private slots:
         QVERIFY(m_server->waitForRequestsTo("images/ad_home.png", 1, kWaitMs));
         QTRY_VERIFY(!ImageLoader::shared().cachedImage(m_server->url("images/ad_home.png")).isNull());
         QVERIFY(!t.shot("app_home_resident").isEmpty());
+
+        // The grid ends where the fixed carousel begins: scrolled to the end, the last row and its caption
+        // are in sight above the carousel, not under it.
+        const QRect banner = home->bannerView()->geometry();
+        QCOMPARE(banner.bottom(), home->rect().bottom());
+        QCOMPARE(home->scrollView()->geometry().bottom(), banner.top() - 1);
         home->scrollView()->setContentOffset(home->scrollView()->maximumContentOffset());
+        QCoreApplication::processEvents();
+        QLabel* lastCaption = home->homeButtons().last()->captionLabel();
+        const QRect captionInHome(lastCaption->mapTo(home, QPoint(0, 0)), lastCaption->size());
+        QVERIFY2(captionInHome.bottom() < banner.top(), qPrintable(QString::number(captionInHome.bottom())));
+        QVERIFY(home->scrollView()->geometry().contains(captionInHome));
+        QVERIFY(lastCaption->isVisible());
         QVERIFY(!t.shot("app_home_resident_scrolled").isEmpty());
     }
 };
