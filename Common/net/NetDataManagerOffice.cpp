@@ -8,29 +8,41 @@
 
 using namespace RequestKeys;
 
+namespace {
+// What a new and a changed device both send. A maintainer value from a person row goes unchanged (a number
+// stays a number); none leaves the key out.
+QList<Key> deviceKeys(qint64 type, qint64 cycle, const QJsonValue& mainUserId, const QJsonValue& mainUserName,
+                      qint64 courtId)
+{
+    return {{"UserID", staff().workerId},
+            {"EquipmentType", type},
+            {"MaintainCycleType", cycle},
+            {"MaintainUserID", mainUserId},
+            {"MaintainUserName", mainUserName},
+            {"VillageID", courtId},
+            {"OrganizationID", staff().organizationId}};
+}
+} // namespace
+
 CallbackRequest* NetDataManager::fetchNoticeWithUserId(const QString& userId, qint64 courtId,
                                                        CallbackBlock callBack)
 {
-    return sendJson(19, jsonBody(createDicWithHead(), {{"UserID", userId}, positive("VillageID", courtId)}),
-                    std::move(callBack));
+    return sendKeys(19, {{"UserID", userId}, positive("VillageID", courtId)}, std::move(callBack));
 }
 
 CallbackRequest* NetDataManager::fetchWyNoticeWithUserId(const QString& userId, CallbackBlock callBack)
 {
-    return sendJson(20, jsonBody(createDicWithHead(), {{"UserID", userId}}), std::move(callBack));
+    return sendKeys(20, {{"UserID", userId}}, std::move(callBack));
 }
 
 CallbackRequest* NetDataManager::deleteNoticeWithIds(const QString& ids, CallbackBlock callBack)
 {
-    return sendJson(18, jsonBody(createDicWithHead(), {{"UserID", signedInId()}, {"DelIdList", ids}}),
-                    std::move(callBack));
+    return sendKeys(18, {{"UserID", signedInId()}, {"DelIdList", ids}}, std::move(callBack));
 }
 
 CallbackRequest* NetDataManager::fetchFlowListWithCallBack(CallbackBlock callBack)
 {
-    return sendJson(46,
-                    jsonBody(createDicWithHead(),
-                             {{"UserID", staff().workerId}, {"OrganizationID", staff().organizationId}}),
+    return sendKeys(46, {{"UserID", staff().workerId}, {"OrganizationID", staff().organizationId}},
                     std::move(callBack));
 }
 
@@ -50,50 +62,43 @@ CallbackRequest* NetDataManager::addOneApproveWithTitle(const QString& title, co
 CallbackRequest* NetDataManager::fetchApproveListWithType(qint64 type, qint64 page, CallbackBlock callBack)
 {
     Q_UNUSED(page); // the lists show the whole reply; the server takes no page here
-    return sendJson(42, jsonBody(createDicWithHead(), {{"UserID", staff().workerId}, {"AlreadyWork", type}}),
-                    std::move(callBack));
+    return sendKeys(42, {{"UserID", staff().workerId}, {"AlreadyWork", type}}, std::move(callBack));
 }
 
 CallbackRequest* NetDataManager::fetchApproveDetailWithId(qint64 approveId, CallbackBlock callBack)
 {
-    return sendJson(47, jsonBody(createDicWithHead(), {{"UserID", staff().workerId}, {"AuditID", approveId}}),
-                    std::move(callBack));
+    return sendKeys(47, {{"UserID", staff().workerId}, {"AuditID", approveId}}, std::move(callBack));
 }
 
 CallbackRequest* NetDataManager::approveWithId(qint64 approveId, qint64 flowId, qint64 noteId, qint64 result,
                                                const QString& remark, CallbackBlock callBack)
 {
-    return sendJson(43,
-                    jsonBody(createDicWithHead(), {{"UserID", staff().workerId},
-                                                   {"AuditID", approveId},
-                                                   {"FLOWID", flowId},
-                                                   {"NowFLOWNodeID", noteId},
-                                                   {"State", result},
-                                                   {"AuditMes", remark}}),
+    return sendKeys(43,
+                    {{"UserID", staff().workerId},
+                     {"AuditID", approveId},
+                     {"FLOWID", flowId},
+                     {"NowFLOWNodeID", noteId},
+                     {"State", result},
+                     {"AuditMes", remark}},
                     std::move(callBack));
 }
 
 CallbackRequest* NetDataManager::addOneReplyWithApproveId(qint64 approveId, const QString& content,
                                                           CallbackBlock callBack)
 {
-    return sendJson(48,
-                    jsonBody(createDicWithHead(),
-                             {{"UserID", staff().workerId}, {"AuditID", approveId}, {"AuditMes", content}}),
+    return sendKeys(48, {{"UserID", staff().workerId}, {"AuditID", approveId}, {"AuditMes", content}},
                     std::move(callBack));
 }
 
 CallbackRequest* NetDataManager::fetchReplysWithApproveId(qint64 approveId, CallbackBlock callBack)
 {
-    return sendJson(49, jsonBody(createDicWithHead(), {{"UserID", staff().workerId}, {"AuditID", approveId}}),
-                    std::move(callBack));
+    return sendKeys(49, {{"UserID", staff().workerId}, {"AuditID", approveId}}, std::move(callBack));
 }
 
 CallbackRequest* NetDataManager::resetApproveWithId(qint64 approveId, const QString& desc,
                                                     CallbackBlock callBack)
 {
-    return sendJson(45,
-                    jsonBody(createDicWithHead(),
-                             {{"UserID", staff().workerId}, {"AuditID", approveId}, {"AuditDes", desc}}),
+    return sendKeys(45, {{"UserID", staff().workerId}, {"AuditID", approveId}, {"AuditDes", desc}},
                     std::move(callBack));
 }
 
@@ -110,13 +115,12 @@ CallbackRequest* NetDataManager::modifyApproveWithId(qint64 approveId, const QSt
 
 CallbackRequest* NetDataManager::deleteApproveWithIds(const QString& ids, CallbackBlock callBack)
 {
-    return sendJson(51, jsonBody(createDicWithHead(), {{"UserID", staff().workerId}, {"DelIdList", ids}}),
-                    std::move(callBack));
+    return sendKeys(51, {{"UserID", staff().workerId}, {"DelIdList", ids}}, std::move(callBack));
 }
 
 CallbackRequest* NetDataManager::fetchMaintenancePersonWithCallBack(CallbackBlock callBack)
 {
-    return sendJson(34, jsonBody(createDicWithHead(), {{"UserID", staff().workerId}}), std::move(callBack));
+    return sendKeys(34, {{"UserID", staff().workerId}}, std::move(callBack));
 }
 
 CallbackRequest* NetDataManager::fetchMaintenceTypeWithCallBack(CallbackBlock callBack)
@@ -124,22 +128,14 @@ CallbackRequest* NetDataManager::fetchMaintenceTypeWithCallBack(CallbackBlock ca
     return sendJson(36, createDicWithHead(), std::move(callBack));
 }
 
-// A maintainer value from a person row goes unchanged (a number stays a number); none leaves the key out.
 CallbackRequest* NetDataManager::addMaintenceWithName(const QString& name, qint64 type, qint64 cycle,
                                                       const QJsonValue& mainUserId,
                                                       const QJsonValue& mainUserName, qint64 courtId,
                                                       CallbackBlock callbackBlock)
 {
-    return sendJson(33,
-                    jsonBody(createDicWithHead(), {{"UserID", staff().workerId},
-                                                   {"EquipmentName", name},
-                                                   {"EquipmentType", type},
-                                                   {"MaintainCycleType", cycle},
-                                                   {"MaintainUserID", mainUserId},
-                                                   {"MaintainUserName", mainUserName},
-                                                   {"VillageID", courtId},
-                                                   {"OrganizationID", staff().organizationId}}),
-                    std::move(callbackBlock));
+    QList<Key> keys = deviceKeys(type, cycle, mainUserId, mainUserName, courtId);
+    keys.append({"EquipmentName", name});
+    return sendKeys(33, keys, std::move(callbackBlock));
 }
 
 CallbackRequest* NetDataManager::modifyMaintenceWithId(qint64 deviceId, qint64 type, qint64 cycle,
@@ -147,17 +143,9 @@ CallbackRequest* NetDataManager::modifyMaintenceWithId(qint64 deviceId, qint64 t
                                                        const QJsonValue& mainUserName, qint64 enable,
                                                        qint64 courtId, CallbackBlock callbackBlock)
 {
-    return sendJson(40,
-                    jsonBody(createDicWithHead(), {{"UserID", staff().workerId},
-                                                   {"EquipmentID", deviceId},
-                                                   {"EquipmentType", type},
-                                                   {"MaintainCycleType", cycle},
-                                                   {"MaintainUserID", mainUserId},
-                                                   {"MaintainUserName", mainUserName},
-                                                   {"VillageID", courtId},
-                                                   {"EquipmentState", enable},
-                                                   {"OrganizationID", staff().organizationId}}),
-                    std::move(callbackBlock));
+    QList<Key> keys = deviceKeys(type, cycle, mainUserId, mainUserName, courtId);
+    keys.append({{"EquipmentID", deviceId}, {"EquipmentState", enable}});
+    return sendKeys(40, keys, std::move(callbackBlock));
 }
 
 CallbackRequest* NetDataManager::fetchMaintenceListWithMaintenanceUserId(const QString& maintenanceUserId,
@@ -165,38 +153,35 @@ CallbackRequest* NetDataManager::fetchMaintenceListWithMaintenanceUserId(const Q
                                                                          qint64 available,
                                                                          CallbackBlock callBack)
 {
-    return sendJson(32,
-                    jsonBody(createDicWithHead(), {{"UserID", staff().workerId},
-                                                   {"MaintainUserName", name},
-                                                   {"MaintainUserID", maintenanceUserId},
-                                                   when(state >= 0, {"MaintainState", state}),
-                                                   when(available >= 0, {"EquipmentState", available})}),
+    return sendKeys(32,
+                    {{"UserID", staff().workerId},
+                     {"MaintainUserName", name},
+                     {"MaintainUserID", maintenanceUserId},
+                     when(state >= 0, {"MaintainState", state}),
+                     when(available >= 0, {"EquipmentState", available})},
                     std::move(callBack));
 }
 
 CallbackRequest* NetDataManager::fetchMaintenanceDetailWithId(qint64 deviceId, CallbackBlock callBack)
 {
-    return sendJson(38,
-                    jsonBody(createDicWithHead(), {{"UserID", staff().workerId}, {"EquipmentID", deviceId}}),
-                    std::move(callBack));
+    return sendKeys(38, {{"UserID", staff().workerId}, {"EquipmentID", deviceId}}, std::move(callBack));
 }
 
 CallbackRequest* NetDataManager::maintenanceDeviceWithId(const QString& deviceId, const QString& remark,
                                                          qint64 status, CallbackBlock callBack)
 {
-    return sendJson(39,
-                    jsonBody(createDicWithHead(), {{"MaintainUserID", staff().workerId},
-                                                   {"MaintainUserName", staff().name},
-                                                   {"EquipmentID", deviceId},
-                                                   {"Contents", remark},
-                                                   {"MaintainState", status}}),
+    return sendKeys(39,
+                    {{"MaintainUserID", staff().workerId},
+                     {"MaintainUserName", staff().name},
+                     {"EquipmentID", deviceId},
+                     {"Contents", remark},
+                     {"MaintainState", status}},
                     std::move(callBack));
 }
 
 CallbackRequest* NetDataManager::deleteMaintanceWithIds(const QString& ids, CallbackBlock callBack)
 {
-    return sendJson(41, jsonBody(createDicWithHead(), {{"UserID", signedInId()}, {"DelIdList", ids}}),
-                    std::move(callBack));
+    return sendKeys(41, {{"UserID", signedInId()}, {"DelIdList", ids}}, std::move(callBack));
 }
 
 CallbackRequest* NetDataManager::fetchPayListWithStartTime(const QString& startTime, const QString& endTime,
@@ -207,9 +192,7 @@ CallbackRequest* NetDataManager::fetchPayListWithStartTime(const QString& startT
     Q_UNUSED(endTime);
     const auto house = resident().currentHouse();
     const qint64 houseId = house ? house->houseId : 0;
-    return sendJson(56,
-                    jsonBody(createDicWithHead(),
-                             {{"UserID", resident().userId}, when(houseId != 0, {"HouseID", houseId})}),
+    return sendKeys(56, {{"UserID", resident().userId}, when(houseId != 0, {"HouseID", houseId})},
                     std::move(callBack));
 }
 

@@ -23,14 +23,25 @@ qint64 currentHouseCourtId()
     return house ? house->courtId : 0;
 }
 
-// "UserID", "UserName" of the replying side, "UserType" and "Contents" (older reply actions).
-QJsonObject withReplier(const QJsonObject& body, quint64 replierType, const QString& content)
+// The filters of both request lists; each is left out when not 1 or more.
+QList<Key> serviceListKeys(const QString& userId, qint64 serviceId, qint64 state, qint64 type)
+{
+    return {{"UserID", userId},
+            positive("ServiceID", serviceId),
+            positive("ServiceState", state),
+            positive("ServiceType", type)};
+}
+
+// A reply of the older reply actions: the item's id under `idKey`, then "UserID", "UserName" of the
+// replying side, "UserType" and "Contents".
+QList<Key> replyKeys(const char* idKey, qint64 id, quint64 replierType, const QString& content)
 {
     const bool byResident = replierType == kResident;
-    return jsonBody(body, {{"UserID", byResident ? resident().userId : staff().workerId},
-                           {"UserName", byResident ? resident().name : staff().name},
-                           {"UserType", qint64(replierType)},
-                           {"Contents", content}});
+    return {{idKey, id},
+            {"UserID", byResident ? resident().userId : staff().workerId},
+            {"UserName", byResident ? resident().name : staff().name},
+            {"UserType", qint64(replierType)},
+            {"Contents", content}};
 }
 } // namespace
 
@@ -53,48 +64,34 @@ CallbackRequest* NetDataManager::submitRepairWithContentAndServiceType(const QSt
 CallbackRequest* NetDataManager::fetchServiceListWithServiceId(qint64 serviceId, qint64 state, qint64 type,
                                                                CallbackBlock callBack)
 {
-    return sendJson(65,
-                    jsonBody(createDicWithHead(), {{"UserID", resident().userId},
-                                                   positive("ServiceID", serviceId),
-                                                   positive("ServiceState", state),
-                                                   positive("ServiceType", type)}),
-                    std::move(callBack));
+    return sendKeys(65, serviceListKeys(resident().userId, serviceId, state, type), std::move(callBack));
 }
 
 CallbackRequest* NetDataManager::fetchWYServiceListWithServiceId(qint64 serviceId, qint64 state, qint64 type,
                                                                  CallbackBlock callBack)
 {
-    return sendJson(64,
-                    jsonBody(createDicWithHead(), {{"UserID", staff().workerId},
-                                                   positive("ServiceID", serviceId),
-                                                   positive("ServiceState", state),
-                                                   positive("ServiceType", type)}),
-                    std::move(callBack));
+    return sendKeys(64, serviceListKeys(staff().workerId, serviceId, state, type), std::move(callBack));
 }
 
 CallbackRequest* NetDataManager::fetchRepairCategoryTipNumWithCallBack(CallbackBlock callBack)
 {
-    return sendJson(87, jsonBody(createDicWithHead(), {{"UserID", signedInId()}}), std::move(callBack));
+    return sendKeys(87, {{"UserID", signedInId()}}, std::move(callBack));
 }
 
 CallbackRequest* NetDataManager::fetchRepairDetailWithServiceId(qint64 serviceId, CallbackBlock callBack)
 {
-    return sendJson(73,
-                    jsonBody(createDicWithHead(),
-                             {{"UserType", userType()}, {"UserID", signedInId()}, {"ServiceID", serviceId}}),
+    return sendKeys(73, {{"UserType", userType()}, {"UserID", signedInId()}, {"ServiceID", serviceId}},
                     std::move(callBack));
 }
 
 CallbackRequest* NetDataManager::deleteRepairReportWithIds(const QString& ids, CallbackBlock callBack)
 {
-    return sendJson(16, jsonBody(createDicWithHead(), {{"UserID", signedInId()}, {"DelIdList", ids}}),
-                    std::move(callBack));
+    return sendKeys(16, {{"UserID", signedInId()}, {"DelIdList", ids}}, std::move(callBack));
 }
 
 CallbackRequest* NetDataManager::deleteComplainWithIds(const QString& ids, CallbackBlock callBack)
 {
-    return sendJson(31, jsonBody(createDicWithHead(), {{"UserID", signedInId()}, {"DelIdList", ids}}),
-                    std::move(callBack));
+    return sendKeys(31, {{"UserID", signedInId()}, {"DelIdList", ids}}, std::move(callBack));
 }
 
 CallbackRequest* NetDataManager::addReplyWithServiceId(qint64 serviceId, const QString& content,
@@ -110,27 +107,22 @@ CallbackRequest* NetDataManager::addReplyWithServiceId(qint64 serviceId, const Q
 
 CallbackRequest* NetDataManager::fetchReplyWithServiceId(qint64 serviceId, CallbackBlock callBack)
 {
-    return sendJson(78,
-                    jsonBody(createDicWithHead(),
-                             {{"UserID", signedInId()}, {"UserType", userType()}, {"ServiceID", serviceId}}),
+    return sendKeys(78, {{"UserID", signedInId()}, {"UserType", userType()}, {"ServiceID", serviceId}},
                     std::move(callBack));
 }
 
 CallbackRequest* NetDataManager::requestSRepairTypeWithCallBack(CallbackBlock callBack)
 {
-    return sendJson(
-        88,
-        jsonBody(createDicWithHead(), {{"UserID", signedInId()},
-                                       when(!isResident(), {"OrganizationID", staff().organizationId}),
-                                       {"UserType", userType()}}),
-        std::move(callBack));
+    return sendKeys(88,
+                    {{"UserID", signedInId()},
+                     when(!isResident(), {"OrganizationID", staff().organizationId}),
+                     {"UserType", userType()}},
+                    std::move(callBack));
 }
 
 CallbackRequest* NetDataManager::fetchRepairManWithCallBack(CallbackBlock callBack)
 {
-    return sendJson(67,
-                    jsonBody(createDicWithHead(),
-                             {{"UserID", staff().workerId}, {"OrganizationID", staff().organizationId}}),
+    return sendKeys(67, {{"UserID", staff().workerId}, {"OrganizationID", staff().organizationId}},
                     std::move(callBack));
 }
 
@@ -138,50 +130,44 @@ CallbackRequest* NetDataManager::getOrderWithServiceId(qint64 serviceId, qint64 
                                                        qint64 serviceType, const QString& manIds,
                                                        CallbackBlock callBack)
 {
-    return sendJson(66,
-                    jsonBody(createDicWithHead(), {{"UserID", staff().workerId},
-                                                   positive("ServiceID", serviceId),
-                                                   {"RepairType", repairType},
-                                                   {"ServiceType", serviceType},
-                                                   {"WorkerIDs", manIds}}),
+    return sendKeys(66,
+                    {{"UserID", staff().workerId},
+                     positive("ServiceID", serviceId),
+                     {"RepairType", repairType},
+                     {"ServiceType", serviceType},
+                     {"WorkerIDs", manIds}},
                     std::move(callBack));
 }
 
 CallbackRequest* NetDataManager::fenPeiOtherServiceWithServiceId(qint64 serviceId, const QString& manIds,
                                                                  CallbackBlock callBack)
 {
-    return sendJson(68,
-                    jsonBody(createDicWithHead(),
-                             {{"UserID", staff().workerId}, {"ServiceID", serviceId}, {"WorkerIDs", manIds}}),
+    return sendKeys(68, {{"UserID", staff().workerId}, {"ServiceID", serviceId}, {"WorkerIDs", manIds}},
                     std::move(callBack));
 }
 
 CallbackRequest* NetDataManager::qiangDanWithPageList(qint64 page, CallbackBlock callBack)
 {
-    return sendJson(
-        74,
-        jsonBody(createDicWithHead(),
-                 {{"UserID", staff().workerId}, {"PageIndex", page}, {"PageSize", QStringLiteral("20")}}),
-        std::move(callBack));
+    return sendKeys(74,
+                    {{"UserID", staff().workerId}, {"PageIndex", page}, {"PageSize", QStringLiteral("20")}},
+                    std::move(callBack));
 }
 
 CallbackRequest* NetDataManager::qiangDanWithTime(const QString& time, qint64 serviceId,
                                                   const QString& remark, CallbackBlock callBack)
 {
-    return sendJson(75,
-                    jsonBody(createDicWithHead(), {{"UserID", staff().workerId},
-                                                   {"ServiceID", serviceId},
-                                                   {"ExpectReachTime", time},
-                                                   {"Remarks", remark}}),
+    return sendKeys(75,
+                    {{"UserID", staff().workerId},
+                     {"ServiceID", serviceId},
+                     {"ExpectReachTime", time},
+                     {"Remarks", remark}},
                     std::move(callBack));
 }
 
 CallbackRequest* NetDataManager::fetchWeiXiuRepairListWithStatus(qint64 status, qint64 page,
                                                                  CallbackBlock callBack)
 {
-    return sendJson(76,
-                    jsonBody(createDicWithHead(),
-                             {{"UserID", staff().workerId}, {"IsComplete", status}, {"PageIndex", page}}),
+    return sendKeys(76, {{"UserID", staff().workerId}, {"IsComplete", status}, {"PageIndex", page}},
                     std::move(callBack));
 }
 
@@ -224,58 +210,44 @@ CallbackRequest* NetDataManager::finishRepairWithServiceId(qint64 serviceId,
 CallbackRequest* NetDataManager::checkRepairWithServiceIdAndIsTimely(qint64 serviceId, qint64 isTimely,
                                                                      CallbackBlock callBack)
 {
-    return sendJson(81,
-                    jsonBody(createDicWithHead(),
-                             {{"UserID", signedInId()}, {"ServiceID", serviceId}, {"IsTimely", isTimely}}),
+    return sendKeys(81, {{"UserID", signedInId()}, {"ServiceID", serviceId}, {"IsTimely", isTimely}},
                     std::move(callBack));
 }
 
 CallbackRequest* NetDataManager::checkRepairWithServiceIdAndIsSatisfied(qint64 serviceId, qint64 isSatisfied,
                                                                         CallbackBlock callBack)
 {
-    return sendJson(
-        82,
-        jsonBody(createDicWithHead(),
-                 {{"UserID", signedInId()}, {"ServiceID", serviceId}, {"Satisfied", isSatisfied}}),
-        std::move(callBack));
+    return sendKeys(82, {{"UserID", signedInId()}, {"ServiceID", serviceId}, {"Satisfied", isSatisfied}},
+                    std::move(callBack));
 }
 
 CallbackRequest* NetDataManager::checkRepairOrderWithServiceId(qint64 serviceId, qint64 result,
                                                                CallbackBlock callBack)
 {
-    return sendJson(69,
-                    jsonBody(createDicWithHead(),
-                             {{"UserID", staff().workerId}, {"ServiceID", serviceId}, {"IsTimely", result}}),
+    return sendKeys(69, {{"UserID", staff().workerId}, {"ServiceID", serviceId}, {"IsTimely", result}},
                     std::move(callBack));
 }
 
 CallbackRequest* NetDataManager::evaluateOrderWithServiceId(qint64 serviceId, qint64 result,
                                                             CallbackBlock callBack)
 {
-    return sendJson(
-        70,
-        jsonBody(createDicWithHead(),
-                 {{"UserID", resident().userId}, {"ServiceID", serviceId}, {"Satisfied", result}}),
-        std::move(callBack));
+    return sendKeys(70, {{"UserID", resident().userId}, {"ServiceID", serviceId}, {"Satisfied", result}},
+                    std::move(callBack));
 }
 
 CallbackRequest* NetDataManager::fetchRepairByFinanceWithPage(qint64 page, qint64 type,
                                                               CallbackBlock callBack)
 {
-    return sendJson(83,
-                    jsonBody(createDicWithHead(), {{"UserID", signedInId()},
-                                                   {"IsComplete", QStringLiteral("2")},
-                                                   {"PageIndex", page},
-                                                   {"Type", type}}),
-                    std::move(callBack));
+    return sendKeys(
+        83,
+        {{"UserID", signedInId()}, {"IsComplete", QStringLiteral("2")}, {"PageIndex", page}, {"Type", type}},
+        std::move(callBack));
 }
 
 CallbackRequest* NetDataManager::payOrderWithServiceId(qint64 serviceId, const QString& time,
                                                        CallbackBlock callBack)
 {
-    return sendJson(71,
-                    jsonBody(createDicWithHead(),
-                             {{"UserID", staff().workerId}, {"ServiceID", serviceId}, {"GatherTime", time}}),
+    return sendKeys(71, {{"UserID", staff().workerId}, {"ServiceID", serviceId}, {"GatherTime", time}},
                     std::move(callBack));
 }
 
@@ -288,37 +260,35 @@ CallbackRequest* NetDataManager::addComplainWithType(qint64 type, const QString&
                                                      CallbackBlock callBack)
 {
     const auto house = resident().currentHouse();
-    return sendJson(22,
-                    jsonBody(createDicWithHead(), {{"ViewType", type},
-                                                   {"ViewUserName", resident().name},
-                                                   {"ViewUserID", resident().userId},
-                                                   {"ViewContents", content},
-                                                   {"VillageID", currentHouseCourtId()},
-                                                   {"OrganizationID", house ? house->organizationId : 0}}),
+    return sendKeys(22,
+                    {{"ViewType", type},
+                     {"ViewUserName", resident().name},
+                     {"ViewUserID", resident().userId},
+                     {"ViewContents", content},
+                     {"VillageID", currentHouseCourtId()},
+                     {"OrganizationID", house ? house->organizationId : 0}},
                     std::move(callBack));
 }
 
 CallbackRequest* NetDataManager::fetchComplainListWithCallBack(CallbackBlock callBack)
 {
-    return sendJson(23, jsonBody(createDicWithHead(), {{"UserID", resident().userId}}), std::move(callBack));
+    return sendKeys(23, {{"UserID", resident().userId}}, std::move(callBack));
 }
 
 CallbackRequest* NetDataManager::fetchWYComplainWithCallBack(CallbackBlock callBack)
 {
-    return sendJson(25, jsonBody(createDicWithHead(), {{"UserID", staff().workerId}}), std::move(callBack));
+    return sendKeys(25, {{"UserID", staff().workerId}}, std::move(callBack));
 }
 
 CallbackRequest* NetDataManager::addOneReplyWithComplainId(qint64 complainId, quint64 userType,
                                                            const QString& content, CallbackBlock callBack)
 {
-    return sendJson(27,
-                    withReplier(jsonBody(createDicWithHead(), {{"ViewID", complainId}}), userType, content),
-                    std::move(callBack));
+    return sendKeys(27, replyKeys("ViewID", complainId, userType, content), std::move(callBack));
 }
 
 CallbackRequest* NetDataManager::fetchReplysWithComplainId(qint64 complainId, CallbackBlock callBack)
 {
-    return sendJson(29, jsonBody(createDicWithHead(), {{"ViewID", complainId}}), std::move(callBack));
+    return sendKeys(29, {{"ViewID", complainId}}, std::move(callBack));
 }
 
 CallbackRequest* NetDataManager::submitRepairWithContentAndRepairType(const QString& content,
@@ -347,53 +317,48 @@ CallbackRequest* NetDataManager::submitRepairWithContentAndRepairType(const QStr
 
 CallbackRequest* NetDataManager::requestRepairListWithPage(qint64 page, qint64 status, CallbackBlock callBack)
 {
-    return sendJson(13,
-                    jsonBody(createDicWithHead(), {{"PageIndex", page},
-                                                   {"PageSize", QStringLiteral("20")},
-                                                   {"Status", status},
-                                                   {"UserID", resident().userId},
-                                                   {"HouseID", currentHouseId()}}),
+    return sendKeys(13,
+                    {{"PageIndex", page},
+                     {"PageSize", QStringLiteral("20")},
+                     {"Status", status},
+                     {"UserID", resident().userId},
+                     {"HouseID", currentHouseId()}},
                     std::move(callBack));
 }
 
 CallbackRequest* NetDataManager::requestWYRepairListWithPage(qint64 page, qint64 status,
                                                              CallbackBlock callBack)
 {
-    return sendJson(24,
-                    jsonBody(createDicWithHead(), {{"PageIndex", page},
-                                                   {"PageSize", QStringLiteral("20")},
-                                                   {"Status", status},
-                                                   {"UserID", staff().workerId},
-                                                   {"Phone", staff().phone},
-                                                   {"RepairmanName", staff().name}}),
+    return sendKeys(24,
+                    {{"PageIndex", page},
+                     {"PageSize", QStringLiteral("20")},
+                     {"Status", status},
+                     {"UserID", staff().workerId},
+                     {"Phone", staff().phone},
+                     {"RepairmanName", staff().name}},
                     std::move(callBack));
 }
 
 CallbackRequest* NetDataManager::addOneReplyWithRepairId(qint64 repairId, quint64 userType,
                                                          const QString& content, CallbackBlock callBack)
 {
-    return sendJson(26,
-                    withReplier(jsonBody(createDicWithHead(), {{"RepairID", repairId}}), userType, content),
-                    std::move(callBack));
+    return sendKeys(26, replyKeys("RepairID", repairId, userType, content), std::move(callBack));
 }
 
 CallbackRequest* NetDataManager::fetchReplysWithRepairId(qint64 repairId, CallbackBlock callBack)
 {
-    return sendJson(
-        28,
-        jsonBody(createDicWithHead(),
-                 {{"UserName", isResident() ? resident().name : staff().name}, {"RepairID", repairId}}),
-        std::move(callBack));
+    return sendKeys(28, {{"UserName", isResident() ? resident().name : staff().name}, {"RepairID", repairId}},
+                    std::move(callBack));
 }
 
 CallbackRequest* NetDataManager::updateRepairStatus(qint64 status, qint64 repairId,
                                                     CallbackBlock callbackBlock)
 {
-    return sendJson(15,
-                    jsonBody(createDicWithHead(), {{"RepairmanID", staff().workerId},
-                                                   {"RepairmanName", staff().name},
-                                                   {"RepairState", status},
-                                                   {"RepairID", repairId}}),
+    return sendKeys(15,
+                    {{"RepairmanID", staff().workerId},
+                     {"RepairmanName", staff().name},
+                     {"RepairState", status},
+                     {"RepairID", repairId}},
                     std::move(callbackBlock));
 }
 

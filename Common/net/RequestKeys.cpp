@@ -1,5 +1,6 @@
 #include "Common/net/RequestKeys.h"
 
+#include "Common/net/NetDataManager.h"
 #include "Common/session/ModelsManager.h"
 
 namespace RequestKeys {
@@ -43,7 +44,7 @@ Key when(bool condition, Key key)
     return key;
 }
 
-QJsonObject jsonBody(QJsonObject head, std::initializer_list<Key> keys)
+QJsonObject jsonBody(QJsonObject head, const QList<Key>& keys)
 {
     for (const Key& key : keys) {
         if (!key.value.isUndefined())
@@ -88,3 +89,9 @@ bool isResident()
 }
 
 } // namespace RequestKeys
+
+CallbackRequest* NetDataManager::sendKeys(int act, const QList<RequestKeys::Key>& keys,
+                                          CallbackBlock callback)
+{
+    return sendJson(act, RequestKeys::jsonBody(createDicWithHead(), keys), std::move(callback));
+}

@@ -4,6 +4,7 @@
 
 #include <QJsonObject>
 #include <QJsonValue>
+#include <QList>
 #include <QString>
 
 #include <initializer_list>
@@ -35,7 +36,7 @@ Key always(const char* name, const QString& text);
 // `key` only when `condition` holds.
 Key when(bool condition, Key key);
 
-QJsonObject jsonBody(QJsonObject head, std::initializer_list<Key> keys);
+QJsonObject jsonBody(QJsonObject head, const QList<Key>& keys);
 FormFields formBody(const QJsonObject& head, std::initializer_list<Key> keys);
 // Adds more keys to a form, in order.
 void addKeys(FormFields& fields, std::initializer_list<Key> keys);
