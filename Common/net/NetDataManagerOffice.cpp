@@ -47,7 +47,7 @@ CallbackRequest* NetDataManager::fetchFlowListWithCallBack(CallbackBlock callBac
 }
 
 CallbackRequest* NetDataManager::addOneApproveWithTitle(const QString& title, const QString& content,
-                                                        qint64 flowId, const QList<QByteArray>& file,
+                                                        qint64 flowId, const JpegDataList& file,
                                                         CallbackBlock callBack)
 {
     FormFields fields = formBody(createDicWithHead(), {{"UserID", staff().workerId},
@@ -56,7 +56,7 @@ CallbackRequest* NetDataManager::addOneApproveWithTitle(const QString& title, co
                                                        {"FLOWID", flowId},
                                                        {"OrganizationID", staff().organizationId}});
     appendPhotoFields(fields, file);
-    return sendForm(44, fields, file, std::move(callBack));
+    return sendForm(44, fields, file, 0.7, std::move(callBack));
 }
 
 CallbackRequest* NetDataManager::fetchApproveListWithType(qint64 type, qint64 page, CallbackBlock callBack)
@@ -103,14 +103,14 @@ CallbackRequest* NetDataManager::resetApproveWithId(qint64 approveId, const QStr
 }
 
 CallbackRequest* NetDataManager::modifyApproveWithId(qint64 approveId, const QString& delFiles,
-                                                     const QList<QByteArray>& addFiles,
+                                                     const JpegDataList& addFiles,
                                                      CallbackBlock callBack)
 {
     FormFields fields =
         formBody(createDicWithHead(),
                  {{"UserID", staff().workerId}, {"AuditID", approveId}, always("DelPicList", delFiles)});
     appendPhotoFields(fields, addFiles);
-    return sendForm(50, fields, addFiles, std::move(callBack));
+    return sendForm(50, fields, addFiles, 0.7, std::move(callBack));
 }
 
 CallbackRequest* NetDataManager::deleteApproveWithIds(const QString& ids, CallbackBlock callBack)

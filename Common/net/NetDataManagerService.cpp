@@ -47,7 +47,7 @@ QList<Key> replyKeys(const char* idKey, qint64 id, quint64 replierType, const QS
 
 CallbackRequest* NetDataManager::submitRepairWithContentAndServiceType(const QString& content,
                                                                        qint64 serviceType,
-                                                                       const QList<QByteArray>& file,
+                                                                       const JpegDataList& file,
                                                                        CallbackBlock callBack)
 {
     FormFields fields = formBody(createDicWithHead(), {{"UserID", resident().userId},
@@ -58,7 +58,7 @@ CallbackRequest* NetDataManager::submitRepairWithContentAndServiceType(const QSt
                                                        {"HouseID", currentHouseId()},
                                                        {"VillageID", currentHouseCourtId()}});
     appendPhotoFields(fields, file);
-    return sendForm(63, fields, file, std::move(callBack));
+    return sendForm(63, fields, file, 0.7, std::move(callBack));
 }
 
 CallbackRequest* NetDataManager::fetchServiceListWithServiceId(qint64 serviceId, qint64 state, qint64 type,
@@ -171,7 +171,7 @@ CallbackRequest* NetDataManager::fetchWeiXiuRepairListWithStatus(qint64 status, 
                     std::move(callBack));
 }
 
-CallbackRequest* NetDataManager::startRepairWithServiceId(qint64 serviceId, const QList<QByteArray>& file,
+CallbackRequest* NetDataManager::startRepairWithServiceId(qint64 serviceId, const JpegDataList& file,
                                                           const QString& time, const QString& remark,
                                                           CallbackBlock callBack)
 {
@@ -180,11 +180,11 @@ CallbackRequest* NetDataManager::startRepairWithServiceId(qint64 serviceId, cons
                                                        always("Remark", remark),
                                                        {"ExpectCompleteTime", time}});
     appendPhotoFields(fields, file);
-    return sendForm(79, fields, file, std::move(callBack));
+    return sendForm(79, fields, file, 0.7, std::move(callBack));
 }
 
 CallbackRequest* NetDataManager::finishRepairWithServiceId(qint64 serviceId,
-                                                           const QList<QByteArray>& imageFile,
+                                                           const JpegDataList& imageFile,
                                                            const QJsonArray& materialArray,
                                                            const QString& money, CallbackBlock callBack)
 {
@@ -204,7 +204,7 @@ CallbackRequest* NetDataManager::finishRepairWithServiceId(qint64 serviceId,
                  {QString::asprintf("MaterialPrice%d", k), text("materialPrice")},
                  {QString::asprintf("Remarks%d", k), remark.isNull() ? QStringLiteral("无") : remark}});
     }
-    return sendForm(80, fields, imageFile, std::move(callBack));
+    return sendForm(80, fields, imageFile, 0.7, std::move(callBack));
 }
 
 CallbackRequest* NetDataManager::checkRepairWithServiceIdAndIsTimely(qint64 serviceId, qint64 isTimely,
@@ -293,7 +293,7 @@ CallbackRequest* NetDataManager::fetchReplysWithComplainId(qint64 complainId, Ca
 
 CallbackRequest* NetDataManager::submitRepairWithContentAndRepairType(const QString& content,
                                                                       qint64 repairType,
-                                                                      const QList<QByteArray>& file,
+                                                                      const JpegDataList& file,
                                                                       CallbackBlock callBack)
 {
     const auto house = resident().currentHouse();
@@ -312,7 +312,7 @@ CallbackRequest* NetDataManager::submitRepairWithContentAndRepairType(const QStr
                                   {"OrganizationID", house ? house->organizationId : 0},
                                   {"OrganizationName", house ? house->organizationName : QString()}});
     appendPhotoFields(fields, file);
-    return sendForm(12, fields, file, std::move(callBack));
+    return sendForm(12, fields, file, 0.7, std::move(callBack));
 }
 
 CallbackRequest* NetDataManager::requestRepairListWithPage(qint64 page, qint64 status, CallbackBlock callBack)
