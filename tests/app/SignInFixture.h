@@ -79,6 +79,17 @@ inline bool freshStart()
     return true;
 }
 
+// The older forms, for tests written against them: the program's settings folder and keychain service are
+// its own already, so the names given are not needed.
+inline bool setUpProgram(const QString&, const QString&)
+{
+    return setUpProgram();
+}
+inline void freshStart(QTemporaryDir&)
+{
+    QVERIFY(freshStart());
+}
+
 // After every test; false when requests were still open after the wait.
 inline bool finish()
 {
