@@ -50,13 +50,24 @@ CallbackRequest* NetDataManager::submitRepairWithContentAndServiceType(const QSt
                                                                        const JpegDataList& file,
                                                                        CallbackBlock callBack)
 {
-    FormFields fields = formBody(createDicWithHead(), {{"UserID", resident().userId},
-                                                       {"UserName", resident().name},
-                                                       {"UserTel", resident().phone},
-                                                       {"ServiceContent", content},
-                                                       {"ServiceType", serviceType},
-                                                       {"HouseID", currentHouseId()},
-                                                       {"VillageID", currentHouseCourtId()}});
+    return submitRepairWithContentAndServiceType(content, serviceType, file, QString(), std::move(callBack));
+}
+
+CallbackRequest* NetDataManager::submitRepairWithContentAndServiceType(const QString& content,
+                                                                       qint64 serviceType,
+                                                                       const JpegDataList& file,
+                                                                       const QString& repairTime,
+                                                                       CallbackBlock callBack)
+{
+    FormFields fields =
+        formBody(createDicWithHead(), {{"UserID", resident().userId},
+                                       {"UserName", resident().name},
+                                       {"UserTel", resident().phone},
+                                       {"ServiceContent", content},
+                                       {"ServiceType", serviceType},
+                                       {"HouseID", currentHouseId()},
+                                       {"VillageID", currentHouseCourtId()},
+                                       when(!repairTime.isEmpty(), {"RepairTime", repairTime})});
     appendPhotoFields(fields, file);
     return sendForm(63, fields, file, 0.7, std::move(callBack));
 }
@@ -183,8 +194,7 @@ CallbackRequest* NetDataManager::startRepairWithServiceId(qint64 serviceId, cons
     return sendForm(79, fields, file, 0.7, std::move(callBack));
 }
 
-CallbackRequest* NetDataManager::finishRepairWithServiceId(qint64 serviceId,
-                                                           const JpegDataList& imageFile,
+CallbackRequest* NetDataManager::finishRepairWithServiceId(qint64 serviceId, const JpegDataList& imageFile,
                                                            const QJsonArray& materialArray,
                                                            const QString& money, CallbackBlock callBack)
 {
