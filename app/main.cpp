@@ -1,7 +1,10 @@
 #include "app/accounts/AccountScreens.h"
 #include "app/home/HomeScreens.h"
+#include "app/home/TileScreens.h"
 #include "app/start/AppDelegate.h"
 #include "app/start/ViewController.h"
+#include "office/approvals/ApproveListViewController.h"
+#include "office/approvals/MyApproveListViewController.h"
 #include "platform/Application.h"
 #include "platform/BuildSettings.h"
 
@@ -17,6 +20,10 @@ int main(int argc, char* argv[])
     BuildSettings::applyEnvironmentOverrides();
     HomeScreens::registerAppHomes();
     AccountScreens::registerScreens();
+    TileScreens::registerScreen(QStringLiteral("ApproveListViewController"),
+                                [](const QVariantMap&) -> Screen* { return new ApproveListViewController; });
+    TileScreens::registerScreen(QStringLiteral("MyApproveListViewController"),
+                                [](const QVariantMap&) -> Screen* { return new MyApproveListViewController; });
 
     AppDelegate delegate;
     return Application::applicationMain(&delegate, [] { return new ViewController; });
