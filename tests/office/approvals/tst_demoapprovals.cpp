@@ -1,0 +1,160 @@
+#include "office/approvals/ApproveDetailCell.h"
+#include "office/approvals/ApproveDetailHeadView.h"
+#include "office/approvals/ApproveDetailViewController.h"
+#include "office/approvals/ApproveListViewController.h"
+#include "office/approvals/MyApproveDetailViewController.h"
+#include "office/approvals/MyApproveListCell.h"
+#include "office/approvals/MyApproveListViewController.h"
+#include "platform/BuildSettings.h"
+#include "tests/office/approvals/ApprovalStage.h"
+#include "tests/support/SampleServerProcess.h"
+
+#include <QLineEdit>
+#include <QPushButton>
+#include <QtTest>
+
+using namespace SignIn;
+
+namespace {
+// The canned sessions of the two staff demo accounts that approve each other's approvals.
+void signInAs(const QString& phone)
+{
+    ModelsManager::destroyInstance();
+    ApprovalStage::signInStaff(phone);
+    ModelsManager::sharedInstance()->workerInfo().session =
+        phone == QStringLiteral("13900000003") ? QStringLiteral("demo-session-staff-3")
+                                               : QStringLiteral("demo-session-staff");
+}
+
+QStringList rowTexts(TableView* table)
+{
+    QStringList texts;
+    for (int r = 0; r < table->numberOfRowsInSection(0); ++r) {
+        auto* cell = static_cast<MyApproveListCell*>(table->cellForRowAtIndexPath({0, r}));
+        texts << (cell ? cell->descLabel()->text() + "|" + cell->statusLabel()->text() : "<not shown>");
+    }
+    return texts;
+}
+
+int rowOf(TableView* table, const QString& title)
+{
+    const QStringList texts = rowTexts(table);
+    for (int r = 0; r < texts.size(); ++r) {
+        if (texts.at(r).startsWith(title + "|"))
+            return r;
+    }
+    return -1;
+}
+
+ApproveDetailCell* nodeCell(ApproveDetailViewController* screen, int row)
+{
+    return static_cast<ApproveDetailCell*>(screen->tableView()->cellForRowAtIndexPath({0, row}));
+}
+
+bool idle()
+{
+    return NetDataManager::sharedInstance()->runningCount() == 0;
+}
+} // namespace
+
+// The approval road against the sample server as `./run demo` runs it, across the two staff accounts that
+// approve each other's approvals.
+class TestDemoApprovals : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+    SampleServerProcess m_server;
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_dir.isValid());
+        QVERIFY(setUpProgram(QStringLiteral("Kestrune-test-demoapprovals"), m_dir.filePath("settings")));
+        QVERIFY2(m_server.start(), qPrintable(m_server.errorString()));
+        BuildSettings::setOverride(QStringLiteral("ServerBaseURL"), m_server.baseUrl());
+    }
+    void init() { freshStart(m_dir); }
+    void cleanup() { QVERIFY(finish()); }
+    void cleanupTestCase()
+    {
+        m_server.stop();
+        BuildSettings::clearOverride(QStringLiteral("ServerBaseURL"));
+    }
+
+    void refusalThenApprovalAcrossTwoAccounts()
+    {
+        // The manager refuses the worker's purchase with a message.
+        signInAs("13900000003");
+        {
+            ScreenTest t;
+            auto* list = new ApproveListViewController;
+            t.push(list);
+            QTRY_VERIFY(idle() && rowOf(list->tableView(), "采购小区监控摄像头") >= 0);
+            list->tableView()->selectRowAtIndexPath({0, rowOf(list->tableView(), "采购小区监控摄像头")});
+            auto* detail = qobject_cast<ApproveDetailViewController*>(t.nav()->topViewController());
+            QVERIFY(detail);
+            QTRY_VERIFY(idle() && detail->tableView()->numberOfRowsInSection(0) == 1);
+            QCOMPARE(detail->headView()->nameLabel()->text(), QStringLiteral("赵师傅"));
+
+            detail->inputView()->textField()->setText("请补充三家报价单");
+            detail->inputView()->send();
+            QTRY_VERIFY(idle() && detail->tableView()->numberOfSections() == 2);
+
+            QTest::mouseClick(nodeCell(detail, 0)->refureBtn(), Qt::LeftButton);
+            QVERIFY(t.pressAlertButton("确定"));
+            QTRY_COMPARE(detail->headView()->statusLabel()->text(), QStringLiteral("审批不通过"));
+            QTRY_VERIFY(idle());
+            QVERIFY(nodeCell(detail, 0)->refureBtn()->isHidden());
+            QVERIFY(nodeCell(detail, 0)->userNamesLabel()->text().contains(QStringLiteral("(拒绝)")));
+            t.shot("office_demo_refused");
+
+            // Back on the list, the refused approval has left "未处理" and shows under "已处理".
+            t.nav()->pop(false);
+            QTRY_VERIFY(idle() && rowOf(list->tableView(), "采购小区监控摄像头") < 0);
+            list->typeItemView()->setSelectIndex(1);
+            QTRY_VERIFY(idle() && rowTexts(list->tableView()).contains("采购小区监控摄像头|审批不通过"));
+        }
+
+        // The worker finds it refused with the message, and agrees to the manager's leave at both nodes.
+        signInAs("13900000001");
+        {
+            ScreenTest t;
+            auto* mine = new MyApproveListViewController;
+            t.push(mine);
+            QTRY_VERIFY(idle() && rowTexts(mine->tableView()).contains("采购小区监控摄像头|审批不通过"));
+            mine->tableView()->selectRowAtIndexPath({0, rowOf(mine->tableView(), "采购小区监控摄像头")});
+            auto* myDetail = qobject_cast<MyApproveDetailViewController*>(t.nav()->topViewController());
+            QVERIFY(myDetail);
+            QTRY_VERIFY(idle() && myDetail->tableView()->numberOfSections() == 2);
+            QVERIFY(myDetail->replysArray().last().toObject().value("AuditMes").toString() == "请补充三家报价单");
+            t.nav()->pop(false);
+
+            auto* list = new ApproveListViewController;
+            t.push(list);
+            QTRY_VERIFY(idle() && rowOf(list->tableView(), "年假三天") >= 0);
+            list->tableView()->selectRowAtIndexPath({0, rowOf(list->tableView(), "年假三天")});
+            auto* detail = qobject_cast<ApproveDetailViewController*>(t.nav()->topViewController());
+            QTRY_VERIFY(idle() && detail->tableView()->numberOfRowsInSection(0) == 2);
+            for (int node = 0; node < 2; ++node) {
+                QTRY_VERIFY(!nodeCell(detail, node)->agreeBtn()->isHidden());
+                QTest::mouseClick(nodeCell(detail, node)->agreeBtn(), Qt::LeftButton);
+                QVERIFY(t.pressAlertButton("确定"));
+                QTRY_VERIFY(idle() && nodeCell(detail, node)->agreeBtn()->isHidden());
+            }
+            QTRY_COMPARE(detail->headView()->statusLabel()->text(), QStringLiteral("审批通过"));
+        }
+
+        // The manager sees the leave approved.
+        signInAs("13900000003");
+        {
+            ScreenTest t;
+            auto* mine = new MyApproveListViewController;
+            t.push(mine);
+            QTRY_VERIFY(idle() && rowTexts(mine->tableView()).contains("年假三天|审批通过"));
+        }
+    }
+};
+
+QTEST_MAIN(TestDemoApprovals)
+#include "tst_demoapprovals.moc"
