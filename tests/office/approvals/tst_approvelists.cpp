@@ -1,3 +1,4 @@
+#include "office/approvals/AddApproveViewController.h"
 #include "office/approvals/ApproveDetailViewController.h"
 #include "office/approvals/ApproveListViewController.h"
 #include "office/approvals/MyApproveDetailViewController.h"
@@ -113,6 +114,9 @@ private slots:
                  QStringLiteral("3"));
         QTRY_COMPARE(rowTexts(list->tableView()), QStringList{"会议茶歇|审批不通过"});
         s.t.shot("office_my_approve_list");
+        QCOMPARE(list->rightButton()->text(), QStringLiteral("发起审批"));
+        QTest::mouseClick(list->rightButton(), Qt::LeftButton);
+        QVERIFY(qobject_cast<AddApproveViewController*>(s.t.nav()->topViewController()));
     }
 
     // Reply shapes and failures, on both screens.
@@ -206,7 +210,7 @@ private slots:
 
         const int before = s.server.requestCount(kListPath);
         s.server.releaseHung();
-        s.t.nav()->pop(false);
+        detail->back();
         QVERIFY(s.server.waitForRequestsTo(kListPath, before + 1));
         QCOMPARE(s.server.lastRequestTo(kListPath).json.value("AlreadyWork").toString(),
                  mine ? QStringLiteral("3") : QStringLiteral("1"));

@@ -1,4 +1,8 @@
+#include "office/approvals/AddApproveViewController.h"
 #include "office/approvals/ApproveDetailCell.h"
+#include "office/approvals/FlowViewController.h"
+#include "platform/PhotoPicker.h"
+#include "platform/PhotoPickerTestSource.h"
 #include "office/approvals/ApproveDetailHeadView.h"
 #include "office/approvals/ApproveDetailViewController.h"
 #include "office/approvals/ApproveListViewController.h"
@@ -84,6 +88,49 @@ private slots:
 
     void refusalThenApprovalAcrossTwoAccounts()
     {
+        // The worker starts an approval with a photo; it waits for the manager.
+        signInAs("13900000001");
+        {
+            PhotoPickerTestSource photos;
+            PhotoPicker::setTestSource(&photos);
+            ScreenTest t;
+            auto* mine = new MyApproveListViewController;
+            t.push(mine);
+            QTRY_VERIFY(idle() && !rowTexts(mine->tableView()).isEmpty());
+            QTest::mouseClick(mine->rightButton(), Qt::LeftButton);
+            auto* form = qobject_cast<AddApproveViewController*>(t.nav()->topViewController());
+            QVERIFY(form);
+            QTest::mouseClick(form->typeButton(), Qt::LeftButton);
+            auto* picker = qobject_cast<FlowViewController*>(t.nav()->topViewController());
+            QVERIFY(picker);
+            QTRY_VERIFY(idle() && picker->tableView()->numberOfRowsInSection(0) == 3);
+            picker->tableView()->selectRowAtIndexPath({0, 0});
+            QTRY_COMPARE(t.nav()->topViewController(), form);
+            QImage shot(160, 120, QImage::Format_RGB32);
+            shot.fill(Qt::darkCyan);
+            photos.setAlbumImages({shot});
+            QTest::mouseClick(form->photoGrid()->addButton(), Qt::LeftButton);
+            QVERIFY(t.pressAlertButton("从手机选择"));
+            QTRY_COMPARE(form->photoGrid()->count(), 1);
+            form->textField()->setText("更换消防栓");
+            form->submitAction();
+            QTRY_COMPARE(t.nav()->topViewController(), mine);
+            QTRY_VERIFY(idle() && rowTexts(mine->tableView()).contains("更换消防栓|审批中"));
+            PhotoPicker::setTestSource(nullptr);
+        }
+        signInAs("13900000003");
+        {
+            ScreenTest t;
+            auto* list = new ApproveListViewController;
+            t.push(list);
+            QTRY_VERIFY(idle() && rowOf(list->tableView(), "更换消防栓") >= 0);
+            list->tableView()->selectRowAtIndexPath({0, rowOf(list->tableView(), "更换消防栓")});
+            auto* detail = qobject_cast<ApproveDetailViewController*>(t.nav()->topViewController());
+            QTRY_VERIFY(idle() && detail->tableView()->numberOfRowsInSection(0) == 1);
+            QCOMPARE(detail->headView()->imageArray().size(), 1);
+            QVERIFY(!nodeCell(detail, 0)->agreeBtn()->isHidden());
+        }
+
         // The manager refuses the worker's purchase with a message.
         signInAs("13900000003");
         {
