@@ -2,6 +2,7 @@
 #include "office/approvals/ApproveDetailCell.h"
 #include "office/approvals/ApproveDetailHeadView.h"
 #include "office/approvals/ApproveDetailViewController.h"
+#include "office/approvals/ModifyApproveViewController.h"
 #include "office/approvals/MyApproveDetailViewController.h"
 #include "platform/Alert.h"
 #include "tests/office/approvals/ApprovalStage.h"
@@ -163,6 +164,34 @@ private slots:
         QVERIFY(nodeCell(screen, 1)->agreeBtn()->isHidden());
         QCOMPARE(screen->heightForRowAtIndexPath(screen->tableView(), {1, 0}), 74.0);
         s.t.shot("office_approve_detail_applicant");
+
+        // A refused approval offers "重新发起", which opens the resubmission with this detail.
+        QVERIFY(screen->rightButton());
+        QCOMPARE(screen->rightButton()->text(), QStringLiteral("重新发起"));
+        QTest::mouseClick(screen->rightButton(), Qt::LeftButton);
+        auto* form = qobject_cast<ModifyApproveViewController*>(s.t.nav()->topViewController());
+        QVERIFY(form);
+        QCOMPARE(form->infoDic().value("AuditID").toInt(), 101);
+        QCOMPARE(form->infoDic().value("CanOperate").toInt(), 0);
+    }
+
+    void resubmissionOnlyWhenRefused_data()
+    {
+        QTest::addColumn<int>("state");
+        QTest::addColumn<bool>("offered");
+        QTest::newRow("under way") << 1 << false;
+        QTest::newRow("approved") << 2 << false;
+        QTest::newRow("refused") << 3 << true;
+        QTest::newRow("unknown") << 0 << false;
+    }
+    void resubmissionOnlyWhenRefused()
+    {
+        QFETCH(int, state);
+        QFETCH(bool, offered);
+        Stage s;
+        auto* screen = s.open<MyApproveDetailViewController>(detail(0, 1, state));
+        QTRY_COMPARE(screen->tableView()->numberOfRowsInSection(0), 2);
+        QCOMPARE(screen->rightButton() != nullptr, offered);
     }
 
     void messagesAddASectionAndSendThroughTheBar()

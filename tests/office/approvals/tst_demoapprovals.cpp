@@ -1,6 +1,8 @@
 #include "office/approvals/AddApproveViewController.h"
 #include "office/approvals/ApproveDetailCell.h"
+#include "Common/views/ImageDetailViewController.h"
 #include "office/approvals/FlowViewController.h"
+#include "office/approvals/ModifyApproveViewController.h"
 #include "platform/PhotoPicker.h"
 #include "platform/PhotoPickerTestSource.h"
 #include "office/approvals/ApproveDetailHeadView.h"
@@ -88,6 +90,7 @@ private slots:
 
     void refusalThenApprovalAcrossTwoAccounts()
     {
+        int firstPicId = 0;
         // The worker starts an approval with a photo; it waits for the manager.
         signInAs("13900000001");
         {
@@ -131,14 +134,15 @@ private slots:
             QVERIFY(!nodeCell(detail, 0)->agreeBtn()->isHidden());
         }
 
-        // The manager refuses the worker's purchase with a message.
+        // The manager refuses the worker's purchase with a message; the worker resubmits it with its photo
+        // replaced, and the manager agrees.
         signInAs("13900000003");
         {
             ScreenTest t;
             auto* list = new ApproveListViewController;
             t.push(list);
-            QTRY_VERIFY(idle() && rowOf(list->tableView(), "采购小区监控摄像头") >= 0);
-            list->tableView()->selectRowAtIndexPath({0, rowOf(list->tableView(), "采购小区监控摄像头")});
+            QTRY_VERIFY(idle() && rowOf(list->tableView(), "更换消防栓") >= 0);
+            list->tableView()->selectRowAtIndexPath({0, rowOf(list->tableView(), "更换消防栓")});
             auto* detail = qobject_cast<ApproveDetailViewController*>(t.nav()->topViewController());
             QVERIFY(detail);
             QTRY_VERIFY(idle() && detail->tableView()->numberOfRowsInSection(0) == 1);
@@ -158,9 +162,9 @@ private slots:
 
             // Back on the list, the refused approval has left "未处理" and shows under "已处理".
             t.nav()->pop(false);
-            QTRY_VERIFY(idle() && rowOf(list->tableView(), "采购小区监控摄像头") < 0);
+            QTRY_VERIFY(idle() && rowOf(list->tableView(), "更换消防栓") < 0);
             list->typeItemView()->setSelectIndex(1);
-            QTRY_VERIFY(idle() && rowTexts(list->tableView()).contains("采购小区监控摄像头|审批不通过"));
+            QTRY_VERIFY(idle() && rowTexts(list->tableView()).contains("更换消防栓|审批不通过"));
         }
 
         // The worker finds it refused with the message, and agrees to the manager's leave at both nodes.
@@ -169,13 +173,37 @@ private slots:
             ScreenTest t;
             auto* mine = new MyApproveListViewController;
             t.push(mine);
-            QTRY_VERIFY(idle() && rowTexts(mine->tableView()).contains("采购小区监控摄像头|审批不通过"));
-            mine->tableView()->selectRowAtIndexPath({0, rowOf(mine->tableView(), "采购小区监控摄像头")});
+            QTRY_VERIFY(idle() && rowTexts(mine->tableView()).contains("更换消防栓|审批不通过"));
+            mine->tableView()->selectRowAtIndexPath({0, rowOf(mine->tableView(), "更换消防栓")});
             auto* myDetail = qobject_cast<MyApproveDetailViewController*>(t.nav()->topViewController());
             QVERIFY(myDetail);
             QTRY_VERIFY(idle() && myDetail->tableView()->numberOfSections() == 2);
             QVERIFY(myDetail->replysArray().last().toObject().value("AuditMes").toString() == "请补充三家报价单");
-            t.nav()->pop(false);
+            QVERIFY(myDetail->rightButton());
+            QTest::mouseClick(myDetail->rightButton(), Qt::LeftButton);
+            auto* form = qobject_cast<ModifyApproveViewController*>(t.nav()->topViewController());
+            QVERIFY(form);
+            QTRY_COMPARE(form->photoGrid()->count(), 1);
+            firstPicId = form->photoGrid()->infoAt(0).value("PicID").toInt();
+            QVERIFY(firstPicId > 0);
+            PhotoPickerTestSource photos;
+            PhotoPicker::setTestSource(&photos);
+            form->photoGrid()->goToDetail(0);
+            auto* viewer = qobject_cast<ImageDetailViewController*>(t.nav()->topViewController());
+            QVERIFY(viewer);
+            viewer->deleteAction();
+            QTRY_COMPARE(t.nav()->topViewController(), form);
+            QImage shot(160, 120, QImage::Format_RGB32);
+            shot.fill(Qt::darkYellow);
+            photos.setAlbumImages({shot});
+            QTest::mouseClick(form->photoGrid()->addButton(), Qt::LeftButton);
+            QVERIFY(t.pressAlertButton("从手机选择"));
+            QTRY_COMPARE(form->photoGrid()->count(), 1);
+            form->textView()->setPlainText("已附三家报价单");
+            form->submitAction();
+            QTRY_COMPARE(t.nav()->topViewController(), mine);
+            QTRY_VERIFY(idle() && rowTexts(mine->tableView()).contains("更换消防栓|审批中"));
+            PhotoPicker::setTestSource(nullptr);
 
             auto* list = new ApproveListViewController;
             t.push(list);
@@ -192,13 +220,26 @@ private slots:
             QTRY_COMPARE(detail->headView()->statusLabel()->text(), QStringLiteral("审批通过"));
         }
 
-        // The manager sees the leave approved.
+        // The manager sees the leave approved, and agrees to the resubmitted approval with its new photo.
         signInAs("13900000003");
         {
             ScreenTest t;
             auto* mine = new MyApproveListViewController;
             t.push(mine);
             QTRY_VERIFY(idle() && rowTexts(mine->tableView()).contains("年假三天|审批通过"));
+            auto* list = new ApproveListViewController;
+            t.push(list);
+            QTRY_VERIFY(idle() && rowOf(list->tableView(), "更换消防栓") >= 0);
+            list->tableView()->selectRowAtIndexPath({0, rowOf(list->tableView(), "更换消防栓")});
+            auto* detail = qobject_cast<ApproveDetailViewController*>(t.nav()->topViewController());
+            QTRY_VERIFY(idle() && detail->tableView()->numberOfRowsInSection(0) == 1);
+            QCOMPARE(detail->headView()->descLabel()->text(), QStringLiteral("已附三家报价单"));
+            QCOMPARE(detail->headView()->imageArray().size(), 1);
+            QVERIFY(detail->headView()->dataInfo().value("PicList").toArray().first().toObject().value("PicID").toInt() != firstPicId);
+            QTest::mouseClick(nodeCell(detail, 0)->agreeBtn(), Qt::LeftButton);
+            QVERIFY(t.pressAlertButton("确定"));
+            QTRY_COMPARE(detail->headView()->statusLabel()->text(), QStringLiteral("审批通过"));
+            QTRY_VERIFY(idle());
         }
     }
 };
