@@ -1,5 +1,6 @@
 #include "app/accounts/AccountScreens.h"
 #include "app/home/HomeScreens.h"
+#include "app/home/ServiceRequestScreens.h"
 #include "app/home/TileScreens.h"
 #include "app/start/AppDelegate.h"
 #include "app/start/ViewController.h"
@@ -20,6 +21,7 @@ int main(int argc, char* argv[])
     BuildSettings::applyEnvironmentOverrides();
     HomeScreens::registerAppHomes();
     AccountScreens::registerScreens();
+    ServiceRequestScreens::registerScreens();
     TileScreens::registerScreen(QStringLiteral("ApproveListViewController"),
                                 [](const QVariantMap&) -> Screen* { return new ApproveListViewController; });
     TileScreens::registerScreen(QStringLiteral("MyApproveListViewController"),
