@@ -51,7 +51,8 @@ QString approverSuffix(const QJsonValue& userApprovalState)
 ApproverText approverText(const QJsonObject& node)
 {
     ApproverText result;
-    const QJsonArray approvers = arrayOf(node.value(QStringLiteral("FlowNodeUserIDs"))).value_or(QJsonArray());
+    const QJsonArray approvers =
+        arrayOf(node.value(QStringLiteral("FlowNodeUserIDs"))).value_or(QJsonArray());
     for (qsizetype i = 0; i < approvers.size(); ++i) {
         const QJsonObject approver = objectOf(approvers.at(i)).value_or(QJsonObject());
         if (i > 0)
@@ -82,7 +83,8 @@ bool mayDecide(qint64 canOperate, qint64 nowNodeId, const QJsonObject& node, con
 {
     if (canOperate == 0 || nowNodeId != intOf(node.value(QStringLiteral("FLOWNodeID"))))
         return false;
-    const QJsonArray approvers = arrayOf(node.value(QStringLiteral("FlowNodeUserIDs"))).value_or(QJsonArray());
+    const QJsonArray approvers =
+        arrayOf(node.value(QStringLiteral("FlowNodeUserIDs"))).value_or(QJsonArray());
     for (const QJsonValue& value : approvers) {
         if (isSameId(objectOf(value).value_or(QJsonObject()).value(QStringLiteral("UserID")), workerId))
             return true;

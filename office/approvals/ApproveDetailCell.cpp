@@ -38,8 +38,7 @@ QPushButton* makeButton(QWidget* parent, const QString& title, const QString& co
 } // namespace
 
 ApproveDetailCell::ApproveDetailCell(const QString& reuseIdentifier, QWidget* parent)
-    : TableViewCell(Style::Default, reuseIdentifier, parent),
-      m_nodeNameLabel(new QLabel(contentView())),
+    : TableViewCell(Style::Default, reuseIdentifier, parent), m_nodeNameLabel(new QLabel(contentView())),
       m_userNamesLabel(new QLabel(contentView())),
       m_agreeBtn(makeButton(contentView(), QStringLiteral("同意"), QStringLiteral("#1a9c3c"), 1)),
       m_refureBtn(makeButton(contentView(), QStringLiteral("拒绝"), QStringLiteral("#e02020"), 2))
@@ -67,7 +66,7 @@ void ApproveDetailCell::updateWithInfo(const QJsonObject& node)
     m_nodeNameLabel->setText(textOf(node.value(QStringLiteral("FLOWNodeName"))));
     const ApprovalCodes::ApproverText approvers = ApprovalCodes::approverText(node);
     const bool mayDecide = ApprovalCodes::mayDecide(m_canOperate, m_nowNodeId, node,
-                                                   ModelsManager::sharedInstance()->workerInfo().workerId);
+                                                    ModelsManager::sharedInstance()->workerInfo().workerId);
     // Measured on the plain text the label shows, before it becomes rich text.
     m_userNamesLabel->setTextFormat(Qt::PlainText);
     m_userNamesLabel->setText(approvers.text);
@@ -121,9 +120,8 @@ int ApproveDetailCell::heightForNode(const QJsonObject& node, int listWidth, boo
 {
     // The text shown, suffixes included, so the last line of a long list of approvers is never cut.
     const QString shown = ApprovalCodes::approverText(node).text;
-    const int textHeight =
-        FunctionManager::heightForStr(shown, namesFont(), QTextOption::WrapAtWordBoundaryOrAnywhere,
-                                      qMax(1, listWidth - kNamesInset));
+    const int textHeight = FunctionManager::heightForStr(
+        shown, namesFont(), QTextOption::WrapAtWordBoundaryOrAnywhere, qMax(1, listWidth - kNamesInset));
     const int base = int(std::floor(qMin(textHeight, 999) + 38.0));
     return mayDecide ? base + 49 : qMax(base + 8, 67);
 }

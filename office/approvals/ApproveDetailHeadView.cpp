@@ -1,9 +1,9 @@
 #include "office/approvals/ApproveDetailHeadView.h"
 
 #include "Common/FunctionManager.h"
-#include "Common/views/UIView+Ext.h"
 #include "Common/net/JsonReading.h"
 #include "Common/views/ImageDetailViewController.h"
+#include "Common/views/UIView+Ext.h"
 #include "office/approvals/ApprovalCodes.h"
 #include "platform/ImageLoader.h"
 #include "platform/NavigationController.h"
@@ -29,13 +29,11 @@ QLabel* makeLabel(QWidget* parent, int pixelSize, const QString& color, bool bol
 } // namespace
 
 ApproveDetailHeadView::ApproveDetailHeadView(QWidget* parent)
-    : QWidget(parent),
-      m_imageView(new QLabel(this)),
+    : QWidget(parent), m_imageView(new QLabel(this)),
       m_typeLabel(makeLabel(this, 16, QStringLiteral("#333333"), true)),
       m_titleLabel(makeLabel(this, 15, QStringLiteral("#333333"))),
       m_nameLabel(makeLabel(this, 14, QStringLiteral("#666666"))),
-      m_phoneLabel(makeLabel(this, 14, QStringLiteral("#2a7ae2"))),
-      m_callButton(new QPushButton(this)),
+      m_phoneLabel(makeLabel(this, 14, QStringLiteral("#2a7ae2"))), m_callButton(new QPushButton(this)),
       m_statusLabel(makeLabel(this, 15, QStringLiteral("black"))),
       m_descLabel(makeLabel(this, 14, QStringLiteral("#333333")))
 {
@@ -107,7 +105,8 @@ void ApproveDetailHeadView::updateWithInfo(const QJsonObject& info)
             button->setFlat(true);
             button->setStyleSheet(QStringLiteral("QPushButton { background: gray; border: none; }"));
             // A path that would lead off the server gives no address: the placeholder stays.
-            const QString address = FunctionManager::fullPathWithUrl(textOf(pic.value(QStringLiteral("Pic"))));
+            const QString address =
+                FunctionManager::fullPathWithUrl(textOf(pic.value(QStringLiteral("Pic"))));
             ImageLoader::shared().setImage(button, QUrl(address), QStringLiteral("defaultImg"));
             connect(button, &QPushButton::clicked, this, [this, button] { goToDetail(button); });
             m_imageArray.append(button);

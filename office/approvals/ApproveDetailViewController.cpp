@@ -327,9 +327,10 @@ qreal ApproveDetailViewController::heightForRowAtIndexPath(TableView* tableView,
                                               .value_or(QJsonArray())
                                               .at(indexPath.row))
                                      .value_or(QJsonObject());
-        const bool mayDecide = ApprovalCodes::mayDecide(intOf(m_dataInfo.value(QStringLiteral("CanOperate"))),
-                                                       intOf(m_dataInfo.value(QStringLiteral("NowFLOWNodeID"))),
-                                                       node, ModelsManager::sharedInstance()->workerInfo().workerId);
+        const bool mayDecide =
+            ApprovalCodes::mayDecide(intOf(m_dataInfo.value(QStringLiteral("CanOperate"))),
+                                     intOf(m_dataInfo.value(QStringLiteral("NowFLOWNodeID"))), node,
+                                     ModelsManager::sharedInstance()->workerInfo().workerId);
         return ApproveDetailCell::heightForNode(node, ::width(this), mayDecide);
     }
     return heightForMessage(objectOf(m_replysArray.at(indexPath.row)).value_or(QJsonObject()),

@@ -7,8 +7,8 @@
 #include <QJsonObject>
 #include <QPointer>
 
-#include "office/approvals/ApproveDetailHeadView.h"
 #include "Common/views/InputView.h"
+#include "office/approvals/ApproveDetailHeadView.h"
 
 // "审批详情" as an approver sees it: what was applied for, the nodes of the flow with their approvers, where
 // the approver whose turn it is agrees or rejects, and the messages about the approval with a reply bar.

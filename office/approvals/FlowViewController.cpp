@@ -81,10 +81,11 @@ void FlowViewController::viewDidLoad()
 
 void FlowViewController::requestData()
 {
-    NetDataManager::sharedInstance()->fetchFlowListWithCallBack([self = QPointer(this)](const QJsonObject& reply) {
-        if (self)
-            self->requestDataBack(reply);
-    });
+    NetDataManager::sharedInstance()->fetchFlowListWithCallBack(
+        [self = QPointer(this)](const QJsonObject& reply) {
+            if (self)
+                self->requestDataBack(reply);
+        });
 }
 
 void FlowViewController::requestDataBack(const QJsonObject& reply)

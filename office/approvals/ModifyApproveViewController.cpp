@@ -10,7 +10,9 @@
 
 #include <QUrl>
 
-ModifyApproveViewController::ModifyApproveViewController(QWidget* parent) : AddApproveViewController(parent) {}
+ModifyApproveViewController::ModifyApproveViewController(QWidget* parent) : AddApproveViewController(parent)
+{
+}
 
 void ModifyApproveViewController::viewDidLoad()
 {
@@ -22,8 +24,10 @@ void ModifyApproveViewController::viewDidLoad()
     m_textField->setStyleSheet(QStringLiteral("color: #555555;"));
     m_textField->setText(textOf(m_infoDic.value(QStringLiteral("AuditName"))));
     m_textView->setPlainText(textOf(m_infoDic.value(QStringLiteral("AuditDes"))));
-    m_typeButton->setText(QStringLiteral("审批类型：%1").arg(textOf(m_infoDic.value(QStringLiteral("FLOWName")))));
-    m_typeButton->setStyleSheet(m_typeButton->styleSheet() + QStringLiteral(" QPushButton { color: #555555; }"));
+    m_typeButton->setText(
+        QStringLiteral("审批类型：%1").arg(textOf(m_infoDic.value(QStringLiteral("FLOWName")))));
+    m_typeButton->setStyleSheet(m_typeButton->styleSheet() +
+                                QStringLiteral(" QPushButton { color: #555555; }"));
     m_typeButton->setEnabled(false);
     m_flowDic = QJsonObject{{QStringLiteral("FLOWName"), m_infoDic.value(QStringLiteral("FLOWName"))}};
 
@@ -31,8 +35,8 @@ void ModifyApproveViewController::viewDidLoad()
     for (const QJsonValue& value : pics) {
         const QJsonObject pic = objectOf(value).value_or(QJsonObject());
         // A path that would leave the server gives no address: the placeholder shows.
-        m_grid->addRemotePhoto(QUrl(FunctionManager::fullPathWithUrl(textOf(pic.value(QStringLiteral("Pic"))))),
-                               pic);
+        m_grid->addRemotePhoto(
+            QUrl(FunctionManager::fullPathWithUrl(textOf(pic.value(QStringLiteral("Pic"))))), pic);
     }
     connect(m_grid, &PhotoGrid::photoDeleted, this, [this](int, const QJsonObject& info) {
         if (!info.isEmpty())
@@ -66,12 +70,12 @@ void ModifyApproveViewController::submitAction()
         sendPhotoChange();
         return;
     }
-    NetDataManager::sharedInstance()->resetApproveWithId(
-        intOf(m_infoDic.value(QStringLiteral("AuditID"))), m_textView->toPlainText(),
-        [self = QPointer(this)](const QJsonObject& reply) {
-            if (self)
-                self->submitBack(reply);
-        });
+    NetDataManager::sharedInstance()->resetApproveWithId(intOf(m_infoDic.value(QStringLiteral("AuditID"))),
+                                                         m_textView->toPlainText(),
+                                                         [self = QPointer(this)](const QJsonObject& reply) {
+                                                             if (self)
+                                                                 self->submitBack(reply);
+                                                         });
 }
 
 void ModifyApproveViewController::submitBack(const QJsonObject& reply)
@@ -95,12 +99,12 @@ void ModifyApproveViewController::sendPhotoChange()
     for (const QJsonValue& value : std::as_const(m_deleteImageArray))
         ids << QString::number(intOf(value.toObject().value(QStringLiteral("PicID"))));
     ProgressHud::showBlocking(QStringLiteral("请稍候..."));
-    NetDataManager::sharedInstance()->modifyApproveWithId(
-        intOf(m_infoDic.value(QStringLiteral("AuditID"))), ids.join(QLatin1Char('#')), m_grid->photos(),
-        [self = QPointer(this)](const QJsonObject& reply) {
-            if (self)
-                self->modifyImageBack(reply);
-        });
+    NetDataManager::sharedInstance()->modifyApproveWithId(intOf(m_infoDic.value(QStringLiteral("AuditID"))),
+                                                          ids.join(QLatin1Char('#')), m_grid->photos(),
+                                                          [self = QPointer(this)](const QJsonObject& reply) {
+                                                              if (self)
+                                                                  self->modifyImageBack(reply);
+                                                          });
 }
 
 void ModifyApproveViewController::modifyImageBack(const QJsonObject& reply)

@@ -5,9 +5,8 @@
 #include <QPointer>
 #include <QPushButton>
 
-
-// "我的审批": the approvals the signed-in staff member started. A row opens the applicant's detail; "发起审批"
-// opens the form for a new approval.
+// "我的审批": the approvals the signed-in staff member started. A row opens the applicant's detail;
+// "发起审批" opens the form for a new approval.
 class MyApproveListViewController : public ApproveListScreen
 {
     Q_OBJECT
@@ -16,7 +15,6 @@ public:
 
     QPushButton* rightButton() const { return m_rightButton; }
     void rightBtnCallback();
-
 
 protected:
     void viewDidLoad() override;

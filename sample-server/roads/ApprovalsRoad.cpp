@@ -46,9 +46,13 @@ QString staffField(const SampleContext& context, const QString& account, const Q
 ApprovalsRoad::ApprovalsRoad()
 {
     m_flows = {
-        {1, QStringLiteral("费用报销"), QStringLiteral("报销日常办公与维修材料费用，由部门负责人审批。"),
+        {1,
+         QStringLiteral("费用报销"),
+         QStringLiteral("报销日常办公与维修材料费用，由部门负责人审批。"),
          {{11, QStringLiteral("部门审批"), {}}}},
-        {2, QStringLiteral("请假申请"), QStringLiteral("员工请假，先由部门负责人审批，再由物业经理审批。"),
+        {2,
+         QStringLiteral("请假申请"),
+         QStringLiteral("员工请假，先由部门负责人审批，再由物业经理审批。"),
          {{21, QStringLiteral("部门审批"), {}}, {22, QStringLiteral("经理审批"), {}}}},
         {3, QStringLiteral("采购申请"), QString(), {{31, QStringLiteral("采购审批"), {}}}},
     };
@@ -76,7 +80,8 @@ ApprovalsRoad::ApprovalsRoad()
     approved.state = 2;
     approved.pics = {{m_nextPic++, QStringLiteral("upload/approval/receipt-1.jpg")}};
     approved.handledBy = {kManager};
-    approved.messages = {{kManager, QStringLiteral("2026-12-05 16:40"), QStringLiteral("发票已核对，同意报销。")}};
+    approved.messages = {
+        {kManager, QStringLiteral("2026-12-05 16:40"), QStringLiteral("发票已核对，同意报销。")}};
     Approval refused;
     refused.flowId = 1;
     refused.title = QStringLiteral("会议茶歇费用");
@@ -85,7 +90,8 @@ ApprovalsRoad::ApprovalsRoad()
     refused.createTime = QStringLiteral("2026-12-08 11:20");
     refused.state = 3;
     refused.handledBy = {kManager};
-    refused.messages = {{kManager, QStringLiteral("2026-12-08 15:05"), QStringLiteral("请补上发票照片后重新发起。")}};
+    refused.messages = {
+        {kManager, QStringLiteral("2026-12-08 15:05"), QStringLiteral("请补上发票照片后重新发起。")}};
 
     for (Approval* a : {&waiting, &leave, &approved, &refused}) {
         a->id = m_nextApproval++;
@@ -156,9 +162,10 @@ QJsonObject ApprovalsRoad::detail(const Approval& approval, const QString& accou
             int state = approval.decisions.value(i).value(approver, -1);
             if (state < 0 && approval.state == 1 && i == approval.nodeIndex)
                 state = 0;
-            approvers.append(QJsonObject{{QStringLiteral("UserID"), approver},
-                                         {QStringLiteral("UserName"), staffField(context, approver, "UserName")},
-                                         {QStringLiteral("UserApprovalState"), state}});
+            approvers.append(
+                QJsonObject{{QStringLiteral("UserID"), approver},
+                            {QStringLiteral("UserName"), staffField(context, approver, "UserName")},
+                            {QStringLiteral("UserApprovalState"), state}});
         }
         nodeList.append(QJsonObject{{QStringLiteral("FLOWNodeID"), nodes.at(i).id},
                                     {QStringLiteral("FLOWNodeName"), nodes.at(i).name},
@@ -181,7 +188,8 @@ QJsonObject ApprovalsRoad::detail(const Approval& approval, const QString& accou
 
 std::optional<FixtureReply> ApprovalsRoad::reply(const FixtureRequest& request, SampleContext& context)
 {
-    static const QStringList paths{kList, kDecide, kAdd, kRestart, kFlows, kDetail, kMessage, kMessages, kPhotos};
+    static const QStringList paths{kList,   kDecide,  kAdd,      kRestart, kFlows,
+                                   kDetail, kMessage, kMessages, kPhotos};
     if (!paths.contains(request.path))
         return std::nullopt;
     const QJsonObject fields = SampleContext::fields(request);
@@ -210,10 +218,11 @@ std::optional<FixtureReply> ApprovalsRoad::reply(const FixtureRequest& request, 
     if (request.path == kMessages) {
         QJsonArray messages;
         for (const Message& m : approval->messages)
-            messages.append(QJsonObject{{QStringLiteral("UserPic"), QStringLiteral("upload/head/%1.jpg").arg(m.account)},
-                                        {QStringLiteral("MesUserName"), staffField(context, m.account, "UserName")},
-                                        {QStringLiteral("MesTime"), m.time},
-                                        {QStringLiteral("AuditMes"), m.text}});
+            messages.append(
+                QJsonObject{{QStringLiteral("UserPic"), QStringLiteral("upload/head/%1.jpg").arg(m.account)},
+                            {QStringLiteral("MesUserName"), staffField(context, m.account, "UserName")},
+                            {QStringLiteral("MesTime"), m.time},
+                            {QStringLiteral("AuditMes"), m.text}});
         return SampleContext::success(messages);
     }
     if (request.path == kDecide)
@@ -231,7 +240,8 @@ FixtureReply ApprovalsRoad::list(const QJsonObject& fields, const QString& accou
     QJsonArray rows;
     // Newest first.
     for (auto it = m_approvals.crbegin(); it != m_approvals.crend(); ++it) {
-        const bool shown = (kind == 2 && waitsFor(*it, account)) || (kind == 1 && it->handledBy.contains(account)) ||
+        const bool shown = (kind == 2 && waitsFor(*it, account)) ||
+                           (kind == 1 && it->handledBy.contains(account)) ||
                            (kind == 3 && it->creator == account);
         if (shown)
             rows.append(row(*it));
@@ -253,8 +263,10 @@ FixtureReply ApprovalsRoad::decide(const QJsonObject& fields, const QString& acc
     if (!approval->handledBy.contains(account))
         approval->handledBy.append(account);
     if (fields.contains(QStringLiteral("AuditMes")) && !text(fields, QStringLiteral("AuditMes")).isEmpty())
-        approval->messages.append({account, QStringLiteral("2026-12-14 %1").arg(QTime(9, 0).addSecs(60 * ++m_clock).toString("HH:mm")),
-                                   text(fields, QStringLiteral("AuditMes"))});
+        approval->messages.append(
+            {account,
+             QStringLiteral("2026-12-14 %1").arg(QTime(9, 0).addSecs(60 * ++m_clock).toString("HH:mm")),
+             text(fields, QStringLiteral("AuditMes"))});
     if (state == 2) {
         approval->state = 3;
     } else if (approval->nodeIndex + 1 < nodes.size()) {
@@ -262,7 +274,8 @@ FixtureReply ApprovalsRoad::decide(const QJsonObject& fields, const QString& acc
     } else {
         approval->state = 2;
     }
-    return SampleContext::success(QString(), state == 1 ? QStringLiteral("已同意") : QStringLiteral("已拒绝"));
+    return SampleContext::success(QString(),
+                                  state == 1 ? QStringLiteral("已同意") : QStringLiteral("已拒绝"));
 }
 
 void ApprovalsRoad::addPhotos(Approval& approval, const FixtureRequest& request)
@@ -275,7 +288,8 @@ void ApprovalsRoad::addPhotos(Approval& approval, const FixtureRequest& request)
     }
 }
 
-FixtureReply ApprovalsRoad::add(const FixtureRequest& request, const QJsonObject& fields, const QString& account)
+FixtureReply ApprovalsRoad::add(const FixtureRequest& request, const QJsonObject& fields,
+                                const QString& account)
 {
     const int flowId = number(fields, QStringLiteral("FLOWID"));
     const QString title = text(fields, QStringLiteral("AuditName"));
@@ -289,7 +303,8 @@ FixtureReply ApprovalsRoad::add(const FixtureRequest& request, const QJsonObject
     approval.title = title;
     approval.content = text(fields, QStringLiteral("AuditDes"));
     approval.creator = account;
-    approval.createTime = QStringLiteral("2026-12-14 %1").arg(QTime(9, 0).addSecs(60 * ++m_clock).toString("HH:mm"));
+    approval.createTime =
+        QStringLiteral("2026-12-14 %1").arg(QTime(9, 0).addSecs(60 * ++m_clock).toString("HH:mm"));
     approval.decisions.resize(flow(flowId)->nodes.size());
     addPhotos(approval, request);
     m_approvals.append(approval);
@@ -316,10 +331,10 @@ FixtureReply ApprovalsRoad::changePhotos(const FixtureRequest& request, const QJ
     Approval* approval = find(number(fields, QStringLiteral("AuditID")));
     if (approval->creator != account)
         return SampleContext::failure(QStringLiteral("只能修改自己的审批"));
-    const QStringList deleted = text(fields, QStringLiteral("DelPicList")).split(QLatin1Char('#'), Qt::SkipEmptyParts);
-    approval->pics.removeIf([&deleted](const QPair<int, QString>& pic) {
-        return deleted.contains(QString::number(pic.first));
-    });
+    const QStringList deleted =
+        text(fields, QStringLiteral("DelPicList")).split(QLatin1Char('#'), Qt::SkipEmptyParts);
+    approval->pics.removeIf(
+        [&deleted](const QPair<int, QString>& pic) { return deleted.contains(QString::number(pic.first)); });
     addPhotos(*approval, request);
     return SampleContext::success(QString(), QStringLiteral("修改成功"));
 }
@@ -331,6 +346,7 @@ FixtureReply ApprovalsRoad::addMessage(const QJsonObject& fields, const QString&
     if (message.isEmpty())
         return SampleContext::failure(QStringLiteral("留言内容不能为空"));
     approval->messages.append(
-        {account, QStringLiteral("2026-12-14 %1").arg(QTime(9, 0).addSecs(60 * ++m_clock).toString("HH:mm")), message});
+        {account, QStringLiteral("2026-12-14 %1").arg(QTime(9, 0).addSecs(60 * ++m_clock).toString("HH:mm")),
+         message});
     return SampleContext::success(QString(), QStringLiteral("留言成功"));
 }

@@ -46,7 +46,7 @@ private:
         QString createTime;
         int state = 1;
         int nodeIndex = 0;
-        QList<QPair<int, QString>> pics; // id, path
+        QList<QPair<int, QString>> pics;      // id, path
         QList<QHash<QString, int>> decisions; // per node: account -> 1 agreed, 2 refused
         QStringList handledBy;
         QList<Message> messages;
@@ -64,7 +64,8 @@ private:
     FixtureReply decide(const QJsonObject& fields, const QString& account);
     FixtureReply add(const FixtureRequest& request, const QJsonObject& fields, const QString& account);
     FixtureReply restart(const QJsonObject& fields, const QString& account);
-    FixtureReply changePhotos(const FixtureRequest& request, const QJsonObject& fields, const QString& account);
+    FixtureReply changePhotos(const FixtureRequest& request, const QJsonObject& fields,
+                              const QString& account);
     FixtureReply addMessage(const QJsonObject& fields, const QString& account);
 
     QList<Flow> m_flows;

@@ -39,7 +39,8 @@ struct Stage
 
     void chooseFlow(const QString& name = QStringLiteral("费用报销"))
     {
-        server.setJsonReply(kFlowsPath, ok(QJsonArray{QJsonObject{{"FLOWID", 1}, {"FLOWName", name}, {"FLOWDes", ""}}}));
+        server.setJsonReply(kFlowsPath,
+                            ok(QJsonArray{QJsonObject{{"FLOWID", 1}, {"FLOWName", name}, {"FLOWDes", ""}}}));
         QTest::mouseClick(form->typeButton(), Qt::LeftButton);
         auto* picker = qobject_cast<FlowViewController*>(t.nav()->topViewController());
         QVERIFY(picker);
@@ -93,10 +94,14 @@ private slots:
         QTest::addColumn<bool>("flow");
         QTest::addColumn<QString>("title");
         QTest::addColumn<QString>("message"); // empty: sent
-        QTest::newRow("no flow, no title") << false << "" << "请先选择审批类型";
-        QTest::newRow("no flow") << false << "标题" << "请先选择审批类型";
-        QTest::newRow("no title") << true << "" << "请先填写标题";
-        QTest::newRow("a title of blanks") << true << "   " << "";
+        QTest::newRow("no flow, no title") << false << ""
+                                           << "请先选择审批类型";
+        QTest::newRow("no flow") << false << "标题"
+                                 << "请先选择审批类型";
+        QTest::newRow("no title") << true << ""
+                                  << "请先填写标题";
+        QTest::newRow("a title of blanks") << true << "   "
+                                           << "";
     }
     void validation()
     {

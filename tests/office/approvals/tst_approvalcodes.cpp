@@ -70,15 +70,19 @@ private slots:
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("orange");
         QTest::newRow("agreed and waiting")
-            << QJsonArray{approver("1", "A", 1), approver("2", "B", 0)} << "A(同意),B(未审批)" << "(同意)";
-        QTest::newRow("refused") << QJsonArray{approver("1", "A", 2)} << "A(拒绝)" << "(拒绝)";
+            << QJsonArray{approver("1", "A", 1), approver("2", "B", 0)} << "A(同意),B(未审批)"
+            << "(同意)";
+        QTest::newRow("refused") << QJsonArray{approver("1", "A", 2)} << "A(拒绝)"
+                                 << "(拒绝)";
         QTest::newRow("not reached") << QJsonArray{approver("1", "A", -1), approver("2", "B", -1)} << "A,B"
                                      << "";
-        QTest::newRow("unknown state") << QJsonArray{approver("1", "A", 7)} << "A" << "";
+        QTest::newRow("unknown state") << QJsonArray{approver("1", "A", 7)} << "A"
+                                       << "";
         QTest::newRow("bracket in a name")
             << QJsonArray{approver("1", "王(保安)", -1), approver("2", "B", 0)} << "王(保安),B(未审批)"
             << "(未审批)";
-        QTest::newRow("no approvers") << QJsonArray{} << "" << "";
+        QTest::newRow("no approvers") << QJsonArray{} << ""
+                                      << "";
     }
     void approverText()
     {

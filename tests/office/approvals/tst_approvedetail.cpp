@@ -24,22 +24,35 @@ QJsonObject detail(int pictures = 0, int canOperate = 1, int state = 1)
 {
     QJsonArray pics;
     for (int i = 0; i < pictures; ++i)
-        pics.append(QJsonObject{{"PicID", 500 + i}, {"Pic", QStringLiteral("upload/approval/%1.jpg").arg(i)}});
+        pics.append(
+            QJsonObject{{"PicID", 500 + i}, {"Pic", QStringLiteral("upload/approval/%1.jpg").arg(i)}});
     const QJsonArray nodes{
-        QJsonObject{{"FLOWNodeID", 21}, {"FLOWNodeName", "部门审批"},
+        QJsonObject{{"FLOWNodeID", 21},
+                    {"FLOWNodeName", "部门审批"},
                     {"FlowNodeUserIDs", QJsonArray{approver("3", "孙经理", 1)}}},
-        QJsonObject{{"FLOWNodeID", 22}, {"FLOWNodeName", "经理审批"},
+        QJsonObject{{"FLOWNodeID", 22},
+                    {"FLOWNodeName", "经理审批"},
                     {"FlowNodeUserIDs", QJsonArray{approver(7, "赵师傅", 0), approver("9", "王(保安)", 0)}}},
     };
-    return {{"AuditID", 101}, {"FLOWID", 2}, {"FLOWName", "请假申请"}, {"AuditName", "年假三天"},
-            {"AuditDes", "12月21日至23日休年假，工作已交接。"}, {"AuditState", state},
-            {"CreateUserName", "孙经理"}, {"CreateUserTel", "13900000003"}, {"PicList", pics},
-            {"FLOWNodeList", nodes}, {"NowFLOWNodeID", 22}, {"CanOperate", canOperate}};
+    return {{"AuditID", 101},
+            {"FLOWID", 2},
+            {"FLOWName", "请假申请"},
+            {"AuditName", "年假三天"},
+            {"AuditDes", "12月21日至23日休年假，工作已交接。"},
+            {"AuditState", state},
+            {"CreateUserName", "孙经理"},
+            {"CreateUserTel", "13900000003"},
+            {"PicList", pics},
+            {"FLOWNodeList", nodes},
+            {"NowFLOWNodeID", 22},
+            {"CanOperate", canOperate}};
 }
 
 QJsonObject message(const QString& text)
 {
-    return {{"UserPic", "upload/head/3.jpg"}, {"MesUserName", "孙经理"}, {"MesTime", "2026-12-14 09:30"},
+    return {{"UserPic", "upload/head/3.jpg"},
+            {"MesUserName", "孙经理"},
+            {"MesTime", "2026-12-14 09:30"},
             {"AuditMes", text}};
 }
 
@@ -50,9 +63,12 @@ ApproveDetailCell* nodeCell(ApproveDetailViewController* screen, int row)
 
 struct Stage
 {
-    Stage() { t.useServer(server); server.setRecording(true); }
-    template <class Screen>
-    Screen* open(const QJsonObject& info, const QJsonArray& messages = {})
+    Stage()
+    {
+        t.useServer(server);
+        server.setRecording(true);
+    }
+    template <class Screen> Screen* open(const QJsonObject& info, const QJsonArray& messages = {})
     {
         server.setJsonReply(kDetailPath, ok(info));
         server.setJsonReply(kMessagesPath, ok(messages));
@@ -157,7 +173,8 @@ private slots:
     void applicantSeesNoDecision()
     {
         Stage s;
-        auto* screen = s.open<MyApproveDetailViewController>(detail(0, 1, 3), QJsonArray{message("请补上发票。")});
+        auto* screen =
+            s.open<MyApproveDetailViewController>(detail(0, 1, 3), QJsonArray{message("请补上发票。")});
         QTRY_COMPARE(screen->tableView()->numberOfSections(), 2);
         QTRY_COMPARE(screen->tableView()->numberOfRowsInSection(0), 2);
         QCOMPARE(screen->dataInfo().value("CanOperate").toInt(), 0);
@@ -246,8 +263,9 @@ private slots:
         QCOMPARE(rows.count(rows.first()), 4);
         QCOMPARE(rows.count(rows.last()), 1);
         const qreal gap = (head.width() - 4 * 74) / 5.0;
-        const int expected = int(head.descLabel()->geometry().bottom() + 1 + 10 - 5 +
-                                 std::floor(74 * 2 + 5 + gap * 3 + 74)) + 10;
+        const int expected =
+            int(head.descLabel()->geometry().bottom() + 1 + 10 - 5 + std::floor(74 * 2 + 5 + gap * 3 + 74)) +
+            10;
         QVERIFY2(qAbs(head.height() - expected) <= 1, qPrintable(QString::number(head.height())));
 
         head.updateWithInfo(detail(9));

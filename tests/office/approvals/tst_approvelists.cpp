@@ -17,7 +17,10 @@ using namespace ApprovalStage;
 namespace {
 QJsonObject row(int id, const QString& title, const QJsonValue& state)
 {
-    return {{"AuditID", id}, {"FLOWName", "费用报销"}, {"AuditName", title}, {"AuditState", state},
+    return {{"AuditID", id},
+            {"FLOWName", "费用报销"},
+            {"AuditName", title},
+            {"AuditState", state},
             {"CreateTime", "2026-12-10 09:12"}};
 }
 
@@ -132,16 +135,18 @@ private slots:
         for (bool mine : {false, true}) {
             const QString emptyTip = mine ? "暂无审批" : "暂无相关审批";
             const QByteArray who = mine ? "mine: " : "approver: ";
-            QTest::newRow(who + "empty list") << mine << ok(QJsonArray{}) << QStringList() << emptyTip << ""
-                                               << false;
+            QTest::newRow(who + "empty list")
+                << mine << ok(QJsonArray{}) << QStringList() << emptyTip << "" << false;
             QTest::newRow(who + "Data a text") << mine << ok("") << QStringList() << emptyTip << "" << false;
             QTest::newRow(who + "Data an object")
                 << mine << ok(QJsonObject{{"AuditID", 1}}) << QStringList() << emptyTip << "" << false;
             QTest::newRow(who + "a row not an object")
-                << mine << ok(QJsonArray{"x"}) << QStringList{"|"} << "" << "" << false;
-            QTest::newRow(who + "failure") << mine << failed("查询失败") << kept << "" << "查询失败" << false;
-            QTest::newRow(who + "expired") << mine << failed("登录超时", -2) << kept << "" << "请先登录"
-                                            << true;
+                << mine << ok(QJsonArray{"x"}) << QStringList{"|"} << ""
+                << "" << false;
+            QTest::newRow(who + "failure") << mine << failed("查询失败") << kept << ""
+                                           << "查询失败" << false;
+            QTest::newRow(who + "expired") << mine << failed("登录超时", -2) << kept << ""
+                                           << "请先登录" << true;
         }
     }
     void reply()

@@ -1,17 +1,17 @@
+#include "Common/views/ImageDetailViewController.h"
 #include "office/approvals/AddApproveViewController.h"
 #include "office/approvals/ApproveDetailCell.h"
-#include "Common/views/ImageDetailViewController.h"
-#include "office/approvals/FlowViewController.h"
-#include "office/approvals/ModifyApproveViewController.h"
-#include "platform/PhotoPicker.h"
-#include "platform/PhotoPickerTestSource.h"
 #include "office/approvals/ApproveDetailHeadView.h"
 #include "office/approvals/ApproveDetailViewController.h"
 #include "office/approvals/ApproveListViewController.h"
+#include "office/approvals/FlowViewController.h"
+#include "office/approvals/ModifyApproveViewController.h"
 #include "office/approvals/MyApproveDetailViewController.h"
 #include "office/approvals/MyApproveListCell.h"
 #include "office/approvals/MyApproveListViewController.h"
 #include "platform/BuildSettings.h"
+#include "platform/PhotoPicker.h"
+#include "platform/PhotoPickerTestSource.h"
 #include "tests/office/approvals/ApprovalStage.h"
 #include "tests/support/SampleServerProcess.h"
 
@@ -27,9 +27,9 @@ void signInAs(const QString& phone)
 {
     ModelsManager::destroyInstance();
     ApprovalStage::signInStaff(phone);
-    ModelsManager::sharedInstance()->workerInfo().session =
-        phone == QStringLiteral("13900000003") ? QStringLiteral("demo-session-staff-3")
-                                               : QStringLiteral("demo-session-staff");
+    ModelsManager::sharedInstance()->workerInfo().session = phone == QStringLiteral("13900000003")
+                                                                ? QStringLiteral("demo-session-staff-3")
+                                                                : QStringLiteral("demo-session-staff");
 }
 
 QStringList rowTexts(TableView* table)
@@ -178,7 +178,8 @@ private slots:
             auto* myDetail = qobject_cast<MyApproveDetailViewController*>(t.nav()->topViewController());
             QVERIFY(myDetail);
             QTRY_VERIFY(idle() && myDetail->tableView()->numberOfSections() == 2);
-            QVERIFY(myDetail->replysArray().last().toObject().value("AuditMes").toString() == "请补充三家报价单");
+            QVERIFY(myDetail->replysArray().last().toObject().value("AuditMes").toString() ==
+                    "请补充三家报价单");
             QVERIFY(myDetail->rightButton());
             QTest::mouseClick(myDetail->rightButton(), Qt::LeftButton);
             auto* form = qobject_cast<ModifyApproveViewController*>(t.nav()->topViewController());
@@ -235,7 +236,14 @@ private slots:
             QTRY_VERIFY(idle() && detail->tableView()->numberOfRowsInSection(0) == 1);
             QCOMPARE(detail->headView()->descLabel()->text(), QStringLiteral("已附三家报价单"));
             QCOMPARE(detail->headView()->imageArray().size(), 1);
-            QVERIFY(detail->headView()->dataInfo().value("PicList").toArray().first().toObject().value("PicID").toInt() != firstPicId);
+            QVERIFY(detail->headView()
+                        ->dataInfo()
+                        .value("PicList")
+                        .toArray()
+                        .first()
+                        .toObject()
+                        .value("PicID")
+                        .toInt() != firstPicId);
             QTest::mouseClick(nodeCell(detail, 0)->agreeBtn(), Qt::LeftButton);
             QVERIFY(t.pressAlertButton("确定"));
             QTRY_COMPARE(detail->headView()->statusLabel()->text(), QStringLiteral("审批通过"));

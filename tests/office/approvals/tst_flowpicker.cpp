@@ -60,14 +60,15 @@ private slots:
     void rowHeights()
     {
         Stage s;
-        s.server.setJsonReply(kFlowsPath, ok(QJsonArray{flow(1, "费用报销", "报销日常费用"),
-                                                        flow(3, "采购申请", "")}));
+        s.server.setJsonReply(kFlowsPath,
+                              ok(QJsonArray{flow(1, "费用报销", "报销日常费用"), flow(3, "采购申请", "")}));
         QList<QPair<QString, int>> measured;
-        FlowViewController* picker = s.open(true, [&measured](const QString& text, const QFont& font, int width) {
-            measured.append({text, width});
-            Q_UNUSED(font);
-            return text.isEmpty() ? 0.0 : 40.0;
-        });
+        FlowViewController* picker =
+            s.open(true, [&measured](const QString& text, const QFont& font, int width) {
+                measured.append({text, width});
+                Q_UNUSED(font);
+                return text.isEmpty() ? 0.0 : 40.0;
+            });
         QCOMPARE(picker->title(), QStringLiteral("选择审批类型"));
         const FixtureRequest r = ScreenTest::awaitRequest(s.server, kFlowsPath);
         QCOMPARE(r.json.value("UserID").toString(), QStringLiteral("7"));

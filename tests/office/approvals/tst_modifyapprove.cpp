@@ -22,8 +22,13 @@ QJsonObject info(const QList<int>& picIds)
     QJsonArray pics;
     for (int id : picIds)
         pics.append(QJsonObject{{"PicID", id}, {"Pic", QStringLiteral("upload/approval/%1.jpg").arg(id)}});
-    return {{"AuditID", 101}, {"FLOWID", 1}, {"FLOWName", "费用报销"}, {"AuditName", "会议茶歇费用"},
-            {"AuditDes", "茶歇 260 元"}, {"AuditState", 3}, {"PicList", pics}};
+    return {{"AuditID", 101},
+            {"FLOWID", 1},
+            {"FLOWName", "费用报销"},
+            {"AuditName", "会议茶歇费用"},
+            {"AuditDes", "茶歇 260 元"},
+            {"AuditState", 3},
+            {"PicList", pics}};
 }
 
 struct Stage
@@ -135,8 +140,10 @@ private slots:
         QTest::addColumn<QStringList>("steps"); // "del:<index>", "add"
         QTest::addColumn<QStringList>("sent");
         QTest::newRow("content only") << QStringList{} << QStringList{"45"};
-        QTest::newRow("delete 12 then 15") << QStringList{"del:0", "del:0"} << QStringList{"45", "50:12#15:0"};
-        QTest::newRow("delete 15 then 12") << QStringList{"del:1", "del:0"} << QStringList{"45", "50:15#12:0"};
+        QTest::newRow("delete 12 then 15")
+            << QStringList{"del:0", "del:0"} << QStringList{"45", "50:12#15:0"};
+        QTest::newRow("delete 15 then 12")
+            << QStringList{"del:1", "del:0"} << QStringList{"45", "50:15#12:0"};
         QTest::newRow("add one") << QStringList{"add"} << QStringList{"45", "50::1"};
         QTest::newRow("add then delete it") << QStringList{"add", "del:2"} << QStringList{"45"};
     }
