@@ -1,6 +1,7 @@
 #include "platform/ProgressHudView.h"
 
 #include "platform/InputEvents.h"
+#include "platform/SpinnerPainter.h"
 
 #include <QEvent>
 #include <QPainter>
@@ -16,8 +17,6 @@ constexpr int padding = 16;
 constexpr int iconSize = 36;
 constexpr int iconTextGap = 10;
 constexpr int minBoxSide = 100;
-constexpr int spokes = 12;
-constexpr int spinIntervalMs = 80;
 
 QFont hudFont(const QFont& base)
 {
@@ -60,9 +59,9 @@ ProgressHudView::ProgressHudView(QWidget* window) : QWidget(window)
     setAttribute(Qt::WA_TransparentForMouseEvents, true);
     setFocusPolicy(Qt::NoFocus);
     setFont(hudFont(font()));
-    m_spin.setInterval(spinIntervalMs);
+    m_spin.setInterval(SpinnerPainter::frameMs);
     connect(&m_spin, &QTimer::timeout, this, [this] {
-        m_phase = (m_phase + 1) % spokes;
+        m_phase = SpinnerPainter::nextStep(m_phase);
         update(m_box);
     });
     if (window) {
@@ -203,21 +202,7 @@ void ProgressHudView::paintEvent(QPaintEvent*)
 
 void ProgressHudView::paintSpinner(QPainter& p, const QRectF& r) const
 {
-    // Spokes fading behind the leading one, stepped by the spin timer.
-    p.save();
-    p.translate(r.center());
-    const qreal outer = r.width() / 2.0;
-    const qreal inner = outer * 0.45;
-    for (int i = 0; i < spokes; ++i) {
-        const int age = (m_phase - i + spokes) % spokes;
-        QColor color(Qt::white);
-        color.setAlphaF(1.0 - 0.8 * age / (spokes - 1));
-        p.setPen(QPen(color, 3.0, Qt::SolidLine, Qt::RoundCap));
-        const qreal angle = 2 * M_PI * i / spokes - M_PI / 2;
-        p.drawLine(QPointF(std::cos(angle) * inner, std::sin(angle) * inner),
-                   QPointF(std::cos(angle) * (outer - 1.5), std::sin(angle) * (outer - 1.5)));
-    }
-    p.restore();
+    SpinnerPainter::paint(p, r, m_phase, {Qt::white, 0.8, 3.0, 1.5});
 }
 
 void ProgressHudView::paintIcon(QPainter& p, const QRectF& r) const

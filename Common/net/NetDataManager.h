@@ -19,6 +19,9 @@
 #include <vector>
 
 class HttpChannel;
+namespace RequestKeys {
+struct Key;
+}
 
 // The client of the property-service server: one POST per action, at most 50 transfers at once (the rest
 // wait in the queue), a new request of an action cancelling one of the same action still in flight, and
@@ -271,6 +274,8 @@ private:
     // The signed-in id: the resident's userId for residents, the staff record's workerId otherwise.
     static QString signedInId();
     CallbackRequest* sendJson(int act, const QJsonObject& body, CallbackBlock callback);
+    // A JSON request whose body is the common head and the table `keys` (see RequestKeys).
+    CallbackRequest* sendKeys(int act, const QList<RequestKeys::Key>& keys, CallbackBlock callback);
     CallbackRequest* sendForm(int act, const FormFields& fields, const QList<QByteArray>& photos,
                               CallbackBlock callback);
     // A form whose photos are made into JPEG bodies at `quality` first; sent when they are ready.

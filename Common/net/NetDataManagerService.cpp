@@ -1,30 +1,15 @@
 // Request methods of service requests and work orders.
 #include "Common/net/NetDataManager.h"
 
-#include "Common/net/NetRequestValues.h"
-#include "Common/session/ModelsManager.h"
+#include "Common/net/RequestKeys.h"
+#include "Common/session/HouseInfo.h"
+#include "Common/session/UserInfo.h"
+#include "Common/session/WorkerInfo.h"
 
-using namespace NetRequestValues;
+using namespace RequestKeys;
 
 namespace {
 constexpr quint64 kResident = 10;
-
-ModelsManager* models()
-{
-    return ModelsManager::sharedInstance();
-}
-const UserInfo& resident()
-{
-    return models()->userInfo();
-}
-const WorkerInfo& staff()
-{
-    return models()->workerInfo();
-}
-QString userTypeText()
-{
-    return number(qint64(models()->userType()));
-}
 
 // The current house's numbers read 0 when there is no current house.
 qint64 currentHouseId()
@@ -37,30 +22,26 @@ qint64 currentHouseCourtId()
     const auto house = resident().currentHouse();
     return house ? house->courtId : 0;
 }
-qint64 currentHouseOrganizationId()
+
+// The filters of both request lists; each is left out when not 1 or more.
+QList<Key> serviceListKeys(const QString& userId, qint64 serviceId, qint64 state, qint64 type)
 {
-    const auto house = resident().currentHouse();
-    return house ? house->organizationId : 0;
+    return {{"UserID", userId},
+            positive("ServiceID", serviceId),
+            positive("ServiceState", state),
+            positive("ServiceType", type)};
 }
 
-void setWhenPositive(QJsonObject& body, const QString& key, qint64 value)
+// A reply of the older reply actions: the item's id under `idKey`, then "UserID", "UserName" of the
+// replying side, "UserType" and "Contents".
+QList<Key> replyKeys(const char* idKey, qint64 id, quint64 replierType, const QString& content)
 {
-    if (value >= 1)
-        body.insert(key, number(value));
-}
-
-// "UserID", "UserName" of the replying side, "UserType" and "Contents" (older reply actions).
-void setReplier(QJsonObject& body, quint64 userType, const QString& content)
-{
-    if (userType != kResident) {
-        setText(body, QStringLiteral("UserID"), staff().workerId);
-        setText(body, QStringLiteral("UserName"), staff().name);
-    } else {
-        setText(body, QStringLiteral("UserID"), resident().userId);
-        setText(body, QStringLiteral("UserName"), resident().name);
-    }
-    body.insert(QStringLiteral("UserType"), number(qint64(userType)));
-    setText(body, QStringLiteral("Contents"), content);
+    const bool byResident = replierType == kResident;
+    return {{idKey, id},
+            {"UserID", byResident ? resident().userId : staff().workerId},
+            {"UserName", byResident ? resident().name : staff().name},
+            {"UserType", qint64(replierType)},
+            {"Contents", content}};
 }
 } // namespace
 
@@ -78,16 +59,15 @@ CallbackRequest* NetDataManager::submitRepairWithContentAndServiceType(const QSt
                                                                        const QString& repairTime,
                                                                        CallbackBlock callBack)
 {
-    FormFields fields = FormFields::fromObject(createDicWithHead());
-    setText(fields, QStringLiteral("UserID"), resident().userId);
-    setText(fields, QStringLiteral("UserName"), resident().name);
-    setText(fields, QStringLiteral("UserTel"), resident().phone);
-    setText(fields, QStringLiteral("ServiceContent"), content);
-    fields.set(QStringLiteral("ServiceType"), number(serviceType));
-    fields.set(QStringLiteral("HouseID"), number(currentHouseId()));
-    fields.set(QStringLiteral("VillageID"), number(currentHouseCourtId()));
-    if (!repairTime.isEmpty())
-        fields.set(QStringLiteral("RepairTime"), repairTime);
+    FormFields fields =
+        formBody(createDicWithHead(), {{"UserID", resident().userId},
+                                       {"UserName", resident().name},
+                                       {"UserTel", resident().phone},
+                                       {"ServiceContent", content},
+                                       {"ServiceType", serviceType},
+                                       {"HouseID", currentHouseId()},
+                                       {"VillageID", currentHouseCourtId()},
+                                       when(!repairTime.isEmpty(), {"RepairTime", repairTime})});
     appendPhotoFields(fields, file);
     return sendForm(63, fields, file, 0.7, std::move(callBack));
 }
@@ -95,170 +75,131 @@ CallbackRequest* NetDataManager::submitRepairWithContentAndServiceType(const QSt
 CallbackRequest* NetDataManager::fetchServiceListWithServiceId(qint64 serviceId, qint64 state, qint64 type,
                                                                CallbackBlock callBack)
 {
-    QJsonObject body = createDicWithHead();
-    setText(body, QStringLiteral("UserID"), resident().userId);
-    setWhenPositive(body, QStringLiteral("ServiceID"), serviceId);
-    setWhenPositive(body, QStringLiteral("ServiceState"), state);
-    setWhenPositive(body, QStringLiteral("ServiceType"), type);
-    return sendJson(65, body, std::move(callBack));
+    return sendKeys(65, serviceListKeys(resident().userId, serviceId, state, type), std::move(callBack));
 }
 
 CallbackRequest* NetDataManager::fetchWYServiceListWithServiceId(qint64 serviceId, qint64 state, qint64 type,
                                                                  CallbackBlock callBack)
 {
-    QJsonObject body = createDicWithHead();
-    setText(body, QStringLiteral("UserID"), staff().workerId);
-    setWhenPositive(body, QStringLiteral("ServiceID"), serviceId);
-    setWhenPositive(body, QStringLiteral("ServiceState"), state);
-    setWhenPositive(body, QStringLiteral("ServiceType"), type);
-    return sendJson(64, body, std::move(callBack));
+    return sendKeys(64, serviceListKeys(staff().workerId, serviceId, state, type), std::move(callBack));
 }
 
 CallbackRequest* NetDataManager::fetchRepairCategoryTipNumWithCallBack(CallbackBlock callBack)
 {
-    QJsonObject body = createDicWithHead();
-    setText(body, QStringLiteral("UserID"), signedInId());
-    return sendJson(87, body, std::move(callBack));
+    return sendKeys(87, {{"UserID", signedInId()}}, std::move(callBack));
 }
 
 CallbackRequest* NetDataManager::fetchRepairDetailWithServiceId(qint64 serviceId, CallbackBlock callBack)
 {
-    QJsonObject body = createDicWithHead();
-    body.insert(QStringLiteral("UserType"), userTypeText());
-    setText(body, QStringLiteral("UserID"), signedInId());
-    body.insert(QStringLiteral("ServiceID"), number(serviceId));
-    return sendJson(73, body, std::move(callBack));
+    return sendKeys(73, {{"UserType", userType()}, {"UserID", signedInId()}, {"ServiceID", serviceId}},
+                    std::move(callBack));
 }
 
 CallbackRequest* NetDataManager::deleteRepairReportWithIds(const QString& ids, CallbackBlock callBack)
 {
-    QJsonObject body = createDicWithHead();
-    setText(body, QStringLiteral("UserID"), signedInId());
-    setText(body, QStringLiteral("DelIdList"), ids);
-    return sendJson(16, body, std::move(callBack));
+    return sendKeys(16, {{"UserID", signedInId()}, {"DelIdList", ids}}, std::move(callBack));
 }
 
 CallbackRequest* NetDataManager::deleteComplainWithIds(const QString& ids, CallbackBlock callBack)
 {
-    QJsonObject body = createDicWithHead();
-    setText(body, QStringLiteral("UserID"), signedInId());
-    setText(body, QStringLiteral("DelIdList"), ids);
-    return sendJson(31, body, std::move(callBack));
+    return sendKeys(31, {{"UserID", signedInId()}, {"DelIdList", ids}}, std::move(callBack));
 }
 
 CallbackRequest* NetDataManager::addReplyWithServiceId(qint64 serviceId, const QString& content,
                                                        CallbackBlock callBack)
 {
-    FormFields fields = FormFields::fromObject(createDicWithHead());
-    setText(fields, QStringLiteral("UserID"), signedInId());
-    fields.set(QStringLiteral("UserType"), userTypeText());
-    setText(fields, QStringLiteral("ReplyContent"), content);
-    fields.set(QStringLiteral("ServiceID"), number(serviceId));
-    return sendForm(77, fields, {}, std::move(callBack));
+    return sendForm(77,
+                    formBody(createDicWithHead(), {{"UserID", signedInId()},
+                                                   {"UserType", userType()},
+                                                   {"ReplyContent", content},
+                                                   {"ServiceID", serviceId}}),
+                    {}, std::move(callBack));
 }
 
 CallbackRequest* NetDataManager::fetchReplyWithServiceId(qint64 serviceId, CallbackBlock callBack)
 {
-    QJsonObject body = createDicWithHead();
-    setText(body, QStringLiteral("UserID"), signedInId());
-    body.insert(QStringLiteral("UserType"), userTypeText());
-    body.insert(QStringLiteral("ServiceID"), number(serviceId));
-    return sendJson(78, body, std::move(callBack));
+    return sendKeys(78, {{"UserID", signedInId()}, {"UserType", userType()}, {"ServiceID", serviceId}},
+                    std::move(callBack));
 }
 
 CallbackRequest* NetDataManager::requestSRepairTypeWithCallBack(CallbackBlock callBack)
 {
-    QJsonObject body = createDicWithHead();
-    setText(body, QStringLiteral("UserID"), signedInId());
-    if (models()->userType() != kResident)
-        body.insert(QStringLiteral("OrganizationID"), number(staff().organizationId));
-    body.insert(QStringLiteral("UserType"), userTypeText());
-    return sendJson(88, body, std::move(callBack));
+    return sendKeys(88,
+                    {{"UserID", signedInId()},
+                     when(!isResident(), {"OrganizationID", staff().organizationId}),
+                     {"UserType", userType()}},
+                    std::move(callBack));
 }
 
 CallbackRequest* NetDataManager::fetchRepairManWithCallBack(CallbackBlock callBack)
 {
-    QJsonObject body = createDicWithHead();
-    setText(body, QStringLiteral("UserID"), staff().workerId);
-    body.insert(QStringLiteral("OrganizationID"), number(staff().organizationId));
-    return sendJson(67, body, std::move(callBack));
+    return sendKeys(67, {{"UserID", staff().workerId}, {"OrganizationID", staff().organizationId}},
+                    std::move(callBack));
 }
 
 CallbackRequest* NetDataManager::getOrderWithServiceId(qint64 serviceId, qint64 repairType,
                                                        qint64 serviceType, const QString& manIds,
                                                        CallbackBlock callBack)
 {
-    QJsonObject body = createDicWithHead();
-    setText(body, QStringLiteral("UserID"), staff().workerId);
-    setWhenPositive(body, QStringLiteral("ServiceID"), serviceId);
-    body.insert(QStringLiteral("RepairType"), number(repairType));
-    body.insert(QStringLiteral("ServiceType"), number(serviceType));
-    setText(body, QStringLiteral("WorkerIDs"), manIds);
-    return sendJson(66, body, std::move(callBack));
+    return sendKeys(66,
+                    {{"UserID", staff().workerId},
+                     positive("ServiceID", serviceId),
+                     {"RepairType", repairType},
+                     {"ServiceType", serviceType},
+                     {"WorkerIDs", manIds}},
+                    std::move(callBack));
 }
 
 CallbackRequest* NetDataManager::fenPeiOtherServiceWithServiceId(qint64 serviceId, const QString& manIds,
                                                                  CallbackBlock callBack)
 {
-    QJsonObject body = createDicWithHead();
-    setText(body, QStringLiteral("UserID"), staff().workerId);
-    body.insert(QStringLiteral("ServiceID"), number(serviceId));
-    setText(body, QStringLiteral("WorkerIDs"), manIds);
-    return sendJson(68, body, std::move(callBack));
+    return sendKeys(68, {{"UserID", staff().workerId}, {"ServiceID", serviceId}, {"WorkerIDs", manIds}},
+                    std::move(callBack));
 }
 
 CallbackRequest* NetDataManager::qiangDanWithPageList(qint64 page, CallbackBlock callBack)
 {
-    QJsonObject body = createDicWithHead();
-    setText(body, QStringLiteral("UserID"), staff().workerId);
-    body.insert(QStringLiteral("PageIndex"), number(page));
-    body.insert(QStringLiteral("PageSize"), QStringLiteral("20"));
-    return sendJson(74, body, std::move(callBack));
+    return sendKeys(74,
+                    {{"UserID", staff().workerId}, {"PageIndex", page}, {"PageSize", QStringLiteral("20")}},
+                    std::move(callBack));
 }
 
 CallbackRequest* NetDataManager::qiangDanWithTime(const QString& time, qint64 serviceId,
                                                   const QString& remark, CallbackBlock callBack)
 {
-    QJsonObject body = createDicWithHead();
-    setText(body, QStringLiteral("UserID"), staff().workerId);
-    body.insert(QStringLiteral("ServiceID"), number(serviceId));
-    setText(body, QStringLiteral("ExpectReachTime"), time);
-    setText(body, QStringLiteral("Remarks"), remark);
-    return sendJson(75, body, std::move(callBack));
+    return sendKeys(75,
+                    {{"UserID", staff().workerId},
+                     {"ServiceID", serviceId},
+                     {"ExpectReachTime", time},
+                     {"Remarks", remark}},
+                    std::move(callBack));
 }
 
 CallbackRequest* NetDataManager::fetchWeiXiuRepairListWithStatus(qint64 status, qint64 page,
                                                                  CallbackBlock callBack)
 {
-    QJsonObject body = createDicWithHead();
-    setText(body, QStringLiteral("UserID"), staff().workerId);
-    body.insert(QStringLiteral("IsComplete"), number(status));
-    body.insert(QStringLiteral("PageIndex"), number(page));
-    return sendJson(76, body, std::move(callBack));
+    return sendKeys(76, {{"UserID", staff().workerId}, {"IsComplete", status}, {"PageIndex", page}},
+                    std::move(callBack));
 }
 
 CallbackRequest* NetDataManager::startRepairWithServiceId(qint64 serviceId, const JpegDataList& file,
                                                           const QString& time, const QString& remark,
                                                           CallbackBlock callBack)
 {
-    FormFields fields = FormFields::fromObject(createDicWithHead());
-    setText(fields, QStringLiteral("UserID"), signedInId());
-    fields.set(QStringLiteral("ServiceID"), number(serviceId));
-    fields.set(QStringLiteral("Remark"), orEmpty(remark));
-    setText(fields, QStringLiteral("ExpectCompleteTime"), time);
+    FormFields fields = formBody(createDicWithHead(), {{"UserID", signedInId()},
+                                                       {"ServiceID", serviceId},
+                                                       always("Remark", remark),
+                                                       {"ExpectCompleteTime", time}});
     appendPhotoFields(fields, file);
     return sendForm(79, fields, file, 0.7, std::move(callBack));
 }
 
-CallbackRequest* NetDataManager::finishRepairWithServiceId(qint64 serviceId,
-                                                           const JpegDataList& imageFile,
+CallbackRequest* NetDataManager::finishRepairWithServiceId(qint64 serviceId, const JpegDataList& imageFile,
                                                            const QJsonArray& materialArray,
                                                            const QString& money, CallbackBlock callBack)
 {
-    FormFields fields = FormFields::fromObject(createDicWithHead());
-    setText(fields, QStringLiteral("UserID"), signedInId());
-    fields.set(QStringLiteral("ServiceID"), number(serviceId));
-    setText(fields, QStringLiteral("LaborCost"), money);
+    FormFields fields = formBody(createDicWithHead(),
+                                 {{"UserID", signedInId()}, {"ServiceID", serviceId}, {"LaborCost", money}});
     appendPhotoFields(fields, imageFile);
     for (int k = 1; k <= materialArray.size(); ++k) {
         const QJsonObject material = materialArray.at(k - 1).toObject();
@@ -266,11 +207,12 @@ CallbackRequest* NetDataManager::finishRepairWithServiceId(qint64 serviceId,
             const QJsonValue value = material.value(QLatin1String(key));
             return value.isString() ? value.toString() : QString();
         };
-        setText(fields, QString::asprintf("MaterialName%d", k), text("materialName"));
-        setText(fields, QString::asprintf("Number%d", k), text("materialNumber"));
-        setText(fields, QString::asprintf("MaterialPrice%d", k), text("materialPrice"));
         const QString remark = text("remark");
-        fields.set(QString::asprintf("Remarks%d", k), remark.isNull() ? QStringLiteral("无") : remark);
+        addKeys(fields,
+                {{QString::asprintf("MaterialName%d", k), text("materialName")},
+                 {QString::asprintf("Number%d", k), text("materialNumber")},
+                 {QString::asprintf("MaterialPrice%d", k), text("materialPrice")},
+                 {QString::asprintf("Remarks%d", k), remark.isNull() ? QStringLiteral("无") : remark}});
     }
     return sendForm(80, fields, imageFile, 0.7, std::move(callBack));
 }
@@ -278,62 +220,45 @@ CallbackRequest* NetDataManager::finishRepairWithServiceId(qint64 serviceId,
 CallbackRequest* NetDataManager::checkRepairWithServiceIdAndIsTimely(qint64 serviceId, qint64 isTimely,
                                                                      CallbackBlock callBack)
 {
-    QJsonObject body = createDicWithHead();
-    setText(body, QStringLiteral("UserID"), signedInId());
-    body.insert(QStringLiteral("ServiceID"), number(serviceId));
-    body.insert(QStringLiteral("IsTimely"), number(isTimely));
-    return sendJson(81, body, std::move(callBack));
+    return sendKeys(81, {{"UserID", signedInId()}, {"ServiceID", serviceId}, {"IsTimely", isTimely}},
+                    std::move(callBack));
 }
 
 CallbackRequest* NetDataManager::checkRepairWithServiceIdAndIsSatisfied(qint64 serviceId, qint64 isSatisfied,
                                                                         CallbackBlock callBack)
 {
-    QJsonObject body = createDicWithHead();
-    setText(body, QStringLiteral("UserID"), signedInId());
-    body.insert(QStringLiteral("ServiceID"), number(serviceId));
-    body.insert(QStringLiteral("Satisfied"), number(isSatisfied));
-    return sendJson(82, body, std::move(callBack));
+    return sendKeys(82, {{"UserID", signedInId()}, {"ServiceID", serviceId}, {"Satisfied", isSatisfied}},
+                    std::move(callBack));
 }
 
 CallbackRequest* NetDataManager::checkRepairOrderWithServiceId(qint64 serviceId, qint64 result,
                                                                CallbackBlock callBack)
 {
-    QJsonObject body = createDicWithHead();
-    setText(body, QStringLiteral("UserID"), staff().workerId);
-    body.insert(QStringLiteral("ServiceID"), number(serviceId));
-    body.insert(QStringLiteral("IsTimely"), number(result));
-    return sendJson(69, body, std::move(callBack));
+    return sendKeys(69, {{"UserID", staff().workerId}, {"ServiceID", serviceId}, {"IsTimely", result}},
+                    std::move(callBack));
 }
 
 CallbackRequest* NetDataManager::evaluateOrderWithServiceId(qint64 serviceId, qint64 result,
                                                             CallbackBlock callBack)
 {
-    QJsonObject body = createDicWithHead();
-    setText(body, QStringLiteral("UserID"), resident().userId);
-    body.insert(QStringLiteral("ServiceID"), number(serviceId));
-    body.insert(QStringLiteral("Satisfied"), number(result));
-    return sendJson(70, body, std::move(callBack));
+    return sendKeys(70, {{"UserID", resident().userId}, {"ServiceID", serviceId}, {"Satisfied", result}},
+                    std::move(callBack));
 }
 
 CallbackRequest* NetDataManager::fetchRepairByFinanceWithPage(qint64 page, qint64 type,
                                                               CallbackBlock callBack)
 {
-    QJsonObject body = createDicWithHead();
-    setText(body, QStringLiteral("UserID"), signedInId());
-    body.insert(QStringLiteral("IsComplete"), QStringLiteral("2"));
-    body.insert(QStringLiteral("PageIndex"), number(page));
-    body.insert(QStringLiteral("Type"), number(type));
-    return sendJson(83, body, std::move(callBack));
+    return sendKeys(
+        83,
+        {{"UserID", signedInId()}, {"IsComplete", QStringLiteral("2")}, {"PageIndex", page}, {"Type", type}},
+        std::move(callBack));
 }
 
 CallbackRequest* NetDataManager::payOrderWithServiceId(qint64 serviceId, const QString& time,
                                                        CallbackBlock callBack)
 {
-    QJsonObject body = createDicWithHead();
-    setText(body, QStringLiteral("UserID"), staff().workerId);
-    body.insert(QStringLiteral("ServiceID"), number(serviceId));
-    setText(body, QStringLiteral("GatherTime"), time);
-    return sendJson(71, body, std::move(callBack));
+    return sendKeys(71, {{"UserID", staff().workerId}, {"ServiceID", serviceId}, {"GatherTime", time}},
+                    std::move(callBack));
 }
 
 CallbackRequest* NetDataManager::fetchComplainTypesWithCallBack(CallbackBlock callBack)
@@ -344,44 +269,36 @@ CallbackRequest* NetDataManager::fetchComplainTypesWithCallBack(CallbackBlock ca
 CallbackRequest* NetDataManager::addComplainWithType(qint64 type, const QString& content,
                                                      CallbackBlock callBack)
 {
-    QJsonObject body = createDicWithHead();
-    body.insert(QStringLiteral("ViewType"), number(type));
-    setText(body, QStringLiteral("ViewUserName"), resident().name);
-    setText(body, QStringLiteral("ViewUserID"), resident().userId);
-    setText(body, QStringLiteral("ViewContents"), content);
-    body.insert(QStringLiteral("VillageID"), number(currentHouseCourtId()));
-    body.insert(QStringLiteral("OrganizationID"), number(currentHouseOrganizationId()));
-    return sendJson(22, body, std::move(callBack));
+    const auto house = resident().currentHouse();
+    return sendKeys(22,
+                    {{"ViewType", type},
+                     {"ViewUserName", resident().name},
+                     {"ViewUserID", resident().userId},
+                     {"ViewContents", content},
+                     {"VillageID", currentHouseCourtId()},
+                     {"OrganizationID", house ? house->organizationId : 0}},
+                    std::move(callBack));
 }
 
 CallbackRequest* NetDataManager::fetchComplainListWithCallBack(CallbackBlock callBack)
 {
-    QJsonObject body = createDicWithHead();
-    setText(body, QStringLiteral("UserID"), resident().userId);
-    return sendJson(23, body, std::move(callBack));
+    return sendKeys(23, {{"UserID", resident().userId}}, std::move(callBack));
 }
 
 CallbackRequest* NetDataManager::fetchWYComplainWithCallBack(CallbackBlock callBack)
 {
-    QJsonObject body = createDicWithHead();
-    setText(body, QStringLiteral("UserID"), staff().workerId);
-    return sendJson(25, body, std::move(callBack));
+    return sendKeys(25, {{"UserID", staff().workerId}}, std::move(callBack));
 }
 
 CallbackRequest* NetDataManager::addOneReplyWithComplainId(qint64 complainId, quint64 userType,
                                                            const QString& content, CallbackBlock callBack)
 {
-    QJsonObject body = createDicWithHead();
-    body.insert(QStringLiteral("ViewID"), number(complainId));
-    setReplier(body, userType, content);
-    return sendJson(27, body, std::move(callBack));
+    return sendKeys(27, replyKeys("ViewID", complainId, userType, content), std::move(callBack));
 }
 
 CallbackRequest* NetDataManager::fetchReplysWithComplainId(qint64 complainId, CallbackBlock callBack)
 {
-    QJsonObject body = createDicWithHead();
-    body.insert(QStringLiteral("ViewID"), number(complainId));
-    return sendJson(29, body, std::move(callBack));
+    return sendKeys(29, {{"ViewID", complainId}}, std::move(callBack));
 }
 
 CallbackRequest* NetDataManager::submitRepairWithContentAndRepairType(const QString& content,
@@ -390,75 +307,69 @@ CallbackRequest* NetDataManager::submitRepairWithContentAndRepairType(const QStr
                                                                       CallbackBlock callBack)
 {
     const auto house = resident().currentHouse();
-    FormFields fields = FormFields::fromObject(createDicWithHead());
-    setText(fields, QStringLiteral("UserID"), resident().userId);
-    setText(fields, QStringLiteral("UserName"), resident().name);
-    // The older form sends the account id (the mobile number) as the phone.
-    setText(fields, QStringLiteral("Phone"), resident().userId);
-    setText(fields, QStringLiteral("Contents"), content);
-    fields.set(QStringLiteral("RepairType"), number(repairType));
-    fields.set(QStringLiteral("HouseID"), number(house ? house->houseId : 0));
-    fields.set(QStringLiteral("DYID"), number(house ? house->unitId : 0));
-    fields.set(QStringLiteral("VillageID"), number(house ? house->courtId : 0));
-    setText(fields, QStringLiteral("UnitName"), house ? house->unitName : QString());
-    setText(fields, QStringLiteral("VillageName"), house ? house->courtName : QString());
-    fields.set(QStringLiteral("OrganizationID"), number(house ? house->organizationId : 0));
-    setText(fields, QStringLiteral("OrganizationName"), house ? house->organizationName : QString());
+    FormFields fields = formBody(createDicWithHead(),
+                                 {{"UserID", resident().userId},
+                                  {"UserName", resident().name},
+                                  // The older form sends the account id (the mobile number) as the phone.
+                                  {"Phone", resident().userId},
+                                  {"Contents", content},
+                                  {"RepairType", repairType},
+                                  {"HouseID", house ? house->houseId : 0},
+                                  {"DYID", house ? house->unitId : 0},
+                                  {"VillageID", house ? house->courtId : 0},
+                                  {"UnitName", house ? house->unitName : QString()},
+                                  {"VillageName", house ? house->courtName : QString()},
+                                  {"OrganizationID", house ? house->organizationId : 0},
+                                  {"OrganizationName", house ? house->organizationName : QString()}});
     appendPhotoFields(fields, file);
     return sendForm(12, fields, file, 0.7, std::move(callBack));
 }
 
 CallbackRequest* NetDataManager::requestRepairListWithPage(qint64 page, qint64 status, CallbackBlock callBack)
 {
-    QJsonObject body = createDicWithHead();
-    body.insert(QStringLiteral("PageIndex"), number(page));
-    body.insert(QStringLiteral("PageSize"), QStringLiteral("20"));
-    body.insert(QStringLiteral("Status"), number(status));
-    setText(body, QStringLiteral("UserID"), resident().userId);
-    body.insert(QStringLiteral("HouseID"), number(currentHouseId()));
-    return sendJson(13, body, std::move(callBack));
+    return sendKeys(13,
+                    {{"PageIndex", page},
+                     {"PageSize", QStringLiteral("20")},
+                     {"Status", status},
+                     {"UserID", resident().userId},
+                     {"HouseID", currentHouseId()}},
+                    std::move(callBack));
 }
 
 CallbackRequest* NetDataManager::requestWYRepairListWithPage(qint64 page, qint64 status,
                                                              CallbackBlock callBack)
 {
-    QJsonObject body = createDicWithHead();
-    body.insert(QStringLiteral("PageIndex"), number(page));
-    body.insert(QStringLiteral("PageSize"), QStringLiteral("20"));
-    body.insert(QStringLiteral("Status"), number(status));
-    setText(body, QStringLiteral("UserID"), staff().workerId);
-    setText(body, QStringLiteral("Phone"), staff().phone);
-    setText(body, QStringLiteral("RepairmanName"), staff().name);
-    return sendJson(24, body, std::move(callBack));
+    return sendKeys(24,
+                    {{"PageIndex", page},
+                     {"PageSize", QStringLiteral("20")},
+                     {"Status", status},
+                     {"UserID", staff().workerId},
+                     {"Phone", staff().phone},
+                     {"RepairmanName", staff().name}},
+                    std::move(callBack));
 }
 
 CallbackRequest* NetDataManager::addOneReplyWithRepairId(qint64 repairId, quint64 userType,
                                                          const QString& content, CallbackBlock callBack)
 {
-    QJsonObject body = createDicWithHead();
-    body.insert(QStringLiteral("RepairID"), number(repairId));
-    setReplier(body, userType, content);
-    return sendJson(26, body, std::move(callBack));
+    return sendKeys(26, replyKeys("RepairID", repairId, userType, content), std::move(callBack));
 }
 
 CallbackRequest* NetDataManager::fetchReplysWithRepairId(qint64 repairId, CallbackBlock callBack)
 {
-    QJsonObject body = createDicWithHead();
-    setText(body, QStringLiteral("UserName"),
-            models()->userType() == kResident ? resident().name : staff().name);
-    body.insert(QStringLiteral("RepairID"), number(repairId));
-    return sendJson(28, body, std::move(callBack));
+    return sendKeys(28, {{"UserName", isResident() ? resident().name : staff().name}, {"RepairID", repairId}},
+                    std::move(callBack));
 }
 
 CallbackRequest* NetDataManager::updateRepairStatus(qint64 status, qint64 repairId,
                                                     CallbackBlock callbackBlock)
 {
-    QJsonObject body = createDicWithHead();
-    setText(body, QStringLiteral("RepairmanID"), staff().workerId);
-    setText(body, QStringLiteral("RepairmanName"), staff().name);
-    body.insert(QStringLiteral("RepairState"), number(status));
-    body.insert(QStringLiteral("RepairID"), number(repairId));
-    return sendJson(15, body, std::move(callbackBlock));
+    return sendKeys(15,
+                    {{"RepairmanID", staff().workerId},
+                     {"RepairmanName", staff().name},
+                     {"RepairState", status},
+                     {"RepairID", repairId}},
+                    std::move(callbackBlock));
 }
 
 CallbackRequest* NetDataManager::fetchRepairTypeWithCallBack(CallbackBlock callBack)

@@ -1,26 +1,22 @@
 #pragma once
 
-#include "Common/views/SuperViewController.h"
-#include "platform/ScrollView.h"
+#include "Common/views/PhotoViewerController.h"
 
 #include <QImage>
 #include <QList>
 
 #include <functional>
 
-class PhotoPageView;
-
 // Full-screen viewer of photos held in memory (the photos a form is about to upload): one page per photo,
 // swipe paging, zoom 1 to 2 with a double tap, "n/m" in the navigation bar. Unless `notDel` is set, the
 // bar's delete button removes the photo shown at once and tells the opener through `callBlock` (before
 // the page goes), so the opener can drop it from its own list; the viewer's `imageArray` stays as given.
 // With no photo left the screen pops itself. Set the properties, then push.
-class ImageDetailViewController : public SuperViewController, public ScrollViewDelegate
+class ImageDetailViewController : public PhotoViewerController
 {
     Q_OBJECT
 public:
     explicit ImageDetailViewController(QWidget* parent = nullptr);
-    ~ImageDetailViewController() override;
 
     QList<QImage> imageArray() const { return m_imageArray; }
     void setImageArray(const QList<QImage>& images) { m_imageArray = images; }
@@ -36,27 +32,16 @@ public:
 
     // The delete button's action: removes the photo shown.
     void deleteAction();
-    // Toggles the zoom of a page: in to 2 from 1, otherwise back to 1.
-    void handleDoubleTapGesture(PhotoPageView* page);
-    QWidget* viewForZoomingInScrollView(ScrollView* scrollView) override;
-
-    ScrollView* pager() const { return m_pager; }
-    QList<PhotoPageView*> pages() const { return m_pages; }
 
 protected:
     void viewDidLoad() override;
+    void pageTurned(int index) override;
 
 private:
-    void scrollViewDidScroll(ScrollView* scrollView) override;
     void updateWithImages();
-    void layoutPages();
-    void showCounter();
 
     QList<QImage> m_imageArray;
     int m_currentIndex = 0;
     bool m_notDel = false;
     std::function<void(int)> m_callBlock;
-
-    ScrollView* m_pager = nullptr;
-    QList<PhotoPageView*> m_pages;
 };

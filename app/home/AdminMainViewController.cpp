@@ -26,20 +26,32 @@
 #include <QPushButton>
 
 namespace {
+// What a tile clears before its screen opens: an unread counter ("AmountN") or a push mark.
+enum class Clears { Nothing, Counter, PushMark };
+
 struct StaffTile
 {
     qint64 moduleId; // 0: shown to every staff member
     int tag;
     const char16_t* title;
     const char* icon;
+    const char* screen; // nullptr: the home handles the tile itself
+    Clears clears = Clears::Nothing;
+    const char* clearedKey = nullptr;
 };
 
 // The staff functions in grid order, each shown only when its module is granted; sign-out always last.
 constexpr StaffTile staffTiles[] = {
-    {23, 9, u"服务中心", "wy_a"},  {22, 1, u"我的维修单", "wy_e"}, {25, 2, u"业主投诉", "wy_d"},
-    {24, 10, u"报修收费", "wy_g"}, {27, 3, u"社区通知", "wy_b"},   {26, 4, u"设备维护", "wy_c"},
-    {39, 8, u"我的维护", "wy_h"},  {37, 5, u"我的审批", "wy_i"},   {38, 7, u"管理审批", "wy_g"},
-    {0, 6, u"退出登录", "wy_f"},
+    {23, 9, u"服务中心", "wy_a", nullptr},
+    {22, 1, u"我的维修单", "wy_e", "RepairReportListViewController", Clears::Counter, "Amount7"},
+    {25, 2, u"业主投诉", "wy_d", "ComplainList2ViewController"},
+    {24, 10, u"报修收费", "wy_g", "FinanceRepairListViewController"},
+    {27, 3, u"社区通知", "wy_b", "NoticesListViewController", Clears::Counter, "Amount5"},
+    {26, 4, u"设备维护", "wy_c", "DeviceListViewController"},
+    {39, 8, u"我的维护", "wy_h", "MyDeviceListViewController", Clears::PushMark, "6"},
+    {37, 5, u"我的审批", "wy_i", "MyApproveListViewController", Clears::PushMark, "5"},
+    {38, 7, u"管理审批", "wy_g", "ApproveListViewController", Clears::Counter, "Amount6"},
+    {0, 6, u"退出登录", "wy_f", nullptr},
 };
 
 QJsonObject tile(const StaffTile& t)
@@ -68,7 +80,7 @@ void removePushMark(const QString& key)
 }
 } // namespace
 
-AdminMainViewController::AdminMainViewController(QWidget* parent) : SuperViewController(parent) {}
+AdminMainViewController::AdminMainViewController(QWidget* parent) : HomeGridViewController(parent) {}
 
 QJsonArray AdminMainViewController::grantedTiles()
 {
@@ -93,38 +105,11 @@ int AdminMainViewController::topBlockHeight() const
 
 void AdminMainViewController::viewDidLoad()
 {
-    SuperViewController::viewDidLoad();
-    setTitle(QStringLiteral("Kestrune"));
-    QPalette pal = palette();
-    pal.setColor(QPalette::Window, Qt::white);
-    setPalette(pal);
-
-    m_topImageView = new ImageView(this);
-    const QPixmap picture = imageNamed(QStringLiteral("home_top"));
-    m_topImageView->setImage(picture.toImage());
-    const QSizeF pictureSize = picture.deviceIndependentSize();
-    const int topHeight =
-        pictureSize.width() > 0 ? int(MainScreen::width * pictureSize.height() / pictureSize.width()) : 0;
-    m_topImageView->setGeometry(0, 0, MainScreen::width, topHeight);
-
-    m_houseDescLabel = new QLabel(this);
-    m_houseDescLabel->setGeometry(0, topHeight - houseLabelHeight, MainScreen::width, houseLabelHeight);
-    {
-        QPalette labelPalette = m_houseDescLabel->palette();
-        labelPalette.setColor(QPalette::Window, QColor(100, 100, 100));
-        labelPalette.setColor(QPalette::WindowText, Qt::white);
-        m_houseDescLabel->setPalette(labelPalette);
-        m_houseDescLabel->setAutoFillBackground(true);
-        QFont font = m_houseDescLabel->font();
-        font.setPixelSize(14);
-        m_houseDescLabel->setFont(font);
-        m_houseDescLabel->setIndent(6);
-    }
-
+    HomeGridViewController::viewDidLoad();
+    const int topHeight = addTopPicture(this, QColor(100, 100, 100));
+    m_houseDescLabel->setIndent(6);
     // The carousel and the grid scroll together below the picture.
-    m_scrollView = new ScrollView(QRect(0, topHeight, ::width(this), ::height(this) - topHeight), this);
-    m_scrollView->setBackgroundColor(Qt::white);
-
+    addScrollView(QRect(0, topHeight, ::width(this), ::height(this) - topHeight));
     m_dataArray = grantedTiles();
     createHomeButton(m_dataArray);
 
@@ -141,22 +126,12 @@ void AdminMainViewController::viewDidLoad()
         m_exchangeButton = button;
     }
 
-    NetDataManager::sharedInstance()->uploadPushInfoWithTocken(ModelsManager::sharedInstance()->pushTocken());
-    NotificationCenter::defaultCenter().addObserver(this, QStringLiteral("updateNoReadInfo"),
-                                                    [this](const Notification&) { updateNoReadInfo(); });
-    requestAD();
-    FunctionManager::sharedInstance()->startRequestNotRead();
-}
-
-void AdminMainViewController::viewWillAppear(bool animated)
-{
-    SuperViewController::viewWillAppear(animated);
-    navigationItem()->setLeftBarButton(nullptr);
+    startHomeRequests();
 }
 
 void AdminMainViewController::viewDidAppear(bool animated)
 {
-    SuperViewController::viewDidAppear(animated);
+    HomeGridViewController::viewDidAppear(animated);
     const WorkerInfo& worker = ModelsManager::sharedInstance()->workerInfo();
     const std::optional<CourtInfo> court = worker.currentCourt();
     // An estate id that matches none of the staff member's estates shows no estate name.
@@ -166,7 +141,7 @@ void AdminMainViewController::viewDidAppear(bool animated)
 
 void AdminMainViewController::resizeEvent(QResizeEvent* event)
 {
-    SuperViewController::resizeEvent(event);
+    HomeGridViewController::resizeEvent(event);
     if (m_scrollView) {
         const int top = topBlockHeight();
         m_scrollView->setGeometry(0, top, ::width(this), qMax(0, int(::height(this)) - top));
@@ -175,34 +150,7 @@ void AdminMainViewController::resizeEvent(QResizeEvent* event)
 
 void AdminMainViewController::createHomeButton(const QJsonArray& entries)
 {
-    const int tileWidth = (MainScreen::width - 60) / 3;
-    const int firstTop = int(MainScreen::height * 10.0 / 480.0 + 75);
-    QWidget* content = m_scrollView->contentView();
-    int lastBottom = 0;
-    for (int i = 0; i < entries.size(); ++i) {
-        const QJsonObject entry = entries.at(i).toObject();
-        auto* button = new HomeButton(content);
-        button->setGeometry(15 + (i % 3) * (tileWidth + 15), firstTop + (i / 3) * rowPitch, tileWidth,
-                            tileHeight);
-        connect(button, &HomeButton::clicked, this, [this, button] { btnAction(button); });
-        button->setTitle(entry.value(QLatin1String("title")).toString(),
-                         entry.value(QLatin1String("icon")).toString());
-        button->setTag(entry.value(QLatin1String("tag")).toString().toInt());
-        UnreadDot::addTo(button, tileWidth - 30, 0);
-        button->show();
-        lastBottom = button->geometry().bottom() + 1;
-    }
-    m_scrollView->setContentSize(QSize(::width(m_scrollView), lastBottom + 10));
-}
-
-QList<HomeButton*> AdminMainViewController::homeButtons() const
-{
-    return HomeButton::buttonsIn(m_scrollView ? m_scrollView->contentView() : nullptr);
-}
-
-HomeButton* AdminMainViewController::homeButtonWithTag(int tag) const
-{
-    return HomeButton::withTag(m_scrollView ? m_scrollView->contentView() : nullptr, tag);
+    layTiles(entries, int(MainScreen::height * 10.0 / 480.0 + 75), 10);
 }
 
 void AdminMainViewController::btnAction(HomeButton* button)
@@ -211,64 +159,31 @@ void AdminMainViewController::btnAction(HomeButton* button)
         goToVCWithTag(button->tag());
 }
 
-void AdminMainViewController::pushTileScreen(const QString& className,
-                                             const std::function<void()>& beforeOpening)
-{
-    // A tile whose screen the app does not provide yet does nothing at all: no counter or mark is cleared
-    // for a screen that was never shown.
-    if (!TileScreens::isRegistered(className))
-        return;
-    if (beforeOpening)
-        beforeOpening();
-    Screen* screen = TileScreens::make(className);
-    if (!screen)
-        return;
-    if (NavigationController* nav = navigationController())
-        nav->push(screen, true);
-    else
-        screen->deleteLater();
-}
-
 void AdminMainViewController::goToVCWithTag(int tag)
 {
-    switch (tag) {
-    case 9:
+    if (tag == 9) {
         if (NavigationController* nav = navigationController())
             nav->push(new WYServiceCenterViewController, true);
         return;
-    case 1:
-        pushTileScreen(QStringLiteral("RepairReportListViewController"),
-                       [] { removeCounter(QStringLiteral("Amount7")); });
-        return;
-    case 2:
-        pushTileScreen(QStringLiteral("ComplainList2ViewController"));
-        return;
-    case 10:
-        pushTileScreen(QStringLiteral("FinanceRepairListViewController"));
-        return;
-    case 3:
-        pushTileScreen(QStringLiteral("NoticesListViewController"),
-                       [] { removeCounter(QStringLiteral("Amount5")); });
-        return;
-    case 4:
-        pushTileScreen(QStringLiteral("DeviceListViewController"));
-        return;
-    case 8:
-        pushTileScreen(QStringLiteral("MyDeviceListViewController"),
-                       [] { removePushMark(QStringLiteral("6")); });
-        return;
-    case 5:
-        pushTileScreen(QStringLiteral("MyApproveListViewController"),
-                       [] { removePushMark(QStringLiteral("5")); });
-        return;
-    case 7:
-        pushTileScreen(QStringLiteral("ApproveListViewController"),
-                       [] { removeCounter(QStringLiteral("Amount6")); });
-        return;
-    case 6:
+    }
+    if (tag == 6) {
         logout();
         return;
-    default:
+    }
+    for (const StaffTile& t : staffTiles) {
+        if (t.tag != tag || !t.screen)
+            continue;
+        const QString key = QString::fromLatin1(t.clearedKey);
+        std::function<void()> clear;
+        if (t.clears == Clears::Counter)
+            clear = [key] {
+                removeCounter(key);
+            };
+        else if (t.clears == Clears::PushMark)
+            clear = [key] {
+                removePushMark(key);
+            };
+        pushTileScreen(QString::fromLatin1(t.screen), {}, QString(), clear);
         return;
     }
 }
@@ -337,22 +252,6 @@ void AdminMainViewController::alertView(int clickedButtonAtIndex)
         SignOut::run(SignOut::Account::Staff);
 }
 
-void AdminMainViewController::requestAD()
-{
-    NetDataManager::sharedInstance()->fetchADWithCallBack([self = QPointer(this)](const QJsonObject& reply) {
-        if (self)
-            self->adBack(reply);
-    });
-}
-
-void AdminMainViewController::adBack(const QJsonObject& reply)
-{
-    if (!FunctionManager::checkReply(reply, navigationController()))
-        return;
-    ModelsManager::sharedInstance()->setAdArrayWithData(reply.value(QLatin1String("Data")));
-    updateAD();
-}
-
 void AdminMainViewController::updateAD()
 {
     const QJsonArray ads = ModelsManager::sharedInstance()->adInfoWithType(5);
@@ -366,9 +265,4 @@ void AdminMainViewController::updateAD()
         m_bannerView->show();
     }
     m_bannerView->updateWithArray(ads, QStringLiteral("ADImg"), QString());
-}
-
-void AdminMainViewController::bannerSelectBack(const QJsonObject& advertisement)
-{
-    WebPageOpener::openAdvertisement(navigationController(), advertisement);
 }

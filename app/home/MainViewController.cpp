@@ -54,68 +54,46 @@ QJsonArray residentTiles()
     };
 }
 
+// The tiles that open another part's screen as it is, without a title or a value.
+const char* plainScreenOfIndex(qint64 index)
+{
+    switch (index) {
+    case 2:
+        return "ComplaintsViewController";
+    case 9:
+        return "UserCenterViewController";
+    case 10:
+        return "ChargeViewController";
+    case 11:
+        return "ServiceViewController";
+    default:
+        return nullptr;
+    }
+}
+
 int tagOf(const QJsonObject& entry)
 {
     return entry.value(QLatin1String("tag")).toString().toInt();
 }
 } // namespace
 
-MainViewController::MainViewController(QWidget* parent) : SuperViewController(parent) {}
+MainViewController::MainViewController(QWidget* parent) : HomeGridViewController(parent) {}
 
 void MainViewController::viewDidLoad()
 {
-    SuperViewController::viewDidLoad();
-    setTitle(QStringLiteral("Kestrune"));
-    QPalette pal = palette();
-    pal.setColor(QPalette::Window, Qt::white);
-    setPalette(pal);
-
+    HomeGridViewController::viewDidLoad();
     // The picture and the house line scroll with the grid, which starts below the picture.
-    m_scrollView = new ScrollView(rect(), this);
-    m_scrollView->setBackgroundColor(Qt::white);
-    m_topImageView = new ImageView(m_scrollView->contentView());
-    const QPixmap picture = imageNamed(QStringLiteral("home_top"));
-    m_topImageView->setImage(picture.toImage());
-    const QSizeF pictureSize = picture.deviceIndependentSize();
-    const int topHeight =
-        pictureSize.width() > 0 ? int(MainScreen::width * pictureSize.height() / pictureSize.width()) : 0;
-    m_topImageView->setGeometry(0, 0, MainScreen::width, topHeight);
-
-    m_houseDescLabel = new QLabel(m_scrollView->contentView());
-    m_houseDescLabel->setGeometry(0, topHeight - houseLabelHeight, MainScreen::width, houseLabelHeight);
-    {
-        QPalette labelPalette = m_houseDescLabel->palette();
-        labelPalette.setColor(QPalette::Window, QColor(0, 0, 0, 128));
-        labelPalette.setColor(QPalette::WindowText, Qt::white);
-        m_houseDescLabel->setPalette(labelPalette);
-        m_houseDescLabel->setAutoFillBackground(true);
-        QFont font = m_houseDescLabel->font();
-        font.setPixelSize(14);
-        m_houseDescLabel->setFont(font);
-    }
-
+    addScrollView(rect());
+    addTopPicture(m_scrollView->contentView(), QColor(0, 0, 0, 128));
     m_dataArray = residentTiles();
     createHomeButton(m_dataArray);
     m_scrollView->show();
-
-    requestAD();
-    // Only an id known by now is sent; one that arrives later waits for the next home screen.
-    NetDataManager::sharedInstance()->uploadPushInfoWithTocken(ModelsManager::sharedInstance()->pushTocken());
-    NotificationCenter::defaultCenter().addObserver(this, QStringLiteral("updateNoReadInfo"),
-                                                    [this](const Notification&) { updateNoReadInfo(); });
-    FunctionManager::sharedInstance()->startRequestNotRead();
-}
-
-void MainViewController::viewWillAppear(bool animated)
-{
-    SuperViewController::viewWillAppear(animated);
-    // The home is the bottom of the resident's stack: no way back from it.
-    navigationItem()->setLeftBarButton(nullptr);
+    startHomeRequests();
 }
 
 void MainViewController::viewDidAppear(bool animated)
 {
-    SuperViewController::viewDidAppear(animated);
+    HomeGridViewController::viewDidAppear(animated);
     const std::optional<HouseInfo> house = ModelsManager::sharedInstance()->userInfo().currentHouse();
     if (house)
         m_houseDescLabel->setText(
@@ -129,46 +107,25 @@ void MainViewController::viewDidAppear(bool animated)
 
 void MainViewController::resizeEvent(QResizeEvent* event)
 {
-    SuperViewController::resizeEvent(event);
+    HomeGridViewController::resizeEvent(event);
+    layoutGridAndBanner();
+}
+
+void MainViewController::layoutGridAndBanner()
+{
+    const int width = int(::width(this));
+    const int height = int(::height(this));
+    const int bannerHeight = m_bannerView && !m_bannerView->isHidden() ? int(width * 0.16) : 0;
+    if (m_bannerView)
+        m_bannerView->setGeometry(0, height - bannerHeight, width, bannerHeight);
+    // The grid ends where the fixed carousel begins, so its last row scrolls clear of it.
     if (m_scrollView)
-        m_scrollView->setGeometry(0, 0, ::width(this), ::height(this));
-    if (m_bannerView) {
-        const int bannerHeight = int(::width(this) * 0.16);
-        m_bannerView->setGeometry(0, ::height(this) - bannerHeight, ::width(this), bannerHeight);
-    }
+        m_scrollView->setGeometry(0, 0, width, qMax(0, height - bannerHeight));
 }
 
 void MainViewController::createHomeButton(const QJsonArray& entries)
 {
-    const int tileWidth = (MainScreen::width - 60) / 3;
-    const int firstTop = int(bottom(m_topImageView) + MainScreen::height * 10.0 / 480.0);
-    QWidget* content = m_scrollView->contentView();
-    int lastBottom = 0;
-    for (int i = 0; i < entries.size(); ++i) {
-        const QJsonObject entry = entries.at(i).toObject();
-        const int column = i % 3;
-        const int row = i / 3;
-        auto* button = new HomeButton(content);
-        button->setGeometry(15 + column * (tileWidth + 15), firstTop + row * rowPitch, tileWidth, tileHeight);
-        connect(button, &HomeButton::clicked, this, [this, button] { btnAction(button); });
-        button->setTitle(entry.value(QLatin1String("title")).toString(),
-                         entry.value(QLatin1String("icon")).toString());
-        button->setTag(tagOf(entry));
-        UnreadDot::addTo(button, tileWidth - 30, 0);
-        button->show();
-        lastBottom = button->geometry().bottom() + 1;
-    }
-    m_scrollView->setContentSize(QSize(::width(m_scrollView), lastBottom + 60));
-}
-
-QList<HomeButton*> MainViewController::homeButtons() const
-{
-    return HomeButton::buttonsIn(m_scrollView ? m_scrollView->contentView() : nullptr);
-}
-
-HomeButton* MainViewController::homeButtonWithTag(int tag) const
-{
-    return HomeButton::withTag(m_scrollView ? m_scrollView->contentView() : nullptr, tag);
+    layTiles(entries, int(bottom(m_topImageView) + MainScreen::height * 10.0 / 480.0), 60);
 }
 
 void MainViewController::btnAction(HomeButton* button)
@@ -209,20 +166,6 @@ QString MainViewController::pageAddressForIndex(qint64 index)
     }
 }
 
-void MainViewController::pushTileScreen(const QString& className, const QVariantMap& properties,
-                                        const QString& title)
-{
-    Screen* screen = TileScreens::make(className, properties);
-    if (!screen)
-        return;
-    if (!title.isNull())
-        screen->setTitle(title);
-    if (NavigationController* nav = navigationController())
-        nav->push(screen, true);
-    else
-        screen->deleteLater();
-}
-
 void MainViewController::goToVCWithIndex(qint64 index)
 {
     ModelsManager* models = ModelsManager::sharedInstance();
@@ -233,33 +176,24 @@ void MainViewController::goToVCWithIndex(qint64 index)
         ProgressHud::showError(noHouseMessage);
         return;
     }
+    if (const char* screen = plainScreenOfIndex(index)) {
+        pushTileScreen(QString::fromLatin1(screen));
+        return;
+    }
     switch (index) {
     case 1:
         if (NavigationController* nav = navigationController())
             nav->push(new ServiceCenterViewController, true);
         return;
-    case 2:
-        pushTileScreen(QStringLiteral("ComplaintsViewController"));
-        return;
-    case 10:
-        pushTileScreen(QStringLiteral("ChargeViewController"));
-        return;
-    case 11:
-        pushTileScreen(QStringLiteral("ServiceViewController"));
-        return;
-    case 9:
-        pushTileScreen(QStringLiteral("UserCenterViewController"));
-        return;
     case 3:
         // The notices' push mark goes only when the notices open.
-        if (!TileScreens::isRegistered(QStringLiteral("NoticesListViewController")))
-            return;
-        if (QVariantMap* marks = models->pushInfo()) {
-            marks->remove(QStringLiteral("3"));
-            models->savePushInfo();
-        }
-        NotificationCenter::defaultCenter().post(QStringLiteral("updatePushShow"));
-        pushTileScreen(QStringLiteral("NoticesListViewController"));
+        pushTileScreen(QStringLiteral("NoticesListViewController"), {}, QString(), [models] {
+            if (QVariantMap* marks = models->pushInfo()) {
+                marks->remove(QStringLiteral("3"));
+                models->savePushInfo();
+            }
+            NotificationCenter::defaultCenter().post(QStringLiteral("updatePushShow"));
+        });
         return;
     case 5:
     case 7:
@@ -306,40 +240,18 @@ void MainViewController::updateNoReadInfo()
     }
 }
 
-void MainViewController::requestAD()
-{
-    NetDataManager::sharedInstance()->fetchADWithCallBack([self = QPointer(this)](const QJsonObject& reply) {
-        if (self)
-            self->adBack(reply);
-    });
-}
-
-void MainViewController::adBack(const QJsonObject& reply)
-{
-    if (!FunctionManager::checkReply(reply, navigationController()))
-        return;
-    ModelsManager::sharedInstance()->setAdArrayWithData(reply.value(QLatin1String("Data")));
-    updateAD();
-}
-
 void MainViewController::updateAD()
 {
     const QJsonArray ads = ModelsManager::sharedInstance()->adInfoWithType(1);
     if (ads.isEmpty())
         return;
-    const int bannerHeight = int(::width(this) * 0.16);
     if (!m_bannerView) {
-        m_bannerView = new BannerView(
-            QRect(0, int(::height(this)) - bannerHeight, int(::width(this)), bannerHeight), this);
+        m_bannerView = new BannerView(QRect(0, 0, int(::width(this)), int(::width(this) * 0.16)), this);
         m_bannerView->setDelegate(this);
         m_bannerView->autoRun(true);
     }
     m_bannerView->raise();
     m_bannerView->show();
+    layoutGridAndBanner();
     m_bannerView->updateWithArray(ads, QStringLiteral("ADImg"), QString());
-}
-
-void MainViewController::bannerSelectBack(const QJsonObject& advertisement)
-{
-    WebPageOpener::openAdvertisement(navigationController(), advertisement);
 }

@@ -84,7 +84,8 @@ TableViewCell* ServiceCenterViewController::cellForRowAtIndexPath(TableView* tab
         font.setPixelSize(15);
         cell->textLabel()->setFont(font);
         const int rowH = int(tableView->rowHeight());
-        UnreadDot::addTo(cell, tableView->width() - 37, (rowH - UnreadDot::size) / 2);
+        // Left of the disclosure chevron (15 points from the edge, 8 wide) with a gap of 10, so they never touch.
+        UnreadDot::addTo(cell, tableView->width() - 45, (rowH - UnreadDot::size) / 2);
     }
     cell->textLabel()->setText(rowTitle(indexPath.row));
     const int counter = counterOfRow(indexPath.row);

@@ -19,9 +19,9 @@
 #include "tests/support/ScreenTest.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonObject>
-#include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -35,38 +35,59 @@ inline void removeSecrets()
     }
 }
 
-// Once per test program, before anything reads the user defaults. Test programs run side by side in one
-// home: each keeps its user defaults in its own folder (`settingsDir`) so that none sees another's.
-// False when the user defaults were already open elsewhere.
-inline bool setUpProgram(const QString& keychainService, const QString& settingsDir)
+// The program's store, in a folder of its own made on first use.
+inline QString storePath()
 {
-    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, settingsDir);
-    CredentialStore::shared().setServiceName(keychainService);
+    static QTemporaryDir dir;
+    return dir.isValid() ? dir.filePath(QStringLiteral("Base.sqlite")) : QString();
+}
+
+// Once per test program. Its user defaults, data folders and keychain service are its own already (the
+// shared test support gives every program its own); false when the user defaults are not in its folder.
+inline bool setUpProgram()
+{
     CredentialStore::shared().setTimeout(10000);
     // Messages stay until a test has read them; every test starts with the overlay down.
     ProgressHud::setMessageDuration(60000);
     KeyBoardAutoManager::keyboardManager()->setMoveDuration(0);
     Keyboard::setAnimationDuration(0);
     FunctionManager::sharedInstance()->registerLoginScreen<LoginViewController>();
-    return UserDefaults::standard().fileName().startsWith(settingsDir);
+    const QString ownConfig = QFile::decodeName(qgetenv("XDG_CONFIG_HOME"));
+    return !ownConfig.isEmpty() && UserDefaults::standard().fileName().startsWith(ownConfig);
 }
 
-// Before every test: nobody signed in, nothing stored.
-inline void freshStart(QTemporaryDir& dir)
+// Before every test: nobody signed in, nothing stored. The first call sets the program up; false when that
+// failed.
+inline bool freshStart()
 {
+    static const bool programReady = setUpProgram() && !storePath().isEmpty();
+    if (!programReady)
+        return false;
     ProgressHud::dismiss();
     ModelsManager::destroyInstance();
     UserDefaults::standard().removeObjectForKey(QStringLiteral("loginUserType"));
     removeSecrets();
     SQLiteManager* store = SQLiteManager::sharedInstance();
     store->closeDB();
-    store->setDatabasePath(dir.filePath(QStringLiteral("Base.sqlite")));
+    store->setDatabasePath(storePath());
     store->initDatabase();
     store->saveUser(UserInfo());
     store->saveWorker(WorkerInfo());
     store->saveHouses({});
     store->saveCourts({});
     store->saveModule({});
+    return true;
+}
+
+// The older forms, for tests written against them: the program's settings folder and keychain service are
+// its own already, so the names given are not needed.
+inline bool setUpProgram(const QString&, const QString&)
+{
+    return setUpProgram();
+}
+inline void freshStart(QTemporaryDir&)
+{
+    QVERIFY(freshStart());
 }
 
 // After every test; false when requests were still open after the wait.

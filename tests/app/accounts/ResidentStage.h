@@ -40,11 +40,11 @@ inline void signIn(qint64 canEditHouseOwner = 1, bool currentHouse = true)
 }
 
 // The local store's file and its journal, as bytes.
-inline QByteArray storeBytes(const QTemporaryDir& dir)
+inline QByteArray storeBytes()
 {
     QByteArray bytes;
-    for (const QString& name : {QStringLiteral("Base.sqlite"), QStringLiteral("Base.sqlite-wal")}) {
-        QFile file(dir.filePath(name));
+    for (const QString& path : {SignIn::storePath(), SignIn::storePath() + QStringLiteral("-wal")}) {
+        QFile file(path);
         if (file.open(QIODevice::ReadOnly))
             bytes += file.readAll();
     }

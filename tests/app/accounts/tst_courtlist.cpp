@@ -69,18 +69,10 @@ class TestCourtList : public QObject
 {
     Q_OBJECT
 
-    QTemporaryDir m_dir;
-
 private slots:
-    void initTestCase()
-    {
-        QVERIFY(m_dir.isValid());
-        QVERIFY(setUpProgram(QStringLiteral("Kestrune-test-courts"), m_dir.filePath("settings")));
-    }
-
     void init()
     {
-        freshStart(m_dir);
+        QVERIFY(freshStart());
         ModelsManager* models = ModelsManager::sharedInstance();
         models->setUserType(2);
         models->workerInfo().workerId = "13900000001";

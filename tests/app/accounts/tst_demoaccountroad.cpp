@@ -51,7 +51,6 @@ class TestDemoAccountRoad : public QObject
 {
     Q_OBJECT
 
-    QTemporaryDir m_dir;
     SampleServerProcess m_server;
 
     // A resident sign-in on a new login screen; the overlay's text afterwards.
@@ -81,8 +80,6 @@ class TestDemoAccountRoad : public QObject
 private slots:
     void initTestCase()
     {
-        QVERIFY(m_dir.isValid());
-        QVERIFY(setUpProgram(QStringLiteral("Kestrune-test-demoaccountroad"), m_dir.filePath("settings")));
         QVERIFY2(m_server.start(), qPrintable(m_server.errorString()));
         BuildSettings::setOverride(QStringLiteral("ServerBaseURL"), m_server.baseUrl());
         BuildSettings::setOverride(QStringLiteral("SmsGatewayURL"), m_server.baseUrl());
@@ -90,7 +87,7 @@ private slots:
         AccountScreens::registerScreens();
     }
 
-    void init() { freshStart(m_dir); }
+    void init() { QVERIFY(freshStart()); }
     void cleanup()
     {
         while (Alert* alert = Alert::current())

@@ -19,20 +19,17 @@ class TestDemoAccounts : public QObject
 {
     Q_OBJECT
 
-    QTemporaryDir m_dir;
     SampleServerProcess m_server;
     QString m_baseUrl;
 
 private slots:
     void initTestCase()
     {
-        QVERIFY(m_dir.isValid());
-        QVERIFY(setUpProgram(QStringLiteral("Kestrune-test-demo"), m_dir.filePath("settings")));
         QVERIFY2(m_server.start(), qPrintable(m_server.errorString()));
         m_baseUrl = m_server.baseUrl();
     }
 
-    void init() { freshStart(m_dir); }
+    void init() { QVERIFY(freshStart()); }
     void cleanup() { QVERIFY(finish()); }
 
     void cleanupTestCase()

@@ -42,16 +42,12 @@ class TestFindPassword : public QObject
 {
     Q_OBJECT
 
-    QTemporaryDir m_dir;
-
 private slots:
     void initTestCase()
     {
-        QVERIFY(m_dir.isValid());
-        QVERIFY(setUpProgram(QStringLiteral("Kestrune-test-findpassword"), m_dir.filePath("settings")));
         holdTheClock();
     }
-    void init() { freshStart(m_dir); }
+    void init() { QVERIFY(freshStart()); }
     void cleanup()
     {
         while (Alert* alert = Alert::current())

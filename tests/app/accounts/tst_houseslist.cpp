@@ -38,18 +38,10 @@ class TestHousesList : public QObject
 {
     Q_OBJECT
 
-    QTemporaryDir m_dir;
-
 private slots:
-    void initTestCase()
-    {
-        QVERIFY(m_dir.isValid());
-        QVERIFY(setUpProgram(QStringLiteral("Kestrune-test-houses"), m_dir.filePath("settings")));
-    }
-
     void init()
     {
-        freshStart(m_dir);
+        QVERIFY(freshStart());
         ModelsManager* models = ModelsManager::sharedInstance();
         models->setUserType(10);
         models->userInfo().userId = "13800000003";

@@ -73,16 +73,8 @@ class TestLogin : public QObject
 {
     Q_OBJECT
 
-    QTemporaryDir m_dir;
-
 private slots:
-    void initTestCase()
-    {
-        QVERIFY(m_dir.isValid());
-        QVERIFY(setUpProgram(QStringLiteral("Kestrune-test-login"), m_dir.filePath("settings")));
-    }
-
-    void init() { freshStart(m_dir); }
+    void init() { QVERIFY(freshStart()); }
     void cleanup() { QVERIFY(finish()); }
 
     void looksOfTheScreen()
@@ -611,7 +603,7 @@ private slots:
                  QStringLiteral("abc123"));
         QCOMPARE(CredentialStore::shared().read(SQLiteManager::credentialKey("table_user", "session")).value,
                  QStringLiteral("sess-55"));
-        QFile file(m_dir.filePath("Base.sqlite"));
+        QFile file(storePath());
         QVERIFY(file.open(QIODevice::ReadOnly));
         const QByteArray bytes = file.readAll();
         QVERIFY(!bytes.contains("abc123"));

@@ -16,18 +16,14 @@ class TestLoginNoBus : public QObject
 {
     Q_OBJECT
 
-    QTemporaryDir m_dir;
-
 private slots:
     void initTestCase()
     {
-        QVERIFY(m_dir.isValid());
-        QVERIFY(setUpProgram(QStringLiteral("Kestrune-test-login-nobus"), m_dir.filePath("settings")));
         // The keychain really refuses here.
         QVERIFY(!CredentialStore::shared().write(QStringLiteral("probe"), QStringLiteral("x")).ok);
     }
 
-    void init() { freshStart(m_dir); }
+    void init() { QVERIFY(freshStart()); }
     void cleanup() { QVERIFY(finish()); }
 
     void theUserIsToldTheSignInIsNotKept_data()

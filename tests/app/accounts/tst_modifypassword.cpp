@@ -36,17 +36,10 @@ class TestModifyPassword : public QObject
 {
     Q_OBJECT
 
-    QTemporaryDir m_dir;
-
 private slots:
-    void initTestCase()
-    {
-        QVERIFY(m_dir.isValid());
-        QVERIFY(setUpProgram(QStringLiteral("Kestrune-test-modifypassword"), m_dir.filePath("settings")));
-    }
     void init()
     {
-        freshStart(m_dir);
+        QVERIFY(freshStart());
         ResidentStage::signIn();
     }
     void cleanup() { QVERIFY(finish()); }
@@ -112,7 +105,7 @@ private slots:
         QCOMPARE(ModelsManager::sharedInstance()->userInfo().password, QStringLiteral("newPass9"));
         QCOMPARE(ResidentStage::storedSecret("password"), QStringLiteral("newPass9"));
         QCOMPARE(SQLiteManager::sharedInstance()->fetchUserInfo().password, QStringLiteral("newPass9"));
-        QVERIFY(!ResidentStage::storeBytes(m_dir).contains("newPass9"));
+        QVERIFY(!ResidentStage::storeBytes().contains("newPass9"));
     }
 
     void refusals_data()

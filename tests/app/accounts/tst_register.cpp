@@ -40,16 +40,12 @@ class TestRegister : public QObject
 {
     Q_OBJECT
 
-    QTemporaryDir m_dir;
-
 private slots:
     void initTestCase()
     {
-        QVERIFY(m_dir.isValid());
-        QVERIFY(setUpProgram(QStringLiteral("Kestrune-test-register"), m_dir.filePath("settings")));
         holdTheClock();
     }
-    void init() { freshStart(m_dir); }
+    void init() { QVERIFY(freshStart()); }
     void cleanup()
     {
         BuildSettings::clearOverride(QStringLiteral("MasterVerifyCode"));

@@ -71,15 +71,8 @@ class TestUserCenter : public QObject
 {
     Q_OBJECT
 
-    QTemporaryDir m_dir;
-
 private slots:
-    void initTestCase()
-    {
-        QVERIFY(m_dir.isValid());
-        QVERIFY(setUpProgram(QStringLiteral("Kestrune-test-usercenter"), m_dir.filePath("settings")));
-    }
-    void init() { freshStart(m_dir); }
+    void init() { QVERIFY(freshStart()); }
     void cleanup()
     {
         TileScreens::unregisterScreen("UserInfoViewController");

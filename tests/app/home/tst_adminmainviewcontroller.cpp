@@ -22,6 +22,7 @@
 #include "platform/ScrollView.h"
 #include "platform/UserDefaults.h"
 #include "platform/WebModule.h"
+#include "tests/app/home/HomeFixture.h"
 #include "tests/support/FixtureServer.h"
 #include "tests/support/ScreenTest.h"
 
@@ -31,26 +32,9 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+using namespace HomeFixture;
+
 namespace {
-constexpr int kWaitMs = 5000;
-
-QString adPath()
-{
-    return NetActionTable::pathByAct(52);
-}
-QString pushPath()
-{
-    return NetActionTable::pathByAct(53);
-}
-QString pollPath()
-{
-    return NetActionTable::pathByAct(84);
-}
-
-ModelsManager* models()
-{
-    return ModelsManager::sharedInstance();
-}
 
 // What the session held when a screen was made, so a test can tell what its opener did before opening.
 struct Snapshot
@@ -136,27 +120,6 @@ void signInStaff(const QList<qint64>& modules, int estates = 2)
     models()->setUserInfo(user);
 }
 
-QJsonObject envelope(int isSuccess, const QJsonValue& data, const QString& result = QString())
-{
-    return {{"isSuccess", isSuccess}, {"Result", result}, {"Data", data}};
-}
-
-QJsonObject ad(int type, const QString& image, const QString& link)
-{
-    return {{"ADType", type}, {"ADImg", image}, {"ADLink", link}};
-}
-
-QByteArray pngBytes(const QColor& color)
-{
-    QImage image(640, 102, QImage::Format_RGB32);
-    image.fill(color);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
-}
-
 QJsonObject counters(std::initializer_list<std::pair<const char*, int>> values)
 {
     QJsonObject table;
@@ -177,12 +140,6 @@ class TestAdminMainViewController : public QObject
     QObject m_observer;
     // Each notification of interest, in order, with the session as it was when it was posted.
     QList<QPair<QString, Snapshot>> m_posts;
-
-    static bool networkIdle()
-    {
-        return NetDataManager::sharedInstance()->runningCount() == 0 &&
-               NetDataManager::sharedInstance()->waitingCount() == 0;
-    }
 
     AdminMainViewController* pushHome(ScreenTest& t)
     {
@@ -217,13 +174,7 @@ private slots:
     void initTestCase()
     {
         QVERIFY(m_dir.isValid());
-        qputenv("KESTRUNE_WEB_MODULE", QFile::encodeName(m_dir.filePath("no-web-module")));
-        CredentialStore::shared().setServiceName(QStringLiteral("Kestrune-test-staff-home"));
-        SQLiteManager::sharedInstance()->closeDB();
-        SQLiteManager::sharedInstance()->setDatabasePath(m_dir.filePath("Base.sqlite"));
-        SQLiteManager::sharedInstance()->initDatabase();
-        ProgressHud::setMessageDuration(60000);
-        FunctionManager::sharedInstance()->registerLoginScreen<LoginViewController>();
+        setUpProgram(m_dir);
         for (const char* name : {"updateNoReadInfo", "updatePushShow", "goToLogin"}) {
             NotificationCenter::defaultCenter().addObserver(&m_observer, name, [this](const Notification& n) {
                 if (n.name == "updateNoReadInfo")
@@ -239,29 +190,17 @@ private slots:
     {
         ModelsManager::destroyInstance();
         signInStaff(allModules);
-        m_server = std::make_unique<FixtureServer>();
-        m_server->setJsonReply(adPath(), envelope(1, QJsonArray()));
-        m_server->setJsonReply(pollPath(), envelope(1, QJsonObject()));
-        m_server->setJsonReply(pushPath(), envelope(1, QString()));
-        for (const QString& name : providedScreens) {
-            TileScreens::registerScreen(name, [name](const QVariantMap& properties) -> Screen* {
-                return new RecordingScreen(name, properties);
-            });
-        }
-        ProgressHud::dismiss();
+        m_server = startHomeServer(providedScreens, [](const QString& name, const QVariantMap& properties) {
+            return new RecordingScreen(name, properties);
+        });
         m_posts.clear();
     }
 
     void cleanup()
     {
-        for (const QString& name : providedScreens)
-            TileScreens::unregisterScreen(name);
-        m_server->releaseHung();
-        QTRY_VERIFY(networkIdle());
+        stopHomeServer(m_server, providedScreens);
         while (Alert* alert = Alert::current())
             delete alert;
-        ProgressHud::dismiss();
-        m_server.reset();
     }
 
     void grantedTilesPackedInOrder_data()
@@ -710,25 +649,7 @@ private slots:
 
     void advertisementReplies()
     {
-        QFETCH(QJsonObject, reply);
-        QFETCH(QString, message);
-        QFETCH(bool, login);
-        m_server->setJsonReply(adPath(), reply);
-        ScreenTest t;
-        AdminMainViewController* home = pushHome(t);
-        QVERIFY(m_server->waitForRequestsTo(adPath(), 1, kWaitMs));
-        QTRY_VERIFY(networkIdle());
-        QVERIFY(!home->bannerView());
-        if (message.isEmpty()) {
-            QCOMPARE(ProgressHud::state(), ProgressHud::State::Hidden);
-        } else {
-            QCOMPARE(ProgressHud::state(), ProgressHud::State::Error);
-            QCOMPARE(ProgressHud::text(), message);
-        }
-        if (login)
-            QVERIFY(qobject_cast<LoginViewController*>(t.nav()->topViewController()));
-        else
-            QCOMPARE(t.nav()->topViewController(), home);
+        checkReplyShowsNoCarousel(*m_server, [this](ScreenTest& t) { return pushHome(t); });
     }
 
     void screenshots()

@@ -62,7 +62,6 @@ private slots:
     {
         QVERIFY(m_dir.isValid());
         qputenv("KESTRUNE_WEB_MODULE", QFile::encodeName(m_dir.filePath("no-web-module")));
-        QVERIFY(setUpProgram(QStringLiteral("Kestrune-test-demo-homes"), m_dir.filePath("settings")));
         HomeScreens::registerAppHomes();
         const QString program =
             QCoreApplication::applicationDirPath() + "/../sample-server/kestrune-sample-server";
@@ -79,7 +78,7 @@ private slots:
         BuildSettings::setOverride(QStringLiteral("MallBaseURL"), m_baseUrl + "mall/");
     }
 
-    void init() { freshStart(m_dir); }
+    void init() { QVERIFY(freshStart()); }
     void cleanup() { QVERIFY(finish()); }
 
     void cleanupTestCase()

@@ -32,21 +32,18 @@ class TestDemoWebTiles : public QObject
 {
     Q_OBJECT
 
-    QTemporaryDir m_dir;
     SampleServerProcess m_server;
 
 private slots:
     void initTestCase()
     {
-        QVERIFY(m_dir.isValid());
-        QVERIFY(setUpProgram(QStringLiteral("Kestrune-test-demo-web-tiles"), m_dir.filePath("settings")));
         HomeScreens::registerAppHomes();
         QVERIFY2(m_server.start(), qPrintable(m_server.errorString()));
         BuildSettings::setOverride(QStringLiteral("ServerBaseURL"), m_server.baseUrl());
         BuildSettings::setOverride(QStringLiteral("MallBaseURL"), m_server.baseUrl() + "mall/");
     }
 
-    void init() { freshStart(m_dir); }
+    void init() { QVERIFY(freshStart()); }
     void cleanup() { QVERIFY(finish()); }
 
     void cleanupTestCase()

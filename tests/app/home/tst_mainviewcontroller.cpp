@@ -24,6 +24,7 @@
 #include "platform/ScrollView.h"
 #include "platform/UserDefaults.h"
 #include "platform/WebModule.h"
+#include "tests/app/home/HomeFixture.h"
 #include "tests/support/FixtureServer.h"
 #include "tests/support/ScreenTest.h"
 
@@ -33,27 +34,10 @@
 #include <QTimer>
 #include <QtTest>
 
+using namespace HomeFixture;
+
 namespace {
-constexpr int kWaitMs = 5000;
 const QString noHouse = QStringLiteral("请联系对应物业小区完善您的物业信息");
-
-QString adPath()
-{
-    return NetActionTable::pathByAct(52);
-}
-QString pushPath()
-{
-    return NetActionTable::pathByAct(53);
-}
-QString pollPath()
-{
-    return NetActionTable::pathByAct(84);
-}
-
-ModelsManager* models()
-{
-    return ModelsManager::sharedInstance();
-}
 
 // How often "updatePushShow" has been posted in this run, to tell whether it came before a screen was made.
 int g_pushShowPosts = 0;
@@ -111,27 +95,6 @@ void signInResident(bool withHouse)
     models()->setHousesArray({house, other});
 }
 
-QJsonObject envelope(int isSuccess, const QJsonValue& data, const QString& result = QString())
-{
-    return {{"isSuccess", isSuccess}, {"Result", result}, {"Data", data}};
-}
-
-QJsonObject ad(int type, const QString& image, const QString& link)
-{
-    return {{"ADType", type}, {"ADImg", image}, {"ADLink", link}};
-}
-
-QByteArray pngBytes(const QColor& color)
-{
-    QImage image(640, 102, QImage::Format_RGB32);
-    image.fill(color);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
-}
-
 // The class a pushed screen stands for.
 QString classOf(Screen* screen)
 {
@@ -168,13 +131,6 @@ class TestMainViewController : public QObject
         return home;
     }
 
-    // Every request sent so far has been answered and its callback has run.
-    static bool networkIdle()
-    {
-        return NetDataManager::sharedInstance()->runningCount() == 0 &&
-               NetDataManager::sharedInstance()->waitingCount() == 0;
-    }
-
     static bool dotShown(MainViewController* home, int tag)
     {
         HomeButton* button = home->homeButtonWithTag(tag);
@@ -193,14 +149,7 @@ private slots:
     void initTestCase()
     {
         QVERIFY(m_dir.isValid());
-        // The web screens open without the browser engine: what they were given is what is checked here.
-        qputenv("KESTRUNE_WEB_MODULE", QFile::encodeName(m_dir.filePath("no-web-module")));
-        CredentialStore::shared().setServiceName(QStringLiteral("Kestrune-test-home"));
-        SQLiteManager::sharedInstance()->closeDB();
-        SQLiteManager::sharedInstance()->setDatabasePath(m_dir.filePath("Base.sqlite"));
-        SQLiteManager::sharedInstance()->initDatabase();
-        ProgressHud::setMessageDuration(60000);
-        FunctionManager::sharedInstance()->registerLoginScreen<LoginViewController>();
+        setUpProgram(m_dir);
         NotificationCenter::defaultCenter().addObserver(&m_observer, "updatePushShow",
                                                         [](const Notification&) { ++g_pushShowPosts; });
     }
@@ -209,28 +158,12 @@ private slots:
     {
         ModelsManager::destroyInstance();
         signInResident(true);
-        m_server = std::make_unique<FixtureServer>();
-        m_server->setJsonReply(adPath(), envelope(1, QJsonArray()));
-        m_server->setJsonReply(pollPath(), envelope(1, QJsonObject()));
-        m_server->setJsonReply(pushPath(), envelope(1, QString()));
-        for (const QString& name : providedScreens) {
-            TileScreens::registerScreen(name, [name](const QVariantMap& properties) -> Screen* {
-                return new RecordingScreen(name, properties);
-            });
-        }
-        ProgressHud::dismiss();
+        m_server = startHomeServer(providedScreens, [](const QString& name, const QVariantMap& properties) {
+            return new RecordingScreen(name, properties);
+        });
     }
 
-    void cleanup()
-    {
-        for (const QString& name : providedScreens)
-            TileScreens::unregisterScreen(name);
-        // Nothing of this test may answer into the next one.
-        m_server->releaseHung();
-        QTRY_VERIFY(networkIdle());
-        ProgressHud::dismiss();
-        m_server.reset();
-    }
+    void cleanup() { stopHomeServer(m_server, providedScreens); }
 
     void tileGridAtWidth320()
     {
@@ -613,26 +546,7 @@ private slots:
 
     void advertisementReplies()
     {
-        QFETCH(QJsonObject, reply);
-        QFETCH(QString, message);
-        QFETCH(bool, login);
-        m_server->setJsonReply(adPath(), reply);
-        ScreenTest t;
-        t.useServer(*m_server);
-        MainViewController* home = pushHome(t);
-        QVERIFY(m_server->waitForRequestsTo(adPath(), 1, kWaitMs));
-        QTRY_VERIFY(networkIdle());
-        if (message.isEmpty()) {
-            QCOMPARE(ProgressHud::state(), ProgressHud::State::Hidden);
-        } else {
-            QTRY_COMPARE(ProgressHud::text(), message);
-            QCOMPARE(ProgressHud::state(), ProgressHud::State::Error);
-        }
-        QVERIFY(!home->bannerView());
-        if (login)
-            QTRY_VERIFY(qobject_cast<LoginViewController*>(t.nav()->topViewController()));
-        else
-            QCOMPARE(t.nav()->topViewController(), home);
+        checkReplyShowsNoCarousel(*m_server, [this](ScreenTest& t) { return pushHome(t); });
     }
 
     void advertisementTapOpensItsLink_data()
@@ -702,7 +616,19 @@ private slots:
         QVERIFY(m_server->waitForRequestsTo("images/ad_home.png", 1, kWaitMs));
         QTRY_VERIFY(!ImageLoader::shared().cachedImage(m_server->url("images/ad_home.png")).isNull());
         QVERIFY(!t.shot("app_home_resident").isEmpty());
+
+        // The grid ends where the fixed carousel begins: scrolled to the end, the last row and its caption
+        // are in sight above the carousel, not under it.
+        const QRect banner = home->bannerView()->geometry();
+        QCOMPARE(banner.bottom(), home->rect().bottom());
+        QCOMPARE(home->scrollView()->geometry().bottom(), banner.top() - 1);
         home->scrollView()->setContentOffset(home->scrollView()->maximumContentOffset());
+        QCoreApplication::processEvents();
+        QLabel* lastCaption = home->homeButtons().last()->captionLabel();
+        const QRect captionInHome(lastCaption->mapTo(home, QPoint(0, 0)), lastCaption->size());
+        QVERIFY2(captionInHome.bottom() < banner.top(), qPrintable(QString::number(captionInHome.bottom())));
+        QVERIFY(home->scrollView()->geometry().contains(captionInHome));
+        QVERIFY(lastCaption->isVisible());
         QVERIFY(!t.shot("app_home_resident_scrolled").isEmpty());
     }
 };

@@ -132,7 +132,7 @@ private slots:
         // The dot: a red circle 12 across, left of the disclosure arrow, centred in the row.
         QLabel* dot = UnreadDot::of(cell);
         QVERIFY(dot);
-        QCOMPARE(dot->geometry(), QRect(320 - 37, (48 - 12) / 2, 12, 12));
+        QCOMPARE(dot->geometry(), QRect(320 - 45, (48 - 12) / 2, 12, 12));
         QVERIFY(dot->isHidden());
         // No lines of empty rows below the last one.
         QVERIFY(table->tableFooterView());
@@ -308,6 +308,36 @@ private slots:
         }
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QCOMPARE(NotificationCenter::defaultCenter().observerCount("updateNoReadInfo"), before);
+    }
+
+    // What is drawn: between the red dot and the grey chevron of the row there is a clear gap.
+    void dotKeepsClearOfTheArrow()
+    {
+        ModelsManager::sharedInstance()->setNoReadInfo(counters({{"Amount1", 1}}));
+        ScreenTest t;
+        auto* centre = makeCentre(false);
+        t.push(centre);
+        TableViewCell* cell = centre->tableView()->cellForRowAtIndexPath({0, 0});
+        QVERIFY(cell && UnreadDot::isShown(cell));
+        const QImage picture = cell->grab().toImage();
+        const qreal ratio = picture.devicePixelRatio();
+        int dotRight = -1;
+        int arrowLeft = picture.width();
+        for (int y = 0; y < picture.height(); ++y) {
+            for (int x = 0; x < picture.width(); ++x) {
+                const QColor c = picture.pixelColor(x, y);
+                if (c.red() > 200 && c.green() < 90 && c.blue() < 90)
+                    dotRight = std::max(dotRight, x);
+                // The chevron's grey, also where its edge is blended into the white row.
+                else if (x > picture.width() / 2 && c.red() < 245 && std::abs(c.red() - c.blue()) < 20 &&
+                         std::abs(c.red() - c.green()) < 20)
+                    arrowLeft = std::min(arrowLeft, x);
+            }
+        }
+        QVERIFY(dotRight >= 0);
+        QVERIFY(arrowLeft < picture.width());
+        QVERIFY2((arrowLeft - dotRight - 1) / ratio >= 6,
+                 qPrintable(QStringLiteral("dot ends at %1, arrow starts at %2").arg(dotRight).arg(arrowLeft)));
     }
 
     void screenshots()

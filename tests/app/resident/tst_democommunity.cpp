@@ -54,7 +54,6 @@ class TestDemoCommunity : public QObject
 {
     Q_OBJECT
 
-    QTemporaryDir m_dir;
     SampleServerProcess m_server;
 
     // Signs in through the login screen as the README says; the account's house or estate is chosen.
@@ -84,14 +83,12 @@ class TestDemoCommunity : public QObject
 private slots:
     void initTestCase()
     {
-        QVERIFY(m_dir.isValid());
-        QVERIFY(setUpProgram(QStringLiteral("Kestrune-test-democommunity"), m_dir.filePath("settings")));
         QVERIFY2(m_server.start(), qPrintable(m_server.errorString()));
         HomeScreens::registerAppHomes();
     }
     void init()
     {
-        freshStart(m_dir);
+        QVERIFY(freshStart());
         BuildSettings::setOverride(QStringLiteral("ServerBaseURL"), m_server.baseUrl());
     }
     void cleanup() { QVERIFY(finish()); }

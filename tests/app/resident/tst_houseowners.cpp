@@ -72,17 +72,10 @@ class TestHouseOwners : public QObject
 {
     Q_OBJECT
 
-    QTemporaryDir m_dir;
-
 private slots:
-    void initTestCase()
-    {
-        QVERIFY(m_dir.isValid());
-        QVERIFY(setUpProgram(QStringLiteral("Kestrune-test-owners"), m_dir.filePath("settings")));
-    }
     void init()
     {
-        freshStart(m_dir);
+        QVERIFY(freshStart());
         signIn(1200, 7);
     }
     void cleanup() { QVERIFY(finish()); }

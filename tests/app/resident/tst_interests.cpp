@@ -69,17 +69,10 @@ class TestInterests : public QObject
 {
     Q_OBJECT
 
-    QTemporaryDir m_dir;
-
 private slots:
-    void initTestCase()
-    {
-        QVERIFY(m_dir.isValid());
-        QVERIFY(setUpProgram(QStringLiteral("Kestrune-test-interests"), m_dir.filePath("settings")));
-    }
     void init()
     {
-        freshStart(m_dir);
+        QVERIFY(freshStart());
         signIn();
         UserDefaults::standard().removeObjectForKey(InsterestListViewController::kCacheKey);
     }

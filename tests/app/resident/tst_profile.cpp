@@ -75,17 +75,10 @@ class TestProfile : public QObject
 {
     Q_OBJECT
 
-    QTemporaryDir m_dir;
-
 private slots:
-    void initTestCase()
-    {
-        QVERIFY(m_dir.isValid());
-        QVERIFY(setUpProgram(QStringLiteral("Kestrune-test-profile"), m_dir.filePath("settings")));
-    }
     void init()
     {
-        freshStart(m_dir);
+        QVERIFY(freshStart());
         signIn();
         UserInfo& user = ModelsManager::sharedInstance()->userInfo();
         user.age = 42;

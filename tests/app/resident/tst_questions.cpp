@@ -65,17 +65,10 @@ class TestQuestions : public QObject
 {
     Q_OBJECT
 
-    QTemporaryDir m_dir;
-
 private slots:
-    void initTestCase()
-    {
-        QVERIFY(m_dir.isValid());
-        QVERIFY(setUpProgram(QStringLiteral("Kestrune-test-questions"), m_dir.filePath("settings")));
-    }
     void init()
     {
-        freshStart(m_dir);
+        QVERIFY(freshStart());
         signIn();
     }
     void cleanup() { QVERIFY(finish()); }

@@ -1,21 +1,21 @@
-#include "platform/BuildSettings.h"
-#include "platform/CredentialStore.h"
-#include "tests/support/FixtureServer.h"
-#include "app/home/HomeScreens.h"
-#include "app/accounts/LoginViewController.h"
-#include "platform/MainWindow.h"
-#include "Common/session/ModelsManager.h"
 #include "Common/net/NetActionTable.h"
 #include "Common/net/NetDataManager.h"
+#include "Common/session/ModelsManager.h"
+#include "Common/session/SQLiteManager.h"
+#include "app/accounts/LoginViewController.h"
+#include "app/home/HomeScreens.h"
+#include "app/start/ViewController.h"
+#include "platform/BuildSettings.h"
+#include "platform/CredentialStore.h"
+#include "platform/MainWindow.h"
 #include "platform/NavigationController.h"
 #include "platform/NotificationCenter.h"
-#include "Common/session/SQLiteManager.h"
 #include "platform/Screen.h"
-#include "tests/support/Screenshot.h"
 #include "platform/UserDefaults.h"
-#include "app/start/ViewController.h"
+#include "tests/app/start/RequestingHomeDouble.h"
+#include "tests/support/FixtureServer.h"
+#include "tests/support/Screenshot.h"
 
-#include <QSettings>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -27,17 +27,6 @@ class ResidentHomeDouble : public Screen
 class StaffHomeDouble : public Screen
 {
     Q_OBJECT
-};
-// A home that asks for the unread counters as it loads, as the real homes do.
-class RequestingHomeDouble : public Screen
-{
-    Q_OBJECT
-protected:
-    void viewDidLoad() override
-    {
-        Screen::viewDidLoad();
-        NetDataManager::sharedInstance()->fetchNotReadNumWithCallBack({});
-    }
 };
 
 namespace {
@@ -126,9 +115,6 @@ private slots:
     void initTestCase()
     {
         QVERIFY(m_dir.isValid());
-        // Settings and the store of this test alone, whatever runs beside it.
-        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, m_dir.filePath("config"));
-        CredentialStore::shared().setServiceName("Kestrune-test-launchroot");
         CredentialStore::shared().setTimeout(10000);
         store()->closeDB();
         store()->setDatabasePath(m_dir.filePath("Base.sqlite"));
@@ -386,4 +372,5 @@ private slots:
 };
 
 QTEST_MAIN(TestLaunchRoot)
+#include "moc_RequestingHomeDouble.cpp"
 #include "tst_launchroot.moc"

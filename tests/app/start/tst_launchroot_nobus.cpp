@@ -10,22 +10,11 @@
 #include "platform/NavigationController.h"
 #include "platform/Screen.h"
 #include "platform/UserDefaults.h"
+#include "tests/app/start/RequestingHomeDouble.h"
 #include "tests/support/FixtureServer.h"
 
 #include <QTemporaryDir>
 #include <QtTest>
-
-// A home that asks for the unread counters as it loads, as the real homes do.
-class RequestingHomeDouble : public Screen
-{
-    Q_OBJECT
-protected:
-    void viewDidLoad() override
-    {
-        Screen::viewDidLoad();
-        NetDataManager::sharedInstance()->fetchNotReadNumWithCallBack({});
-    }
-};
 
 // A signed-in record whose keychain cannot be read (the session bus leads nowhere): the home shown from the
 // store gives way to the login screen, and nothing it asked for goes out without a session.
@@ -83,4 +72,5 @@ private slots:
 };
 
 QTEST_MAIN(TestLaunchRootNoBus)
+#include "moc_RequestingHomeDouble.cpp"
 #include "tst_launchroot_nobus.moc"

@@ -65,15 +65,8 @@ class TestNotices : public QObject
 {
     Q_OBJECT
 
-    QTemporaryDir m_dir;
-
 private slots:
-    void initTestCase()
-    {
-        QVERIFY(m_dir.isValid());
-        QVERIFY(setUpProgram(QStringLiteral("Kestrune-test-notices"), m_dir.filePath("settings")));
-    }
-    void init() { freshStart(m_dir); }
+    void init() { QVERIFY(freshStart()); }
     void cleanup() { QVERIFY(finish()); }
 
     // Which source the list asks, and with what, by the signed-in user.

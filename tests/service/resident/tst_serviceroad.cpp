@@ -82,7 +82,7 @@ private slots:
         QVERIFY2(m_server.start(), qPrintable(m_server.errorString()));
         BuildSettings::setOverride(QStringLiteral("ServerBaseURL"), m_server.baseUrl());
     }
-    void init() { SignIn::freshStart(m_dir); }
+    void init() { QVERIFY(SignIn::freshStart()); }
     void cleanup() { QVERIFY(SignIn::finish()); }
     void cleanupTestCase()
     {
