@@ -1,6 +1,8 @@
 #include "app/home/OfficeScreens.h"
 
 #include "app/home/TileScreens.h"
+#include "office/approvals/ApproveListViewController.h"
+#include "office/approvals/MyApproveListViewController.h"
 #include "office/devices/DeviceListViewController.h"
 #include "office/devices/MyDeviceListViewController.h"
 #include "office/fees/ChargeViewController.h"
@@ -18,6 +20,10 @@ void registerScreens()
                                 [](const QVariantMap&) -> Screen* { return new ChargeViewController; });
     TileScreens::registerScreen(QStringLiteral("PhoneListViewController"),
                                 [](const QVariantMap&) -> Screen* { return new PhoneListViewController; });
+    TileScreens::registerScreen(QStringLiteral("ApproveListViewController"),
+                                [](const QVariantMap&) -> Screen* { return new ApproveListViewController; });
+    TileScreens::registerScreen(QStringLiteral("MyApproveListViewController"),
+                                [](const QVariantMap&) -> Screen* { return new MyApproveListViewController; });
 }
 
 } // namespace OfficeScreens

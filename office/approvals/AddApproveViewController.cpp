@@ -1,0 +1,173 @@
+#include "office/approvals/AddApproveViewController.h"
+
+#include "Common/FunctionManager.h"
+#include "Common/net/CallbackRequest.h"
+#include "Common/net/JsonReading.h"
+#include "Common/net/NetDataManager.h"
+#include "Common/views/UIView+Ext.h"
+#include "office/approvals/FlowViewController.h"
+#include "platform/Keyboard.h"
+#include "platform/NavigationController.h"
+#include "platform/ProgressHud.h"
+
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+namespace {
+QPushButton* barButton(const QString& title)
+{
+    auto* button = new QPushButton(title);
+    button->setGeometry(0, 0, 70, 44);
+    button->setFlat(true);
+    button->setFocusPolicy(Qt::NoFocus);
+    button->setCursor(Qt::PointingHandCursor);
+    button->setStyleSheet(QStringLiteral(
+        "QPushButton { background: transparent; border: none; color: white; font-size: 16px; }"));
+    return button;
+}
+} // namespace
+
+AddApproveViewController::AddApproveViewController(QWidget* parent) : SuperViewController(parent) {}
+
+void AddApproveViewController::viewDidLoad()
+{
+    SuperViewController::viewDidLoad();
+    setTitle(QStringLiteral("发起审批"));
+    const int w = int(::width(this));
+
+    m_typeButton = new QPushButton(QStringLiteral("审批类型：请选择"), this);
+    m_typeButton->setGeometry(10, 10, w - 20, 40);
+    m_typeButton->setCursor(Qt::PointingHandCursor);
+    m_typeButton->setStyleSheet(QStringLiteral("QPushButton { background: white; border: 1px solid #d8d8d8;"
+                                               " text-align: left; padding-left: 8px; font-size: 15px; }"));
+    connect(m_typeButton, &QPushButton::clicked, this, &AddApproveViewController::selectType);
+
+    m_textField = new QLineEdit(this);
+    m_textField->setGeometry(10, 60, w - 20, 40);
+    m_textField->setPlaceholderText(QStringLiteral("请输入标题"));
+    markForBorder(m_textField);
+    // Return in the title moves on to the content.
+    connect(m_textField, &QLineEdit::returnPressed, this, [this] {
+        if (m_textView)
+            m_textView->setFocus();
+    });
+
+    m_textViewBg = new QLabel(this);
+    m_textViewBg->setGeometry(10, 110, w - 20, 120);
+    m_textViewBg->setStyleSheet(QStringLiteral("background: white; border: 1px solid #d8d8d8;"));
+
+    m_textView = new PlaceholderTextView(this);
+    m_textView->setGeometry(m_textViewBg->geometry());
+    QFont font = m_textView->font();
+    font.setPixelSize(15);
+    m_textView->setFont(font);
+    m_textView->setPlaceholder(QStringLiteral("点击输入备注"));
+    m_textView->setPlaceholderColor(Qt::gray);
+    m_textView->setPlaceholderFont(font);
+    m_textView->setStyleSheet(QStringLiteral("background: transparent; border: none;"));
+    m_textView->installEventFilter(this);
+
+    m_rightButton = barButton(QStringLiteral("提交"));
+    connect(m_rightButton, &QPushButton::clicked, this, [this] { submitAction(); });
+    navigationItem()->setRightBarButton(m_rightButton);
+
+    PhotoGrid::Config config = PhotoGrid::Config::requestForm();
+    config.maxCount = kMaxImageNum;
+    config.side = kImageWidth;
+    m_grid = new PhotoGrid(config, w, this);
+    m_grid->move(0, m_textViewBg->geometry().bottom() + 1 + 5);
+    connect(m_grid, &PhotoGrid::layoutChanged, this, &AddApproveViewController::placeSubmitButton);
+    m_grid->show();
+
+    m_submitBtn = new QPushButton(QStringLiteral("提交"), this);
+    m_submitBtn->setCursor(Qt::PointingHandCursor);
+    m_submitBtn->setStyleSheet(QStringLiteral("QPushButton { background: #f08300; color: white; border: none;"
+                                              " border-radius: 4px; font-size: 16px; }"));
+    connect(m_submitBtn, &QPushButton::clicked, this, [this] { submitAction(); });
+    placeSubmitButton();
+
+    setTXBorder();
+    setAutoKeyBoard(true);
+}
+
+bool AddApproveViewController::eventFilter(QObject* watched, QEvent* event)
+{
+    // Return in the content closes the keyboard; the line break still goes into the text.
+    if (watched == m_textView && event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+            m_textView->insertPlainText(QStringLiteral("\n"));
+            Keyboard::endEditing();
+            return true;
+        }
+    }
+    return SuperViewController::eventFilter(watched, event);
+}
+
+void AddApproveViewController::placeSubmitButton()
+{
+    if (!m_submitBtn || !m_grid)
+        return;
+    m_submitBtn->setGeometry(20, m_grid->y() + m_grid->height() + 10, int(::width(this)) - 40, 40);
+}
+
+void AddApproveViewController::selectType()
+{
+    auto* picker = new FlowViewController;
+    picker->setCallBack([self = QPointer(this)](const QJsonObject& flow) {
+        if (!self)
+            return;
+        self->m_flowDic = flow;
+        self->m_typeButton->setText(
+            QStringLiteral("审批类型：%1").arg(textOf(flow.value(QStringLiteral("FLOWName")))));
+    });
+    if (NavigationController* nav = navigationController())
+        nav->push(picker, true);
+    else
+        picker->deleteLater();
+}
+
+bool AddApproveViewController::validate()
+{
+    if (m_flowDic.isEmpty()) {
+        ProgressHud::showError(QStringLiteral("请先选择审批类型"));
+        return false;
+    }
+    if (m_textField->text().isEmpty()) {
+        ProgressHud::showError(QStringLiteral("请先填写标题"));
+        return false;
+    }
+    return true;
+}
+
+void AddApproveViewController::submitAction()
+{
+    Keyboard::endEditing();
+    if (!validate())
+        return;
+    ProgressHud::showBlocking(QStringLiteral("请稍候..."));
+    NetDataManager::sharedInstance()->addOneApproveWithTitle(
+        m_textField->text(), m_textView->toPlainText(), intOf(m_flowDic.value(QStringLiteral("FLOWID"))),
+        m_grid->photos(), [self = QPointer(this)](const QJsonObject& reply) {
+            if (self)
+                self->submitBack(reply);
+        });
+}
+
+void AddApproveViewController::submitBack(const QJsonObject& reply)
+{
+    const qint64 code = intOf(reply.value(QStringLiteral("isSuccess")));
+    if (code == 1) {
+        ProgressHud::showSuccess(textOf(reply.value(QStringLiteral("Result"))));
+        if (NavigationController* nav = navigationController())
+            nav->pop(true);
+        return;
+    }
+    if (code == -2) {
+        FunctionManager::sharedInstance()->goToLoginWithNav(navigationController());
+        return;
+    }
+    ProgressHud::showError(textOf(reply.value(QStringLiteral("Result"))));
+}

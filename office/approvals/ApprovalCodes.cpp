@@ -1,0 +1,95 @@
+#include "office/approvals/ApprovalCodes.h"
+
+#include "Common/net/JsonReading.h"
+
+#include <QJsonArray>
+
+namespace ApprovalCodes {
+
+QString stateText(const QJsonValue& auditState)
+{
+    // A text that is not a whole number is no state at all.
+    const QString text = textOf(auditState).trimmed();
+    bool ok = false;
+    const int code = text.toInt(&ok);
+    if (!ok)
+        return QString();
+    switch (code) {
+    case kStateUnderWay:
+        return QStringLiteral("审批中");
+    case kStateApproved:
+        return QStringLiteral("审批通过");
+    case kStateRejected:
+        return QStringLiteral("审批不通过");
+    default:
+        return QString();
+    }
+}
+
+bool isSameId(const QJsonValue& serverId, const QString& workerId)
+{
+    const QString id = textOf(serverId);
+    return !id.isEmpty() && !workerId.isEmpty() && id == workerId;
+}
+
+QString approverSuffix(const QJsonValue& userApprovalState)
+{
+    if (userApprovalState.isNull() || userApprovalState.isUndefined() || textOf(userApprovalState).isEmpty())
+        return QString();
+    switch (intOf(userApprovalState)) {
+    case 0:
+        return QStringLiteral("(未审批)");
+    case 1:
+        return QStringLiteral("(同意)");
+    case 2:
+        return QStringLiteral("(拒绝)");
+    default:
+        return QString();
+    }
+}
+
+ApproverText approverText(const QJsonObject& node)
+{
+    ApproverText result;
+    const QJsonArray approvers =
+        arrayOf(node.value(QStringLiteral("FlowNodeUserIDs"))).value_or(QJsonArray());
+    for (qsizetype i = 0; i < approvers.size(); ++i) {
+        const QJsonObject approver = objectOf(approvers.at(i)).value_or(QJsonObject());
+        if (i > 0)
+            result.text += QLatin1Char(',');
+        result.text += textOf(approver.value(QStringLiteral("UserName")));
+        const QString suffix = approverSuffix(approver.value(QStringLiteral("UserApprovalState")));
+        if (!suffix.isEmpty() && result.colourFrom < 0) {
+            result.colourFrom = int(result.text.size());
+            result.colourLength = int(suffix.size());
+        }
+        result.text += suffix;
+    }
+    return result;
+}
+
+QString approverRichText(const ApproverText& approvers)
+{
+    if (approvers.colourFrom < 0)
+        return approvers.text.toHtmlEscaped();
+    return approvers.text.left(approvers.colourFrom).toHtmlEscaped() +
+           QStringLiteral("<span style=\"color:#f08300\">") +
+           approvers.text.mid(approvers.colourFrom, approvers.colourLength).toHtmlEscaped() +
+           QStringLiteral("</span>") +
+           approvers.text.mid(approvers.colourFrom + approvers.colourLength).toHtmlEscaped();
+}
+
+bool mayDecide(qint64 canOperate, qint64 nowNodeId, const QJsonObject& node, const QString& workerId)
+{
+    if (canOperate == 0 || nowNodeId != intOf(node.value(QStringLiteral("FLOWNodeID"))))
+        return false;
+    const QJsonArray approvers =
+        arrayOf(node.value(QStringLiteral("FlowNodeUserIDs"))).value_or(QJsonArray());
+    for (const QJsonValue& value : approvers) {
+        if (isSameId(objectOf(value).value_or(QJsonObject()).value(QStringLiteral("UserID")), workerId))
+            return true;
+    }
+    return false;
+}
+
+} // namespace ApprovalCodes

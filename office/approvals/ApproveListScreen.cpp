@@ -1,0 +1,112 @@
+#include "office/approvals/ApproveListScreen.h"
+
+#include "Common/FunctionManager.h"
+#include "Common/net/CallbackRequest.h"
+#include "Common/net/JsonReading.h"
+#include "Common/net/NetDataManager.h"
+#include "Common/views/UITableView+TableViewCus.h"
+#include "office/approvals/MyApproveListCell.h"
+#include "platform/ProgressHud.h"
+#include "platform/RefreshControl.h"
+
+ApproveListScreen::ApproveListScreen(QWidget* parent) : SuperViewController(parent) {}
+
+void ApproveListScreen::createApproveTable(const QRect& frame)
+{
+    auto* table = new UITableViewCus(frame, TableView::Style::Plain, this);
+    table->setSeparatorStyle(TableView::SeparatorStyle::SingleLine);
+    table->setBackgroundColor(Qt::transparent);
+    table->setShowsVerticalScrollIndicator(true);
+    table->setShowsHorizontalScrollIndicator(false);
+    table->setRowHeight(110);
+    table->registerCellFactory(MyApproveListCell::kIdentifier, [] { return new MyApproveListCell; });
+    table->setDataSource(this);
+    table->setDelegate(this);
+    setEmptyFooterView(table);
+    table->show();
+    setTableView(table);
+
+    m_refreshControl = new RefreshControl(table);
+    connect(m_refreshControl, &RefreshControl::valueChanged, this, &ApproveListScreen::reRequestData);
+}
+
+void ApproveListScreen::viewDidAppear(bool animated)
+{
+    SuperViewController::viewDidAppear(animated);
+    showBusyWhenEmpty();
+    m_currentPage = 1;
+    requestData();
+}
+
+void ApproveListScreen::showBusyWhenEmpty()
+{
+    if (m_approveList.isEmpty())
+        ProgressHud::show(QStringLiteral("请稍候..."));
+}
+
+void ApproveListScreen::reRequestData()
+{
+    m_currentPage = 1;
+    requestData();
+}
+
+void ApproveListScreen::requestData()
+{
+    CallbackRequest* request = NetDataManager::sharedInstance()->fetchApproveListWithType(
+        listKind(), m_currentPage, [self = QPointer(this)](const QJsonObject& reply) {
+            if (self)
+                self->requestDataBack(reply);
+        });
+    // A request that ends without a reply would otherwise leave a pull spinning.
+    if (request) {
+        request->setNoReplyBlock([self = QPointer(this)] {
+            if (self && self->m_refreshControl)
+                self->m_refreshControl->endRefreshing();
+        });
+    }
+}
+
+void ApproveListScreen::requestDataBack(const QJsonObject& reply)
+{
+    if (m_refreshControl)
+        m_refreshControl->endRefreshing();
+    const qint64 code = intOf(reply.value(QStringLiteral("isSuccess")));
+    if (code == -2) {
+        FunctionManager::sharedInstance()->goToLoginWithNav(navigationController());
+        return;
+    }
+    if (code != 1) {
+        ProgressHud::showError(textOf(reply.value(QStringLiteral("Result"))));
+        return;
+    }
+    ProgressHud::dismiss();
+    m_approveList = arrayOf(reply.value(QStringLiteral("Data"))).value_or(QJsonArray());
+    if (m_approveList.isEmpty())
+        showTipWithStr(emptyTip());
+    else
+        hiddenTip();
+    if (tableView())
+        tableView()->reloadData();
+}
+
+int ApproveListScreen::numberOfRowsInSection(TableView*, int)
+{
+    return int(m_approveList.size());
+}
+
+TableViewCell* ApproveListScreen::cellForRowAtIndexPath(TableView* tableView, const IndexPath& indexPath)
+{
+    auto* cell = static_cast<MyApproveListCell*>(
+        tableView->dequeueReusableCellWithIdentifier(MyApproveListCell::kIdentifier));
+    cell->updateWithApprove(objectOf(m_approveList.at(indexPath.row)).value_or(QJsonObject()));
+    return cell;
+}
+
+void ApproveListScreen::didSelectRowAtIndexPath(TableView* tableView, const IndexPath& indexPath)
+{
+    tableView->deselectRowAtIndexPath(indexPath, true);
+    if (indexPath.row < 0 || indexPath.row >= m_approveList.size())
+        return;
+    const QJsonObject row = objectOf(m_approveList.at(indexPath.row)).value_or(QJsonObject());
+    openApprove(intOf(row.value(QStringLiteral("AuditID"))));
+}
