@@ -9,6 +9,18 @@
 #include <QJsonObject>
 #include <QtTest>
 
+#include <cstring>
+
+namespace {
+// Whether two JSON containers hold the same data (not equal copies): a QJsonObject or QJsonArray is one
+// shared data pointer.
+template <class Container> bool sharesData(const Container& a, const Container& b)
+{
+    static_assert(sizeof(Container) == sizeof(void*));
+    return std::memcmp(&a, &b, sizeof(Container)) == 0;
+}
+} // namespace
+
 // The text forms the client writes and reads: request JSON, the reply's null rewrite, URL-encoded forms and
 // what reaches the log.
 class TestNetFormats : public QObject
@@ -85,6 +97,35 @@ private slots:
                  QJsonValue(QString("")));
         QCOMPARE(data.value("Keep"), QJsonValue(QString("null")));
         QCOMPARE(reply->value("isSuccess").toInt(), 1);
+    }
+
+    // The rewrite copies only the containers on the way to a null; the rest of the reply keeps sharing the
+    // parsed data.
+    void rewriteCopiesOnlyWhatHoldsANull()
+    {
+        const QJsonObject parsed = QJsonDocument::fromJson(R"({"isSuccess":1,
+            "Data":{"Rows":[{"Photos":[{"Path":"a.jpg"}],"Note":"null"}]},
+            "Other":{"Keep":[1,2],"Deep":[{"Photo":null}]}})")
+                                       .object();
+        const QJsonObject data = parsed.value("Data").toObject();
+        QVERIFY(sharesData(JsonNullRewrite::replacingNulls(data), data));
+
+        const QJsonObject rewritten = JsonNullRewrite::replacingNulls(parsed);
+        QVERIFY(!sharesData(rewritten, parsed));
+        QVERIFY(sharesData(rewritten.value("Data").toObject(), data));
+        const QJsonObject other = rewritten.value("Other").toObject();
+        QVERIFY(sharesData(other.value("Keep").toArray(),
+                           parsed.value("Other").toObject().value("Keep").toArray()));
+        QCOMPARE(other.value("Deep").toArray().at(0).toObject().value("Photo"), QJsonValue(QString("")));
+        // The parsed tree itself is left as it was.
+        QVERIFY(parsed.value("Other")
+                    .toObject()
+                    .value("Deep")
+                    .toArray()
+                    .at(0)
+                    .toObject()
+                    .value("Photo")
+                    .isNull());
     }
 
     void textHoldingNullIsUnchanged_data()
