@@ -81,8 +81,11 @@ double baseline(const QByteArray& bytes)
 {
     QElapsedTimer timer;
     timer.start();
-    const QJsonObject value = QJsonDocument::fromJson(bytes).object();
-    g_sink += value.value(QStringLiteral("Data")).toArray().size();
+    {
+        // The tree is let go inside the measure, as the reply path lets go of its own after the callback.
+        const QJsonObject value = QJsonDocument::fromJson(bytes).object();
+        g_sink += value.value(QStringLiteral("Data")).toArray().size();
+    }
     return double(timer.nsecsElapsed()) / 1e6;
 }
 

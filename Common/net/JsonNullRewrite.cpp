@@ -56,9 +56,88 @@ std::optional<QJsonValue> rewritten(const QJsonValue& value)
         return std::nullopt;
     }
 }
+void rewriteOwned(QJsonArray& array);
+
+// One empty text for every null: a fresh one would allocate for each.
+const QJsonValue& emptyText()
+{
+    static const QJsonValue empty(QString(QLatin1String("")));
+    return empty;
+}
+
+// False when a container holds neither a null nor a container of its own: then it needs no rewrite, and
+// lifting it out (two writes to its parent) is saved. A shallow look; deeper nulls are the walk's.
+template <class Container> bool mayHoldNull(const Container& container)
+{
+    for (auto it = container.constBegin(); it != container.constEnd(); ++it) {
+        const QJsonValue::Type type = it->type();
+        if (type == QJsonValue::Null || type == QJsonValue::Object || type == QJsonValue::Array)
+            return true;
+    }
+    return false;
+}
+
+// The same rewrite in place, for a tree whose containers this walk alone holds (a fresh parse): each child
+// container is lifted out of its slot while it is rewritten, so that it is not shared and changes where it
+// is, and then put back. Nothing is copied.
+void rewriteOwned(QJsonObject& object)
+{
+    qsizetype index = 0;
+    for (auto it = object.begin(); it != object.end(); ++it, ++index) {
+        const QJsonValue::Type type = it->type();
+        if (type == QJsonValue::Null) {
+            it.value() = emptyText();
+        } else if (type == QJsonValue::Object) {
+            QJsonObject child = it->toObject();
+            if (!mayHoldNull(child))
+                continue;
+            it.value() = QJsonValue();
+            rewriteOwned(child);
+            it.value() = child;
+        } else if (type == QJsonValue::Array) {
+            QJsonArray child = it->toArray();
+            if (!mayHoldNull(child))
+                continue;
+            it.value() = QJsonValue();
+            rewriteOwned(child);
+            it.value() = child;
+        }
+    }
+}
+
+void rewriteOwned(QJsonArray& array)
+{
+    for (auto it = array.begin(); it != array.end(); ++it) {
+        const QJsonValue::Type type = it->type();
+        if (type == QJsonValue::Null) {
+            *it = emptyText();
+        } else if (type == QJsonValue::Object) {
+            QJsonObject child = it->toObject();
+            if (!mayHoldNull(child))
+                continue;
+            *it = QJsonValue();
+            rewriteOwned(child);
+            *it = child;
+        } else if (type == QJsonValue::Array) {
+            QJsonArray child = it->toArray();
+            if (!mayHoldNull(child))
+                continue;
+            *it = QJsonValue();
+            rewriteOwned(child);
+            *it = child;
+        }
+    }
+}
 } // namespace
 
 namespace JsonNullRewrite {
+
+QJsonObject replacingNullsInPlace(QJsonObject&& object)
+{
+    QJsonObject owned = std::move(object);
+    rewriteOwned(owned);
+    return owned;
+}
 
 QJsonObject replacingNulls(const QJsonObject& object)
 {

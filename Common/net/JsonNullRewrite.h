@@ -11,5 +11,9 @@ namespace JsonNullRewrite {
 
 QJsonValue replacingNulls(const QJsonValue& value);
 QJsonObject replacingNulls(const QJsonObject& object);
+// The same for a tree the caller gives up and holds nowhere else (a reply just parsed): rewritten where it
+// is, without copying any part of it. On a tree shared elsewhere the result is still right, but every
+// container on the walk is copied.
+QJsonObject replacingNullsInPlace(QJsonObject&& object);
 
 } // namespace JsonNullRewrite

@@ -9,9 +9,6 @@
 // only, so that it can be fed arbitrary bytes on its own.
 namespace ReplyReading {
 
-// Whether the bytes are well-formed UTF-8, checked without keeping a decoded copy of the whole body.
-bool isValidUtf8(const QByteArray& bytes);
-
 // The top-level JSON object with every null, at any depth, replaced by an empty text; nothing when the body
 // is not valid UTF-8, not JSON, or not an object at the top. The body is parsed once.
 std::optional<QJsonObject> parse(const QByteArray& body);

@@ -67,14 +67,14 @@ inline void quietDebugLog()
 
 inline const char* brokenRule(const QByteArray& bytes)
 {
-    // The sliced check agrees with decoding the whole body at once.
-    QStringDecoder whole(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    const QString text = whole.decode(bytes);
-    Q_UNUSED(text);
-    if (ReplyReading::isValidUtf8(bytes) == whole.hasError())
-        return "the UTF-8 check disagrees with a whole decode";
-
     const std::optional<QJsonObject> reply = ReplyReading::parse(bytes);
+    // The parse is the UTF-8 check: whatever it accepts must decode without error as a whole.
+    if (reply) {
+        QStringDecoder whole(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+        const QString text = whole.decode(bytes);
+        if (whole.hasError() || text.isEmpty())
+            return "a reply that is not UTF-8 was accepted";
+    }
     ReplyReading::logReply(0, bytes, reply);
     const QJsonObject value = reply.value_or(QJsonObject());
     if (holdsNull(value))

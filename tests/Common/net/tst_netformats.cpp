@@ -153,6 +153,13 @@ private slots:
         QTest::newRow("html error page") << QByteArray("<html><body>500</body></html>");
         QTest::newRow("truncated") << QByteArray(R"({"isSuccess":1,"Data":)");
         QTest::newRow("invalid UTF-8 in a string") << QByteArray("{\"Result\":\"\xff\xfe\"}");
+        QTest::newRow("overlong UTF-8") << QByteArray("{\"Result\":\"\xc0\xaf\"}");
+        QTest::newRow("UTF-8 of a surrogate") << QByteArray("{\"Result\":\"\xed\xa0\x80\"}");
+        QTest::newRow("UTF-8 cut short") << QByteArray("{\"Result\":\"\xe4\xb8\"}");
+        QTest::newRow("UTF-8 beyond U+10FFFF") << QByteArray("{\"Result\":\"\xf4\x90\x80\x80\"}");
+        QTest::newRow("invalid UTF-8 in a key") << QByteArray("{\"\xff\":1}");
+        QTest::newRow("invalid UTF-8 after an escape") << QByteArray("{\"Result\":\"\\n\xff\"}");
+        QTest::newRow("invalid UTF-8 after the object") << QByteArray("{\"isSuccess\":1}\xff");
     }
     void repliesThatAreNotAnObjectParseToNothing()
     {
