@@ -1,3 +1,4 @@
+#include "app/accounts/AccountScreens.h"
 #include "app/home/HomeScreens.h"
 #include "app/start/AppDelegate.h"
 #include "app/start/ViewController.h"
@@ -15,6 +16,7 @@ int main(int argc, char* argv[])
     // The demo points the app at the sample server through the environment.
     BuildSettings::applyEnvironmentOverrides();
     HomeScreens::registerAppHomes();
+    AccountScreens::registerScreens();
 
     AppDelegate delegate;
     return Application::applicationMain(&delegate, [] { return new ViewController; });

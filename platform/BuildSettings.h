@@ -21,5 +21,7 @@ void applyEnvironmentOverrides();
 
 inline QString serverBaseURL() { return value(QStringLiteral("ServerBaseURL")); }
 inline QString mallBaseURL() { return value(QStringLiteral("MallBaseURL")); }
+// A code that registration accepts without asking the SMS service; empty (the default) lets no code skip it.
+inline QString masterVerifyCode() { return value(QStringLiteral("MasterVerifyCode")); }
 
 } // namespace BuildSettings

@@ -10,10 +10,15 @@
 #include <QMimeDatabase>
 #include <QRegularExpression>
 
+std::vector<std::unique_ptr<SampleRoad>> makeSampleRoads(); // SampleRoad.cpp
+
+SampleData::Rotation::Rotation(const QString& root) : context(root), roads(makeSampleRoads()) {}
+
 SampleData::SampleData(const QString& directory) : m_root(QFileInfo(directory).canonicalFilePath())
 {
     if (!m_root.isEmpty() && !QFileInfo(m_root).isDir())
         m_root.clear();
+    m_rotation = std::make_shared<Rotation>(m_root);
 }
 
 QString SampleData::fileInside(const QString& base, const QString& relative)
@@ -75,6 +80,13 @@ FixtureReply SampleData::reply(const FixtureRequest& request) const
     if (const std::optional<FixtureReply> sms = SmsGateway::reply(request))
         return *sms;
     if (request.method == QLatin1String("POST")) {
+        {
+            std::lock_guard lock(m_rotation->mutex);
+            for (const std::unique_ptr<SampleRoad>& road : m_rotation->roads) {
+                if (std::optional<FixtureReply> answer = road->reply(request, m_rotation->context))
+                    return *answer;
+            }
+        }
         QString path;
         if (const QString account = accountFileName(request); !account.isEmpty())
             path = fileInside(m_root, request.path + QLatin1Char('/') + account);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "sample-server/SampleRoad.h"
 #include "tests/support/FixtureReply.h"
 #include "tests/support/FixtureRequest.h"
 
@@ -9,6 +10,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <vector>
 
 // The canned replies of the sample server, read from a data folder:
 // - POST "services/GetUser.ashx" answers, for a request whose "UserID" field (JSON body or form) is a plain
@@ -17,11 +19,13 @@
 // <data>/services/GetUser.ashx.rotate.json holds a JSON list, the next element of that list, starting over
 // after the last (counters that change from one poll to the next); otherwise the JSON file
 // <data>/services/GetUser.ashx.json, or a failure envelope;
+// - POSTs of the actions that a road keeps state for (sample-server/roads/, SampleRoad.h) are answered by
+// that road first;
 // - GET "<path>" answers the file <data>/static/<path> (images, pages), or 404;
 // - "sms/send" and "sms/verify" are the sample SMS code gateway (SmsGateway).
 // No request path can reach a file outside the data folder ("..", absolute paths, symbolic links leading
-// out). Only reads files (and turns the rotating lists under a lock), so it may serve several server threads
-// at once.
+// out). Reads files, and turns the rotating lists and asks the roads under one lock, so it may serve several
+// server threads at once; copies of one SampleData share the roads' state.
 class SampleData
 {
 public:
@@ -44,14 +48,18 @@ public:
     static QString accountFileName(const FixtureRequest& request);
 
 private:
-    // The element of a rotating list to answer next, per path; shared by the copies of one data folder.
+    // The element of a rotating list to answer next, per path, and the roads with their state; shared by
+    // the copies of one data folder.
     struct Rotation
     {
+        explicit Rotation(const QString& root);
         std::mutex mutex;
         QHash<QString, qsizetype> next;
+        SampleContext context;
+        std::vector<std::unique_ptr<SampleRoad>> roads;
     };
     std::optional<QByteArray> rotatingReply(const QString& path) const;
 
     QString m_root; // canonical
-    std::shared_ptr<Rotation> m_rotation = std::make_shared<Rotation>();
+    std::shared_ptr<Rotation> m_rotation;
 };

@@ -7,7 +7,9 @@
 #include "Common/session/ModelsManager.h"
 #include "Common/session/SQLiteManager.h"
 #include "app/accounts/CourtListViewController.h"
+#include "app/accounts/FindPasswordViewController.h"
 #include "app/accounts/HousesListViewController.h"
+#include "app/accounts/RegisterViewController.h"
 #include "platform/Images.h"
 #include "platform/Keyboard.h"
 #include "platform/NavigationController.h"
@@ -246,12 +248,14 @@ void LoginViewController::savePassword()
 
 void LoginViewController::registeAction()
 {
-    // The registration screen is not part of the app yet: the button is shown and does nothing.
+    if (NavigationController* nav = navigationController())
+        nav->push(new RegisterViewController, true);
 }
 
 void LoginViewController::forgotPass()
 {
-    // The password recovery screen is not part of the app yet: the control is shown and does nothing.
+    if (NavigationController* nav = navigationController())
+        nav->push(new FindPasswordViewController, true);
 }
 
 bool LoginViewController::textFieldShouldReturn(QLineEdit* textField)

@@ -6,6 +6,7 @@
 #include "Common/session/SQLiteManager.h"
 #include "Common/views/BannerView.h"
 #include "Common/views/UIView+Ext.h"
+#include "app/accounts/SignOut.h"
 #include "app/home/HomeButton.h"
 #include "app/home/TileScreens.h"
 #include "app/home/UnreadDot.h"
@@ -327,32 +328,13 @@ void AdminMainViewController::actionSheet(const QList<CourtInfo>& courts, int cl
 
 void AdminMainViewController::logout()
 {
-    Alert::showAlert(QString(), QStringLiteral("确认退出"), QStringLiteral("取消"), {QStringLiteral("退出")},
-                     [self = QPointer(this)](int index) {
-                         if (self)
-                             self->alertView(index);
-                     });
+    SignOut::confirm(this, [this] { alertView(1); });
 }
 
 void AdminMainViewController::alertView(int clickedButtonAtIndex)
 {
-    if (clickedButtonAtIndex != 1)
-        return;
-    ModelsManager* models = ModelsManager::sharedInstance();
-    NotificationCenter& center = NotificationCenter::defaultCenter();
-    // An empty id is sent, unlike a missing one: the server drops this device's channel for the account.
-    NetDataManager::sharedInstance()->uploadPushInfoWithTocken(QStringLiteral(""));
-    WorkerInfo& worker = models->workerInfo();
-    worker.isLogin = false;
-    // The request above already carries the session; the stored token goes with the sign-out.
-    worker.session = QString();
-    SQLiteManager::sharedInstance()->saveWorker(worker);
-    models->setPushInfo(std::nullopt);
-    center.post(QStringLiteral("updatePushShow"));
-    ProgressHud::showSuccess(QStringLiteral("退出成功"));
-    center.post(QStringLiteral("goToLogin"));
-    models->setNoReadInfo(std::nullopt);
-    center.post(QStringLiteral("updateNoReadInfo"));
+    if (clickedButtonAtIndex == 1)
+        SignOut::run(SignOut::Account::Staff);
 }
 
 void AdminMainViewController::requestAD()

@@ -22,8 +22,8 @@ void useRatioTwo()
 }
 Q_CONSTRUCTOR_FUNCTION(useRatioTwo)
 
-const QString kDrawingsDir =
-    QFileInfo(QStringLiteral(__FILE__)).absolutePath() + QStringLiteral("/../../resources/images");
+// From the test sources' folder: __FILE__ is relative when the compiler cache rewrites paths.
+const QString kDrawingsDir = QStringLiteral(QT_TESTCASE_SOURCEDIR "/../resources/images");
 
 QString pngPath(const QString& name, int scale)
 {

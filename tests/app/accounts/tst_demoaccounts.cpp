@@ -2,11 +2,10 @@
 #include "app/accounts/HousesListViewController.h"
 #include "platform/BuildSettings.h"
 #include "tests/app/SignInFixture.h"
+#include "tests/support/SampleServerProcess.h"
 
 #include <QLineEdit>
-#include <QProcess>
 #include <QPushButton>
-#include <QRegularExpression>
 #include <QtTest>
 
 using namespace SignIn;
@@ -21,7 +20,7 @@ class TestDemoAccounts : public QObject
     Q_OBJECT
 
     QTemporaryDir m_dir;
-    QProcess m_server;
+    SampleServerProcess m_server;
     QString m_baseUrl;
 
 private slots:
@@ -29,18 +28,8 @@ private slots:
     {
         QVERIFY(m_dir.isValid());
         QVERIFY(setUpProgram(QStringLiteral("Kestrune-test-demo"), m_dir.filePath("settings")));
-        const QString program =
-            QCoreApplication::applicationDirPath() + "/../sample-server/kestrune-sample-server";
-        const QString data = QStringLiteral(QT_TESTCASE_SOURCEDIR) + "/../sample-server/data";
-        QVERIFY2(QFileInfo(program).isExecutable(), qPrintable(program));
-        QVERIFY2(QFileInfo(data).isDir(), qPrintable(data));
-        m_server.start(program, {"--port", "0", "--data", data});
-        QVERIFY(m_server.waitForStarted(kWaitMs));
-        QTRY_VERIFY_WITH_TIMEOUT(m_server.canReadLine(), kWaitMs);
-        const QRegularExpressionMatch match = QRegularExpression("(http://127\\.0\\.0\\.1:\\d+/)")
-                                                  .match(QString::fromUtf8(m_server.readLine()));
-        QVERIFY(match.hasMatch());
-        m_baseUrl = match.captured(1);
+        QVERIFY2(m_server.start(), qPrintable(m_server.errorString()));
+        m_baseUrl = m_server.baseUrl();
     }
 
     void init() { freshStart(m_dir); }
@@ -48,9 +37,7 @@ private slots:
 
     void cleanupTestCase()
     {
-        m_server.terminate();
-        if (!m_server.waitForFinished(kWaitMs))
-            m_server.kill();
+        m_server.stop();
         BuildSettings::clearOverride(QStringLiteral("ServerBaseURL"));
     }
 

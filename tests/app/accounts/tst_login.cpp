@@ -1,5 +1,7 @@
 #include "app/accounts/CourtListViewController.h"
+#include "app/accounts/FindPasswordViewController.h"
 #include "app/accounts/HousesListViewController.h"
+#include "app/accounts/RegisterViewController.h"
 #include "tests/app/SignInFixture.h"
 
 #include <QLineEdit>
@@ -268,15 +270,17 @@ private slots:
         QTRY_VERIFY(!Keyboard::isVisible());
     }
 
-    void registerAndForgottenPasswordAreInertForNow()
+    void registerAndForgottenPasswordOpenTheirScreens()
     {
         Stage s;
         const int depth = s.t.nav()->count();
         QTest::mouseClick(s.login->registeBtn(), Qt::LeftButton);
+        QCOMPARE(s.t.nav()->count(), depth + 1);
+        QVERIFY(qobject_cast<RegisterViewController*>(s.t.nav()->topViewController()));
+        s.t.nav()->pop(false);
         QTest::mouseClick(s.login->forgotPassBtn(), Qt::LeftButton);
-        QCoreApplication::processEvents();
-        QCOMPARE(s.t.nav()->count(), depth);
-        QCOMPARE(s.t.nav()->topViewController(), s.login.data());
+        QCOMPARE(s.t.nav()->count(), depth + 1);
+        QVERIFY(qobject_cast<FindPasswordViewController*>(s.t.nav()->topViewController()));
     }
 
     void validation_data()

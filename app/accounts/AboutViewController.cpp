@@ -1,0 +1,37 @@
+#include "app/accounts/AboutViewController.h"
+
+#include "Common/FunctionManager.h"
+#include "platform/Images.h"
+
+#include <QLabel>
+
+AboutViewController::AboutViewController(QWidget* parent) : SuperViewController(parent) {}
+
+void AboutViewController::viewDidLoad()
+{
+    SuperViewController::viewDidLoad();
+    setTitle(QStringLiteral("关于Kestrune"));
+
+    auto* logo = new QLabel(this);
+    logo->setPixmap(imageNamed(QStringLiteral("login_logo")));
+    logo->setAlignment(Qt::AlignCenter);
+    logo->setGeometry(110, 60, 100, 100);
+
+    auto* name = new QLabel(QStringLiteral("Kestrune 物业"), this);
+    QFont nameFont = name->font();
+    nameFont.setPixelSize(18);
+    nameFont.setBold(true);
+    name->setFont(nameFont);
+    name->setAlignment(Qt::AlignCenter);
+    name->setStyleSheet(QStringLiteral("color: rgb(51, 51, 51);"));
+    name->setGeometry(20, 170, 280, 26);
+
+    m_versionLabel = new QLabel(this);
+    QFont font = m_versionLabel->font();
+    font.setPixelSize(15);
+    m_versionLabel->setFont(font);
+    m_versionLabel->setAlignment(Qt::AlignCenter);
+    m_versionLabel->setStyleSheet(QStringLiteral("color: rgb(110, 110, 110);"));
+    m_versionLabel->setGeometry(20, 204, 280, 22);
+    m_versionLabel->setText(QStringLiteral("当前版本：%1").arg(FunctionManager::getApplicationVersion()));
+}

@@ -1,0 +1,60 @@
+#include "app/accounts/AccountForm.h"
+
+#include "Common/views/SuperViewController.h"
+#include "platform/Keyboard.h"
+
+#include <QLineEdit>
+#include <QPushButton>
+
+namespace AccountForm {
+
+QLineEdit* makeField(QWidget* parent, const QRect& frame, const QString& placeholder, bool secret)
+{
+    auto* field = new QLineEdit(parent);
+    field->setGeometry(frame);
+    field->setPlaceholderText(placeholder);
+    QFont font = field->font();
+    font.setPixelSize(15);
+    field->setFont(font);
+    field->setClearButtonEnabled(true);
+    field->setStyleSheet(QStringLiteral(
+        "QLineEdit { background: white; border-radius: 4px; padding-left: 8px; color: rgb(51, 51, 51); }"));
+    if (secret) {
+        field->setEchoMode(QLineEdit::Password);
+        field->setInputMethodHints(Qt::ImhHiddenText | Qt::ImhNoPredictiveText | Qt::ImhNoAutoUppercase);
+    }
+    SuperViewController::markForBorder(field);
+    return field;
+}
+
+QPushButton* makeMainButton(QWidget* parent, const QRect& frame, const QString& title)
+{
+    auto* button = new QPushButton(title, parent);
+    button->setGeometry(frame);
+    button->setFocusPolicy(Qt::NoFocus);
+    button->setCursor(Qt::PointingHandCursor);
+    // Corner radius 5, contents clipped to it (a style-sheet radius clips the background).
+    button->setStyleSheet(QStringLiteral(
+        "QPushButton { background: rgb(32, 35, 39); color: white; border: none; border-radius: 5px;"
+        " font-size: 17px; }"
+        "QPushButton:pressed { background: rgb(70, 74, 80); }"));
+    return button;
+}
+
+QPushButton* makeCodeButton(QWidget* parent, const QRect& frame, const QString& title)
+{
+    auto* button = new QPushButton(title, parent);
+    button->setGeometry(frame);
+    button->setFocusPolicy(Qt::NoFocus);
+    button->setCursor(Qt::PointingHandCursor);
+    return button;
+}
+
+void endEditing(QWidget* screen)
+{
+    if (QWidget* focused = screen ? screen->focusWidget() : nullptr)
+        focused->clearFocus();
+    Keyboard::endEditing();
+}
+
+} // namespace AccountForm

@@ -1,0 +1,78 @@
+#include "app/accounts/ResetPasswordViewController.h"
+
+#include "Common/FunctionManager.h"
+#include "Common/net/JsonReading.h"
+#include "Common/net/NetDataManager.h"
+#include "app/accounts/AccountForm.h"
+#include "app/accounts/LoginViewController.h"
+#include "platform/NavigationController.h"
+#include "platform/ProgressHud.h"
+
+#include <QLineEdit>
+#include <QPushButton>
+
+ResetPasswordViewController::ResetPasswordViewController(QWidget* parent) : SuperViewController(parent) {}
+
+void ResetPasswordViewController::viewDidLoad()
+{
+    SuperViewController::viewDidLoad();
+    setTitle(QStringLiteral("设置密码"));
+
+    m_password1 = AccountForm::makeField(this, QRect(20, 24, 280, 44),
+                                         QStringLiteral("请输入6-20位字母或数字新密码"), true);
+    m_password2 =
+        AccountForm::makeField(this, QRect(20, 80, 280, 44), QStringLiteral("请再次输入新密码"), true);
+    m_submitBtn = AccountForm::makeMainButton(this, QRect(20, 148, 280, 44), QStringLiteral("确定"));
+    connect(m_submitBtn, &QPushButton::clicked, this, &ResetPasswordViewController::submitAction);
+    for (QLineEdit* field : {m_password1, m_password2})
+        connect(field, &QLineEdit::returnPressed, this, [this, field] { textFieldShouldReturn(field); });
+    setTXBorder();
+}
+
+void ResetPasswordViewController::submitAction()
+{
+    const QString password = m_password1->text();
+    if (!FunctionManager::validatePassword(password)) {
+        ProgressHud::showError(QStringLiteral("请输入正确的密码"));
+        return;
+    }
+    if (m_password2->text() != password) {
+        ProgressHud::showError(QStringLiteral("两次的密码不一致"));
+        return;
+    }
+    AccountForm::endEditing(this);
+    // The reset changes the account: the mask keeps a second tap from sending it twice.
+    ProgressHud::showBlocking(QStringLiteral("请稍候..."));
+    NetDataManager::sharedInstance()->resetPasswordWithPhone(
+        m_phone, password, [self = QPointer(this)](const QJsonObject& reply) {
+            if (self)
+                self->resetBack(reply);
+        });
+}
+
+void ResetPasswordViewController::resetBack(const QJsonObject& reply)
+{
+    const int code = FunctionManager::successCodeOf(reply);
+    const QString result = textOf(reply.value(QStringLiteral("Result")));
+    if (code == -2) {
+        FunctionManager::sharedInstance()->goToLoginWithNav(navigationController());
+        return;
+    }
+    if (code != 1) {
+        ProgressHud::showError(result);
+        return;
+    }
+    ProgressHud::showSuccess(result);
+    NavigationController* nav = navigationController();
+    if (LoginViewController* login = nav ? nav->firstOfClass<LoginViewController>() : nullptr)
+        nav->popTo(login, true);
+}
+
+bool ResetPasswordViewController::textFieldShouldReturn(QLineEdit* textField)
+{
+    if (textField == m_password1)
+        m_password2->setFocus(Qt::OtherFocusReason);
+    else
+        AccountForm::endEditing(this);
+    return true;
+}

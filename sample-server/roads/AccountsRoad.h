@@ -1,0 +1,33 @@
+#pragma once
+
+#include "sample-server/SampleRoad.h"
+
+#include <QHash>
+#include <QString>
+
+// Accounts while the sample server runs: registration (action 0), the password change (action 4) and the
+// password reset (action 58). A registered number signs in as a resident with one demo house; once an
+// account's password was set here, its sign-in checks that password. The canned accounts whose password was
+// never changed answer by account alone, as the canned files do.
+class AccountsRoad : public SampleRoad
+{
+public:
+    std::optional<FixtureReply> reply(const FixtureRequest& request, SampleContext& context) override;
+
+private:
+    std::optional<FixtureReply> registe(const QJsonObject& fields, SampleContext& context);
+    std::optional<FixtureReply> signIn(const QString& path, const QJsonObject& fields,
+                                       SampleContext& context);
+    FixtureReply changePassword(const FixtureRequest& request, const QJsonObject& fields,
+                                SampleContext& context);
+    FixtureReply resetPassword(const QJsonObject& fields, SampleContext& context);
+
+    // A canned resident or staff account, or one registered here.
+    bool exists(const QString& phone, const SampleContext& context) const;
+    // The password that signs the account in now: the one set here, else the canned reply's.
+    QString passwordOf(const QString& phone, const SampleContext& context) const;
+    QJsonObject registeredSignIn(const QString& phone) const;
+
+    QHash<QString, QString> m_passwords; // account -> password set through this road
+    QHash<QString, int> m_registered;    // account -> its row id
+};

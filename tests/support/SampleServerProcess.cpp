@@ -1,0 +1,57 @@
+#include "tests/support/SampleServerProcess.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QFileInfo>
+#include <QRegularExpression>
+
+namespace {
+constexpr int kWaitMs = 10000;
+} // namespace
+
+SampleServerProcess::~SampleServerProcess()
+{
+    stop();
+}
+
+bool SampleServerProcess::start()
+{
+    const QString program =
+        QCoreApplication::applicationDirPath() + "/../sample-server/kestrune-sample-server";
+    const QString data = QStringLiteral(KESTRUNE_SOURCE_DIR "/sample-server/data");
+    if (!QFileInfo(program).isExecutable()) {
+        m_error = QStringLiteral("no sample server at ") + program;
+        return false;
+    }
+    m_process.setProcessChannelMode(QProcess::SeparateChannels);
+    m_process.start(program, {QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--data"), data});
+    if (!m_process.waitForStarted(kWaitMs)) {
+        m_error = m_process.errorString();
+        return false;
+    }
+    // Its first line names the address it listens on.
+    const QDeadlineTimer deadline(kWaitMs);
+    while (!m_process.canReadLine() && !deadline.hasExpired()) {
+        if (!m_process.waitForReadyRead(int(deadline.remainingTime())))
+            break;
+    }
+    const QRegularExpressionMatch match = QRegularExpression(QStringLiteral("(http://127\\.0\\.0\\.1:\\d+/)"))
+                                              .match(QString::fromUtf8(m_process.readLine()));
+    if (!match.hasMatch()) {
+        m_error = QStringLiteral("the sample server did not say where it listens");
+        stop();
+        return false;
+    }
+    m_baseUrl = match.captured(1);
+    return true;
+}
+
+void SampleServerProcess::stop()
+{
+    if (m_process.state() == QProcess::NotRunning)
+        return;
+    m_process.terminate();
+    if (!m_process.waitForFinished(kWaitMs))
+        m_process.kill();
+    m_process.waitForFinished(kWaitMs);
+}
