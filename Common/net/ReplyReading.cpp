@@ -11,8 +11,10 @@ namespace ReplyReading {
 
 std::optional<QJsonObject> parse(const QByteArray& body)
 {
-    // The parser checks the UTF-8 as it goes (any ill-formed, overlong or surrogate sequence fails the
-    // parse), so the body is read once and never decoded into a second copy.
+    // The parser checks most of the UTF-8 as it goes, but takes any byte after a backslash as a character of
+    // its own: the whole body is checked first, in place, without decoding it into a second copy.
+    if (!QByteArrayView(body).isValidUtf8())
+        return std::nullopt;
     QJsonParseError error;
     QJsonDocument document = QJsonDocument::fromJson(body, &error);
     if (error.error != QJsonParseError::NoError || !document.isObject())

@@ -10,7 +10,8 @@
 namespace ReplyReading {
 
 // The top-level JSON object with every null, at any depth, replaced by an empty text; nothing when the body
-// is not valid UTF-8, not JSON, or not an object at the top. The body is parsed once.
+// is not valid UTF-8, not JSON, or not an object at the top. The body is checked and parsed once each, in
+// place.
 std::optional<QJsonObject> parse(const QByteArray& body);
 
 // Writes the reply to the network log's debug output (secrets redacted), for a reply of action `act`;

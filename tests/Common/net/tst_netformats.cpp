@@ -159,6 +159,7 @@ private slots:
         QTest::newRow("UTF-8 beyond U+10FFFF") << QByteArray("{\"Result\":\"\xf4\x90\x80\x80\"}");
         QTest::newRow("invalid UTF-8 in a key") << QByteArray("{\"\xff\":1}");
         QTest::newRow("invalid UTF-8 after an escape") << QByteArray("{\"Result\":\"\\n\xff\"}");
+        QTest::newRow("invalid UTF-8 escaped") << QByteArray("{\"Result\":\"o\\\xdc\"}");
         QTest::newRow("invalid UTF-8 after the object") << QByteArray("{\"isSuccess\":1}\xff");
     }
     void repliesThatAreNotAnObjectParseToNothing()
