@@ -1,15 +1,13 @@
 #include "platform/Keyboard.h"
 
-#include "platform/MainScreen.h"
+#include "platform/KeyboardPanel.h"
 #include "platform/MainWindow.h"
 #include "platform/NotificationCenter.h"
 
 #include <QApplication>
 #include <QFocusEvent>
 #include <QKeyEvent>
-#include <QLabel>
 #include <QLineEdit>
-#include <QPainter>
 #include <QPlainTextEdit>
 #include <QTextEdit>
 
@@ -20,39 +18,6 @@ QPointer<Keyboard>& sharedKeyboard()
     return keyboard;
 }
 
-// A plain picture of a phone keyboard: rows of keys on a grey panel.
-QPixmap keyboardPicture(qreal ratio)
-{
-    const QSize size(MainScreen::width, Keyboard::height);
-    QPixmap pixmap(size * ratio);
-    pixmap.setDevicePixelRatio(ratio);
-    pixmap.fill(QColor(209, 212, 217));
-    QPainter p(&pixmap);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(Qt::NoPen);
-    const int rows[] = {10, 9, 7};
-    const qreal keyWidth = (size.width() - 6.0) / 10.0;
-    const qreal keyHeight = 42;
-    for (int r = 0; r < 3; ++r) {
-        const int keys = rows[r];
-        const qreal left = (size.width() - keys * keyWidth) / 2.0;
-        for (int k = 0; k < keys; ++k) {
-            const QRectF key(left + k * keyWidth + 3, 10 + r * 54, keyWidth - 6, keyHeight);
-            p.setBrush(QColor(137, 140, 145));
-            p.drawRoundedRect(key.translated(0, 1), 5, 5);
-            p.setBrush(Qt::white);
-            p.drawRoundedRect(key, 5, 5);
-        }
-    }
-    // The space bar between two function keys.
-    const qreal y = 10 + 3 * 54;
-    p.setBrush(QColor(172, 179, 188));
-    p.drawRoundedRect(QRectF(3, y, 2 * keyWidth - 6, keyHeight), 5, 5);
-    p.drawRoundedRect(QRectF(size.width() - 2 * keyWidth - 3, y, 2 * keyWidth, keyHeight), 5, 5);
-    p.setBrush(Qt::white);
-    p.drawRoundedRect(QRectF(2 * keyWidth + 3, y, size.width() - 4 * keyWidth - 6, keyHeight), 5, 5);
-    return pixmap;
-}
 } // namespace
 
 Keyboard::Keyboard(QObject* parent) : QObject(parent)
@@ -61,6 +26,7 @@ Keyboard::Keyboard(QObject* parent) : QObject(parent)
         connect(app, &QApplication::focusChanged, this, &Keyboard::focusChanged);
         app->installEventFilter(this);
     }
+    adoptPanel(new SystemKeyboardPanel);
 }
 
 Keyboard* Keyboard::instance()
@@ -84,10 +50,40 @@ bool Keyboard::isVisible()
 
 QRect Keyboard::frame()
 {
-    const MainWindow* window = MainWindow::keyWindow();
-    const int windowHeight = window ? window->height() : MainScreen::height;
-    const int windowWidth = window ? window->width() : MainScreen::width;
-    return QRect(0, windowHeight - height, windowWidth, height);
+    const Keyboard* k = sharedKeyboard().data();
+    return k && k->m_visible ? k->m_frame : QRect();
+}
+
+void Keyboard::setPanel(KeyboardPanel* panel)
+{
+    Keyboard* k = instance();
+    if (!k) {
+        delete panel;
+        return;
+    }
+    k->adoptPanel(panel ? panel : new SystemKeyboardPanel);
+}
+
+void Keyboard::adoptPanel(KeyboardPanel* panel)
+{
+    if (m_panel) {
+        m_panel->disconnect(this);
+        m_panel->hide();
+        delete m_panel;
+    }
+    panel->setParent(this);
+    m_panel = panel;
+    connect(panel, &KeyboardPanel::changed, this, &Keyboard::panelChanged);
+    // The old panel took its keyboard along; the new one comes up for the field being edited, if any.
+    panelChanged();
+    if (m_editing)
+        panel->show();
+}
+
+KeyboardPanel* Keyboard::panel()
+{
+    Keyboard* k = instance();
+    return k ? k->m_panel : nullptr;
 }
 
 QWidget* Keyboard::editingWidget()
@@ -216,24 +212,34 @@ void Keyboard::endEditing()
 
 void Keyboard::show()
 {
-    Keyboard* k = instance();
-    if (!k || k->m_visible)
-        return;
-    k->post(WillShow);
-    k->m_visible = true;
-    k->placePanel(true);
-    k->post(DidShow);
+    if (Keyboard* k = instance())
+        k->m_panel->show();
 }
 
 void Keyboard::hide()
 {
-    Keyboard* k = instance();
-    if (!k || !k->m_visible)
+    if (Keyboard* k = instance())
+        k->m_panel->hide();
+}
+
+void Keyboard::panelChanged()
+{
+    const bool visible = m_panel->isVisible();
+    const QRect frame = visible ? m_panel->rectangle() : QRect();
+    if (visible == m_visible && frame == m_frame)
         return;
-    k->post(WillHide);
-    k->m_visible = false;
-    k->placePanel(false);
-    k->post(DidHide);
+    if (visible) {
+        // Coming up, or moving while up: screens place their fields against the new frame.
+        m_frame = frame;
+        post(WillShow);
+        m_visible = true;
+        post(DidShow);
+    } else {
+        post(WillHide);
+        m_visible = false;
+        post(DidHide);
+        m_frame = QRect();
+    }
 }
 
 void Keyboard::setAnimationDuration(double seconds)
@@ -250,32 +256,8 @@ double Keyboard::animationDuration()
 
 void Keyboard::post(const QString& name)
 {
-    const QVariantMap info{
-        {AnimationDurationKey, m_duration},
-        {FrameEndKey, name == WillShow || name == DidShow ? frame() : frame().translated(0, height)}};
+    // The frame it leaves is the one it covered, moved off the bottom of the window.
+    const QRect end = name == WillShow || name == DidShow ? m_frame : m_frame.translated(0, m_frame.height());
+    const QVariantMap info{{AnimationDurationKey, m_duration}, {FrameEndKey, end}};
     NotificationCenter::defaultCenter().post(name, nullptr, info);
-}
-
-void Keyboard::placePanel(bool visible)
-{
-    if (!visible) {
-        if (m_panel)
-            m_panel->hide();
-        return;
-    }
-    MainWindow* window = m_editing ? qobject_cast<MainWindow*>(m_editing->window()) : nullptr;
-    if (!window)
-        window = MainWindow::keyWindow();
-    if (!window)
-        return;
-    if (!m_panel || m_panel->parentWidget() != window) {
-        delete m_panel.data();
-        auto* panel = new QLabel(window);
-        panel->setFocusPolicy(Qt::NoFocus);
-        panel->setPixmap(keyboardPicture(window->devicePixelRatioF()));
-        m_panel = panel;
-    }
-    m_panel->setGeometry(frame());
-    m_panel->show();
-    m_panel->raise();
 }

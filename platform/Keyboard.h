@@ -5,7 +5,7 @@
 #include <QRect>
 #include <QString>
 
-class QLabel;
+class KeyboardPanel;
 class QWidget;
 
 // Our stand-in for the phone's on-screen keyboard and its notifications (posted on the default
@@ -22,8 +22,11 @@ class QWidget;
 // back to the field it was editing. A field being edited that is hidden (its screen covered or popped) ends
 // editing and loses focus.
 //
-// The keyboard is `height` points high and as wide as the screen, drawn along the bottom of the window.
-// Tests can drive it without real focus through beginEditing / endEditing / show / hide.
+// The keyboard itself is the platform's input panel (KeyboardPanel): editing asks it to come up, and the
+// show and hide notifications follow what the panel does, with the rectangle it covers. Where there is no
+// panel (a desktop) editing still begins and ends, but nothing comes up and nothing covers the window.
+// Tests put in a panel of their own through setPanel, and drive it without real focus through
+// beginEditing / endEditing / show / hide.
 class Keyboard : public QObject
 {
     Q_OBJECT
@@ -41,12 +44,12 @@ public:
     static inline const QString AnimationDurationKey = QStringLiteral("KeyboardAnimationDuration");
     static inline const QString FrameEndKey = QStringLiteral("KeyboardFrameEnd");
 
-    static constexpr int height = 216;
-
     // Starts following the app's focus (the main window does this); harmless to call again.
     static void install();
 
     static bool isVisible();
+    // Where the panel covers the window, in window coordinates; empty while it is down or when the platform
+    // cannot tell.
     static QRect frame();
     // The field being edited, or nullptr.
     static QWidget* editingWidget();
@@ -55,8 +58,13 @@ public:
     static void beginEditing(QWidget* field);
     // Ends the current editing, if any, and takes the keyboard down.
     static void endEditing();
+    // Ask the panel to come up or go down.
     static void show();
     static void hide();
+
+    // The panel followed from now on; the keyboard owns it. nullptr: the platform's own again.
+    static void setPanel(KeyboardPanel* panel);
+    static KeyboardPanel* panel();
 
     // Duration of the keyboard's show and hide animations in seconds (0.25 unless a test shortens it).
     static void setAnimationDuration(double seconds);
@@ -71,7 +79,8 @@ private:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void focusChanged(QWidget* old, QWidget* now);
     void post(const QString& name);
-    void placePanel(bool visible);
+    void panelChanged();
+    void adoptPanel(KeyboardPanel* panel);
 
     bool m_visible = false;
     double m_duration = 0.25;
@@ -85,5 +94,6 @@ private:
     bool m_tabKeyDown = false; // a focus move made by the Tab key is the user's own
     Qt::FocusReason m_lastFocusOutReason = Qt::OtherFocusReason;
     bool m_editingIsTextView = false;
-    QPointer<QLabel> m_panel;
+    KeyboardPanel* m_panel = nullptr;
+    QRect m_frame; // what the latest show notification told
 };

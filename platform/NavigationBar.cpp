@@ -16,12 +16,17 @@ QColor& sharedBarColor()
 
 NavigationBar::NavigationBar(QWidget* parent) : QWidget(parent), m_titleLabel(new QLabel(this))
 {
-    QFont font = m_titleLabel->font();
+    // Only the size and weight are the bar's own: the family is the window's, as for every other text.
+    QFont font;
     font.setPixelSize(17);
     font.setBold(true);
     m_titleLabel->setFont(font);
     m_titleLabel->setAlignment(Qt::AlignCenter);
-    m_titleLabel->setStyleSheet(QStringLiteral("color: white; background: transparent;"));
+    // A palette, not a style sheet: a style sheet would fix the label's font when it is polished, before the
+    // bar joins the window, and the window's family would never reach it.
+    QPalette palette = m_titleLabel->palette();
+    palette.setColor(QPalette::WindowText, Qt::white);
+    m_titleLabel->setPalette(palette);
     resize(MainScreen::width, MainScreen::topBarsHeight);
 }
 

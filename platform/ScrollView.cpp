@@ -1,10 +1,13 @@
 #include "platform/ScrollView.h"
 
 #include <QAbstractButton>
+#include <QAbstractScrollArea>
 #include <QApplication>
+#include <QScrollBar>
 #include <QChildEvent>
 #include <QMouseEvent>
 #include <QVariantAnimation>
+#include <QWheelEvent>
 
 #include <cmath>
 
@@ -13,6 +16,9 @@ namespace {
 constexpr int dragThreshold = 8;
 // How far a paging drag must go to turn to the neighbouring page.
 constexpr int pageTurnDistance = 40;
+// One notch of a mouse wheel, in eighths of a degree, and how far it scrolls (three lines of 20 points).
+constexpr int wheelNotch = 120;
+constexpr int wheelNotchDistance = 60;
 } // namespace
 
 void ScrollViewDelegate::scrollViewDidScroll(ScrollView*) {}
@@ -184,6 +190,18 @@ bool ScrollView::canScrollAlong(Qt::Orientation orientation) const
                                          : m_contentSize.height() > height();
 }
 
+bool ScrollView::enclosingViewScrollsVertically() const
+{
+    for (QWidget* w = parentWidget(); w; w = w->parentWidget()) {
+        if (auto* scroll = qobject_cast<ScrollView*>(w); scroll && scroll->canScrollAlong(Qt::Vertical))
+            return true;
+        if (auto* area = qobject_cast<QAbstractScrollArea*>(w);
+            area && area->verticalScrollBar()->maximum() > area->verticalScrollBar()->minimum())
+            return true;
+    }
+    return false;
+}
+
 ScrollView* ScrollView::dragTargetFor(const QPoint& delta)
 {
     const Qt::Orientation along = std::abs(delta.x()) >= std::abs(delta.y()) ? Qt::Horizontal : Qt::Vertical;
@@ -312,6 +330,59 @@ void ScrollView::mouseDoubleClickEvent(QMouseEvent* event)
     }
     m_pressed = false;
     emit doubleTapped(contentPosAt(event->position().toPoint()));
+}
+
+void ScrollView::wheelEvent(QWheelEvent* event)
+{
+    const QPoint angle = event->angleDelta();
+    const QPoint pixels = event->pixelDelta();
+    Qt::Orientation along = std::abs(angle.x()) > std::abs(angle.y()) ? Qt::Horizontal : Qt::Vertical;
+    int turn = along == Qt::Horizontal ? angle.x() : angle.y();
+    int distance = along == Qt::Horizontal ? pixels.x() : pixels.y();
+    if (distance == 0)
+        distance = turn * wheelNotchDistance / wheelNotch;
+    // A sideways pager on its own (the guide) turns with the ordinary wheel; inside a vertical list the
+    // wheel is the list's.
+    if (along == Qt::Vertical && !canScrollAlong(Qt::Vertical) && canScrollAlong(Qt::Horizontal) &&
+        !enclosingViewScrollsVertically())
+        along = Qt::Horizontal;
+    if (m_dragging || !canScrollAlong(along) || (turn == 0 && distance == 0)) {
+        event->setAccepted(m_dragging);
+        return;
+    }
+
+    QPoint target = m_contentOffset;
+    int& coordinate = along == Qt::Horizontal ? target.rx() : target.ry();
+    if (m_pagingEnabled) {
+        // Whole pages: one per notch, gathered from finer turns (touchpads).
+        m_wheelPageTurn += turn != 0 ? turn : distance;
+        const int pages = m_wheelPageTurn / wheelNotch;
+        if (pages == 0) {
+            event->accept();
+            return;
+        }
+        m_wheelPageTurn -= pages * wheelNotch;
+        const int page = along == Qt::Horizontal ? width() : height();
+        const int animatedTo = m_offsetAnimation && m_offsetAnimation->state() == QAbstractAnimation::Running
+                                   ? (along == Qt::Horizontal ? m_offsetAnimation->endValue().toPoint().x()
+                                                              : m_offsetAnimation->endValue().toPoint().y())
+                                   : coordinate;
+        coordinate = (qRound(qreal(animatedTo) / page) - pages) * page;
+    } else {
+        coordinate -= distance;
+    }
+    target = clampOffset(target);
+    const QPoint current = m_offsetAnimation && m_offsetAnimation->state() == QAbstractAnimation::Running
+                               ? m_offsetAnimation->endValue().toPoint()
+                               : m_contentOffset;
+    if (target == current) {
+        // At the end already: the enclosing views may go on.
+        m_wheelPageTurn = 0;
+        event->ignore();
+        return;
+    }
+    setContentOffset(target, m_pagingEnabled);
+    event->accept();
 }
 
 void ScrollView::watchChildren(QObject* object)

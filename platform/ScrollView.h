@@ -27,7 +27,10 @@ public:
 // content coordinates. A drag that this view cannot follow (its content fits along the drag) passes to the
 // nearest enclosing scroll view that can, so a zoom page inside a pager pages until it is zoomed in.
 // Drags that start on a button of the content scroll too; the button then does not fire. A press and
-// release without a drag is a tap. No scroll indicators are drawn.
+// release without a drag is a tap. The mouse wheel (or a touchpad) scrolls as well: a paging view turns one
+// page per notch, and a vertical wheel over a view that only scrolls sideways turns it unless an enclosing
+// view scrolls vertically. A wheel turn this view cannot follow passes to the enclosing views. No scroll
+// indicators are drawn.
 class ScrollView : public QWidget
 {
     Q_OBJECT
@@ -87,6 +90,7 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -98,6 +102,7 @@ private:
     void watchChildren(QObject* object);
     ScrollView* dragTargetFor(const QPoint& delta);
     bool canScrollAlong(Qt::Orientation orientation) const;
+    bool enclosingViewScrollsVertically() const;
     QPoint contentPosAt(const QPoint& localPos) const;
     QPoint clampOffset(const QPoint& offset) const;
     QPoint pagedOffset() const;
@@ -123,6 +128,8 @@ private:
     bool m_dragging = false;
     QPoint m_dragStartGlobal;
     QPoint m_dragStartOffset;
+
+    int m_wheelPageTurn = 0; // wheel turn gathered towards the next page, in eighths of a degree
 
     QVariantAnimation* m_offsetAnimation = nullptr;
     QVariantAnimation* m_zoomAnimation = nullptr;

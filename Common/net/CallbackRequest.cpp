@@ -61,6 +61,20 @@ void CallbackRequest::setFormData(const FormFields& fields, const QList<QByteArr
     m_files = files;
 }
 
+void CallbackRequest::setFiles(const QList<QByteArray>& files)
+{
+    m_files = files;
+    m_filesPending = false;
+}
+
+void CallbackRequest::failBeforeStart(const QString& errorString)
+{
+    Q_ASSERT(m_state == State::Waiting);
+    m_state = State::Finished;
+    m_filesPending = false;
+    m_errorString = errorString;
+}
+
 void CallbackRequest::start(HttpChannel* channel)
 {
     Q_ASSERT(m_state == State::Waiting);

@@ -53,6 +53,12 @@ public:
     const QByteArray& postBody() const { return m_postBody; }
     const FormFields& formFields() const { return m_formFields; }
     const QList<QByteArray>& files() const { return m_files; }
+    // Files still being made (photos being encoded): the queue does not start the request until setFiles().
+    void setFilesPending(bool pending) { m_filesPending = pending; }
+    bool filesPending() const { return m_filesPending; }
+    void setFiles(const QList<QByteArray>& files);
+    // Ends a waiting request without sending it (its files could not be made): a transport-like failure.
+    void failBeforeStart(const QString& errorString);
     // Replaces the text of a member of a JSON body or a form field that the body already has; a request
     // without that member, or with a raw body, is left as it is. Only before the request starts.
     void replaceText(const QString& name, const QString& value);
@@ -107,6 +113,7 @@ private:
     QByteArray m_contentType;
     FormFields m_formFields;
     QList<QByteArray> m_files;
+    bool m_filesPending = false;
     int m_timeoutMs = 30000;
     int m_wholeRequestLimitMs = 0;
     qint64 m_maxReplyBytes = 0;

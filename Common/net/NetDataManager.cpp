@@ -231,8 +231,15 @@ void NetDataManager::startWaitingRequests()
 {
     if (m_held)
         return;
-    while (!m_waiting.isEmpty() && m_running.size() < m_maxConcurrentOperationCount) {
-        CallbackRequest* request = m_waiting.takeFirst();
+    while (m_running.size() < m_maxConcurrentOperationCount) {
+        // A request whose photos are still being encoded keeps its place; those behind it go on. Looked up
+        // afresh each time: starting a request may end one and come back here.
+        const auto next = std::find_if(m_waiting.cbegin(), m_waiting.cend(),
+                                       [](const CallbackRequest* r) { return !r->filesPending(); });
+        if (next == m_waiting.cend())
+            break;
+        CallbackRequest* request = *next;
+        m_waiting.erase(next);
         HttpChannel* manager = managerWithFreeConnection();
         ++m_transfersByManager[manager];
         m_managerByRequest.insert(request, manager);

@@ -2,6 +2,7 @@
 
 #include "Common/net/CallbackRequest.h"
 #include "Common/net/FormFields.h"
+#include "Common/net/JpegDataList.h"
 
 #include <QByteArray>
 #include <QHash>
@@ -93,6 +94,9 @@ public:
                                            CallbackBlock callBack);
     // The image goes as JPEG at quality 0.6.
     CallbackRequest* modifyPhotoWithImage(const QImage& image, CallbackBlock callBack);
+    // The same for a picked photo (the square of the profile picker): its JPEG is made on a worker thread
+    // and the request waits in the queue until it is ready.
+    CallbackRequest* modifyPhotoWithImage(const Photo& photo, CallbackBlock callBack);
     CallbackRequest* fetchCourtListWithCallBack(CallbackBlock callBack);
     CallbackRequest* fetchADWithCallBack(CallbackBlock callBack);
     // No callback; sends nothing when the id is absent (a null text). The empty text clears the channel.
@@ -112,13 +116,15 @@ public:
     CallbackRequest* requestAppUpdateInfoWithCallBack(CallbackBlock callBack);
 
     // --- Service requests and work orders
-    // ------------------------------------------------------------------- Photo lists hold one byte buffer
-    // per photo (screens pass JPEG at quality 0.7, see JpegData); each gets a "FileName%d" field and a file
-    // part "File%d".
+    // -------------------------------------------------------------------
+    // Photo lists (JpegDataList) take a form's picked photos, encoded as JPEG at quality 0.7 on worker threads
+    // while the request waits in the queue, or JPEG bodies made already; each photo gets a "FileName%d" field
+    // and a file part "File%d". The returned request exists at once (a no-reply block can be set on it); it
+    // is sent when every body is ready, and a photo that can no longer be read ends it as a failed request.
 
     // Action 63: a resident's repair, complaint, consultation or other request (service type 1 to 4).
     CallbackRequest* submitRepairWithContentAndServiceType(const QString& content, qint64 serviceType,
-                                                           const QList<QByteArray>& file,
+                                                           const JpegDataList& file,
                                                            CallbackBlock callBack);
     // Service id, state and type go only when 1 or more.
     CallbackRequest* fetchServiceListWithServiceId(qint64 serviceId, qint64 state, qint64 type,
@@ -142,11 +148,11 @@ public:
     CallbackRequest* qiangDanWithTime(const QString& time, qint64 serviceId, const QString& remark,
                                       CallbackBlock callBack);
     CallbackRequest* fetchWeiXiuRepairListWithStatus(qint64 status, qint64 page, CallbackBlock callBack);
-    CallbackRequest* startRepairWithServiceId(qint64 serviceId, const QList<QByteArray>& file,
+    CallbackRequest* startRepairWithServiceId(qint64 serviceId, const JpegDataList& file,
                                               const QString& time, const QString& remark,
                                               CallbackBlock callBack);
     // materialArray: objects with "materialName", "materialNumber", "materialPrice" and optionally "remark".
-    CallbackRequest* finishRepairWithServiceId(qint64 serviceId, const QList<QByteArray>& imageFile,
+    CallbackRequest* finishRepairWithServiceId(qint64 serviceId, const JpegDataList& imageFile,
                                                const QJsonArray& materialArray, const QString& money,
                                                CallbackBlock callBack);
     // Action 81: the office's timeliness check (1 timely, 0 not).
@@ -168,7 +174,7 @@ public:
     CallbackRequest* fetchReplysWithComplainId(qint64 complainId, CallbackBlock callBack);
     // Action 12, the older repair form.
     CallbackRequest* submitRepairWithContentAndRepairType(const QString& content, qint64 repairType,
-                                                          const QList<QByteArray>& file,
+                                                          const JpegDataList& file,
                                                           CallbackBlock callBack);
     CallbackRequest* requestRepairListWithPage(qint64 page, qint64 status, CallbackBlock callBack);
     CallbackRequest* requestWYRepairListWithPage(qint64 page, qint64 status, CallbackBlock callBack);
@@ -186,7 +192,7 @@ public:
     CallbackRequest* deleteNoticeWithIds(const QString& ids, CallbackBlock callBack);
     CallbackRequest* fetchFlowListWithCallBack(CallbackBlock callBack);
     CallbackRequest* addOneApproveWithTitle(const QString& title, const QString& content, qint64 flowId,
-                                            const QList<QByteArray>& file, CallbackBlock callBack);
+                                            const JpegDataList& file, CallbackBlock callBack);
     // The page is not sent.
     CallbackRequest* fetchApproveListWithType(qint64 type, qint64 page, CallbackBlock callBack);
     CallbackRequest* fetchApproveDetailWithId(qint64 approveId, CallbackBlock callBack);
@@ -198,7 +204,7 @@ public:
     CallbackRequest* resetApproveWithId(qint64 approveId, const QString& desc, CallbackBlock callBack);
     // delFiles: the removed photos' "PicID" values joined by "#" (the empty text for none).
     CallbackRequest* modifyApproveWithId(qint64 approveId, const QString& delFiles,
-                                         const QList<QByteArray>& addFiles, CallbackBlock callBack);
+                                         const JpegDataList& addFiles, CallbackBlock callBack);
     CallbackRequest* deleteApproveWithIds(const QString& ids, CallbackBlock callBack);
     CallbackRequest* fetchMaintenancePersonWithCallBack(CallbackBlock callBack);
     CallbackRequest* fetchMaintenceTypeWithCallBack(CallbackBlock callBack);
@@ -268,8 +274,12 @@ private:
     CallbackRequest* sendJson(int act, const QJsonObject& body, CallbackBlock callback);
     CallbackRequest* sendForm(int act, const FormFields& fields, const QList<QByteArray>& photos,
                               CallbackBlock callback);
+    // A form whose photos are made into JPEG bodies at `quality` first; sent when they are ready.
+    CallbackRequest* sendForm(int act, const FormFields& fields, const JpegDataList& photos, double quality,
+                              CallbackBlock callback);
+    void filesReady(CallbackRequest* request, const QList<QByteArray>& files);
     // "FileName%d" = "%.0f%d.png" (send time in whole seconds, then the photo's index from 0) per photo.
-    void appendPhotoFields(FormFields& fields, const QList<QByteArray>& photos) const;
+    void appendPhotoFields(FormFields& fields, const JpegDataList& photos) const;
 
     int m_maxConcurrentOperationCount = kDefaultMaxConcurrentOperationCount;
     int m_timeOutMs = kDefaultTimeOutMs;

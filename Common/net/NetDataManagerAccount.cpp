@@ -2,8 +2,13 @@
 #include "Common/net/NetDataManager.h"
 
 #include "Common/net/JpegData.h"
+#include "Common/net/NetResponseManager.h"
 #include "Common/session/ModelsManager.h"
 #include "Common/net/NetRequestValues.h"
+
+#include <QPointer>
+
+#include <algorithm>
 
 using namespace NetRequestValues;
 
@@ -45,7 +50,44 @@ CallbackRequest* NetDataManager::sendForm(int act, const FormFields& fields, con
     return postFileData(fields, act, QJsonObject(), photos, std::move(callback));
 }
 
-void NetDataManager::appendPhotoFields(FormFields& fields, const QList<QByteArray>& photos) const
+CallbackRequest* NetDataManager::sendForm(int act, const FormFields& fields, const JpegDataList& photos,
+                                          double quality, CallbackBlock callback)
+{
+    if (!photos.needsEncoding())
+        return sendForm(act, fields, photos.bodies(), std::move(callback));
+    stopRequestByAct(act);
+    auto* request = new CallbackRequest(QUrl(urlByAct(act)), act, QJsonObject(), this);
+    request->setFormData(fields, {});
+    request->setFilesPending(true);
+    request->setCallBackBlock(std::move(callback));
+    enqueue(request);
+    // A request cancelled meanwhile is gone or no longer waiting: its bodies are dropped.
+    QPointer<CallbackRequest> guard(request);
+    photos.makeBodies(quality, request, [this, guard](const QList<QByteArray>& bodies) {
+        if (guard)
+            filesReady(guard, bodies);
+    });
+    return request;
+}
+
+void NetDataManager::filesReady(CallbackRequest* request, const QList<QByteArray>& files)
+{
+    if (!m_waiting.contains(request))
+        return;
+    if (std::any_of(files.cbegin(), files.cend(), [](const QByteArray& body) { return body.isEmpty(); })) {
+        // A photo whose file went away since it was picked: nothing half sent, the form keeps its content.
+        m_waiting.removeOne(request);
+        request->disconnect(this);
+        request->failBeforeStart(QStringLiteral("a photo could not be read"));
+        NetResponseManager::sharedInstance()->requestDidFailed(request);
+        request->deleteLater();
+        return;
+    }
+    request->setFiles(files);
+    startWaitingRequests();
+}
+
+void NetDataManager::appendPhotoFields(FormFields& fields, const JpegDataList& photos) const
 {
     for (int k = 1; k <= photos.size(); ++k) {
         // The time is read anew for each photo; the index keeps names of one second apart.
@@ -113,6 +155,14 @@ CallbackRequest* NetDataManager::modifyPhotoWithImage(const QImage& image, Callb
     setText(fields, QStringLiteral("UserID"), models()->userInfo().userId);
     fields.set(QStringLiteral("FileName1"), QString::asprintf("%.0f.png", currentTime()));
     return sendForm(21, fields, {JpegData::fromImage(image, 0.6)}, std::move(callBack));
+}
+
+CallbackRequest* NetDataManager::modifyPhotoWithImage(const Photo& photo, CallbackBlock callBack)
+{
+    FormFields fields = FormFields::fromObject(createDicWithHead());
+    setText(fields, QStringLiteral("UserID"), models()->userInfo().userId);
+    fields.set(QStringLiteral("FileName1"), QString::asprintf("%.0f.png", currentTime()));
+    return sendForm(21, fields, JpegDataList(QList<Photo>{photo}), 0.6, std::move(callBack));
 }
 
 CallbackRequest* NetDataManager::fetchCourtListWithCallBack(CallbackBlock callBack)

@@ -68,7 +68,7 @@ CallbackRequest* NetDataManager::fetchFlowListWithCallBack(CallbackBlock callBac
 }
 
 CallbackRequest* NetDataManager::addOneApproveWithTitle(const QString& title, const QString& content,
-                                                        qint64 flowId, const QList<QByteArray>& file,
+                                                        qint64 flowId, const JpegDataList& file,
                                                         CallbackBlock callBack)
 {
     FormFields fields = FormFields::fromObject(createDicWithHead());
@@ -78,7 +78,7 @@ CallbackRequest* NetDataManager::addOneApproveWithTitle(const QString& title, co
     fields.set(QStringLiteral("FLOWID"), number(flowId));
     fields.set(QStringLiteral("OrganizationID"), number(staff().organizationId));
     appendPhotoFields(fields, file);
-    return sendForm(44, fields, file, std::move(callBack));
+    return sendForm(44, fields, file, 0.7, std::move(callBack));
 }
 
 CallbackRequest* NetDataManager::fetchApproveListWithType(qint64 type, qint64 page, CallbackBlock callBack)
@@ -134,7 +134,7 @@ CallbackRequest* NetDataManager::resetApproveWithId(qint64 approveId, const QStr
 }
 
 CallbackRequest* NetDataManager::modifyApproveWithId(qint64 approveId, const QString& delFiles,
-                                                     const QList<QByteArray>& addFiles,
+                                                     const JpegDataList& addFiles,
                                                      CallbackBlock callBack)
 {
     FormFields fields = FormFields::fromObject(createDicWithHead());
@@ -142,7 +142,7 @@ CallbackRequest* NetDataManager::modifyApproveWithId(qint64 approveId, const QSt
     fields.set(QStringLiteral("AuditID"), number(approveId));
     fields.set(QStringLiteral("DelPicList"), orEmpty(delFiles));
     appendPhotoFields(fields, addFiles);
-    return sendForm(50, fields, addFiles, std::move(callBack));
+    return sendForm(50, fields, addFiles, 0.7, std::move(callBack));
 }
 
 CallbackRequest* NetDataManager::deleteApproveWithIds(const QString& ids, CallbackBlock callBack)

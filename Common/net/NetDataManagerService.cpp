@@ -66,7 +66,7 @@ void setReplier(QJsonObject& body, quint64 userType, const QString& content)
 
 CallbackRequest* NetDataManager::submitRepairWithContentAndServiceType(const QString& content,
                                                                        qint64 serviceType,
-                                                                       const QList<QByteArray>& file,
+                                                                       const JpegDataList& file,
                                                                        CallbackBlock callBack)
 {
     FormFields fields = FormFields::fromObject(createDicWithHead());
@@ -78,7 +78,7 @@ CallbackRequest* NetDataManager::submitRepairWithContentAndServiceType(const QSt
     fields.set(QStringLiteral("HouseID"), number(currentHouseId()));
     fields.set(QStringLiteral("VillageID"), number(currentHouseCourtId()));
     appendPhotoFields(fields, file);
-    return sendForm(63, fields, file, std::move(callBack));
+    return sendForm(63, fields, file, 0.7, std::move(callBack));
 }
 
 CallbackRequest* NetDataManager::fetchServiceListWithServiceId(qint64 serviceId, qint64 state, qint64 type,
@@ -226,7 +226,7 @@ CallbackRequest* NetDataManager::fetchWeiXiuRepairListWithStatus(qint64 status, 
     return sendJson(76, body, std::move(callBack));
 }
 
-CallbackRequest* NetDataManager::startRepairWithServiceId(qint64 serviceId, const QList<QByteArray>& file,
+CallbackRequest* NetDataManager::startRepairWithServiceId(qint64 serviceId, const JpegDataList& file,
                                                           const QString& time, const QString& remark,
                                                           CallbackBlock callBack)
 {
@@ -236,11 +236,11 @@ CallbackRequest* NetDataManager::startRepairWithServiceId(qint64 serviceId, cons
     fields.set(QStringLiteral("Remark"), orEmpty(remark));
     setText(fields, QStringLiteral("ExpectCompleteTime"), time);
     appendPhotoFields(fields, file);
-    return sendForm(79, fields, file, std::move(callBack));
+    return sendForm(79, fields, file, 0.7, std::move(callBack));
 }
 
 CallbackRequest* NetDataManager::finishRepairWithServiceId(qint64 serviceId,
-                                                           const QList<QByteArray>& imageFile,
+                                                           const JpegDataList& imageFile,
                                                            const QJsonArray& materialArray,
                                                            const QString& money, CallbackBlock callBack)
 {
@@ -261,7 +261,7 @@ CallbackRequest* NetDataManager::finishRepairWithServiceId(qint64 serviceId,
         const QString remark = text("remark");
         fields.set(QString::asprintf("Remarks%d", k), remark.isNull() ? QStringLiteral("无") : remark);
     }
-    return sendForm(80, fields, imageFile, std::move(callBack));
+    return sendForm(80, fields, imageFile, 0.7, std::move(callBack));
 }
 
 CallbackRequest* NetDataManager::checkRepairWithServiceIdAndIsTimely(qint64 serviceId, qint64 isTimely,
@@ -375,7 +375,7 @@ CallbackRequest* NetDataManager::fetchReplysWithComplainId(qint64 complainId, Ca
 
 CallbackRequest* NetDataManager::submitRepairWithContentAndRepairType(const QString& content,
                                                                       qint64 repairType,
-                                                                      const QList<QByteArray>& file,
+                                                                      const JpegDataList& file,
                                                                       CallbackBlock callBack)
 {
     const auto house = resident().currentHouse();
@@ -394,7 +394,7 @@ CallbackRequest* NetDataManager::submitRepairWithContentAndRepairType(const QStr
     fields.set(QStringLiteral("OrganizationID"), number(house ? house->organizationId : 0));
     setText(fields, QStringLiteral("OrganizationName"), house ? house->organizationName : QString());
     appendPhotoFields(fields, file);
-    return sendForm(12, fields, file, std::move(callBack));
+    return sendForm(12, fields, file, 0.7, std::move(callBack));
 }
 
 CallbackRequest* NetDataManager::requestRepairListWithPage(qint64 page, qint64 status, CallbackBlock callBack)

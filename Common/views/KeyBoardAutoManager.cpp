@@ -41,6 +41,7 @@ void KeyBoardAutoManager::startListen()
     m_listening = true;
     // The keyboard may have come or gone while nobody listened.
     m_keyboardShow = Keyboard::isVisible();
+    m_keyboardFrame = Keyboard::frame();
 }
 
 void KeyBoardAutoManager::stopListen()
@@ -123,15 +124,17 @@ void KeyBoardAutoManager::textViewdDidEndEditing(const Notification&)
 
 void KeyBoardAutoManager::keyboardWillShow(const Notification&) {}
 
-void KeyBoardAutoManager::keyboardDidShow(const Notification&)
+void KeyBoardAutoManager::keyboardDidShow(const Notification& note)
 {
     m_keyboardShow = true;
+    m_keyboardFrame = note.userInfo.value(Keyboard::FrameEndKey).toRect();
     updatePositionWithNotification();
 }
 
 void KeyBoardAutoManager::keyboardWillHide(const Notification& note)
 {
     m_keyboardShow = false;
+    m_keyboardFrame = QRect();
     const QVariant duration = note.userInfo.value(Keyboard::AnimationDurationKey);
     m_animationDuration = duration.canConvert<double>() ? duration.toDouble() : 0.25;
     MainWindow* window = MainWindow::keyWindow();
@@ -162,6 +165,9 @@ void KeyBoardAutoManager::updatePositionWithNotification()
     QWidget* field = m_textFieldView.data();
     if (!window || !top || !field || field->window() != window)
         return;
+    // A panel that cannot tell where it is (floating) covers no known part of the form.
+    if (m_keyboardFrame.isEmpty())
+        return;
 
     const QWidget* parent = field->parentWidget();
     const QRect fieldRect(parent ? parent->mapTo(window, field->pos()) : field->pos(), field->size());
@@ -171,8 +177,7 @@ void KeyBoardAutoManager::updatePositionWithNotification()
     const double distance = own >= 1 ? double(own) : m_keyboardDistanceFromTextField;
     // Portrait: how far the field's bottom edge would sink below the line `distance` above the keyboard;
     // negative when there is free room.
-    const double move =
-        double(fieldRect.y() + fieldRect.height()) - (window->height() - (keyboardHeight + distance));
+    const double move = double(fieldRect.y() + fieldRect.height()) - (m_keyboardFrame.top() - distance);
 
     if (move >= 0) {
         rootRect.moveTop(qRound(rootRect.y() - move));

@@ -10,7 +10,9 @@ class QWidget;
 struct Notification;
 
 // Keeps the field being edited visible above the on-screen keyboard by moving the whole top-most view
-// (the navigation controller, its bar included) up while the keyboard is shown and back when it hides.
+// (the navigation controller, its bar included) up while the keyboard is shown and back when it hides. The
+// keyboard's top is where the platform's input panel says it covers the window; without a panel (a desktop)
+// nothing covers the form and nothing moves.
 // One instance for the whole run. A screen switches it on while it is visible: startListen when it has come
 // into view, stopListen when it is about to leave (SuperViewController::setAutoKeyBoard does both).
 //
@@ -56,7 +58,8 @@ public:
     // Marks a child of the top-most view to be removed on the screen-touch notification.
     static void markRemoveOnScreenTouch(QWidget* view);
 
-    static constexpr int keyboardHeight = 216;
+    // Where the keyboard covers the window, as its latest show told (empty while it is down).
+    QRect keyboardFrame() const { return m_keyboardFrame; }
 
 private:
     KeyBoardAutoManager();
@@ -77,6 +80,7 @@ private:
     double m_moveDuration = 0.25;
     QPointer<QWidget> m_textFieldView;
     bool m_keyboardShow = false;
+    QRect m_keyboardFrame;
     bool m_isEnabled = false;
     bool m_listening = false;
     QPointer<QPropertyAnimation> m_animation;

@@ -85,6 +85,7 @@ void HousesListViewController::didSelectRowAtIndexPath(TableView* tableView, con
     NavigationController* nav = navigationController();
     // A login screen anywhere on the stack means a sign-in is under way: the launch root takes it from here.
     if (nav && nav->firstOfClass<LoginViewController>()) {
+        LoginViewController::tellIfSessionNotKept(SQLiteManager::kTableUser, user.session);
         NotificationCenter::defaultCenter().post(QStringLiteral("goToMainVC"));
         return;
     }

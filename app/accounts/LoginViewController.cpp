@@ -10,6 +10,8 @@
 #include "app/accounts/FindPasswordViewController.h"
 #include "app/accounts/HousesListViewController.h"
 #include "app/accounts/RegisterViewController.h"
+#include "platform/Alert.h"
+#include "platform/CredentialStore.h"
 #include "platform/Images.h"
 #include "platform/Keyboard.h"
 #include "platform/NavigationController.h"
@@ -413,6 +415,7 @@ void LoginViewController::residentBuild(const QJsonObject& reply, const QJsonObj
         user.currentCourtId = houses.first().courtId;
         SQLiteManager::sharedInstance()->saveUser(user);
         ProgressHud::dismiss();
+        tellIfSessionNotKept(SQLiteManager::kTableUser, user.session);
         NotificationCenter::defaultCenter().post(kGoToMainVC);
         return;
     }
@@ -420,6 +423,19 @@ void LoginViewController::residentBuild(const QJsonObject& reply, const QJsonObj
     ProgressHud::dismiss();
     if (NavigationController* nav = navigationController())
         nav->push(new HousesListViewController, true);
+}
+
+void LoginViewController::tellIfSessionNotKept(const QString& table, const QString& session)
+{
+    // The store only logs a refused write; without the session a restart silently lands on the login
+    // screen, so say so now.
+    const CredentialStore::Result stored =
+        CredentialStore::shared().read(SQLiteManager::credentialKey(table, QStringLiteral("session")));
+    const bool kept = session.isEmpty() ? stored.ok || stored.notFound : stored.ok && stored.value == session;
+    if (kept)
+        return;
+    qCWarning(lcLogin) << "the keychain did not keep the session:" << stored.error;
+    Alert::showAlert(QString(), kSessionNotKeptMessage, QStringLiteral("确定"), {});
 }
 
 void LoginViewController::staffBuild(const QJsonObject& reply, const QJsonObject& data)
@@ -473,6 +489,7 @@ void LoginViewController::staffBuild(const QJsonObject& reply, const QJsonObject
         chosen.courtId = court.courtId;
         chosen.isLogin = true;
         SQLiteManager::sharedInstance()->saveWorker(chosen);
+        tellIfSessionNotKept(SQLiteManager::kTableWorker, chosen.session);
         NotificationCenter::defaultCenter().post(kGoToMainVC);
     });
     // Dismissed before the push: the picker may put up its own overlay while it loads.

@@ -5,6 +5,7 @@
 #include "platform/MainScreen.h"
 #include "platform/PageControl.h"
 
+#include <QApplication>
 #include <QGraphicsOpacityEffect>
 #include <QPropertyAnimation>
 #include <QPushButton>
@@ -74,6 +75,26 @@ GuideView::GuideView(const QRect& frame, QWidget* parent) : QWidget(parent)
     m_pageControl->setNumberOfPages(m_totalPage);
     m_pageControl->setCurrentPage(0);
     m_pageControl->raise();
+
+    // Keys go to the focused widget, which may be a field under the guide.
+    qApp->installEventFilter(this);
+}
+
+bool GuideView::eventFilter(QObject* watched, QEvent* event)
+{
+    switch (event->type()) {
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+    case QEvent::ShortcutOverride:
+    case QEvent::InputMethod:
+        break;
+    default:
+        return false;
+    }
+    if (isHidden() || !watched->isWidgetType())
+        return false;
+    auto* widget = static_cast<QWidget*>(watched);
+    return widget->window() == window() && widget != this && !isAncestorOf(widget);
 }
 
 void GuideView::scrollViewDidScroll(ScrollView* scrollView)

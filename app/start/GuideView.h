@@ -11,7 +11,8 @@ class QPushButton;
 
 // The welcome guide: three full-screen pictures paged sideways, with a page indicator, laid over the whole
 // window. Tapping the last picture, or paging on to the empty page after it, fades the guide out and
-// removes it. Only its parent holds it; it deletes itself once faded.
+// removes it. Only its parent holds it; it deletes itself once faded. While it is up, keys typed in its
+// window go nowhere: the fields under it (the login form) cannot be seen.
 class GuideView : public QWidget, public ScrollViewDelegate
 {
     Q_OBJECT
@@ -44,6 +45,9 @@ public:
 
 signals:
     void fadeStarted();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     int m_totalPage = 3;

@@ -1,4 +1,5 @@
 #include "platform/Keyboard.h"
+#include "platform/KeyboardPanel.h"
 #include "platform/MainWindow.h"
 #include "platform/NavigationController.h"
 #include "platform/NotificationCenter.h"
@@ -74,6 +75,8 @@ class TestKeyboard : public QObject
     Q_OBJECT
 
 private slots:
+    // A phone's panel unless a test says otherwise.
+    void init() { Keyboard::setPanel(new FixedKeyboardPanel); }
     void cleanup() { Keyboard::hide(); }
 
     void focusDrivesEditingAndKeyboard()
@@ -218,6 +221,55 @@ private slots:
                                           Keyboard::DidHide}));
         Keyboard::hide();
         QVERIFY(log.take().isEmpty());
+    }
+
+    void withoutAPanelEditingBringsNothingUp()
+    {
+        // The platform's own panel: on this desktop there is none.
+        Keyboard::setPanel(nullptr);
+        Form form;
+        QVERIFY(QTest::qWaitForWindowActive(&form.window));
+        NotificationLog log;
+        QTest::mouseClick(form.name, Qt::LeftButton);
+        QCOMPARE(log.take(), QStringList({Keyboard::TextFieldDidBeginEditing + ":name"}));
+        QCOMPARE(Keyboard::editingWidget(), form.name);
+        QVERIFY(!Keyboard::isVisible());
+        QVERIFY(Keyboard::frame().isEmpty());
+        // Nothing is drawn over the window: the lowest control is still the one under the pointer.
+        QCOMPARE(form.window.childAt(form.button->mapTo(&form.window, form.button->rect().center())),
+                 form.button);
+        form.button->setFocus(Qt::MouseFocusReason);
+        QCOMPARE(log.take(), QStringList({Keyboard::TextFieldDidEndEditing + ":name"}));
+    }
+
+    void showAndHideFollowThePanel()
+    {
+        auto* panel = new FixedKeyboardPanel(216);
+        Keyboard::setPanel(panel);
+        Form form;
+        QVERIFY(QTest::qWaitForWindowActive(&form.window));
+        NotificationLog log;
+        QTest::mouseClick(form.name, Qt::LeftButton);
+        log.take();
+        QCOMPARE(Keyboard::frame(), QRect(0, 352, 320, 216));
+
+        // The panel grows while up: it shows again with its new frame.
+        panel->setHeight(260);
+        QCOMPARE(log.take(), QStringList({Keyboard::WillShow, Keyboard::DidShow}));
+        QCOMPARE(log.infos.last().value(Keyboard::FrameEndKey).toRect(), QRect(0, 308, 320, 260));
+        QCOMPARE(Keyboard::frame(), QRect(0, 308, 320, 260));
+
+        // The panel goes down by itself (its own close key): hide, though the field still has focus.
+        panel->hide();
+        QCOMPARE(log.take(), QStringList({Keyboard::WillHide, Keyboard::DidHide}));
+        QCOMPARE(log.infos.last().value(Keyboard::FrameEndKey).toRect(), QRect(0, 568, 320, 260));
+        QVERIFY(!Keyboard::isVisible());
+        QCOMPARE(Keyboard::editingWidget(), form.name);
+
+        // Put in while a field is being edited, a panel comes up for it at once.
+        Keyboard::setPanel(new FixedKeyboardPanel(200));
+        QCOMPARE(log.take(), QStringList({Keyboard::WillShow, Keyboard::DidShow}));
+        QCOMPARE(Keyboard::frame(), QRect(0, 368, 320, 200));
     }
 
     void aFieldDestroyedWhileEditingIsNotHandedOut()

@@ -3,6 +3,7 @@
 #include "Common/views/SuperViewController.h"
 #include "Common/views/UIView+UIViewCus.h"
 #include "platform/Keyboard.h"
+#include "platform/KeyboardPanel.h"
 #include "platform/MainWindow.h"
 #include "platform/NavigationBar.h"
 #include "platform/NavigationController.h"
@@ -60,6 +61,8 @@ class TestKeyboardAvoidance : public QObject
 private slots:
     void init()
     {
+        // A phone's panel, 216 high, unless a test says otherwise.
+        Keyboard::setPanel(new FixedKeyboardPanel);
         KeyBoardAutoManager::keyboardManager()->setMoveDuration(0);
         Keyboard::setAnimationDuration(0);
     }
@@ -189,6 +192,48 @@ private slots:
         QCOMPARE(manager->textFieldView(), nullptr);
         QCOMPARE(manager->animationDuration(), 0.05);
         QTRY_COMPARE(form.nav->geometry(), form.window.rect());
+    }
+
+    void followsThePanelsHeight_data()
+    {
+        QTest::addColumn<int>("panelHeight");
+        QTest::addColumn<int>("expectedY");
+        // The field's bottom edge rests 40 under the line of a 216 panel.
+        QTest::newRow("216") << 216 << -40;
+        QTest::newRow("300: raised 84 more") << 300 << -124;
+        QTest::newRow("100: no move") << 100 << 0;
+    }
+
+    void followsThePanelsHeight()
+    {
+        QFETCH(int, panelHeight);
+        QFETCH(int, expectedY);
+        Keyboard::setPanel(new FixedKeyboardPanel(panelHeight));
+        Form form;
+        QVERIFY(QTest::qWaitForWindowActive(&form.window));
+        QLineEdit* field = form.fieldEndingAt(restingLine + 40);
+        QTest::mouseClick(field, Qt::LeftButton);
+        QCOMPARE(KeyBoardAutoManager::keyboardManager()->keyboardFrame(), QRect(0, 568 - panelHeight, 320, panelHeight));
+        QCOMPARE(form.navY(), expectedY);
+    }
+
+    void withoutAnInputPanelNothingMovesOrCovers()
+    {
+        // The platform's own panel: on this desktop there is none.
+        Keyboard::setPanel(nullptr);
+        Form form;
+        QVERIFY(QTest::qWaitForWindowActive(&form.window));
+        QLineEdit* field = form.fieldEndingAt(560);
+        QTest::mouseClick(field, Qt::LeftButton);
+        QVERIFY(field->hasFocus());
+        QCOMPARE(KeyBoardAutoManager::keyboardManager()->textFieldView(), field);
+        QVERIFY(!Keyboard::isVisible());
+        QCOMPARE(form.nav->geometry(), form.window.rect());
+        QVERIFY(!KeyBoardAutoManager::keyboardManager()->isAnimating());
+        // The lowest field is what the window shows at its place: nothing lies over it.
+        QCOMPARE(form.window.childAt(field->mapTo(&form.window, field->rect().center())), field);
+        QTest::keyClicks(field, "13800000001");
+        QCOMPARE(field->text(), QStringLiteral("13800000001"));
     }
 
     void nothingMovesAfterStopListen()

@@ -151,7 +151,7 @@ private slots:
         QCOMPARE(bar->textField()->text(), QString());
         // The keyboard stays up for the next reply.
         QVERIFY(bar->textField()->hasFocus());
-        QVERIFY(Keyboard::isVisible());
+        QCOMPARE(Keyboard::editingWidget(), bar->textField());
 
         // An empty field sends an empty text, which is not the null of Return.
         QTest::mouseClick(bar->sendButton(), Qt::LeftButton);

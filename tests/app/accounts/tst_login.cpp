@@ -2,6 +2,8 @@
 #include "app/accounts/FindPasswordViewController.h"
 #include "app/accounts/HousesListViewController.h"
 #include "app/accounts/RegisterViewController.h"
+#include "platform/Alert.h"
+#include "platform/MainWindow.h"
 #include "tests/app/SignInFixture.h"
 
 #include <QLineEdit>
@@ -255,19 +257,36 @@ private slots:
         QLineEdit* phone = s.login->phoneField();
         QLineEdit* pass = s.login->passField();
         QTest::mouseClick(phone, Qt::LeftButton);
-        QTRY_VERIFY(Keyboard::isVisible());
-        QCOMPARE(Keyboard::editingWidget(), phone);
+        QTRY_COMPARE(Keyboard::editingWidget(), phone);
         QTest::keyClick(phone, Qt::Key_Return);
         QTRY_COMPARE(Keyboard::editingWidget(), pass);
-        QVERIFY(Keyboard::isVisible());
         QTest::keyClick(pass, Qt::Key_Return);
-        QTRY_VERIFY(!Keyboard::isVisible());
+        QTRY_COMPARE(Keyboard::editingWidget(), nullptr);
 
         // A touch on the screen itself (not on a control) closes the keyboard.
         QTest::mouseClick(phone, Qt::LeftButton);
-        QTRY_VERIFY(Keyboard::isVisible());
+        QTRY_COMPARE(Keyboard::editingWidget(), phone);
         QTest::mouseClick(s.login, Qt::LeftButton, {}, QPoint(20, 20));
-        QTRY_VERIFY(!Keyboard::isVisible());
+        QTRY_COMPARE(Keyboard::editingWidget(), nullptr);
+    }
+
+    void onADesktopNothingCoversTheForm()
+    {
+        // No input panel here, as on any desktop: typing goes into the field and the whole form stays in view.
+        Stage s;
+        QLineEdit* phone = s.login->phoneField();
+        QTest::mouseClick(phone, Qt::LeftButton);
+        QTRY_COMPARE(Keyboard::editingWidget(), phone);
+        QTest::keyClicks(phone, "13800000001");
+        QCOMPARE(phone->text(), QStringLiteral("13800000001"));
+        QVERIFY(phone->hasFocus());
+        QVERIFY(!Keyboard::isVisible());
+        QCOMPARE(s.t.nav()->geometry(), s.t.window()->rect());
+        MainWindow* window = s.t.window();
+        for (QWidget* w : std::initializer_list<QWidget*>{phone, s.login->passField(), s.login->loginBtn(),
+                                                          s.login->registeBtn()})
+            QCOMPARE(window->childAt(w->mapTo(window, w->rect().center())), w);
+        s.t.shot("app_login_keyboard_focus");
     }
 
     void registerAndForgottenPasswordOpenTheirScreens()
@@ -338,13 +357,13 @@ private slots:
             QTest::mouseClick(s.login->buttonAdmin(), Qt::LeftButton);
         s.type("13800000001", "Abc12345");
         QTest::mouseClick(s.login->phoneField(), Qt::LeftButton);
-        QTRY_VERIFY(Keyboard::isVisible());
+        QTRY_COMPARE(Keyboard::editingWidget(), s.login->phoneField());
         QTest::mouseClick(s.login->loginBtn(), Qt::LeftButton);
 
         // Busy over a mask that takes every touch, and the keyboard goes down.
         QCOMPARE(ProgressHud::state(), ProgressHud::State::BusyBlocking);
         QCOMPARE(ProgressHud::text(), QStringLiteral("登录中,请稍候..."));
-        QTRY_VERIFY(!Keyboard::isVisible());
+        QTRY_COMPARE(Keyboard::editingWidget(), nullptr);
         s.t.shot(staff ? "app_login_busy_staff" : "app_login_busy");
 
         const FixtureRequest r = ScreenTest::awaitRequest(s.server, path);
@@ -597,6 +616,8 @@ private slots:
         const QByteArray bytes = file.readAll();
         QVERIFY(!bytes.contains("abc123"));
         QVERIFY(!bytes.contains("sess-55"));
+        // Kept by the keychain: nothing to tell.
+        QCOMPARE(Alert::current(), nullptr);
     }
 
     void interestsAreTakenOnlyAsAList_data()

@@ -23,6 +23,7 @@
 #include "app/start/ViewController.h"
 
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -156,6 +157,33 @@ private slots:
         QVERIFY(g->isAncestorOf(m_window->childAt(160, 30)));
         QVERIFY(g->isAncestorOf(m_window->childAt(160, 300)));
         QVERIFY(!saveScreenshot(m_window.get(), "app_first_launch").isEmpty());
+    }
+
+    void keysTypedWhileTheGuideIsUpReachNoHiddenField()
+    {
+        UserDefaults::standard().removeObjectForKey("isFirstIn");
+        launch();
+        QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+        QCOMPARE(guides().size(), 1);
+        auto* login = qobject_cast<LoginViewController*>(nav()->topViewController());
+        QVERIFY(login);
+        // The number field under the guide holds the focus, as after a tap before the guide came up.
+        login->phoneField()->setFocus();
+        QVERIFY(login->phoneField()->hasFocus());
+
+        QWidget* const typedInto = nullptr; // the focus widget, as for keys a user types
+        QTest::keyClicks(typedInto, "138");
+        QTest::keyClick(typedInto, Qt::Key_Tab);
+        QTest::keyClicks(typedInto, "pw");
+        QVERIFY(login->phoneField()->text().isEmpty());
+        QVERIFY(login->passField()->text().isEmpty());
+        QVERIFY(login->phoneField()->hasFocus());
+
+        // Once the guide has gone, typing reaches the field again.
+        closeByTap(guides().first());
+        QTRY_VERIFY(guides().isEmpty());
+        QTest::keyClicks(typedInto, "138");
+        QCOMPARE(login->phoneField()->text(), QStringLiteral("138"));
     }
 
     void theSecondLaunchShowsNoGuide()

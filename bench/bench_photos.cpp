@@ -1,0 +1,188 @@
+// Nine 4000 × 3000 photos from the album to their nine upload bodies: picked through the album (test source),
+// shown on a form's photo grid and encoded as JPEG at quality 0.7 on the photo workers, against a bare
+// program that decodes the same nine files with QImageReader and saves each with QImage::save(..., "JPG", 70)
+// one after another, alternated in the same run. Also: the longest stall of the main thread while ours runs,
+// and its peak memory above the start in decoded photos (4000 × 3000 × 4 bytes each).
+#include "Common/net/JpegDataList.h"
+#include "Common/views/PhotoGrid.h"
+#include "platform/PhotoPicker.h"
+#include "platform/PhotoPickerTestSource.h"
+
+#include <QApplication>
+#include <QBuffer>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QImageReader>
+#include <QLinearGradient>
+#include <QPainter>
+#include <QRandomGenerator>
+#include <QTimer>
+
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+namespace {
+constexpr int kPhotos = 9;
+constexpr int kRounds = 5;
+constexpr QSize kPhotoSize(4000, 3000);
+constexpr double kDecodedBytes = 4000.0 * 3000.0 * 4.0;
+
+// A camera-like picture: gradients and fine noise, so JPEG has real work.
+QImage scene(int seed)
+{
+    QImage image(kPhotoSize, QImage::Format_RGB32);
+    QPainter painter(&image);
+    QLinearGradient gradient(0, 0, kPhotoSize.width(), kPhotoSize.height());
+    gradient.setColorAt(0, QColor::fromHsv((seed * 40) % 360, 120, 220));
+    gradient.setColorAt(1, QColor::fromHsv((seed * 40 + 150) % 360, 200, 90));
+    painter.fillRect(image.rect(), gradient);
+    QRandomGenerator random(quint32(seed + 1));
+    for (int i = 0; i < 4000; ++i) {
+        painter.setPen(QColor::fromRgb(random.generate()));
+        const int x = random.bounded(kPhotoSize.width());
+        const int y = random.bounded(kPhotoSize.height());
+        painter.drawLine(x, y, x + random.bounded(-300, 300), y + random.bounded(-300, 300));
+    }
+    return image;
+}
+
+long statusKb(const char* key)
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    const QList<QByteArray> lines = status.readAll().split('\n');
+    for (const QByteArray& line : lines) {
+        if (line.startsWith(key))
+            return line.mid(int(qstrlen(key))).trimmed().split(' ').value(0).toLong();
+    }
+    return -1;
+}
+
+// Starts a fresh peak: the kernel sets the high-water mark back to the current size.
+void resetPeak()
+{
+    QFile refs(QStringLiteral("/proc/self/clear_refs"));
+    if (refs.open(QIODevice::WriteOnly))
+        refs.write("5");
+}
+
+struct Sample
+{
+    double ms = 0;
+    double stallMs = 0;
+    double peakPhotos = 0;
+};
+
+Sample runBaseline(const QStringList& files)
+{
+    resetPeak();
+    const long startKb = statusKb("VmRSS:");
+    QElapsedTimer timer;
+    timer.start();
+    QList<QByteArray> bodies;
+    for (const QString& file : files) {
+        const QImage image = QImageReader(file).read();
+        QByteArray body;
+        QBuffer buffer(&body);
+        buffer.open(QIODevice::WriteOnly);
+        image.save(&buffer, "JPG", 70);
+        bodies << body;
+    }
+    Sample sample;
+    sample.ms = double(timer.nsecsElapsed()) / 1e6;
+    sample.stallMs = sample.ms; // all of it on the one thread
+    sample.peakPhotos = double(statusKb("VmHWM:") - startKb) * 1024.0 / kDecodedBytes;
+    return sample;
+}
+
+Sample runOurs(PhotoPickerTestSource& source, const QStringList& files)
+{
+    source.setAlbumSelection(files);
+    resetPeak();
+    const long startKb = statusKb("VmRSS:");
+
+    // The main thread's longest gap between ticks of a 1 ms timer.
+    QElapsedTimer tick;
+    double stallMs = 0;
+    QTimer watcher;
+    watcher.setInterval(1);
+    QObject::connect(&watcher, &QTimer::timeout, [&] {
+        stallMs = std::max(stallMs, double(tick.nsecsElapsed()) / 1e6);
+        tick.restart();
+    });
+
+    QEventLoop loop;
+    PhotoGrid grid(PhotoGrid::Config::requestForm(), 320);
+    int bodies = 0;
+    QElapsedTimer timer;
+    timer.start();
+    tick.start();
+    watcher.start();
+    PhotoPicker::pickFromAlbum(kPhotos, &grid, [&](const PhotoPicker::Result& result) {
+        grid.addPhotos(result.photos);
+        JpegDataList(grid.photos()).makeBodies(0.7, &grid, [&](const QList<QByteArray>& made) {
+            bodies = int(
+                std::count_if(made.begin(), made.end(), [](const QByteArray& b) { return !b.isEmpty(); }));
+            loop.quit();
+        });
+    });
+    loop.exec();
+    Sample sample;
+    sample.ms = double(timer.nsecsElapsed()) / 1e6;
+    watcher.stop();
+    stallMs = std::max(stallMs, double(tick.nsecsElapsed()) / 1e6);
+    sample.stallMs = stallMs;
+    sample.peakPhotos = double(statusKb("VmHWM:") - startKb) * 1024.0 / kDecodedBytes;
+    if (bodies != files.size())
+        std::fprintf(stderr, "only %d of %d bodies were made\n", bodies, int(files.size()));
+    return sample;
+}
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    PhotoPickerTestSource source;
+    QStringList files;
+    for (int i = 0; i < kPhotos; ++i)
+        files << source.imageFile(scene(i));
+    if (files.contains(QString())) {
+        std::fprintf(stderr, "could not write the photos\n");
+        return 1;
+    }
+    // Warm-up: image plugins, thread pool, caches.
+    runBaseline(files.mid(0, 1));
+    runOurs(source, files.mid(0, 1));
+
+    std::vector<double> baseMs, oursMs, stalls, peaks, basePeaks;
+    for (int round = 0; round < kRounds; ++round) {
+        const Sample base = runBaseline(files);
+        const Sample ours = runOurs(source, files);
+        baseMs.push_back(base.ms);
+        basePeaks.push_back(base.peakPhotos);
+        oursMs.push_back(ours.ms);
+        stalls.push_back(ours.stallMs);
+        peaks.push_back(ours.peakPhotos);
+        std::printf("round %d: baseline %.0f ms, ours %.0f ms, longest main-thread stall %.1f ms, "
+                    "peak memory %.2f photos (baseline %.2f)\n",
+                    round + 1, base.ms, ours.ms, ours.stallMs, ours.peakPhotos, base.peakPhotos);
+    }
+    const double ratio = median(oursMs) / median(baseMs);
+    std::printf("baseline (serial decode and save) median %.0f ms\n", median(baseMs));
+    std::printf("ours (album, grid, bodies on the photo workers) median %.0f ms\n", median(oursMs));
+    std::printf("longest main-thread stall %.1f ms (goal <= 50)\n",
+                *std::max_element(stalls.begin(), stalls.end()));
+    std::printf("peak memory above the start %.2f decoded photos (goal <= 3; baseline %.2f)\n",
+                *std::max_element(peaks.begin(), peaks.end()), median(basePeaks));
+    std::printf("ratio %.3f\n", ratio);
+    return 0;
+}

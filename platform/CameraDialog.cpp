@@ -1,0 +1,135 @@
+#include "platform/CameraDialog.h"
+
+#include "platform/CameraBackend.h"
+#include "platform/MainWindow.h"
+
+#include <QPainter>
+#include <QPushButton>
+
+namespace {
+constexpr int kBarHeight = 96;
+constexpr int kShutterSide = 66;
+
+QPointer<CameraDialog>& shownDialog()
+{
+    static QPointer<CameraDialog> dialog;
+    return dialog;
+}
+} // namespace
+
+CameraDialog* CameraDialog::open(std::unique_ptr<CameraBackend> camera, const QString& filePath,
+                                 DoneBlock done)
+{
+    auto* dialog = new CameraDialog(std::move(camera), filePath, std::move(done), MainWindow::keyWindow());
+    shownDialog() = dialog;
+    dialog->show();
+    dialog->raise();
+    return dialog;
+}
+
+CameraDialog* CameraDialog::current()
+{
+    CameraDialog* dialog = shownDialog();
+    return dialog && !dialog->m_finished ? dialog : nullptr;
+}
+
+CameraDialog::CameraDialog(std::unique_ptr<CameraBackend> camera, const QString& filePath, DoneBlock done,
+                           QWidget* parent)
+    : QWidget(parent), m_camera(std::move(camera)), m_filePath(filePath), m_done(std::move(done))
+{
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    if (parent)
+        setGeometry(parent->rect());
+    else
+        resize(320, 568);
+
+    m_shutter = new QPushButton(QStringLiteral("拍照"), this);
+    m_shutter->setFocusPolicy(Qt::NoFocus);
+    m_shutter->setStyleSheet(
+        QStringLiteral(
+            "QPushButton { background: white; color: #333333; border: 4px solid #9a9a9a; border-radius: %1px;"
+            " font-size: 13px; } QPushButton:disabled { background: #bbbbbb; }")
+            .arg(kShutterSide / 2));
+    connect(m_shutter, &QPushButton::clicked, this, &CameraDialog::pressShutter);
+
+    m_cancel = new QPushButton(QStringLiteral("取消"), this);
+    m_cancel->setFocusPolicy(Qt::NoFocus);
+    m_cancel->setStyleSheet(QStringLiteral(
+        "QPushButton { background: transparent; color: white; border: none; font-size: 17px; }"));
+    connect(m_cancel, &QPushButton::clicked, this, &CameraDialog::cancel);
+
+    resizeEvent(nullptr);
+    QPointer<CameraDialog> self(this);
+    m_camera->start([self](const QImage& frame) {
+        if (!self)
+            return;
+        self->m_frame = frame;
+        self->update(self->viewfinderRect());
+    });
+}
+
+CameraDialog::~CameraDialog() = default;
+
+void CameraDialog::resizeEvent(QResizeEvent*)
+{
+    const int barTop = height() - kBarHeight;
+    m_shutter->setGeometry((width() - kShutterSide) / 2, barTop + (kBarHeight - kShutterSide) / 2,
+                           kShutterSide, kShutterSide);
+    m_cancel->setGeometry(12, barTop + (kBarHeight - 44) / 2, 60, 44);
+}
+
+QRect CameraDialog::viewfinderRect() const
+{
+    return QRect(0, 0, width(), height() - kBarHeight);
+}
+
+void CameraDialog::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.fillRect(rect(), Qt::black);
+    painter.fillRect(QRect(0, height() - kBarHeight, width(), kBarHeight), QColor(20, 20, 20));
+    if (m_frame.isNull())
+        return;
+    const QRect area = viewfinderRect();
+    QSize size = m_frame.size().scaled(area.size(), Qt::KeepAspectRatio);
+    const QRect target(area.x() + (area.width() - size.width()) / 2,
+                       area.y() + (area.height() - size.height()) / 2, size.width(), size.height());
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.drawImage(target, m_frame);
+}
+
+void CameraDialog::pressShutter()
+{
+    if (m_capturing || m_finished)
+        return;
+    m_capturing = true;
+    m_shutter->setEnabled(false);
+    QPointer<CameraDialog> self(this);
+    const bool taking = m_camera->capture(m_filePath, [self](const QString& saved) {
+        if (self)
+            self->finish(saved);
+    });
+    // Not ready yet (still starting): the shutter can be pressed again.
+    if (!taking) {
+        m_capturing = false;
+        m_shutter->setEnabled(true);
+    }
+}
+
+void CameraDialog::cancel()
+{
+    finish(QString());
+}
+
+void CameraDialog::finish(const QString& filePath)
+{
+    if (m_finished)
+        return;
+    m_finished = true;
+    hide();
+    DoneBlock done = std::move(m_done);
+    // The camera stops with the layer; the answer comes once it is gone.
+    deleteLater();
+    if (done)
+        done(filePath);
+}
