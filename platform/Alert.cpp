@@ -7,6 +7,7 @@
 
 #include <QEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPainter>
 #include <QPushButton>
 #include <QScrollArea>
@@ -28,6 +29,7 @@ constexpr int sheetMargin = 8;
 constexpr int sheetRowHeight = 50;
 constexpr int sheetTitlePadding = 14;
 constexpr int textSideInset = 16;
+constexpr int textFieldHeight = 28;
 // Space kept free above an alert or a sheet that grows too tall; its text and rows scroll instead.
 constexpr int freeMargin = 40;
 
@@ -204,6 +206,11 @@ void Alert::relayout()
                 m_messageLabel->setGeometry(textSideInset, y, labelWidth, h);
                 y += h;
             }
+            if (m_textField) {
+                y += 12;
+                m_textField->setGeometry(textSideInset, y, labelWidth, textFieldHeight);
+                y += textFieldHeight;
+            }
             y += alertTextPadding;
             m_content->resize(width, y);
             return y;
@@ -302,6 +309,26 @@ Alert* Alert::showActionSheet(const QString& title, const QString& cancelButtonT
     return a;
 }
 
+Alert* Alert::showTextInput(const QString& title, const QString& message, const QString& text,
+                            const QString& cancelButtonTitle, const QStringList& otherButtonTitles,
+                            TextCallback clicked)
+{
+    auto* a = new Alert(Style::Alert, title, message, cancelButtonTitle, otherButtonTitles, {},
+                        MainWindow::keyWindow());
+    a->m_textClicked = std::move(clicked);
+    a->m_textField = new QLineEdit(a->m_content);
+    a->m_textField->setObjectName(QStringLiteral("alertTextField"));
+    a->m_textField->setText(text);
+    a->m_textField->setFont(pixelFont(a->font(), 14, false));
+    a->m_textField->setStyleSheet(QStringLiteral(
+        "QLineEdit { background: white; border: 1px solid #c8c8c8; border-radius: 4px; padding: 0 4px; }"));
+    a->relayout();
+    alerts().append(a);
+    restack(a->parentWidget());
+    a->m_textField->setFocus(Qt::OtherFocusReason);
+    return a;
+}
+
 void Alert::restack(QWidget* window)
 {
     // Without a window nothing is drawn: a parentless widget would open a window of its own.
@@ -352,10 +379,15 @@ void Alert::pressButtonAtIndex(int index)
     m_answered = true;
     Callback clicked = std::move(m_clicked);
     m_clicked = nullptr;
+    TextCallback textClicked = std::move(m_textClicked);
+    m_textClicked = nullptr;
+    const QString typed = m_textField ? m_textField->text() : QString();
     hide();
     delete this;
     if (clicked)
         clicked(index);
+    if (textClicked)
+        textClicked(index, typed);
 }
 
 bool Alert::pressButton(const QString& title)

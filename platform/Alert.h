@@ -9,6 +9,7 @@
 #include <functional>
 
 class QLabel;
+class QLineEdit;
 class QPushButton;
 class QScrollArea;
 
@@ -31,6 +32,12 @@ public:
                             const QStringList& otherButtonTitles, Callback clicked = {});
     static Alert* showActionSheet(const QString& title, const QString& cancelButtonTitle,
                                   const QStringList& otherButtonTitles, Callback clicked = {});
+    // An alert with a one-line text field under its message, filled with `text` and holding the focus; the
+    // callback gets the chosen button's index (as showAlert) and the field's text.
+    using TextCallback = std::function<void(int buttonIndex, const QString& text)>;
+    static Alert* showTextInput(const QString& title, const QString& message, const QString& text,
+                                const QString& cancelButtonTitle, const QStringList& otherButtonTitles,
+                                TextCallback clicked = {});
 
     // The top-most alert or sheet still shown, or nullptr; all of them, oldest first.
     static Alert* current();
@@ -45,6 +52,8 @@ public:
     // Button titles in index order.
     QStringList buttonTitles() const { return m_buttonTitles; }
     int cancelButtonIndex() const { return m_cancelIndex; }
+    // The text field of showTextInput; nullptr for other alerts.
+    QLineEdit* textField() const { return m_textField; }
 
     // Presses a button as a user would: the alert closes, then the callback gets the index.
     // The alert is gone (hidden, deleted) before the callback runs. Do not call it from inside the alert's
@@ -80,12 +89,14 @@ private:
     QStringList m_buttonTitles;
     int m_cancelIndex = -1;
     Callback m_clicked;
+    TextCallback m_textClicked;
     bool m_answered = false;
 
     QScrollArea* m_scroll = nullptr; // title and message (alert), title and other buttons (sheet)
     QWidget* m_content = nullptr;
     QLabel* m_titleLabel = nullptr;
     QLabel* m_messageLabel = nullptr;
+    QLineEdit* m_textField = nullptr;
     QList<QPushButton*> m_buttons; // in index order
     QRect m_panelRect;
     QRect m_cancelRect;

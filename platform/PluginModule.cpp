@@ -22,21 +22,32 @@ QString PluginModule::fileName() const
 #endif
 }
 
+QStringList PluginModule::candidatePaths() const
+{
+    const QString override = qEnvironmentVariable(m_environmentVariable);
+    if (!override.isEmpty())
+        return {override};
+    const QDir appDir(QCoreApplication::applicationDirPath());
+    return {appDir.filePath(QStringLiteral("../modules/") + fileName()),
+            appDir.filePath(QStringLiteral("modules/") + fileName())};
+}
+
+QString PluginModule::existingPath() const
+{
+    for (const QString& path : candidatePaths()) {
+        if (QFileInfo::exists(path))
+            return QFileInfo(path).canonicalFilePath();
+    }
+    return {};
+}
+
 QObject* PluginModule::instance()
 {
     if (m_instance)
         return m_instance;
-    QStringList candidates;
-    const QString override = qEnvironmentVariable(m_environmentVariable);
-    if (!override.isEmpty()) {
-        candidates << override;
-    } else {
-        const QDir appDir(QCoreApplication::applicationDirPath());
-        candidates << appDir.filePath(QStringLiteral("../modules/") + fileName())
-                   << appDir.filePath(QStringLiteral("modules/") + fileName());
-    }
+    const QStringList candidates = candidatePaths();
     QStringList tried;
-    for (const QString& path : std::as_const(candidates)) {
+    for (const QString& path : candidates) {
         if (!QFileInfo::exists(path)) {
             tried << path;
             continue;
@@ -52,7 +63,8 @@ QObject* PluginModule::instance()
         tried << path + QStringLiteral(" (") + loader->errorString() + QLatin1Char(')');
         delete loader;
     }
-    m_error = QLatin1String(m_description) + QStringLiteral(" not found: ") + tried.join(QStringLiteral(", "));
+    m_error =
+        QLatin1String(m_description) + QStringLiteral(" not found: ") + tried.join(QStringLiteral(", "));
     qCWarning(lcModules).noquote() << m_error;
     return nullptr;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 class QObject;
 class QPluginLoader;
@@ -23,6 +24,10 @@ public:
     QString errorString() const { return m_error; }
     // The library's file name on this platform.
     QString fileName() const;
+    // Where the library is looked for, in order.
+    QStringList candidatePaths() const;
+    // The first candidate that exists; empty when none does.
+    QString existingPath() const;
 
 private:
     const char* m_environmentVariable;

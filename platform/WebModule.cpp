@@ -4,13 +4,22 @@
 #include "platform/WebViewFactory.h"
 
 #include <QCoreApplication>
+#include <QLibrary>
+#include <QList>
 #include <QLoggingCategory>
 #include <QOpenGLContext>
+#include <QPointer>
+#include <QThread>
+#include <QTimer>
+
+#include <unistd.h>
 
 // Exported by Qt GUI (and used by the browser engine itself) without a public header.
 Q_GUI_EXPORT void qt_gl_set_global_share_context(QOpenGLContext* context);
 
 namespace {
+Q_LOGGING_CATEGORY(lcWebModule, "kestrune.web")
+
 PluginModule& module()
 {
     static PluginModule m("KESTRUNE_WEB_MODULE", "kestrune_web", "web module");
@@ -29,11 +38,36 @@ void prepareSharedContext()
     qt_gl_set_global_share_context(context);
 }
 
+void prepareLoad()
+{
+    if (module().isLoaded())
+        return;
+    WebModule::prepareEngineStart(::geteuid());
+    prepareSharedContext();
+}
+
 WebViewFactory* factory()
 {
-    if (!module().isLoaded())
-        prepareSharedContext();
+    prepareLoad();
     return qobject_cast<WebViewFactory*>(module().instance());
+}
+
+struct Waiter
+{
+    QPointer<QObject> context;
+    std::function<void(bool)> ready;
+};
+
+QList<Waiter>& waiters()
+{
+    static QList<Waiter> list;
+    return list;
+}
+
+void callLater(QObject* context, std::function<void(bool)> ready, bool ok)
+{
+    QMetaObject::invokeMethod(
+        context, [ready = std::move(ready), ok] { ready(ok); }, Qt::QueuedConnection);
 }
 } // namespace
 
@@ -41,6 +75,50 @@ WebView* WebModule::createWebView(QWidget* parent)
 {
     WebViewFactory* f = factory();
     return f ? f->createWebView(parent) : nullptr;
+}
+
+void WebModule::load(QObject* context, std::function<void(bool ok)> ready)
+{
+    if (!context || !ready)
+        return;
+    if (module().isLoaded()) {
+        callLater(context, std::move(ready), true);
+        return;
+    }
+    waiters().append({context, std::move(ready)});
+    if (waiters().size() > 1)
+        return; // a load is under way
+
+    prepareLoad();
+    // Mapping the engine's libraries and running their initialisers is most of the load: a worker thread
+    // does that, and the plugin object is then made on the main thread from the library already mapped.
+    const QString path = module().existingPath();
+    QThread* thread = QThread::create([path] {
+        if (path.isEmpty())
+            return;
+        QLibrary library(path);
+        // Stays mapped after the QLibrary object is gone (no unload()).
+        if (!library.load())
+            qCWarning(lcWebModule).noquote() << "web module not mapped:" << library.errorString();
+    });
+    QObject::connect(thread, &QThread::finished, QCoreApplication::instance(), [thread] {
+        thread->deleteLater();
+        // The plugin object, then the engine, then the waiters' views: each in a turn of its own, so the
+        // window keeps drawing between them.
+        WebViewFactory* f = factory();
+        QTimer::singleShot(0, QCoreApplication::instance(), [f] {
+            if (f)
+                f->startEngine();
+            QTimer::singleShot(0, QCoreApplication::instance(), [ok = f != nullptr] {
+                const QList<Waiter> list = std::exchange(waiters(), {});
+                for (const Waiter& w : list) {
+                    if (w.context)
+                        w.ready(ok);
+                }
+            });
+        });
+    });
+    thread->start();
 }
 
 bool WebModule::isLoaded()
@@ -56,4 +134,17 @@ QString WebModule::errorString()
 QString WebModule::fileName()
 {
     return module().fileName();
+}
+
+bool WebModule::prepareEngineStart(unsigned int effectiveUserId)
+{
+    if (effectiveUserId != 0)
+        return false;
+    static bool warned = false;
+    if (!warned) {
+        warned = true;
+        qCWarning(lcWebModule) << "running as root: the web engine starts without its sandbox";
+    }
+    qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    return true;
 }

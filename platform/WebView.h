@@ -13,7 +13,11 @@ class QWidget;
 
 // A browser view, provided by the web module (Qt WebEngine), which is loaded only when the first web view
 // is made (WebModule). This interface is all the rest of the app sees of it, so nothing else links the
-// browser engine. The view is a widget (widget()); deleting the widget deletes the view.
+// browser engine. The view is a widget (widget()); end it with dispose() (deleting the widget while a page
+// dialog is waiting for its answer would pull the engine's call out from under it).
+//
+// The engine's own error page is never shown: a main-frame load that fails leaves the view blank and is
+// reported to the load handler, so the screen can say so in its own words.
 //
 // Pages only reach file: addresses that they may never read: the view refuses to navigate any frame to
 // anything but http, https, about, data and blob addresses.
@@ -31,8 +35,29 @@ public:
     virtual bool canGoBack() const = 0;
     virtual void goBack() = 0;
     virtual void reload() = 0;
-    // Called after every finished load of the main frame, links followed inside the view included.
+    // Called after every finished load of the main frame, links followed inside the view included: `ok`
+    // false when the page could not be loaded. A load cut short by the next one is not reported.
     virtual void setLoadFinishedHandler(std::function<void(bool ok)> handler) = 0;
+
+    // The page's own alert(), confirm() and prompt() (the bridge's calls never come here). The page waits
+    // for the answer: `answer(accepted, text)` once, from the event loop; `text` counts for prompts only.
+    // Without a handler the page gets no dialog (alert returns, confirm false, prompt null).
+    struct Dialog
+    {
+        enum class Kind { Alert, Confirm, Prompt };
+        Kind kind = Kind::Alert;
+        QString message;
+        QString defaultText;
+    };
+    using DialogAnswer = std::function<void(bool accepted, const QString& text)>;
+    using DialogHandler = std::function<void(const Dialog& dialog, DialogAnswer answer)>;
+    virtual void setDialogHandler(DialogHandler handler) = 0;
+    // Whether a page dialog is waiting for its answer.
+    virtual bool hasOpenDialog() const = 0;
+
+    // Ends the view: a waiting page dialog is answered as cancelled, and the view is deleted once the
+    // engine's call has returned (at once when none is waiting). The view is not used afterwards.
+    virtual void dispose() = 0;
 
     // The native object offered to the page scripts of the main frame under `objectName`, for every page the
     // view loads. Each name of `functions` becomes a function of that object; a call reaches `handler`

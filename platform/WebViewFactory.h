@@ -11,6 +11,8 @@ class WebViewFactory
 public:
     virtual ~WebViewFactory() = default;
     virtual WebView* createWebView(QWidget* parent) = 0;
+    // Starts the browser engine without making a view, so that the first view costs less on its own.
+    virtual void startEngine() = 0;
 };
 
 #define KestruneWebViewFactory_iid "org.kestrune.WebViewFactory/1.0"

@@ -101,6 +101,14 @@ FixtureReply SampleData::reply(const FixtureRequest& request) const
         return FixtureReply::bytes(missingActionBody(), "application/json; charset=utf-8");
     }
     if (request.method == QLatin1String("GET") || request.method == QLatin1String("HEAD")) {
+        {
+            // Files the app uploaded are kept by their road.
+            std::lock_guard lock(m_rotation->mutex);
+            for (const std::unique_ptr<SampleRoad>& road : m_rotation->roads) {
+                if (std::optional<FixtureReply> answer = road->reply(request, m_rotation->context))
+                    return *answer;
+            }
+        }
         const QString path = fileInside(m_root + QStringLiteral("/static"), request.path);
         QFile file(path);
         if (!path.isEmpty() && file.open(QIODevice::ReadOnly))

@@ -50,8 +50,8 @@ class SampleRoad
 {
 public:
     virtual ~SampleRoad() = default;
-    // The answer to a POST of an action this road keeps state for; nothing lets the next road, then the
-    // canned files, answer.
+    // The answer to a POST of an action this road keeps state for, or to a GET of a file it keeps (an
+    // uploaded photo); nothing lets the next road, then the canned files, answer.
     virtual std::optional<FixtureReply> reply(const FixtureRequest& request, SampleContext& context) = 0;
 };
 

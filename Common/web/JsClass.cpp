@@ -1,11 +1,11 @@
 #include "Common/web/JsClass.h"
 
 #include "Common/session/ModelsManager.h"
-#include "Common/web/MallViewController.h"
 #include "Common/web/ShareManager.h"
 #include "platform/Alert.h"
 #include "platform/BuildSettings.h"
 #include "platform/NavigationController.h"
+#include "platform/Screen.h"
 
 #include <QJsonDocument>
 #include <QLoggingCategory>
@@ -41,19 +41,6 @@ bool sameOrigin(const QUrl& a, const QUrl& b)
         return false;
     return a.host().compare(b.host(), Qt::CaseInsensitive) == 0 &&
            a.port(defaultPort(scheme)) == b.port(defaultPort(scheme));
-}
-
-bool isUnderBase(const QUrl& page, const QUrl& base)
-{
-    if (!sameOrigin(page, base))
-        return false;
-    QString basePath = base.path(QUrl::FullyEncoded);
-    if (!basePath.endsWith(QLatin1Char('/')))
-        basePath += QLatin1Char('/');
-    QString pagePath = page.adjusted(QUrl::NormalizePathSegments).path(QUrl::FullyEncoded);
-    if (pagePath.isEmpty())
-        pagePath = QStringLiteral("/");
-    return pagePath.startsWith(basePath) || pagePath + QLatin1Char('/') == basePath;
 }
 
 bool isWebAddress(const QString& address)
@@ -92,18 +79,17 @@ QJsonObject JsClass::objectFromJsonText(const QString& json)
     return QJsonDocument::fromJson(json.toUtf8()).object();
 }
 
-bool JsClass::isTrustedPage(const QUrl& callerOrigin, const QUrl& pageUrl)
+bool JsClass::isTrustedPage(const QUrl& callerOrigin)
 {
     for (const QString& base : {BuildSettings::serverBaseURL(), BuildSettings::mallBaseURL()}) {
-        const QUrl baseUrl(base, QUrl::StrictMode);
-        if (isUnderBase(pageUrl, baseUrl) && sameOrigin(callerOrigin, baseUrl))
+        if (sameOrigin(callerOrigin, QUrl(base, QUrl::StrictMode)))
             return true;
     }
     return false;
 }
 
 std::optional<QString> JsClass::callFromPage(const QString& function, const QJsonArray& arguments,
-                                             const QUrl& callerOrigin, const QUrl& pageUrl)
+                                             const QUrl& callerOrigin)
 {
     // Pages pass text; anything else counts as text that gives no JSON object.
     const QJsonValue first = arguments.at(0);
@@ -137,7 +123,7 @@ std::optional<QString> JsClass::callFromPage(const QString& function, const QJso
     for (const auto& [name, readOut] : readOuts) {
         if (function != name)
             continue;
-        if (!isTrustedPage(callerOrigin, pageUrl)) {
+        if (!isTrustedPage(callerOrigin)) {
             qCInfo(lcJs).noquote() << "account read-out refused to a page of"
                                    << callerOrigin.toString(QUrl::RemoveUserInfo);
             return QString();
@@ -163,17 +149,17 @@ QString JsClass::openInNewWindow(const QString& json)
 {
     const QJsonObject object = objectFromJsonText(json);
     NavigationController* nav = m_viewC ? m_viewC->navigationController() : nullptr;
-    if (!nav)
+    if (!nav || !m_actions.openPage)
         return answerDone;
-    auto* screen = new MallViewController;
-    screen->setTitle(textOf(object, QStringLiteral("title")).value_or(QStringLiteral("商城")));
+    const QString title = textOf(object, QStringLiteral("title")).value_or(QStringLiteral("商城"));
     // Pages may open only web pages in a new screen.
-    const QString webUrl = textOf(object, QStringLiteral("weburl")).value_or(QString());
-    if (isWebAddress(webUrl))
-        screen->setUrl(webUrl);
-    else if (!webUrl.isEmpty())
-        qCInfo(lcJs) << "a page asked to open a non-web address; the new screen stays empty";
-    nav->push(screen, true);
+    QString webUrl = textOf(object, QStringLiteral("weburl")).value_or(QString());
+    if (!isWebAddress(webUrl)) {
+        if (!webUrl.isEmpty())
+            qCInfo(lcJs) << "a page asked to open a non-web address; the new screen stays empty";
+        webUrl.clear();
+    }
+    m_actions.openPage(title, webUrl);
     return answerDone;
 }
 
@@ -190,8 +176,8 @@ QString JsClass::backAction(const QString& json)
         const QList<Screen*> stack = nav->viewControllers();
         if (stack.size() < 2)
             return answerDone;
-        if (auto* below = qobject_cast<MallViewController*>(stack.at(stack.size() - 2)))
-            below->reloadPage();
+        if (m_actions.reloadPageScreen)
+            m_actions.reloadPageScreen(stack.at(stack.size() - 2));
     }
     nav->pop(true);
     return answerDone;

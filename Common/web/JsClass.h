@@ -8,13 +8,17 @@
 #include <QStringList>
 #include <QUrl>
 
+#include <functional>
 #include <optional>
 
 class Screen;
 
 // The object that pages of the mall screens reach as "WebApp": share, open a page in a new screen, close
-// the screen, and read the signed-in resident's account. The read-outs answer only pages of the program's
-// own servers (isTrustedPage); every other caller gets "".
+// the screen, and read the signed-in resident's account. The read-outs answer only callers whose origin is
+// one of the program's own servers (isTrustedPage); every other caller gets "".
+//
+// The object knows no screen class: the screen that shows the pages gives it what it may do with screens
+// (ScreenActions).
 //
 // Page functions take JSON text; text that is not a JSON object counts as an object without keys, and a
 // value of the wrong type counts as absent.
@@ -27,6 +31,15 @@ public:
     // The screen that shows the pages (not owned).
     Screen* viewC() const;
     void setViewC(Screen* viewC);
+
+    struct ScreenActions
+    {
+        // Pushes a new screen of pages on the stack of viewC, titled `title`, showing `url` (empty: none).
+        std::function<void(const QString& title, const QString& url)> openPage;
+        // Reloads the pages of `screen` when it is a screen of pages like viewC; anything else stays.
+        std::function<void(Screen* screen)> reloadPageScreen;
+    };
+    void setScreenActions(ScreenActions actions) { m_actions = std::move(actions); }
 
     // Page operations. Each answers what the page function returns.
     QString share(const QString& json);
@@ -43,18 +56,20 @@ public:
 
     // The page functions offered, by name.
     static QStringList pageFunctions();
-    // A call from a page: `callerOrigin` is the security origin of the calling frame, `pageUrl` the address
-    // of the page in the main frame. std::nullopt for functions that answer nothing (and unknown ones).
+    // A call from a page: `callerOrigin` is the security origin of the calling frame. std::nullopt for
+    // functions that answer nothing (and unknown ones).
     std::optional<QString> callFromPage(const QString& function, const QJsonArray& arguments,
-                                        const QUrl& callerOrigin, const QUrl& pageUrl);
+                                        const QUrl& callerOrigin);
 
-    // Whether a page may read the account: the page's address lies under ServerBaseURL or MallBaseURL
-    // (same scheme, host and port, path under the base's path) and the calling frame has that base's origin.
-    // Sandboxed and data: frames have no origin and are never trusted.
-    static bool isTrustedPage(const QUrl& callerOrigin, const QUrl& pageUrl);
+    // Whether a caller may read the account: its origin (scheme, host and port) is that of ServerBaseURL or
+    // of MallBaseURL. Only the origin counts: paths are no boundary (a page may rewrite its own address,
+    // and pages of one origin can script each other). Sandboxed and data: frames have no origin and are
+    // never trusted.
+    static bool isTrustedPage(const QUrl& callerOrigin);
     // The JSON object a text gives; an empty object for anything else.
     static QJsonObject objectFromJsonText(const QString& json);
 
 private:
     QPointer<Screen> m_viewC;
+    ScreenActions m_actions;
 };

@@ -2,12 +2,11 @@
 
 #include "Common/web/JsClass.h"
 #include "platform/Images.h"
-#include "platform/WebModule.h"
+#include "platform/NavigationController.h"
 #include "platform/WebView.h"
 
 #include <QHBoxLayout>
 #include <QPushButton>
-#include <QResizeEvent>
 
 namespace {
 QPushButton* barButton(const QRect& geometry)
@@ -29,49 +28,47 @@ QSize fittedIconSize(const QPixmap& image, const QSize& box)
 }
 } // namespace
 
-MallViewController::MallViewController(QWidget* parent) : SuperViewController(parent) {}
+MallViewController::MallViewController(QWidget* parent) : WebViewController(parent) {}
 
-WebView* MallViewController::webView() const
+JsClass* MallViewController::jsClass() const
 {
-    return m_webWidget ? m_webView : nullptr;
+    return m_jsClass;
 }
 
-void MallViewController::viewDidLoad()
+void MallViewController::configureWebView(WebView* view)
 {
-    SuperViewController::viewDidLoad();
-    m_webView = WebModule::createWebView(this);
-    if (!m_webView)
-        return;
-    m_webWidget = m_webView->widget();
-    m_webWidget->setGeometry(rect());
-    m_webWidget->show();
-
-    // The web view keeps the bridge object; the object only points back at the screen.
-    m_jsClass = new JsClass(m_webWidget);
+    // The web view keeps the bridge object; the object only points back at the screen, and reaches other
+    // screens only through what the screen gives it here.
+    m_jsClass = new JsClass(view->widget());
     m_jsClass->setViewC(this);
-    WebView* view = m_webView;
-    QPointer<JsClass> js = m_jsClass;
-    m_webView->setBridge(QStringLiteral("WebApp"), JsClass::pageFunctions(),
-                         [view, js](const QString& function, const QJsonArray& arguments,
-                                    const QUrl& callerOrigin) -> std::optional<QString> {
-                             if (!js)
-                                 return std::nullopt;
-                             return js->callFromPage(function, arguments, callerOrigin, view->url());
-                         });
+    JsClass::ScreenActions actions;
     QPointer<MallViewController> self = this;
-    m_webView->setLoadFinishedHandler([self](bool) {
-        if (self)
-            self->webViewDidFinishLoad();
-    });
-    if (!m_url.isEmpty())
-        m_webView->load(QUrl(m_url));
+    actions.openPage = [self](const QString& title, const QString& url) {
+        if (!self || !self->navigationController())
+            return;
+        auto* screen = new MallViewController;
+        screen->setTitle(title);
+        screen->setUrl(url);
+        self->navigationController()->push(screen, true);
+    };
+    actions.reloadPageScreen = [](Screen* screen) {
+        if (auto* mall = qobject_cast<MallViewController*>(screen))
+            mall->reloadPage();
+    };
+    m_jsClass->setScreenActions(std::move(actions));
+    QPointer<JsClass> js = m_jsClass;
+    view->setBridge(QStringLiteral("WebApp"), JsClass::pageFunctions(),
+                    [js](const QString& function, const QJsonArray& arguments,
+                         const QUrl& callerOrigin) -> std::optional<QString> {
+                        if (!js)
+                            return std::nullopt;
+                        return js->callFromPage(function, arguments, callerOrigin);
+                    });
 }
 
-void MallViewController::resizeEvent(QResizeEvent* event)
+void MallViewController::pageDidFinishLoad(bool)
 {
-    SuperViewController::resizeEvent(event);
-    if (m_webWidget)
-        m_webWidget->setGeometry(rect());
+    webViewDidFinishLoad();
 }
 
 void MallViewController::webViewDidFinishLoad()
@@ -82,7 +79,7 @@ void MallViewController::webViewDidFinishLoad()
 void MallViewController::updateLeftBtn()
 {
     const QPixmap left = imageNamed(QStringLiteral("left"));
-    if (webView() && m_webView->canGoBack()) {
+    if (webView() && webView()->canGoBack()) {
         auto* bar = new QWidget;
         bar->resize(44 + 30, 44);
 
@@ -122,8 +119,8 @@ void MallViewController::updateLeftBtn()
 
 void MallViewController::webGoBack()
 {
-    if (webView() && m_webView->canGoBack())
-        m_webView->goBack();
+    if (webView() && webView()->canGoBack())
+        webView()->goBack();
     else
         back();
 }
@@ -131,5 +128,5 @@ void MallViewController::webGoBack()
 void MallViewController::reloadPage()
 {
     if (webView())
-        m_webView->reload();
+        webView()->reload();
 }

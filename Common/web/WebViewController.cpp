@@ -1,7 +1,6 @@
 #include "Common/web/WebViewController.h"
 
-#include "platform/WebModule.h"
-#include "platform/WebView.h"
+#include "Common/web/WebPageView.h"
 
 #include <QResizeEvent>
 
@@ -9,25 +8,35 @@ WebViewController::WebViewController(QWidget* parent) : SuperViewController(pare
 
 WebView* WebViewController::webView() const
 {
-    return m_webWidget ? m_webView : nullptr;
+    return m_pageView ? m_pageView->webView() : nullptr;
+}
+
+WebPageView* WebViewController::pageView() const
+{
+    return m_pageView;
 }
 
 void WebViewController::viewDidLoad()
 {
     SuperViewController::viewDidLoad();
-    m_webView = WebModule::createWebView(this);
-    if (!m_webView)
-        return;
-    m_webWidget = m_webView->widget();
-    m_webWidget->setGeometry(rect());
-    m_webWidget->show();
-    if (!m_url.isEmpty())
-        m_webView->load(QUrl(m_url));
+    m_pageView = new WebPageView(this);
+    m_pageView->setGeometry(rect());
+    m_pageView->show();
+    QPointer<WebViewController> self = this;
+    m_pageView->setConfigure([self](WebView* view) {
+        if (self)
+            self->configureWebView(view);
+    });
+    m_pageView->setLoadFinishedHandler([self](bool ok) {
+        if (self)
+            self->pageDidFinishLoad(ok);
+    });
+    m_pageView->start(m_url);
 }
 
 void WebViewController::resizeEvent(QResizeEvent* event)
 {
     SuperViewController::resizeEvent(event);
-    if (m_webWidget)
-        m_webWidget->setGeometry(rect());
+    if (m_pageView)
+        m_pageView->setGeometry(rect());
 }

@@ -2,6 +2,7 @@
 
 #include "app/home/AdminMainViewController.h"
 #include "app/home/MainViewController.h"
+#include "app/resident/CommunityScreens.h"
 
 namespace {
 HomeScreens::Factory& residentFactory()
@@ -47,4 +48,5 @@ void HomeScreens::registerAppHomes()
 {
     setResidentHomeFactory([] { return new MainViewController; });
     setStaffHomeFactory([] { return new AdminMainViewController; });
+    CommunityScreens::registerScreens();
 }

@@ -21,6 +21,6 @@ public:
     static Screen* createResidentHome();
     static Screen* createStaffHome();
 
-    // Registers the app's own home screens (called once at start-up).
+    // Registers the app's own home screens and the screens their tiles open (called once at start-up).
     static void registerAppHomes();
 };

@@ -1,14 +1,20 @@
 #include "app/start/LaunchProbe.h"
 
+#include "app/home/HomeButton.h"
 #include "platform/MainWindow.h"
 
 #include <QCoreApplication>
 #include <QFile>
 #include <QPointer>
+#include <QSocketNotifier>
 #include <QTimer>
 #include <QWidget>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
+#include <memory>
+#include <unistd.h>
 
 namespace {
 // The process's peak resident memory in kB (VmHWM); 0 where the figure is not available.
@@ -29,6 +35,51 @@ bool webEngineMapped()
     QFile maps(QStringLiteral("/proc/self/maps"));
     return maps.open(QIODevice::ReadOnly) && maps.readAll().contains("libQt6WebEngineCore");
 }
+
+qint64 steadyNs()
+{
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+const QString webOpenPrefix = QStringLiteral("web-open:");
+
+// Taps the tile, then measures the longest gap between turns of the main thread's event loop until told
+// to stop on the standard input.
+void tapAndWatch(QWidget* window, int tag)
+{
+    HomeButton* tile = nullptr;
+    for (HomeButton* button : window->findChildren<HomeButton*>()) {
+        if (button->tag() == tag && button->isVisible())
+            tile = button;
+    }
+    if (!tile) {
+        std::fprintf(stderr, "web-open-probe: no tile %d\n", tag);
+        QCoreApplication::exit(3);
+        return;
+    }
+    auto* watch = new QTimer(QCoreApplication::instance());
+    watch->setInterval(2);
+    auto last = std::make_shared<qint64>(steadyNs());
+    auto longest = std::make_shared<qint64>(0);
+    QObject::connect(watch, &QTimer::timeout, watch, [last, longest] {
+        const qint64 now = steadyNs();
+        *longest = std::max(*longest, now - *last);
+        *last = now;
+    });
+    auto* input = new QSocketNotifier(STDIN_FILENO, QSocketNotifier::Read, QCoreApplication::instance());
+    QObject::connect(input, &QSocketNotifier::activated, input, [input, longest] {
+        input->setEnabled(false);
+        std::printf("web-open-probe stall-ms=%.1f\n", double(*longest) / 1e6);
+        std::fflush(stdout);
+        QCoreApplication::exit(0);
+    });
+    watch->start();
+    std::printf("web-open-probe tapped-ns=%lld\n", static_cast<long long>(steadyNs()));
+    std::fflush(stdout);
+    tile->click();
+}
 } // namespace
 
 bool LaunchProbe::isActive()
@@ -42,6 +93,21 @@ void LaunchProbe::homeShown(QWidget* window)
     if (reported || !isActive() || !window)
         return;
     reported = true;
+    const QString probe = qEnvironmentVariable("KESTRUNE_LAUNCH_PROBE");
+    if (probe.startsWith(webOpenPrefix)) {
+        const int tag = probe.mid(webOpenPrefix.size()).toInt();
+        QPointer<QWidget> w = window;
+        const auto tap = [w, tag] {
+            if (w)
+                tapAndWatch(w, tag);
+        };
+        auto* mainWindow = qobject_cast<MainWindow*>(window);
+        if (mainWindow && !mainWindow->hasDrawnFirstFrame())
+            mainWindow->afterFirstFrame(mainWindow, tap);
+        else
+            QTimer::singleShot(0, window, tap);
+        return;
+    }
     const auto report = [] {
         std::printf("launch-probe home-shown peak-kb=%lld webengine=%d\n",
                     static_cast<long long>(peakMemoryKb()), webEngineMapped() ? 1 : 0);

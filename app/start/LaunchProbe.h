@@ -6,6 +6,13 @@ class QWidget;
 // first home screen that comes into view has been drawn in the window, the app prints one line
 //     launch-probe home-shown peak-kb=<peak resident memory> webengine=<0|1>
 // to the standard output and ends the app. Without the variable it does nothing.
+//
+// Web-screen opening (bench_web_open): with KESTRUNE_LAUNCH_PROBE=web-open:<tile tag>, the app instead taps
+// that tile of the home once the home is drawn, prints
+//     web-open-probe tapped-ns=<steady clock at the tap, ns>
+// and watches its main thread until a line arrives on its standard input; it then prints
+//     web-open-probe stall-ms=<longest time the main thread did not turn its event loop>
+// and ends.
 namespace LaunchProbe {
 bool isActive();
 void homeShown(QWidget* window);

@@ -1,5 +1,6 @@
 #include "platform/web/BridgePage.h"
 
+#include <QEventLoop>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLoggingCategory>
@@ -37,6 +38,69 @@ BridgePage::BridgePage(QWebEngineProfile* profile, QObject* parent) : QWebEngine
     s->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, false);
     s->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, false);
     s->setAttribute(QWebEngineSettings::NavigateOnDropEnabled, false);
+    // A failed load is told by the screen in its own words, not by the engine's English page.
+    s->setAttribute(QWebEngineSettings::ErrorPageEnabled, false);
+}
+
+struct BridgePage::OpenDialog
+{
+    bool answered = false;
+    bool accepted = false;
+    QString text;
+    QEventLoop* loop = nullptr;
+
+    void answer(bool ok, const QString& value)
+    {
+        if (answered)
+            return;
+        answered = true;
+        accepted = ok;
+        text = value;
+        if (loop)
+            loop->quit();
+    }
+};
+
+bool BridgePage::runDialog(const WebView::Dialog& dialog, QString* text)
+{
+    if (!m_dialogHandler || m_dialogsCancelled || m_openDialog)
+        return false;
+    auto open = std::make_shared<OpenDialog>();
+    m_openDialog = open;
+    std::weak_ptr<OpenDialog> weak = open;
+    m_dialogHandler(dialog, [weak](bool accepted, const QString& value) {
+        if (const std::shared_ptr<OpenDialog> o = weak.lock())
+            o->answer(accepted, value);
+    });
+    if (!open->answered) {
+        QEventLoop loop;
+        open->loop = &loop;
+        loop.exec();
+        open->loop = nullptr;
+    }
+    m_openDialog.reset();
+    if (text)
+        *text = open->text;
+    if (m_dialogEnded)
+        m_dialogEnded();
+    return open->accepted;
+}
+
+void BridgePage::cancelDialog()
+{
+    m_dialogsCancelled = true;
+    if (m_openDialog)
+        m_openDialog->answer(false, QString());
+}
+
+void BridgePage::javaScriptAlert(const QUrl&, const QString& msg)
+{
+    runDialog({WebView::Dialog::Kind::Alert, msg, QString()}, nullptr);
+}
+
+bool BridgePage::javaScriptConfirm(const QUrl&, const QString& msg)
+{
+    return runDialog({WebView::Dialog::Kind::Confirm, msg, QString()}, nullptr);
 }
 
 bool BridgePage::isAllowedScheme(const QString& scheme)
@@ -92,10 +156,10 @@ void BridgePage::setBridge(const QString& objectName, const QStringList& functio
 bool BridgePage::javaScriptPrompt(const QUrl& securityOrigin, const QString& msg, const QString& defaultValue,
                                   QString* result)
 {
-    if (!m_handler || m_marker.isEmpty() || msg != m_marker) {
-        qCInfo(lcBridge) << "prompt of a page refused";
+    if (m_marker.isEmpty() || msg != m_marker)
+        return runDialog({WebView::Dialog::Kind::Prompt, msg, defaultValue}, result);
+    if (!m_handler)
         return false;
-    }
     const QJsonObject call = QJsonDocument::fromJson(defaultValue.toUtf8()).object();
     const QString function = call.value(QStringLiteral("f")).toString();
     if (!m_functions.contains(function))

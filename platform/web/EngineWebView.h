@@ -23,8 +23,15 @@ public:
     void setLoadFinishedHandler(std::function<void(bool ok)> handler) override;
     void setBridge(const QString& objectName, const QStringList& functions, BridgeHandler handler) override;
     void runJavaScript(const QString& script, std::function<void(const QVariant&)> done) override;
+    void setDialogHandler(DialogHandler handler) override;
+    bool hasOpenDialog() const override;
+    void dispose() override;
 
 private:
+    void reportLoad(bool ok);
+
     BridgePage* m_page;
+    int m_loadEvents = 0;
     std::function<void(bool)> m_loadFinished;
+    bool m_disposed = false;
 };

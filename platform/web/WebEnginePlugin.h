@@ -12,4 +12,5 @@ class WebEnginePlugin : public QObject, public WebViewFactory
     Q_INTERFACES(WebViewFactory)
 public:
     WebView* createWebView(QWidget* parent) override;
+    void startEngine() override;
 };

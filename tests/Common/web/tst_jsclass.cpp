@@ -41,64 +41,40 @@ private slots:
             delete a;
     }
 
-    void trustsOnlyPagesOfTheTwoBases_data()
+    // Only the calling frame's origin counts: scheme, host and port of one of the two bases.
+    void trustsTheOriginsOfTheTwoBases_data()
     {
         QTest::addColumn<QString>("origin");
-        QTest::addColumn<QString>("page");
         QTest::addColumn<bool>("trusted");
 
-        QTest::newRow("server page") << "http://127.0.0.1:8686"
-                                     << "http://127.0.0.1:8686/mobile/link.aspx?type=1" << true;
-        QTest::newRow("server root") << "http://127.0.0.1:8686"
-                                     << "http://127.0.0.1:8686/" << true;
-        QTest::newRow("mall page") << "https://shop.example.com:8443"
-                                   << "https://shop.example.com:8443/mall/mobile/index.aspx" << true;
-        QTest::newRow("mall base without slash") << "https://shop.example.com:8443"
-                                                 << "https://shop.example.com:8443/mall" << true;
-        QTest::newRow("host case") << "http://127.0.0.1:8686"
-                                   << "HTTP://127.0.0.1:8686/a" << true;
-        QTest::newRow("mall origin outside the mall path")
-            << "https://shop.example.com:8443"
-            << "https://shop.example.com:8443/other/index.aspx" << false;
-        QTest::newRow("mall path prefix only") << "https://shop.example.com:8443"
-                                               << "https://shop.example.com:8443/mallx/index.aspx" << false;
-        QTest::newRow("dot segments out of the mall")
-            << "https://shop.example.com:8443"
-            << "https://shop.example.com:8443/mall/../other" << false;
-        QTest::newRow("other port") << "http://127.0.0.1:8687"
-                                    << "http://127.0.0.1:8687/mobile/a" << false;
-        QTest::newRow("other scheme") << "https://127.0.0.1:8686"
-                                      << "https://127.0.0.1:8686/mobile/a" << false;
-        QTest::newRow("look-alike host") << "http://127.0.0.1.evil.example:8686"
-                                         << "http://127.0.0.1.evil.example:8686/mobile/a" << false;
-        QTest::newRow("mall default port") << "https://shop.example.com"
-                                           << "https://shop.example.com/mall/index.aspx" << false;
-        // A foreign frame calling inside a trusted page.
-        QTest::newRow("foreign caller in a server page") << "http://evil.example"
-                                                         << "http://127.0.0.1:8686/mobile/a" << false;
+        QTest::newRow("server") << "http://127.0.0.1:8686" << true;
+        QTest::newRow("mall") << "https://shop.example.com:8443" << true;
+        QTest::newRow("scheme and host case") << "HTTP://127.0.0.1:8686" << true;
+        // Paths are no boundary: any page of the mall's origin can rewrite its address or script the others.
+        QTest::newRow("mall origin, path ignored")
+            << "https://shop.example.com:8443/other/index.aspx" << true;
+        // User info is no part of an origin.
+        QTest::newRow("user info before the server") << "http://someone:pw@127.0.0.1:8686" << true;
+        QTest::newRow("server as user info of another host") << "http://127.0.0.1:8686@evil.example" << false;
+        QTest::newRow("server as user info, port kept") << "http://127.0.0.1@evil.example:8686" << false;
+        QTest::newRow("other port") << "http://127.0.0.1:8687" << false;
+        QTest::newRow("other scheme") << "https://127.0.0.1:8686" << false;
+        QTest::newRow("look-alike host") << "http://127.0.0.1.evil.example:8686" << false;
+        QTest::newRow("mall default port") << "https://shop.example.com" << false;
+        QTest::newRow("foreign") << "http://evil.example" << false;
         // Sandboxed and data: frames have an opaque (empty) origin.
-        QTest::newRow("sandboxed caller") << ""
-                                          << "http://127.0.0.1:8686/mobile/a" << false;
-        QTest::newRow("data page") << ""
-                                   << "data:text/html,<p>x</p>" << false;
-        // A trusted frame whose main page went elsewhere.
-        QTest::newRow("page navigated elsewhere") << "http://127.0.0.1:8686"
-                                                  << "http://evil.example/" << false;
-        QTest::newRow("no page") << "http://127.0.0.1:8686"
-                                 << "" << false;
-        QTest::newRow("file page") << ""
-                                   << "file:///etc/passwd" << false;
+        QTest::newRow("opaque") << "" << false;
+        QTest::newRow("file") << "file:///etc/passwd" << false;
     }
 
-    void trustsOnlyPagesOfTheTwoBases()
+    void trustsTheOriginsOfTheTwoBases()
     {
         QFETCH(QString, origin);
-        QFETCH(QString, page);
         QFETCH(bool, trusted);
-        QCOMPARE(JsClass::isTrustedPage(QUrl(origin), QUrl(page)), trusted);
+        QCOMPARE(JsClass::isTrustedPage(QUrl(origin)), trusted);
 
         JsClass js;
-        const std::optional<QString> session = js.callFromPage("getSession", {}, QUrl(origin), QUrl(page));
+        const std::optional<QString> session = js.callFromPage("getSession", {}, QUrl(origin));
         QVERIFY(session.has_value());
         QCOMPARE(*session, trusted ? QString("S-secret") : QString(""));
     }
@@ -107,22 +83,21 @@ private slots:
     {
         JsClass js;
         const QUrl origin("http://127.0.0.1:8686");
-        const QUrl page("http://127.0.0.1:8686/mobile/a");
-        QCOMPARE(js.callFromPage("getAccount", {}, origin, page), std::optional<QString>("u-17"));
-        QCOMPARE(js.callFromPage("getUserId", {}, origin, page), std::optional<QString>("u-17"));
-        QCOMPARE(js.callFromPage("getUserName", {}, origin, page), std::optional<QString>("张三"));
-        QCOMPARE(js.callFromPage("getSession", {}, origin, page), std::optional<QString>("S-secret"));
-        QCOMPARE(js.callFromPage("getPassword", {}, origin, page), std::optional<QString>("pw-secret"));
+        QCOMPARE(js.callFromPage("getAccount", {}, origin), std::optional<QString>("u-17"));
+        QCOMPARE(js.callFromPage("getUserId", {}, origin), std::optional<QString>("u-17"));
+        QCOMPARE(js.callFromPage("getUserName", {}, origin), std::optional<QString>("张三"));
+        QCOMPARE(js.callFromPage("getSession", {}, origin), std::optional<QString>("S-secret"));
+        QCOMPARE(js.callFromPage("getPassword", {}, origin), std::optional<QString>("pw-secret"));
 
         // Fields without a value answer the empty text.
         ModelsManager::sharedInstance()->userInfo().name.clear();
-        QCOMPARE(js.callFromPage("getUserName", {}, origin, page), std::optional<QString>(""));
+        QCOMPARE(js.callFromPage("getUserName", {}, origin), std::optional<QString>(""));
         ModelsManager::sharedInstance()->userInfo().name = "张三";
 
         // Untrusted: every read-out answers "".
         const QUrl foreign("http://evil.example");
         for (const QString f : {"getAccount", "getUserId", "getUserName", "getSession", "getPassword"})
-            QCOMPARE(js.callFromPage(f, {}, foreign, page), std::optional<QString>(""));
+            QCOMPARE(js.callFromPage(f, {}, foreign), std::optional<QString>(""));
     }
 
     void readsJsonObjectsOnly_data()
@@ -159,8 +134,7 @@ private slots:
         MainWindow window;
         JsClass js;
         const QUrl origin("http://127.0.0.1:8686");
-        const QUrl page("http://127.0.0.1:8686/mobile/a");
-        QCOMPARE(js.callFromPage("share", arguments, origin, page), std::optional<QString>("1"));
+        QCOMPARE(js.callFromPage("share", arguments, origin), std::optional<QString>("1"));
         QCOMPARE(Alert::current(), nullptr);
     }
 
@@ -170,7 +144,7 @@ private slots:
         JsClass js;
         // Sharing reads nothing of the account, so pages of any origin may share.
         QCOMPARE(js.callFromPage("share", {"{\"content\":\"abc\",\"weburl\":\"http://x/\",\"imgurl\":5}"},
-                                 QUrl("http://evil.example"), QUrl("http://evil.example/")),
+                                 QUrl("http://evil.example")),
                  std::optional<QString>("1"));
         QVERIFY(Alert::current());
         QCOMPARE(Alert::current()->style(), Alert::Style::ActionSheet);
@@ -186,22 +160,21 @@ private slots:
         MainWindow window;
         JsClass js;
         const QUrl origin("http://evil.example");
-        const QUrl page("http://evil.example/");
-        QCOMPARE(js.callFromPage("returnString", {}, origin, page), std::optional<QString>("这是字符串abc"));
+        QCOMPARE(js.callFromPage("returnString", {}, origin), std::optional<QString>("这是字符串abc"));
 
-        QCOMPARE(js.callFromPage("shareAction", {}, origin, page), std::nullopt);
+        QCOMPARE(js.callFromPage("shareAction", {}, origin), std::nullopt);
         QVERIFY(Alert::current());
         QCOMPARE(Alert::current()->title(), QString("警告框"));
         QCOMPARE(Alert::current()->message(), QString("没有内容"));
         QCOMPARE(Alert::current()->buttonTitles(), QStringList{"好的"});
         delete Alert::current();
 
-        QCOMPARE(js.callFromPage("shareActionWithString", {"来自页面"}, origin, page), std::nullopt);
+        QCOMPARE(js.callFromPage("shareActionWithString", {"来自页面"}, origin), std::nullopt);
         QVERIFY(Alert::current());
         QCOMPARE(Alert::current()->message(), QString("来自页面"));
         QCOMPARE(Alert::current()->buttonTitles(), QStringList{"好的"});
 
-        QCOMPARE(js.callFromPage("unknown", {}, origin, page), std::nullopt);
+        QCOMPARE(js.callFromPage("unknown", {}, origin), std::nullopt);
         QVERIFY(!JsClass::pageFunctions().contains("viewC"));
     }
 
@@ -210,12 +183,9 @@ private slots:
     {
         JsClass js;
         const QUrl origin("http://127.0.0.1:8686");
-        const QUrl page("http://127.0.0.1:8686/a");
-        QCOMPARE(
-            js.callFromPage("openInNewWindow", {"{\"weburl\":\"http://127.0.0.1:8686/b\"}"}, origin, page),
-            std::optional<QString>("1"));
-        QCOMPARE(js.callFromPage("backAction", {"{\"reload\":true}"}, origin, page),
+        QCOMPARE(js.callFromPage("openInNewWindow", {"{\"weburl\":\"http://127.0.0.1:8686/b\"}"}, origin),
                  std::optional<QString>("1"));
+        QCOMPARE(js.callFromPage("backAction", {"{\"reload\":true}"}, origin), std::optional<QString>("1"));
         // Nothing of this needed the browser engine.
         QVERIFY(!WebModule::isLoaded());
     }

@@ -1,6 +1,7 @@
 #include "Common/session/ModelsManager.h"
 #include "Common/web/JsClass.h"
 #include "Common/web/MallViewController.h"
+#include "Common/web/WebPageView.h"
 #include "Common/web/WebViewController.h"
 #include "platform/Alert.h"
 #include "platform/BuildSettings.h"
@@ -9,16 +10,20 @@
 #include "platform/NavigationController.h"
 #include "platform/ProgressHud.h"
 #include "platform/ShareKit.h"
+#include "platform/WebModule.h"
 #include "platform/WebView.h"
 #include "tests/support/FixtureServer.h"
 #include "tests/support/ScreenTest.h"
 #include "tests/support/WebTest.h"
 
+#include <QLabel>
+#include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QtTest>
 
 #include <memory>
+#include <optional>
 
 namespace {
 const QString readOuts = "JSON.stringify([WebApp.getAccount(), WebApp.getUserId(), WebApp.getUserName(),"
@@ -82,16 +87,85 @@ class TestWebScreens : public QObject
 
     static QString eval(Screen* screen, const QString& script)
     {
-        auto* mall = qobject_cast<MallViewController*>(screen);
-        return WebTest::evaluate(mall ? mall->webView() : nullptr, script).toString();
+        auto* web = qobject_cast<WebViewController*>(screen);
+        return WebTest::evaluate(web ? web->webView() : nullptr, script).toString();
     }
 
-    static bool loaded(MallViewController* screen, const QString& url)
+    // The browser view comes a moment after the screen (the module loads off the main thread).
+    static bool hasView(WebViewController* screen)
     {
-        return screen && WebTest::waitForPage(screen->webView(), url);
+        QPointer<WebViewController> alive = screen;
+        return QTest::qWaitFor([&] { return alive && alive->webView(); }, 20000);
+    }
+
+    static bool loaded(WebViewController* screen, const QString& url)
+    {
+        return hasView(screen) && WebTest::waitForPage(screen->webView(), url);
+    }
+
+    // A page dialog holds the page, and with it this test's own wait, inside the engine's call until it is
+    // answered: act on it from the event loop, as a user would.
+    static void whenDialogShows(QObject* context, std::function<void(Alert*)> act)
+    {
+        auto* timer = new QTimer(context);
+        timer->setInterval(10);
+        QObject::connect(timer, &QTimer::timeout, timer, [timer, act = std::move(act)] {
+            if (Alert* dialog = Alert::current()) {
+                timer->stop();
+                timer->deleteLater();
+                act(dialog);
+            }
+        });
+        timer->start();
+    }
+
+    // Runs a script that opens a page dialog without waiting for it (the page waits for the answer).
+    static void startInPage(WebViewController* screen, const QString& script)
+    {
+        screen->webView()->runJavaScript("setTimeout(function () { " + script + " }, 0); 0");
     }
 
 private slots:
+    // Runs first: the web module is not loaded yet.
+    void theFirstWebScreenShowsItsBusyStateAtOnce()
+    {
+        QVERIFY(!WebModule::isLoaded());
+        m_server->setReply("mobile/first.html",
+                           FixtureReply::bytes(WebTest::html("<h2 style='color:#e4393c'>物业服务</h2>"),
+                                               "text/html; charset=utf-8")
+                               .hanging());
+        ScreenTest t;
+        auto* screen = new WebViewController;
+        screen->setTitle("物业服务");
+        screen->setUrl(m_server->url("mobile/first.html").toString());
+        t.push(screen);
+        // The screen is up and says it is busy while the engine loads and the page is on its way.
+        QVERIFY(screen->isVisible());
+        QVERIFY(screen->pageView());
+        QVERIFY(screen->pageView()->isVisible());
+        QCOMPARE(screen->pageView()->geometry(), screen->rect());
+        QVERIFY(screen->pageView()->isBusy());
+        auto* spinner = screen->pageView()->findChild<QWidget*>("webBusy");
+        QVERIFY(spinner && spinner->isVisible());
+        t.shot("common_web_first_open_loading");
+
+        QVERIFY(m_server->waitForRequestsTo("mobile/first.html", 1, 20000));
+        QVERIFY(WebModule::isLoaded());
+        QVERIFY(screen->pageView()->isBusy());
+        // The view is there, drawing under the busy cover until its page has loaded.
+        QVERIFY(screen->webView() && screen->webView()->widget()->isVisible());
+        QVERIFY(spinner->isVisible());
+        QCOMPARE(screen->pageView()->childAt(160, 100), spinner->parentWidget());
+        m_server->releaseHung();
+        QVERIFY(loaded(screen, m_server->url("mobile/first.html").toString()));
+        QTRY_VERIFY_WITH_TIMEOUT(!screen->pageView()->isBusy(), 10000);
+        QVERIFY(!spinner->isVisible());
+        QVERIFY(!screen->pageView()->messageLabel()->isVisible());
+        QVERIFY(screen->webView()->widget()->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(showsRedText(screen->webView()->widget()), 10000);
+        m_server->removeReply("mobile/first.html");
+    }
+
     void initTestCase()
     {
         m_server = std::make_unique<FixtureServer>();
@@ -121,6 +195,9 @@ private slots:
         m_mall->serveStatic("mall/mobile/b.html", WebTest::html("<h3>商品详情</h3>"), html);
         m_mall->serveStatic("other.html", WebTest::html("<p>商城别处</p>"), html);
         m_other->serveStatic("page.html", WebTest::html("<p>别人的页面</p>"), html);
+        m_server->setReply(
+            "go-away.html",
+            FixtureReply::bytes("", html, 302).withHeader("Location", m_other->url("page.html").toEncoded()));
         m_other->serveStatic("frame.html", WebTest::html(frameProbe), html);
 
         BuildSettings::setOverride("ServerBaseURL", m_server->baseUrl());
@@ -158,9 +235,25 @@ private slots:
         QTest::newRow("mall page") << "mall"
                                    << "mall/mobile/index.aspx"
                                    << "main" << true;
+        // Paths are no boundary within an origin.
         QTest::newRow("mall origin outside the mall path") << "mall"
                                                            << "other.html"
-                                                           << "main" << false;
+                                                           << "main" << true;
+        QTest::newRow("pushState within the mall origin") << "mall"
+                                                          << "other.html"
+                                                          << "pushState" << true;
+        QTest::newRow("pushState of a foreign page to a server address") << "other"
+                                                                         << "page.html"
+                                                                         << "pushState" << false;
+        QTest::newRow("redirect from the server to a foreign page") << "server"
+                                                                    << "go-away.html"
+                                                                    << "redirect" << false;
+        QTest::newRow("user info before the server") << "userinfo"
+                                                     << "mobile/link.aspx"
+                                                     << "address" << true;
+        QTest::newRow("server as user info of another host") << "userinfo-host"
+                                                             << "mobile/link.aspx"
+                                                             << "address" << false;
         QTest::newRow("other port") << "other"
                                     << "page.html"
                                     << "main" << false;
@@ -191,19 +284,55 @@ private slots:
             url = m_mall->url(path).toString();
         else if (where == "other")
             url = m_other->url(path).toString();
+        else if (where == "userinfo")
+            url = QString("http://someone@127.0.0.1:%1/%2").arg(m_server->port()).arg(path);
+        else if (where == "userinfo-host")
+            url = QString("http://127.0.0.1:%1@localhost:%1/%2").arg(m_server->port()).arg(path);
         else
             url = QString("http://localhost:%1/%2").arg(m_server->port()).arg(path);
 
         ScreenTest t;
         MallViewController* screen = openMall(t, url);
+        // The frame's own prompt is an ordinary page dialog (never a bridge call): cancel it.
+        QString framePrompt;
+        if (kind == "iframe") {
+            whenDialogShows(screen, [&](Alert* dialog) {
+                framePrompt = dialog->message();
+                dialog->pressButton("取消");
+            });
+        }
+        if (kind == "redirect") {
+            // The server's address redirects; the page that loads is foreign.
+            const QString landing = m_other->url("page.html").toString();
+            QVERIFY(loaded(screen, landing));
+            QCOMPARE(eval(screen, readOuts), trusted ? residentValues : noValues);
+            return;
+        }
+        if (kind == "address") {
+            // The address keeps or loses its user info in the view; wait for the page itself.
+            QVERIFY(hasView(screen));
+            QTRY_VERIFY_WITH_TIMEOUT(eval(screen, "location.pathname + ' ' + document.readyState") ==
+                                         "/" + path + " complete",
+                                     15000);
+            QCOMPARE(eval(screen, readOuts), trusted ? residentValues : noValues);
+            return;
+        }
         QVERIFY(loaded(screen, url));
-        if (kind == "main") {
+        if (kind == "pushState") {
+            // A page may rewrite its address within its own origin only; trust follows the origin.
+            const QString target = trusted ? mallPage("mobile/index.aspx") : m_server->url(path).toString();
+            eval(screen, "try { history.pushState({}, '', '" + target + "'); } catch (e) {} 0");
+            QCOMPARE(eval(screen, "location.href") == target, trusted);
+            QCOMPARE(eval(screen, readOuts), trusted ? residentValues : noValues);
+        } else if (kind == "main") {
             QCOMPARE(eval(screen, readOuts), trusted ? residentValues : noValues);
         } else if (kind == "iframe") {
             // The page itself is trusted; the frame inside it gets nothing.
             QCOMPARE(eval(screen, readOuts), residentValues);
             QTRY_VERIFY_WITH_TIMEOUT(!eval(screen, "window.got === null ? '' : window.got").isEmpty(), 15000);
             QCOMPARE(eval(screen, "window.got"), QString("blocked|null"));
+            // A sandboxed frame may not open dialogs at all.
+            QCOMPARE(framePrompt, path.contains("foreign") ? QString("WebApp") : QString());
         } else {
             QCOMPARE(eval(screen, readOuts), residentValues);
             QVERIFY(WebTest::click(screen->webView(), "#leave"));
@@ -275,7 +404,7 @@ private slots:
             QCOMPARE(eval(opened, "typeof WebApp.backAction"), QString("function"));
         } else {
             QCOMPARE(opened->url(), QString());
-            QVERIFY(opened->webView());
+            QVERIFY(hasView(opened));
             QVERIFY(opened->webView()->url().isEmpty() ||
                     opened->webView()->url().toString() == "about:blank");
         }
@@ -406,7 +535,8 @@ private slots:
         screen->setTitle("广告");
         screen->setUrl(mallPage("mobile/index.aspx"));
         t.push(screen);
-        QVERIFY(screen->webView());
+        QVERIFY(hasView(screen));
+        QCOMPARE(screen->pageView()->geometry(), screen->rect());
         QCOMPARE(screen->webView()->widget()->geometry(), screen->rect());
         QVERIFY(WebTest::waitForPage(screen->webView(), mallPage("mobile/index.aspx")));
         QCOMPARE(WebTest::evaluate(screen->webView(), "typeof WebApp").toString(), QString("undefined"));
@@ -415,6 +545,132 @@ private slots:
         // The picture reaches the screen a moment after the load: wait for the red heading.
         QTRY_VERIFY_WITH_TIMEOUT(showsRedText(screen->webView()->widget()), 10000);
         t.shot("common_web_page");
+    }
+
+    void aPageThatCannotLoadShowsOurMessage()
+    {
+        QString unreachable;
+        {
+            FixtureServer gone;
+            unreachable = gone.url("mobile/link.aspx").toString();
+        }
+        ScreenTest t;
+        MallViewController* screen = openMall(t, unreachable, "物业服务");
+        QVERIFY(hasView(screen));
+        QLabel* message = screen->pageView()->messageLabel();
+        QTRY_VERIFY_WITH_TIMEOUT(message->isVisible(), 20000);
+        QCOMPARE(message->text(), QString("网页加载失败，请稍后再试"));
+        QVERIFY(!screen->pageView()->isBusy());
+        // The message lies on a cover over the whole view: nothing of the engine's own shows.
+        auto* cover = screen->pageView()->findChild<QWidget*>("webCover");
+        QVERIFY(cover && cover->isVisible());
+        QCOMPARE(cover->geometry(), screen->pageView()->rect());
+        QCOMPARE(screen->pageView()->childAt(160, 100), cover);
+        // The bar still lets the user leave.
+        QTRY_VERIFY(namedButton(screen, "back"));
+        t.shot("common_web_load_failed");
+    }
+
+    void pageDialogsUseTheAppsAlerts_data()
+    {
+        QTest::addColumn<QString>("call");
+        QTest::addColumn<QStringList>("buttons");
+        QTest::addColumn<QString>("press");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("result");
+        QTest::newRow("alert") << "alert('订单已提交')" << QStringList{"确定"} << "确定"
+                               << ""
+                               << "undefined";
+        QTest::newRow("confirm yes") << "confirm('订单已提交')" << QStringList{"取消", "确定"} << "确定"
+                                     << ""
+                                     << "true";
+        QTest::newRow("confirm no") << "confirm('订单已提交')" << QStringList{"取消", "确定"} << "取消"
+                                    << ""
+                                    << "false";
+        QTest::newRow("prompt typed") << "prompt('订单已提交', '1')" << QStringList{"取消", "确定"} << "确定"
+                                      << "42"
+                                      << "42";
+        QTest::newRow("prompt cancelled")
+            << "prompt('订单已提交', '1')" << QStringList{"取消", "确定"} << "取消"
+            << "42"
+            << "null";
+    }
+
+    void pageDialogsUseTheAppsAlerts()
+    {
+        QFETCH(QString, call);
+        QFETCH(QStringList, buttons);
+        QFETCH(QString, press);
+        QFETCH(QString, typed);
+        QFETCH(QString, result);
+        ScreenTest t;
+        MallViewController* screen = openMall(t, mallPage("mobile/index.aspx"));
+        QVERIFY(loaded(screen, mallPage("mobile/index.aspx")));
+
+        struct Seen
+        {
+            QString title, message, fieldText;
+            QStringList buttons;
+            bool field = false, fieldFocused = false;
+        };
+        std::optional<Seen> seen;
+        const bool shoot = QTest::currentDataTag() == QByteArray("prompt typed");
+        whenDialogShows(screen, [&](Alert* dialog) {
+            Seen s{dialog->title(),
+                   dialog->message(),
+                   {},
+                   dialog->buttonTitles(),
+                   dialog->textField() != nullptr};
+            if (QLineEdit* field = dialog->textField()) {
+                s.fieldText = field->text();
+                s.fieldFocused = field->hasFocus();
+                field->selectAll();
+                QTest::keyClicks(field, typed);
+            }
+            if (shoot)
+                t.shot("common_web_page_prompt");
+            seen = s;
+            QTest::mouseClick(dialog->buttonAtIndex(int(buttons.indexOf(press))), Qt::LeftButton);
+        });
+        startInPage(screen, "window.r = String(" + call + ");");
+        QTRY_COMPARE_WITH_TIMEOUT(eval(screen, "String(window.r)"), result, 15000);
+        QVERIFY(seen);
+        QCOMPARE(seen->title, QString("提示"));
+        QCOMPARE(seen->message, QString("订单已提交"));
+        QCOMPARE(seen->buttons, buttons);
+        QCOMPARE(seen->field, call.startsWith("prompt"));
+        if (seen->field) {
+            QCOMPARE(seen->fieldText, QString("1"));
+            QVERIFY(seen->fieldFocused);
+        }
+        QCOMPARE(Alert::current(), nullptr);
+        // The bridge's own calls never show a dialog.
+        QCOMPARE(eval(screen, "WebApp.returnString()"), QString("这是字符串abc"));
+        QCOMPARE(Alert::current(), nullptr);
+    }
+
+    void closingAScreenWithAnOpenDialog()
+    {
+        ScreenTest t;
+        MallViewController* screen = openMall(t, mallPage("mobile/index.aspx"));
+        QVERIFY(loaded(screen, mallPage("mobile/index.aspx")));
+        QPointer<QWidget> view = screen->webView()->widget();
+        QPointer<MallViewController> closing = screen;
+        bool shown = false;
+        // Something else closes the screen (a sign-in that expired, say) while the page waits.
+        whenDialogShows(screen, [&](Alert*) {
+            shown = true;
+            t.nav()->pop(false);
+        });
+        startInPage(screen, "window.r = confirm('离开本页？');");
+        QTRY_VERIFY_WITH_TIMEOUT(shown && closing.isNull() && view.isNull(), 15000);
+        QCOMPARE(Alert::current(), nullptr);
+        QCOMPARE(t.nav()->count(), 1);
+
+        // The engine goes on: the next screen loads and answers.
+        MallViewController* next = openMall(t, mallPage("mobile/b.html"));
+        QVERIFY(loaded(next, mallPage("mobile/b.html")));
+        QCOMPARE(eval(next, "document.querySelector('h3').textContent"), QString("商品详情"));
     }
 };
 

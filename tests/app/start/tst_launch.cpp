@@ -182,9 +182,8 @@ private slots:
         auto* web = new WebViewController;
         web->setUrl("about:blank");
         nav->push(web, false);
-        QCoreApplication::processEvents();
+        QTRY_VERIFY_WITH_TIMEOUT(web->webView(), 30000);
         QVERIFY(WebModule::isLoaded());
-        QVERIFY(web->webView());
         const QStringList loaded = mappedEngineLibraries();
         QVERIFY2(loaded.join(' ').contains("libQt6WebEngineCore"), qPrintable(loaded.join(", ")));
     }

@@ -1,0 +1,167 @@
+#include "app/resident/HouseOwnerListViewController.h"
+
+#include "Common/FunctionManager.h"
+#include "Common/net/CallbackRequest.h"
+#include "Common/net/JsonReading.h"
+#include "Common/net/NetDataManager.h"
+#include "Common/session/ModelsManager.h"
+#include "Common/views/UITableView+TableViewCus.h"
+#include "app/resident/AddHouseOwnerViewController.h"
+#include "app/resident/TextBarButton.h"
+#include "platform/ImageLoader.h"
+#include "platform/NavigationController.h"
+#include "platform/ProgressHud.h"
+#include "platform/RefreshControl.h"
+#include "platform/TableViewCell.h"
+
+#include <QLabel>
+#include <QPushButton>
+
+namespace {
+const QString kCellId = QStringLiteral("ownerCell");
+constexpr int kRowHeight = 60;
+constexpr int kPhotoSize = 50;
+
+// A co-owner row: the round photo at the left, the name after it.
+class OwnerCell : public TableViewCell
+{
+public:
+    OwnerCell() : TableViewCell(Style::Default, kCellId)
+    {
+        photo = new QLabel(contentView());
+        photo->setObjectName(QStringLiteral("ownerPhoto"));
+        photo->setStyleSheet(QStringLiteral("border-radius: %1px;").arg(kPhotoSize / 2));
+        QFont font = textLabel()->font();
+        font.setPixelSize(15);
+        textLabel()->setFont(font);
+        setAccessory(Accessory::DisclosureIndicator);
+        setSelectionStyle(SelectionStyle::Gray);
+    }
+    QLabel* photo = nullptr;
+
+protected:
+    void layoutSubviews() override
+    {
+        TableViewCell::layoutSubviews();
+        photo->setGeometry(8, (height() - kPhotoSize) / 2, kPhotoSize, kPhotoSize);
+        photo->setMask(QRegion(0, 0, kPhotoSize, kPhotoSize, QRegion::Ellipse));
+        photo->raise();
+    }
+};
+} // namespace
+
+HouseOwnerListViewController::HouseOwnerListViewController(QWidget* parent) : SuperViewController(parent) {}
+
+void HouseOwnerListViewController::viewDidLoad()
+{
+    SuperViewController::viewDidLoad();
+    setTitle(QStringLiteral("房主列表"));
+
+    m_addButton = makeTextBarButton(QStringLiteral("添加"), 70);
+    connect(m_addButton, &QPushButton::clicked, this, &HouseOwnerListViewController::addAction);
+    navigationItem()->setRightBarButton(m_addButton);
+
+    auto* table = new UITableViewCus(rect(), TableView::Style::Plain, this);
+    table->setSeparatorStyle(TableView::SeparatorStyle::SingleLine);
+    table->setBackgroundColor(Qt::transparent);
+    table->setShowsHorizontalScrollIndicator(false);
+    table->setShowsVerticalScrollIndicator(true);
+    table->setRowHeight(kRowHeight);
+    setEmptyFooterView(table);
+    table->registerCellFactory(kCellId, [] { return new OwnerCell; });
+    table->setDataSource(this);
+    table->setDelegate(this);
+    setTableView(table);
+    table->show();
+
+    m_refreshControl = new RefreshControl(table);
+    connect(m_refreshControl, &RefreshControl::valueChanged, this,
+            &HouseOwnerListViewController::requestData);
+}
+
+void HouseOwnerListViewController::viewDidAppear(bool animated)
+{
+    SuperViewController::viewDidAppear(animated);
+    // Every return from the form fetches the list again; the overlay only while there is nothing to show.
+    if (m_personArray.isEmpty())
+        ProgressHud::show(QStringLiteral("请稍候..."));
+    requestData();
+}
+
+void HouseOwnerListViewController::resizeEvent(QResizeEvent* event)
+{
+    SuperViewController::resizeEvent(event);
+    if (tableView())
+        tableView()->setGeometry(rect());
+}
+
+void HouseOwnerListViewController::requestData()
+{
+    CallbackRequest* request = NetDataManager::sharedInstance()->fetchHouseOwnerWithHouseId(
+        ModelsManager::sharedInstance()->userInfo().currentHouseId,
+        [self = QPointer(this)](const QJsonObject& reply) {
+            if (self)
+                self->requestDataBack(reply);
+        });
+    // Without a reply the pull would otherwise spin for ever.
+    if (request) {
+        request->setNoReplyBlock([self = QPointer(this)] {
+            if (self && self->m_refreshControl)
+                self->m_refreshControl->endRefreshing();
+        });
+    }
+}
+
+void HouseOwnerListViewController::requestDataBack(const QJsonObject& reply)
+{
+    if (m_refreshControl)
+        m_refreshControl->endRefreshing();
+    if (!FunctionManager::checkReply(reply, navigationController()))
+        return;
+    ProgressHud::dismiss();
+    if (const std::optional<QJsonArray> rows = arrayOf(reply.value(QStringLiteral("Data"))))
+        m_personArray = *rows;
+    if (m_personArray.isEmpty())
+        showTipWithStr(QStringLiteral("暂无其它房主信息"));
+    else
+        hiddenTip();
+    tableView()->reloadData();
+}
+
+void HouseOwnerListViewController::addAction()
+{
+    if (NavigationController* nav = navigationController())
+        nav->push(new AddHouseOwnerViewController, true);
+}
+
+int HouseOwnerListViewController::numberOfRowsInSection(TableView*, int)
+{
+    return int(m_personArray.size());
+}
+
+TableViewCell* HouseOwnerListViewController::cellForRowAtIndexPath(TableView* tableView,
+                                                                   const IndexPath& indexPath)
+{
+    auto* cell = static_cast<OwnerCell*>(tableView->dequeueReusableCellWithIdentifier(kCellId));
+    const QJsonObject row = objectOf(m_personArray.at(indexPath.row)).value_or(QJsonObject());
+    // The name starts to the right of the photo.
+    cell->textLabel()->setText(
+        QStringLiteral("            %1").arg(textOf(row.value(QStringLiteral("OwnerName")))));
+    const QString picture = textOf(row.value(QStringLiteral("OwnerPic")));
+    const QString address = picture.isEmpty() ? QString() : FunctionManager::fullPathWithUrl(picture);
+    ImageLoader::shared().setImage(cell->photo, QUrl(address), QStringLiteral("defaultIcon"));
+    return cell;
+}
+
+void HouseOwnerListViewController::didSelectRowAtIndexPath(TableView* tableView, const IndexPath& indexPath)
+{
+    tableView->deselectRowAtIndexPath(indexPath, true);
+    if (indexPath.row < 0 || indexPath.row >= m_personArray.size())
+        return;
+    auto* form = new AddHouseOwnerViewController;
+    form->setInfoDic(objectOf(m_personArray.at(indexPath.row)).value_or(QJsonObject()));
+    if (NavigationController* nav = navigationController())
+        nav->push(form, true);
+    else
+        form->deleteLater();
+}

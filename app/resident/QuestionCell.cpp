@@ -1,0 +1,130 @@
+#include "app/resident/QuestionCell.h"
+
+#include "Common/FunctionManager.h"
+#include "Common/net/JsonReading.h"
+#include "platform/Keyboard.h"
+
+#include <QJsonArray>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include <cmath>
+
+namespace {
+const QString kOptionStyle = QStringLiteral(
+    "QPushButton { background: transparent; border: none; text-align: left; font-size: 15px; color: %1; }");
+} // namespace
+
+QuestionCell::QuestionCell(const QString& reuseIdentifier, QWidget* parent)
+    : TableViewCell(Style::Default, reuseIdentifier, parent)
+{
+    setSelectionStyle(SelectionStyle::None);
+}
+
+QString QuestionCell::letterForOption(int index)
+{
+    static const QString letters = QStringLiteral("ABCDE");
+    return QString(letters.at(qBound(0, index, int(letters.size()) - 1)));
+}
+
+void QuestionCell::updateWithInfo(const QJsonObject& info, int andIndex)
+{
+    m_info = info;
+    m_type = intOf(info.value(QStringLiteral("QueType")));
+    m_options.clear();
+    for (const QJsonValue& option : arrayOf(info.value(QStringLiteral("selectArr"))).value_or(QJsonArray()))
+        m_options << option.toString();
+    const int cellWidth = width();
+
+    if (!m_titleLabel) {
+        m_titleLabel = new QLabel(contentView());
+        QFont bold = m_titleLabel->font();
+        bold.setPixelSize(15);
+        bold.setBold(true);
+        m_titleLabel->setFont(bold);
+        m_titleLabel->setWordWrap(true);
+        m_titleLabel->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        m_titleLabel->setStyleSheet(QStringLiteral("color: black; background: transparent;"));
+    }
+    m_titleLabel->setText(
+        QStringLiteral("%1.%2").arg(andIndex + 1).arg(textOf(info.value(QStringLiteral("QueTitle")))));
+    m_titleLabel->setGeometry(7, 4, cellWidth - 7, 20);
+    const int titleHeight = int(FunctionManager::getFitSizeWithLabel(m_titleLabel).height());
+    m_titleLabel->setGeometry(7, 4, cellWidth - 7, titleHeight);
+
+    const int x0 = m_titleLabel->x() + 10;
+    int y = m_titleLabel->y() + m_titleLabel->height();
+    if (hasOptions(m_type)) {
+        for (int i = 0; i < m_options.size(); ++i) {
+            auto* button = new QPushButton(QStringLiteral("%1.%2").arg(letterForOption(i), m_options.at(i)),
+                                           contentView());
+            button->setGeometry(x0, y, cellWidth - x0, 30);
+            button->setFlat(true);
+            button->setFocusPolicy(Qt::NoFocus);
+            button->setStyleSheet(kOptionStyle.arg(QStringLiteral("rgb(50, 50, 50)")));
+            connect(button, &QPushButton::clicked, this, [this, button] { btnAction(button); });
+            button->show();
+            m_buttons << button;
+            m_selected << false;
+            y += 30;
+        }
+    }
+    if (hasRemark(m_type)) {
+        m_remarkField = new QLineEdit(contentView());
+        m_remarkField->setGeometry(x0, y, cellWidth - x0 - 10, 30);
+        m_remarkField->setPlaceholderText(QStringLiteral("点击输入其它意见"));
+        m_remarkField->setStyleSheet(
+            QStringLiteral("QLineEdit { font-size: 14px; color: black; background: "
+                           "rgb(250, 250, 250); border: 1px solid rgb(220, 220, 220); }"));
+        // "Done" closes the keyboard.
+        connect(m_remarkField, &QLineEdit::returnPressed, this, [] { Keyboard::endEditing(); });
+        m_remarkField->show();
+    }
+}
+
+bool QuestionCell::isOptionSelected(int index) const
+{
+    return index >= 0 && index < m_selected.size() && m_selected.at(index);
+}
+
+void QuestionCell::setOptionSelected(int index, bool selected)
+{
+    m_selected[index] = selected;
+    m_buttons.at(index)->setStyleSheet(
+        kOptionStyle.arg(selected ? QStringLiteral("red") : QStringLiteral("rgb(50, 50, 50)")));
+}
+
+void QuestionCell::btnAction(QPushButton* button)
+{
+    const int index = int(m_buttons.indexOf(button));
+    if (index < 0)
+        return;
+    if (m_remarkField && m_remarkField->hasFocus())
+        Keyboard::endEditing();
+    if (m_type == 1 || m_type == 3) {
+        if (button == m_lastButton)
+            return;
+        if (m_lastButton)
+            setOptionSelected(int(m_buttons.indexOf(m_lastButton)), false);
+        setOptionSelected(index, true);
+    } else if (m_type == 4 || m_type == 5) {
+        setOptionSelected(index, !m_selected.at(index));
+    } else {
+        setOptionSelected(index, true);
+    }
+    m_lastButton = button;
+}
+
+QString QuestionCell::answer() const
+{
+    QStringList chosen;
+    for (int i = 0; i < m_options.size() && i < m_selected.size(); ++i)
+        if (m_selected.at(i))
+            chosen << m_options.at(i);
+    QString text = chosen.join(QLatin1Char('#'));
+    const QString remark = m_remarkField ? m_remarkField->text() : QString();
+    if (!remark.isEmpty())
+        text = text.isEmpty() ? remark : text + QLatin1Char('#') + remark;
+    return text;
+}

@@ -1,0 +1,32 @@
+#pragma once
+
+#include "sample-server/SampleRoad.h"
+
+#include <QHash>
+#include <QJsonArray>
+#include <QSet>
+
+// The residents' co-owners and profiles with their uploaded photos (kept per account while the server runs,
+// the photos served back under "uploads/"), and the questionnaires of both kinds.
+class CommunityRoad : public SampleRoad
+{
+public:
+    std::optional<FixtureReply> reply(const FixtureRequest& request, SampleContext& context) override;
+
+private:
+    QJsonArray& ownersOf(const QString& account);
+    FixtureReply addOwner(const QString& account, const QJsonObject& fields);
+    FixtureReply renameOwner(const QString& account, const QJsonObject& fields);
+    FixtureReply deleteOwner(const QString& account, const QJsonObject& fields);
+    static FixtureReply questions(const QJsonObject& fields);
+    FixtureReply answers(const QString& account, const QJsonObject& fields);
+    QJsonObject& profileOf(const QString& account, SampleContext& context);
+    FixtureReply updateProfile(const QString& account, const QJsonObject& fields, SampleContext& context);
+    FixtureReply uploadPhoto(const QString& account, const FixtureRequest& request, SampleContext& context);
+
+    QHash<QString, QJsonArray> m_owners;
+    QSet<QString> m_answered; // "<account>#<kind>"
+    QHash<QString, QJsonObject> m_profiles;
+    QHash<QString, QByteArray> m_photos; // by path, "uploads/..."
+    int m_nextOwnerId = 500;
+};
