@@ -1,5 +1,6 @@
 #include "app/accounts/AccountScreens.h"
 #include "app/home/HomeScreens.h"
+#include "app/home/ServiceRequestScreens.h"
 #include "app/start/AppDelegate.h"
 #include "app/start/ViewController.h"
 #include "platform/Application.h"
@@ -17,6 +18,7 @@ int main(int argc, char* argv[])
     BuildSettings::applyEnvironmentOverrides();
     HomeScreens::registerAppHomes();
     AccountScreens::registerScreens();
+    ServiceRequestScreens::registerScreens();
 
     AppDelegate delegate;
     return Application::applicationMain(&delegate, [] { return new ViewController; });

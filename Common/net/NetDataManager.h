@@ -126,6 +126,11 @@ public:
     CallbackRequest* submitRepairWithContentAndServiceType(const QString& content, qint64 serviceType,
                                                            const JpegDataList& file,
                                                            CallbackBlock callBack);
+    // The same with the time the resident asked for ("yyyy-MM-dd HH:mm") as "RepairTime"; an empty time
+    // sends no such field.
+    CallbackRequest* submitRepairWithContentAndServiceType(const QString& content, qint64 serviceType,
+                                                           const JpegDataList& file,
+                                                           const QString& repairTime, CallbackBlock callBack);
     // Service id, state and type go only when 1 or more.
     CallbackRequest* fetchServiceListWithServiceId(qint64 serviceId, qint64 state, qint64 type,
                                                    CallbackBlock callBack);

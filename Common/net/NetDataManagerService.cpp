@@ -69,6 +69,15 @@ CallbackRequest* NetDataManager::submitRepairWithContentAndServiceType(const QSt
                                                                        const JpegDataList& file,
                                                                        CallbackBlock callBack)
 {
+    return submitRepairWithContentAndServiceType(content, serviceType, file, QString(), std::move(callBack));
+}
+
+CallbackRequest* NetDataManager::submitRepairWithContentAndServiceType(const QString& content,
+                                                                       qint64 serviceType,
+                                                                       const JpegDataList& file,
+                                                                       const QString& repairTime,
+                                                                       CallbackBlock callBack)
+{
     FormFields fields = FormFields::fromObject(createDicWithHead());
     setText(fields, QStringLiteral("UserID"), resident().userId);
     setText(fields, QStringLiteral("UserName"), resident().name);
@@ -77,6 +86,8 @@ CallbackRequest* NetDataManager::submitRepairWithContentAndServiceType(const QSt
     fields.set(QStringLiteral("ServiceType"), number(serviceType));
     fields.set(QStringLiteral("HouseID"), number(currentHouseId()));
     fields.set(QStringLiteral("VillageID"), number(currentHouseCourtId()));
+    if (!repairTime.isEmpty())
+        fields.set(QStringLiteral("RepairTime"), repairTime);
     appendPhotoFields(fields, file);
     return sendForm(63, fields, file, 0.7, std::move(callBack));
 }

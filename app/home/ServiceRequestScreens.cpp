@@ -1,0 +1,19 @@
+#include "app/home/ServiceRequestScreens.h"
+
+#include "app/home/TileScreens.h"
+#include "service/resident/MyRepairReportViewController.h"
+
+#include <QVariantMap>
+
+namespace ServiceRequestScreens {
+
+void registerScreens()
+{
+    TileScreens::registerScreen(QStringLiteral("MyRepairReportViewController"), [](const QVariantMap& p) {
+        auto* list = new MyRepairReportViewController;
+        list->setServiceType(p.value(QStringLiteral("serviceType")).toULongLong());
+        return list;
+    });
+}
+
+} // namespace ServiceRequestScreens

@@ -1,0 +1,150 @@
+#include "platform/DatePanel.h"
+
+#include <QDateTimeEdit>
+#include <QPropertyAnimation>
+#include <QPushButton>
+
+namespace {
+std::function<QDateTime()>& clockFunction()
+{
+    static std::function<QDateTime()> clock;
+    return clock;
+}
+int s_animationDuration = 250;
+} // namespace
+
+DatePanel::DatePanel(Mode mode, QWidget* host) : QWidget(host), m_mode(mode)
+{
+    setAttribute(Qt::WA_StyledBackground);
+    setStyleSheet(QStringLiteral("DatePanel { background: rgb(80, 80, 80); }"));
+    const int width = host ? host->width() : 320;
+    const int hostHeight = host ? host->height() : 0;
+    setGeometry(0, hostHeight, width, panelHeight);
+
+    m_okButton = new QPushButton(QStringLiteral("确定"), this);
+    m_okButton->setGeometry(width - 60, 0, 60, 40);
+    m_okButton->setFlat(true);
+    m_okButton->setFocusPolicy(Qt::NoFocus);
+    m_okButton->setCursor(Qt::PointingHandCursor);
+    m_okButton->setStyleSheet(QStringLiteral(
+        "QPushButton { background: transparent; border: none; color: white; font-size: 15px; }"));
+
+    m_picker = new QDateTimeEdit(this);
+    m_picker->setGeometry(0, 40, width, pickerHeight);
+    m_picker->setStyleSheet(QStringLiteral("QDateTimeEdit { background: white; font-size: 20px; }"));
+    m_picker->setAlignment(Qt::AlignCenter);
+    m_picker->setCalendarPopup(false);
+    m_picker->setDisplayFormat(format(mode));
+    m_picker->setDateTime(now());
+
+    connect(m_picker, &QDateTimeEdit::dateTimeChanged, this,
+            [this](const QDateTime& value) { emit changed(value); });
+    connect(m_okButton, &QPushButton::clicked, this, [this] {
+        emit confirmed(dateTime());
+        hidePanel();
+    });
+    hide();
+}
+
+QString DatePanel::format(Mode mode)
+{
+    switch (mode) {
+    case Mode::Date:
+        return QStringLiteral("yyyy-MM-dd");
+    case Mode::DateTime:
+        return QStringLiteral("yyyy-MM-dd HH:mm");
+    case Mode::Month:
+        return QStringLiteral("yyyy-MM");
+    }
+    return {};
+}
+
+QDateTime DatePanel::dateTime() const
+{
+    return m_picker->dateTime();
+}
+
+void DatePanel::setDateTime(const QDateTime& dateTime)
+{
+    m_picker->setDateTime(dateTime);
+}
+
+void DatePanel::setMinimumDateTime(const QDateTime& dateTime)
+{
+    m_picker->setMinimumDateTime(dateTime);
+}
+
+QDateTime DatePanel::minimumDateTime() const
+{
+    return m_picker->minimumDateTime();
+}
+
+QString DatePanel::text() const
+{
+    return dateTime().toString(format(m_mode));
+}
+
+void DatePanel::showPanel()
+{
+    QWidget* host = parentWidget();
+    if (!host)
+        return;
+    m_shown = true;
+    resize(host->width(), panelHeight);
+    if (!isVisible())
+        move(0, host->height());
+    show();
+    raise();
+    slideTo(host->height() - panelHeight);
+}
+
+void DatePanel::hidePanel()
+{
+    QWidget* host = parentWidget();
+    if (!host)
+        return;
+    m_shown = false;
+    slideTo(host->height());
+}
+
+void DatePanel::slideTo(int y)
+{
+    if (m_animation)
+        m_animation->stop();
+    const bool hideAtEnd = !m_shown;
+    if (s_animationDuration <= 0) {
+        move(0, y);
+        if (hideAtEnd)
+            hide();
+        return;
+    }
+    auto* animation = new QPropertyAnimation(this, "pos", this);
+    animation->setDuration(s_animationDuration);
+    animation->setEndValue(QPoint(0, y));
+    connect(animation, &QPropertyAnimation::finished, this, [this, hideAtEnd] {
+        if (hideAtEnd && !m_shown)
+            hide();
+    });
+    m_animation = animation;
+    animation->start(QAbstractAnimation::DeleteWhenStopped);
+}
+
+void DatePanel::setClock(std::function<QDateTime()> clock)
+{
+    clockFunction() = std::move(clock);
+}
+
+QDateTime DatePanel::now()
+{
+    return clockFunction() ? clockFunction()() : QDateTime::currentDateTime();
+}
+
+void DatePanel::setAnimationDuration(int ms)
+{
+    s_animationDuration = ms;
+}
+
+int DatePanel::animationDuration()
+{
+    return s_animationDuration;
+}

@@ -1,0 +1,35 @@
+#include "service/resident/MyRepaiReportCell.h"
+
+#include <QLabel>
+
+namespace {
+QLabel* makeLabel(QWidget* parent, int pixels, const QString& colour)
+{
+    auto* label = new QLabel(parent);
+    QFont font;
+    font.setPixelSize(pixels);
+    label->setFont(font);
+    label->setStyleSheet(QStringLiteral("color: %1;").arg(colour));
+    return label;
+}
+} // namespace
+
+MyRepaiReportCell::MyRepaiReportCell() : TableViewCell(Style::Default, identifier)
+{
+    m_titleLabel = makeLabel(contentView(), 15, QStringLiteral("rgb(51, 51, 51)"));
+    m_timeLabel = makeLabel(contentView(), 12, QStringLiteral("rgb(150, 150, 150)"));
+    m_timeLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    m_statusLabel = makeLabel(contentView(), 13, QStringLiteral("gray"));
+    m_noLabel = makeLabel(contentView(), 13, QStringLiteral("rgb(150, 150, 150)"));
+    m_noLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+}
+
+void MyRepaiReportCell::layoutSubviews()
+{
+    TableViewCell::layoutSubviews();
+    const int w = contentView()->width();
+    m_titleLabel->setGeometry(10, 8, w - 140, 22);
+    m_timeLabel->setGeometry(w - 130, 8, 120, 22);
+    m_statusLabel->setGeometry(10, 32, (w - 20) / 2, 20);
+    m_noLabel->setGeometry(w / 2, 32, w / 2 - 10, 20);
+}

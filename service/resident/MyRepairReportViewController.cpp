@@ -1,0 +1,163 @@
+#include "service/resident/MyRepairReportViewController.h"
+
+#include "Common/FunctionManager.h"
+#include "Common/net/CallbackRequest.h"
+#include "Common/net/JsonReading.h"
+#include "Common/net/NetDataManager.h"
+#include "Common/session/ModelsManager.h"
+#include "Common/views/BannerView.h"
+#include "Common/views/UITableView+TableViewCus.h"
+#include "Common/views/UITableViewCus.h"
+#include "Common/views/UIView+Ext.h"
+#include "Common/web/WebViewController.h"
+#include "platform/NavigationController.h"
+#include "platform/ProgressHud.h"
+#include "platform/RefreshControl.h"
+#include "service/codes/ServiceCodes.h"
+#include "service/resident/MyRepaiReportCell.h"
+#include "service/resident/MyRepairReportDetailViewController.h"
+#include "service/resident/RepairReportViewController.h"
+
+#include <QLabel>
+#include <QPushButton>
+
+MyRepairReportViewController::MyRepairReportViewController(QWidget* parent) : SuperViewController(parent) {}
+
+void MyRepairReportViewController::viewDidLoad()
+{
+    SuperViewController::viewDidLoad();
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, Qt::white);
+    setPalette(pal);
+
+    if (ModelsManager::sharedInstance()->userType() == 10) {
+        auto* button = new QPushButton(QStringLiteral("添加"));
+        button->setGeometry(0, 0, 70, 44);
+        button->setFlat(true);
+        button->setFocusPolicy(Qt::NoFocus);
+        button->setCursor(Qt::PointingHandCursor);
+        button->setStyleSheet(QStringLiteral(
+            "QPushButton { background: transparent; border: none; color: white; font-size: 16px; }"));
+        connect(button, &QPushButton::clicked, this, &MyRepairReportViewController::addAction);
+        navigationItem()->setRightBarButton(button);
+        m_addButton = button;
+    }
+
+    auto* table = new UITableViewCus(rect(), TableView::Style::Plain, this);
+    table->setSeparatorStyle(TableView::SeparatorStyle::SingleLine);
+    table->setBackgroundColor(Qt::transparent);
+    table->setRowHeight(60);
+    table->setContentInset(QMargins(0, 0, 0, 105));
+    table->setDataSource(this);
+    table->setDelegate(this);
+    table->registerCellFactory(MyRepaiReportCell::identifier, [] { return new MyRepaiReportCell; });
+    setEmptyFooterView(table);
+    setTableView(table);
+    m_refreshControl = new RefreshControl(table);
+    connect(m_refreshControl, &RefreshControl::valueChanged, this, &MyRepairReportViewController::reload);
+
+    const QJsonArray ads = ModelsManager::sharedInstance()->adInfoWithType(2);
+    if (!ads.isEmpty()) {
+        const int bannerHeight = int(::width(this) * 0.16);
+        m_bannerView =
+            new BannerView(QRect(0, ::height(this) - bannerHeight, ::width(this), bannerHeight), this);
+        m_bannerView->setDelegate(this);
+        m_bannerView->updateWithArray(ads, QStringLiteral("ADImg"), QString());
+        m_bannerView->autoRun(true);
+        m_bannerView->raise();
+    }
+}
+
+void MyRepairReportViewController::viewWillAppear(bool animated)
+{
+    SuperViewController::viewWillAppear(animated);
+    reload();
+}
+
+void MyRepairReportViewController::reload()
+{
+    m_page = 1;
+    CallbackRequest* request = NetDataManager::sharedInstance()->fetchServiceListWithServiceId(
+        0, 0, qint64(m_serviceType), [self = QPointer(this)](const QJsonObject& reply) {
+            if (self)
+                self->listBack(reply);
+        });
+    if (request)
+        request->setNoReplyBlock([self = QPointer(this)] {
+            if (self)
+                self->m_refreshControl->endRefreshing();
+        });
+}
+
+void MyRepairReportViewController::listBack(const QJsonObject& reply)
+{
+    m_refreshControl->endRefreshing();
+    if (!FunctionManager::checkReply(reply, navigationController()))
+        return;
+    m_dataArray = arrayOf(reply.value(QLatin1String("Data"))).value_or(QJsonArray());
+    tableView()->reloadData();
+    if (m_dataArray.isEmpty())
+        showTipWithStr(QStringLiteral("暂无相关报修信息"));
+    else
+        hiddenTip();
+    ProgressHud::dismiss();
+}
+
+void MyRepairReportViewController::addAction()
+{
+    NavigationController* nav = navigationController();
+    if (!nav)
+        return;
+    auto* form = new RepairReportViewController;
+    form->setServiceType(m_serviceType);
+    nav->push(form, true);
+}
+
+QColor MyRepairReportViewController::stateColour(qint64 state)
+{
+    return state == ServiceCodes::kStateFinished ? QColor(255, 128, 0) : QColor(Qt::gray);
+}
+
+int MyRepairReportViewController::numberOfRowsInSection(TableView*, int)
+{
+    return int(m_dataArray.size());
+}
+
+TableViewCell* MyRepairReportViewController::cellForRowAtIndexPath(TableView* tableView,
+                                                                   const IndexPath& indexPath)
+{
+    auto* cell = static_cast<MyRepaiReportCell*>(
+        tableView->dequeueReusableCellWithIdentifier(MyRepaiReportCell::identifier));
+    const QJsonObject row = objectOf(m_dataArray.at(indexPath.row)).value_or(QJsonObject());
+    const qint64 state = intOf(row.value(QLatin1String("ServiceState")));
+    cell->titleLabel()->setText(textOf(row.value(QLatin1String("ServiceContent"))));
+    cell->timeLabel()->setText(textOf(row.value(QLatin1String("UserSubmitTime"))));
+    cell->statusLabel()->setText(QStringLiteral("状态：%1").arg(ServiceCodes::stateName(state)));
+    cell->statusLabel()->setStyleSheet(QStringLiteral("color: %1;").arg(stateColour(state).name()));
+    cell->noLabel()->setText(
+        QStringLiteral("单号：%1").arg(ServiceCodes::numberText(row.value(QLatin1String("ServiceID")))));
+    return cell;
+}
+
+void MyRepairReportViewController::didSelectRowAtIndexPath(TableView* tableView, const IndexPath& indexPath)
+{
+    tableView->deselectRowAtIndexPath(indexPath, true);
+    NavigationController* nav = navigationController();
+    if (!nav || indexPath.row >= m_dataArray.size())
+        return;
+    auto* detail = new MyRepairReportDetailViewController;
+    detail->setReportInfo(objectOf(m_dataArray.at(indexPath.row)).value_or(QJsonObject()));
+    nav->push(detail, true);
+}
+
+void MyRepairReportViewController::bannerSelectBack(const QJsonObject& advertisement)
+{
+    const QUrl link = BannerView::adLinkToOpen(advertisement);
+    NavigationController* nav = navigationController();
+    if (!link.isValid() || !nav)
+        return;
+    auto* web = new WebViewController;
+    web->setUrl(link.toString());
+    web->setTitle(QStringLiteral("详情"));
+    nav->push(web, true);
+}

@@ -1,0 +1,214 @@
+#include "service/resident/RepairReportViewController.h"
+
+#include "Common/FunctionManager.h"
+#include "Common/net/JsonReading.h"
+#include "Common/net/NetDataManager.h"
+#include "Common/session/ModelsManager.h"
+#include "Common/views/KeyBoardAutoManager.h"
+#include "Common/views/PhotoGrid.h"
+#include "Common/views/PlaceholderTextView.h"
+#include "Common/views/UIView+Ext.h"
+#include "platform/Alert.h"
+#include "platform/DatePanel.h"
+#include "platform/Keyboard.h"
+#include "platform/NavigationController.h"
+#include "platform/ProgressHud.h"
+#include "platform/ScrollView.h"
+#include "service/codes/ServiceCodes.h"
+
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPushButton>
+
+namespace {
+QFont systemFont(int pixels)
+{
+    QFont font;
+    font.setPixelSize(pixels);
+    return font;
+}
+
+QPushButton* fieldButton(QWidget* parent, const QRect& frame)
+{
+    auto* button = new QPushButton(parent);
+    button->setGeometry(frame);
+    button->setFocusPolicy(Qt::NoFocus);
+    button->setCursor(Qt::PointingHandCursor);
+    button->setFont(systemFont(15));
+    button->setStyleSheet(
+        QStringLiteral("QPushButton { background: white; border: 1px solid rgb(216, 216, 216); "
+                       "color: rgb(51, 51, 51); text-align: left; padding-left: 8px; }"));
+    return button;
+}
+} // namespace
+
+RepairReportViewController::RepairReportViewController(QWidget* parent) : SuperViewController(parent) {}
+
+void RepairReportViewController::viewDidLoad()
+{
+    SuperViewController::viewDidLoad();
+    const QString title = ServiceCodes::categoryTitle(qint64(m_serviceType));
+    if (!title.isEmpty())
+        setTitle(title);
+
+    m_scrollView = new ScrollView(rect(), this);
+    QWidget* content = m_scrollView->contentView();
+    const int w = ::width(this);
+
+    m_addressLabel = new QLabel(content);
+    m_addressLabel->setGeometry(0, 8, w, 30);
+    m_addressLabel->setFont(systemFont(15));
+    m_addressLabel->setStyleSheet(QStringLiteral("color: rgb(51, 51, 51);"));
+    if (const auto house = ModelsManager::sharedInstance()->userInfo().currentHouse())
+        m_addressLabel->setText(
+            QStringLiteral(" %1%2%3").arg(house->courtName, house->floorName, house->unitName));
+
+    m_typeButton = fieldButton(content, QRect(10, 44, w - 20, 40));
+    connect(m_typeButton, &QPushButton::clicked, this, &RepairReportViewController::selectType);
+    m_timeButton = fieldButton(content, QRect(10, 92, w - 20, 40));
+    m_timeButton->setText(QStringLiteral("时间：请选择希望上门的时间"));
+    connect(m_timeButton, &QPushButton::clicked, this, &RepairReportViewController::selectTime);
+
+    m_textViewBg = new QLabel(content);
+    m_textViewBg->setGeometry(10, 140, w - 20, 120);
+    m_textViewBg->setStyleSheet(QStringLiteral("background: white; border: 1px solid rgb(216, 216, 216);"));
+    m_textView = new PlaceholderTextView(m_textViewBg->geometry(), content);
+    m_textView->setPlaceholder(QStringLiteral("点击输入详细内容"));
+    m_textView->setPlaceholderColor(Qt::gray);
+    m_textView->setPlaceholderFont(systemFont(15));
+    m_textView->setFont(systemFont(15));
+    m_textView->setStyleSheet(QStringLiteral("background: transparent; border: none;"));
+    m_textView->installEventFilter(this);
+
+    m_tipLabel = new QLabel(QStringLiteral("上传图片（最多9张）"), content);
+    m_tipLabel->setGeometry(10, 268, w - 20, 20);
+    m_tipLabel->setFont(systemFont(13));
+    m_tipLabel->setStyleSheet(QStringLiteral("color: gray;"));
+
+    m_photoGrid = new PhotoGrid(PhotoGrid::Config::requestForm(), w, content);
+    m_photoGrid->move(0, int(::bottom(m_tipLabel)) + 2);
+    connect(m_photoGrid, &PhotoGrid::layoutChanged, this, &RepairReportViewController::layoutPhotos);
+
+    m_submitButton = new QPushButton(QStringLiteral("提交"), content);
+    m_submitButton->setFocusPolicy(Qt::NoFocus);
+    m_submitButton->setCursor(Qt::PointingHandCursor);
+    m_submitButton->setFont(systemFont(17));
+    m_submitButton->setStyleSheet(QStringLiteral(
+        "QPushButton { background: rgb(255, 128, 0); color: white; border: none; border-radius: 5px; }"));
+    m_submitButton->resize(w - 20, 40);
+    connect(m_submitButton, &QPushButton::clicked, this, &RepairReportViewController::submitAction);
+
+    m_typeArray = QJsonArray{QJsonObject{{"typeName", "报修"}, {"typeId", "1"}},
+                             QJsonObject{{"typeName", "投诉"}, {"typeId", "2"}},
+                             QJsonObject{{"typeName", "咨询"}, {"typeId", "3"}},
+                             QJsonObject{{"typeName", "其他"}, {"typeId", "4"}}};
+    for (int i = 0; i < m_typeArray.size(); ++i) {
+        if (intOf(m_typeArray.at(i).toObject().value(QLatin1String("typeId"))) == qint64(m_serviceType))
+            chooseType(i);
+    }
+    if (m_typeTag < 0)
+        m_typeButton->setText(QStringLiteral("服务类型："));
+    layoutPhotos();
+}
+
+void RepairReportViewController::viewDidAppear(bool animated)
+{
+    SuperViewController::viewDidAppear(animated);
+    KeyBoardAutoManager::keyboardManager()->startListen();
+}
+
+void RepairReportViewController::viewWillDisappear(bool animated)
+{
+    SuperViewController::viewWillDisappear(animated);
+    KeyBoardAutoManager::keyboardManager()->stopListen();
+}
+
+bool RepairReportViewController::eventFilter(QObject* watched, QEvent* event)
+{
+    // A line break typed into the description stays in the text and closes the keyboard.
+    if (watched == m_textView && event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+            m_textView->insertPlainText(QStringLiteral("\n"));
+            Keyboard::endEditing();
+            return true;
+        }
+    }
+    return SuperViewController::eventFilter(watched, event);
+}
+
+void RepairReportViewController::chooseType(int index)
+{
+    if (index < 0 || index >= m_typeArray.size())
+        return;
+    const QJsonObject type = m_typeArray.at(index).toObject();
+    m_typeTag = smallIntOf(type.value(QLatin1String("typeId")));
+    m_typeButton->setText(QStringLiteral("服务类型：%1").arg(textOf(type.value(QLatin1String("typeName")))));
+}
+
+void RepairReportViewController::selectType()
+{
+    QStringList names;
+    for (const QJsonValue& type : std::as_const(m_typeArray))
+        names << textOf(type.toObject().value(QLatin1String("typeName")));
+    Alert::showActionSheet(QStringLiteral("服务类型"), QStringLiteral("取消"), names,
+                           [self = QPointer(this)](int index) {
+                               if (self)
+                                   self->chooseType(index);
+                           });
+}
+
+void RepairReportViewController::selectTime()
+{
+    Keyboard::endEditing();
+    if (!m_datePanel) {
+        m_datePanel = new DatePanel(DatePanel::Mode::DateTime, this);
+        const QDateTime now = DatePanel::now();
+        m_datePanel->setMinimumDateTime(now);
+        m_datePanel->setDateTime(now);
+        connect(m_datePanel, &DatePanel::changed, this, &RepairReportViewController::setTime);
+        connect(m_datePanel, &DatePanel::confirmed, this, &RepairReportViewController::setTime);
+    }
+    m_datePanel->showPanel();
+}
+
+void RepairReportViewController::setTime(const QDateTime& dateTime)
+{
+    m_repairTime = dateTime.toString(DatePanel::format(DatePanel::Mode::DateTime));
+    m_timeButton->setText(QStringLiteral("时间：%1").arg(m_repairTime));
+}
+
+void RepairReportViewController::layoutPhotos()
+{
+    // The grid ends at the bottom of its last slot (the add button's while it shows).
+    m_submitButton->move(10, m_photoGrid->y() + m_photoGrid->height() + 10);
+    m_scrollView->setContentSize(QSize(::width(this), int(::bottom(m_submitButton)) + 10));
+}
+
+void RepairReportViewController::submitAction()
+{
+    Keyboard::endEditing();
+    const QString text = m_textView->toPlainText();
+    if (text.isEmpty()) {
+        ProgressHud::showError(QStringLiteral("请详细描述您的问题"));
+        return;
+    }
+    ProgressHud::showBlocking(QStringLiteral("提交中..."));
+    // The photos are encoded as JPEG off the main thread while the request waits; the callback keeps the
+    // form alive until its reply is handled: the form is popped only after it.
+    NetDataManager::sharedInstance()->submitRepairWithContentAndServiceType(
+        text, m_typeTag, m_photoGrid->photos(), m_repairTime,
+        [self = QPointer(this)](const QJsonObject& reply) {
+            if (self)
+                self->submitBack(reply);
+        });
+}
+
+void RepairReportViewController::submitBack(const QJsonObject& reply)
+{
+    if (!FunctionManager::checkReply(reply, navigationController()))
+        return;
+    ProgressHud::showSuccess(QStringLiteral("提交成功"));
+    if (NavigationController* nav = navigationController())
+        nav->pop(true);
+}

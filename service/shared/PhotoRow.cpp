@@ -1,0 +1,110 @@
+#include "service/shared/PhotoRow.h"
+
+#include "Common/FunctionManager.h"
+#include "Common/net/JsonReading.h"
+#include "Common/views/ImageDetailViewController.h"
+#include "Common/views/ImageListViewController.h"
+#include "Common/views/PhotoGridGeometry.h"
+#include "platform/Alert.h"
+#include "platform/ImageLoader.h"
+#include "platform/NavigationController.h"
+#include "platform/ProgressHud.h"
+#include "service/codes/ServiceCodes.h"
+
+#include <QPushButton>
+#include <QtMath>
+
+QRectF PhotoRow::slotFrame(int index, int viewWidth, float top, int side)
+{
+    return PhotoGridGeometry{viewWidth, side, top}.slotRect(index);
+}
+
+PhotoRow::PhotoRow(QWidget* parent) : QWidget(parent)
+{
+    setAttribute(Qt::WA_TranslucentBackground);
+}
+
+void PhotoRow::setPaths(const QStringList& paths, int width)
+{
+    qDeleteAll(m_imageArray);
+    m_imageArray.clear();
+    m_paths = paths;
+    int bottom = 0;
+    for (int i = 0; i < paths.size(); ++i) {
+        const QRectF frame = slotFrame(i, width, 5);
+        auto* button = new QPushButton(this);
+        button->setGeometry(frame.toRect());
+        button->setFlat(true);
+        button->setFocusPolicy(Qt::NoFocus);
+        button->setStyleSheet(
+            QStringLiteral("QPushButton { background: rgb(200, 200, 200); border: none; }"));
+        ImageLoader::shared().setImage(button, QUrl(FunctionManager::fullPathWithUrl(paths.at(i))),
+                                       QStringLiteral("defaultImg"));
+        connect(button, &QPushButton::clicked, this, [this, button] { goToDetail(button); });
+        button->show();
+        m_imageArray << button;
+        bottom = int(qFloor(frame.bottom()));
+    }
+    resize(width, bottom);
+}
+
+QList<QImage> PhotoRow::shownImages() const
+{
+    QList<QImage> images;
+    for (QPushButton* button : m_imageArray)
+        images << button->icon().pixmap(button->size()).toImage();
+    return images;
+}
+
+int PhotoRow::layIn(QWidget* head, QPointer<PhotoRow>& row, const QJsonValue& servicePic, int viewHeight,
+                    NavigationController* nav)
+{
+    delete row.data();
+    row = nullptr;
+    const QStringList paths = ServiceCodes::photoPaths(servicePic);
+    if (paths.isEmpty())
+        return viewHeight;
+    row = new PhotoRow(head);
+    row->setNavC(nav);
+    row->move(0, viewHeight - 5);
+    row->setPaths(paths, head->width());
+    row->show();
+    return row->y() + row->height() + 10;
+}
+
+void PhotoRow::goToDetail(QPushButton* sender)
+{
+    if (!m_navC)
+        return;
+    auto* viewer = new ImageDetailViewController;
+    viewer->setNotDel(true);
+    viewer->setImageArray(shownImages());
+    viewer->setCurrentIndex(qMax(0, int(m_imageArray.indexOf(sender))));
+    m_navC->push(viewer, true);
+}
+
+void PhotoRow::showStepPhotos(NavigationController* nav, const QJsonValue& pathList)
+{
+    const QStringList paths = ServiceCodes::photoPaths(pathList);
+    if (paths.isEmpty()) {
+        ProgressHud::showError(QStringLiteral("维修人员未添加图片"));
+        return;
+    }
+    if (!nav)
+        return;
+    auto* viewer = new ImageListViewController;
+    viewer->setImageArray(paths);
+    nav->push(viewer, true);
+}
+
+void PhotoRow::showRemark(const QJsonObject& info)
+{
+    const QString remark = textOf(info.value(QLatin1String("Remarks")));
+    Alert::showAlert(QString(), remark.isEmpty() ? QStringLiteral("无备注") : remark, QStringLiteral("好的"),
+                     {});
+}
+
+void PhotoRow::callResident(const QJsonObject& info)
+{
+    FunctionManager::makeCall(textOf(info.value(QLatin1String("UserTel"))));
+}

@@ -1,0 +1,100 @@
+#include "service/shared/RequestHeadView.h"
+
+#include "Common/FunctionManager.h"
+#include "Common/net/JsonReading.h"
+#include "service/shared/PhotoRow.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QtMath>
+
+namespace {
+QFont systemFont(int pixels)
+{
+    QFont font;
+    font.setPixelSize(pixels);
+    return font;
+}
+} // namespace
+
+RequestHeadView::RequestHeadView(QWidget* parent) : QWidget(parent)
+{
+    resize(320, 0);
+    m_imageView = new QLabel(this);
+    m_imageView->setStyleSheet(QStringLiteral("background: white;"));
+    m_imageView->setGeometry(0, 0, 320, 0);
+    m_imageView->lower();
+}
+
+void RequestHeadView::setNavC(NavigationController* nav)
+{
+    m_navC = nav;
+    if (m_photoRow)
+        m_photoRow->setNavC(nav);
+}
+
+QList<QPushButton*> RequestHeadView::imageArray() const
+{
+    return m_photoRow ? m_photoRow->imageArray() : QList<QPushButton*>();
+}
+
+QLabel* RequestHeadView::addLine(const QString& caption)
+{
+    auto* captionLabel = new QLabel(caption + QStringLiteral("："), this);
+    captionLabel->setFont(systemFont(14));
+    captionLabel->setStyleSheet(QStringLiteral("color: rgb(120, 120, 120);"));
+    captionLabel->setGeometry(10, m_nextY, 80, lineHeight);
+    auto* value = new QLabel(this);
+    value->setFont(systemFont(14));
+    value->setStyleSheet(QStringLiteral("color: rgb(51, 51, 51);"));
+    value->setGeometry(90, m_nextY, width() - 100, lineHeight);
+    m_lastLine = value;
+    m_nextY += lineHeight;
+    return value;
+}
+
+QPushButton* RequestHeadView::addLineButton(const QString& title)
+{
+    auto* button = new QPushButton(title, this);
+    button->setFlat(true);
+    button->setFocusPolicy(Qt::NoFocus);
+    button->setCursor(Qt::PointingHandCursor);
+    button->setFont(systemFont(13));
+    button->setStyleSheet(QStringLiteral("QPushButton { color: rgb(40, 130, 220); border: 1px solid "
+                                         "rgb(40, 130, 220); border-radius: 3px; background: white; }"));
+    const int y = m_lastLine ? m_lastLine->y() + 1 : m_nextY;
+    button->setGeometry(width() - 80, y, 70, lineHeight - 2);
+    if (m_lastLine)
+        m_lastLine->setFixedWidth(width() - 90 - 85);
+    return button;
+}
+
+void RequestHeadView::addContent(const QString& caption)
+{
+    auto* captionLabel = new QLabel(caption + QStringLiteral("："), this);
+    captionLabel->setFont(systemFont(14));
+    captionLabel->setStyleSheet(QStringLiteral("color: rgb(120, 120, 120);"));
+    captionLabel->setGeometry(10, m_nextY, 100, lineHeight);
+    m_nextY += lineHeight;
+    m_contentLabel = new QLabel(this);
+    m_contentLabel->setFont(systemFont(15));
+    m_contentLabel->setWordWrap(true);
+    m_contentLabel->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    m_contentLabel->setStyleSheet(QStringLiteral("color: black;"));
+    m_contentLabel->setGeometry(10, m_nextY, width() - 20, lineHeight);
+}
+
+int RequestHeadView::layContentAndPhotos(const QJsonObject& info)
+{
+    m_contentLabel->setText(textOf(info.value(QLatin1String("ServiceContent"))));
+    m_contentLabel->resize(m_contentLabel->width(),
+                           int(FunctionManager::getFitSizeWithLabel(m_contentLabel).height()));
+    const int height = m_contentLabel->y() + m_contentLabel->height() + 10;
+    return PhotoRow::layIn(this, m_photoRow, info.value(QLatin1String("ServicePic")), height, m_navC);
+}
+
+void RequestHeadView::finishHeight(int height)
+{
+    resize(width(), height);
+    m_imageView->setGeometry(0, 0, width(), height);
+}
