@@ -1,6 +1,8 @@
 // Launch: the time from starting the app's process to its home screen painted, with a signed-in resident's
 // session restored from the local store, against a bare Qt Widgets window that shows one label (the
-// baseline), both as whole processes, alternated over several runs in the same run. Also compares the peak
+// baseline), both as whole processes, in many alternated pairs in the same run; the figure is the median of
+// the pairwise ratios, printed with its spread, so that a busy moment of the machine spoils one pair and not
+// the result. Also compares the peak
 // resident memory of the two at that moment, and checks that the browser engine was not loaded.
 //
 // Each program reports one line when its window is painted (the app through its launch probe). The children
@@ -31,7 +33,8 @@
 #include <vector>
 
 namespace {
-constexpr int kRuns = 9;
+// Pairs of runs (app and baseline); each pair's order alternates, so neither program always runs second.
+constexpr int kPairs = 25;
 constexpr int kProbeTimeoutMs = 60000;
 const QString kKeychainService = QStringLiteral("Kestrune-bench-launch");
 
@@ -127,11 +130,19 @@ std::optional<Sample> runOnce(const QString& program, const QProcessEnvironment&
     return sample;
 }
 
-double median(std::vector<double> values)
+// The value at fraction q (0..1) of the sorted values, interpolated between neighbours.
+double quantile(std::vector<double> values, double q)
 {
     std::sort(values.begin(), values.end());
-    const size_t n = values.size();
-    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+    const double at = q * double(values.size() - 1);
+    const size_t below = size_t(at);
+    const size_t above = std::min(below + 1, values.size() - 1);
+    return values[below] + (values[above] - values[below]) * (at - double(below));
+}
+
+double median(const std::vector<double>& values)
+{
+    return quantile(values, 0.5);
 }
 } // namespace
 
@@ -185,30 +196,40 @@ int main(int argc, char* argv[])
         return 1;
     }
 
-    std::vector<double> appMs, baseMs, appKb, baseKb;
+    std::vector<double> appMs, baseMs, appKb, baseKb, ratios;
     bool webEngine = false;
-    for (int i = 0; i < kRuns; ++i) {
-        const std::optional<Sample> base = runOnce(baseProgram, env);
-        const std::optional<Sample> home = runOnce(appProgram, env);
+    for (int i = 0; i < kPairs; ++i) {
+        std::optional<Sample> base, home;
+        if (i % 2 == 0) {
+            base = runOnce(baseProgram, env);
+            home = runOnce(appProgram, env);
+        } else {
+            home = runOnce(appProgram, env);
+            base = runOnce(baseProgram, env);
+        }
         if (!base || !home) {
             removeSession();
             return 1;
         }
-        std::printf("run %d: app %.1f ms %lld kB, baseline %.1f ms %lld kB\n", i + 1, home->startMs,
-                    static_cast<long long>(home->peakKb), base->startMs,
-                    static_cast<long long>(base->peakKb));
+        const double pairRatio = home->startMs / base->startMs;
+        std::printf("pair %d: app %.1f ms %lld kB, baseline %.1f ms %lld kB, ratio %.3f\n", i + 1,
+                    home->startMs, static_cast<long long>(home->peakKb), base->startMs,
+                    static_cast<long long>(base->peakKb), pairRatio);
         appMs.push_back(home->startMs);
         baseMs.push_back(base->startMs);
         appKb.push_back(double(home->peakKb));
         baseKb.push_back(double(base->peakKb));
+        ratios.push_back(pairRatio);
         webEngine = webEngine || home->webEngine;
     }
     removeSession();
 
-    const double startRatio = median(appMs) / median(baseMs);
+    const double startRatio = median(ratios);
     const double memoryRatio = median(baseKb) > 0 ? median(appKb) / median(baseKb) : 0;
-    std::printf("start to home shown (median of %d): app %.1f ms, baseline %.1f ms\n", kRuns, median(appMs),
+    std::printf("start to home shown (median of %d): app %.1f ms, baseline %.1f ms\n", kPairs, median(appMs),
                 median(baseMs));
+    std::printf("pairwise start ratio: median %.3f, middle half %.3f to %.3f, all %.3f to %.3f\n", startRatio,
+                quantile(ratios, 0.25), quantile(ratios, 0.75), quantile(ratios, 0), quantile(ratios, 1));
     std::printf("peak memory (median): app %.0f kB, baseline %.0f kB\n", median(appKb), median(baseKb));
     std::printf("web engine loaded at launch: %s\n", webEngine ? "yes" : "no");
     std::printf("memory ratio %.3f\n", memoryRatio);

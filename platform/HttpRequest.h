@@ -26,6 +26,9 @@ public:
     enum class RedirectPolicy {
         NoLessSafe, // follow redirects, but never from https to http
         Manual,     // a 3xx response is the response
+        // Follow redirects only to the scheme, host and port of the request's own address; a redirect
+        // anywhere else ends the request as a transport failure before anything is sent there.
+        SameOrigin,
     };
 
     HttpRequest() = default;
@@ -59,4 +62,11 @@ public:
     // no time-out, so every request names one.
     int transferTimeoutMs = 30000;
     RedirectPolicy redirectPolicy = RedirectPolicy::NoLessSafe;
+    // Milliseconds the whole reply may take, counted from when the body was sent (from the start for a
+    // request without a body); 0: no limit. A server trickling bytes never trips the transfer time-out,
+    // so this is what bounds how long a caller waits.
+    int wholeRequestLimitMs = 0;
+    // The largest reply body accepted, in bytes; a larger one is abandoned while it downloads and ends as a
+    // transport failure. 0: no limit.
+    qint64 maxReplyBytes = 0;
 };

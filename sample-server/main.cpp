@@ -31,6 +31,23 @@ void printLine(const QString& line)
     std::fputc('\n', stdout);
     std::fflush(stdout);
 }
+
+// Only requests addressed to this machine by name or loopback address are answered: a page of another
+// site that rebinds its own name to 127.0.0.1 sends its own name as the Host and must not read the data.
+bool isAddressedToThisMachine(const FixtureRequest& request)
+{
+    QByteArray host = request.header("host").trimmed().toLower();
+    const qsizetype colon = host.lastIndexOf(':');
+    if (colon >= 0) {
+        const QByteArray port = host.mid(colon + 1);
+        bool ok = false;
+        port.toUInt(&ok);
+        if (!ok && !port.isEmpty())
+            return false;
+        host.truncate(colon);
+    }
+    return host == "127.0.0.1" || host == "localhost";
+}
 } // namespace
 
 int main(int argc, char* argv[])
@@ -80,7 +97,9 @@ int main(int argc, char* argv[])
     // A long run must not keep every request in memory.
     server.setRecording(false);
     server.setResponder([&data](const FixtureRequest& request) -> std::optional<FixtureReply> {
-        const FixtureReply reply = data.reply(request);
+        const FixtureReply reply = isAddressedToThisMachine(request)
+                                       ? data.reply(request)
+                                       : FixtureReply::text("Misdirected request\n", 421);
         // Method, path and status only: bodies and queries may carry passwords and sessions.
         printLine(QStringLiteral("%1 /%2 %3").arg(request.method, request.path).arg(reply.status));
         return reply;

@@ -85,6 +85,12 @@ void CallbackRequest::start(HttpChannel* channel)
     request.headers.append({QByteArrayLiteral("Connection"), QByteArrayLiteral("close")});
     // Qt has no transfer time-out by default.
     request.transferTimeoutMs = m_timeoutMs;
+    // A server trickling its reply never trips the time-out above.
+    request.wholeRequestLimitMs = m_wholeRequestLimitMs;
+    request.maxReplyBytes = m_maxReplyBytes;
+    // The body, the password of a sign-in included, goes nowhere but the server, and only the server
+    // answers.
+    request.redirectPolicy = HttpRequest::RedirectPolicy::SameOrigin;
 
     if (!m_isForm) {
         request.contentType = m_contentType;
@@ -101,8 +107,18 @@ void CallbackRequest::start(HttpChannel* channel)
                                 QByteArrayLiteral("application/octet-stream"), m_files.at(i));
     }
 
+    m_sentBytes = request.body.size();
+    for (const HttpFormPart& part : std::as_const(request.formParts))
+        m_sentBytes += part.data.size();
     m_reply = channel->send(request);
     connect(m_reply, &HttpReply::finished, this, &CallbackRequest::onReplyFinished);
+}
+
+void CallbackRequest::setResponse(int statusCode, const QByteArray& body)
+{
+    m_receivedResponse = true;
+    m_statusCode = statusCode;
+    m_responseData = body;
 }
 
 void CallbackRequest::cancel()

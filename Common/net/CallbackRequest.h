@@ -66,6 +66,15 @@ public:
     // Milliseconds without progress after which the transfer is given up.
     void setTimeoutMs(int ms) { m_timeoutMs = ms; }
     int timeoutMs() const { return m_timeoutMs; }
+    // Milliseconds the whole reply may take after the body was sent (0: no limit), and the largest reply
+    // body accepted in bytes (0: no limit); beyond either the request ends without a reply.
+    void setLimits(int wholeRequestMs, qint64 maxReplyBytes)
+    {
+        m_wholeRequestLimitMs = wholeRequestMs;
+        m_maxReplyBytes = maxReplyBytes;
+    }
+    int wholeRequestLimitMs() const { return m_wholeRequestLimitMs; }
+    qint64 maxReplyBytes() const { return m_maxReplyBytes; }
 
     State state() const { return m_state; }
 
@@ -75,9 +84,14 @@ public:
     int responseStatusCode() const { return m_statusCode; }
     const QByteArray& responseData() const { return m_responseData; }
     QString errorString() const { return m_errorString; }
+    // The size of the body sent (of its parts for a multipart form), once started.
+    qint64 sentBytes() const { return m_sentBytes; }
 
     // Driven by NetDataManager.
     void start(HttpChannel* channel);
+    // Records a response as a transfer ends with one; also lets a benchmark feed the reply path bytes
+    // without a network.
+    void setResponse(int statusCode, const QByteArray& body);
     // Drops the callbacks and stops the transfer; no reply handling follows and ended() is not emitted.
     void cancel();
 
@@ -101,6 +115,9 @@ private:
     QList<QByteArray> m_files;
     bool m_filesPending = false;
     int m_timeoutMs = 30000;
+    int m_wholeRequestLimitMs = 0;
+    qint64 m_maxReplyBytes = 0;
+    qint64 m_sentBytes = 0;
 
     State m_state = State::Waiting;
     QPointer<HttpReply> m_reply;

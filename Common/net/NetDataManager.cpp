@@ -12,6 +12,7 @@
 #include <QJsonDocument>
 
 #include <algorithm>
+
 #include <utility>
 
 namespace {
@@ -39,7 +40,17 @@ void NetDataManager::destroyInstance()
     g_instance = nullptr;
 }
 
-NetDataManager::NetDataManager() = default;
+NetDataManager::NetDataManager()
+{
+    // A setting that is missing or not a positive number leaves that limit at its usual value.
+    const auto setting = [](const char* name, qint64 fallback) {
+        bool ok = false;
+        const qint64 value = BuildSettings::value(QLatin1String(name)).toLongLong(&ok);
+        return ok && value > 0 ? value : fallback;
+    };
+    m_wholeRequestLimitMs = int(std::min<qint64>(setting("RequestLimitSeconds", 120), 24 * 3600) * 1000);
+    m_maxReplyBytes = std::min<qint64>(setting("ReplySizeLimitMiB", 32), 1024) * 1024 * 1024;
+}
 
 NetDataManager::~NetDataManager()
 {
@@ -134,6 +145,7 @@ CallbackRequest* NetDataManager::postFileData(const FormFields& fields, int act,
 CallbackRequest* NetDataManager::enqueue(CallbackRequest* request)
 {
     request->setTimeoutMs(m_timeOutMs);
+    request->setLimits(m_wholeRequestLimitMs, m_maxReplyBytes);
     qCDebug(lcNet).noquote() << "POST" << request->url().toString();
     connect(request, &CallbackRequest::ended, this, &NetDataManager::onRequestEnded);
     m_waiting.append(request);

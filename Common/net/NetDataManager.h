@@ -243,6 +243,12 @@ public:
     void setMaxConcurrentOperationCount(int count);
     int timeOutMs() const { return m_timeOutMs; }
     void setTimeOutMs(int ms) { m_timeOutMs = ms; }
+    // How long a whole request may take after its body was sent, and the largest reply accepted; the build
+    // settings "RequestLimitSeconds" and "ReplySizeLimitMiB" unless set here (tests shorten them).
+    int wholeRequestLimitMs() const { return m_wholeRequestLimitMs; }
+    void setWholeRequestLimitMs(int ms) { m_wholeRequestLimitMs = ms; }
+    qint64 maxReplyBytes() const { return m_maxReplyBytes; }
+    void setMaxReplyBytes(qint64 bytes) { m_maxReplyBytes = bytes; }
 
     // Seconds since 1970 as used for photo names; tests fix it.
     using Clock = std::function<double()>;
@@ -287,6 +293,8 @@ private:
 
     int m_maxConcurrentOperationCount = kDefaultMaxConcurrentOperationCount;
     int m_timeOutMs = kDefaultTimeOutMs;
+    int m_wholeRequestLimitMs;
+    qint64 m_maxReplyBytes;
     Clock m_clock;
 
     bool m_held = false;

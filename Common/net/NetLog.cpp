@@ -4,7 +4,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
-Q_LOGGING_CATEGORY(lcNet, "kestrune.net")
+// Debug output (reply bodies, redacted) only when switched on: "kestrune.net.debug=true".
+Q_LOGGING_CATEGORY(lcNet, "kestrune.net", QtInfoMsg)
 
 namespace NetLog {
 

@@ -2,25 +2,12 @@
 
 #include "Common/FunctionManager.h"
 #include "Common/net/CallbackRequest.h"
-#include "Common/net/JsonNullRewrite.h"
 #include "Common/net/NetLog.h"
+#include "Common/net/ReplyReading.h"
 #include "platform/ProgressHud.h"
-
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonParseError>
-#include <QStringDecoder>
 
 namespace {
 NetResponseManager* g_instance = nullptr;
-
-bool isValidUtf8(const QByteArray& bytes)
-{
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    const QString text = decoder.decode(bytes);
-    Q_UNUSED(text);
-    return !decoder.hasError();
-}
 
 void callNoReplyBlock(CallbackRequest* request)
 {
@@ -44,21 +31,19 @@ void NetResponseManager::destroyInstance()
 
 std::optional<QJsonObject> NetResponseManager::parseReply(const QByteArray& body)
 {
-    if (!isValidUtf8(body))
-        return std::nullopt;
-    QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(body, &error);
-    if (error.error != QJsonParseError::NoError || !document.isObject())
-        return std::nullopt;
-    return JsonNullRewrite::replacingNulls(document.object());
+    return ReplyReading::parse(body);
 }
 
 void NetResponseManager::requestDidSuccess(CallbackRequest* request)
 {
-    qCDebug(lcNet) << "request did success"
-                   << "act" << request->act() << "status" << request->responseStatusCode();
-
     const QByteArray& body = request->responseData();
+    // The default log names the request and its sizes; bodies only go to the debug output.
+    qCInfo(lcNet).noquote() << "request did success:"
+                            << "POST"
+                            << "act" << request->act() << request->url().path() << "status"
+                            << request->responseStatusCode() << "sent" << request->sentBytes()
+                            << "bytes, received" << body.size() << "bytes";
+
     if (body.isEmpty()) {
         qCWarning(lcNet) << "empty reply body, act" << request->act();
         ProgressHud::showError(QStringLiteral("数据返回为空"));
@@ -66,23 +51,17 @@ void NetResponseManager::requestDidSuccess(CallbackRequest* request)
         return;
     }
 
-    const std::optional<QJsonObject> reply = parseReply(body);
-    if (reply) {
-        qCDebug(lcNet).noquote() << "reply:" << NetLog::textForLog(*reply);
-        const QJsonValue result = reply->value(QStringLiteral("Result"));
-        if (result.isString())
-            qCDebug(lcNet).noquote() << "Result:" << result.toString();
-    } else {
-        // Not a JSON object: log its shape only, never text that might hold a secret.
-        const QJsonDocument other = QJsonDocument::fromJson(body);
-        if (other.isArray())
-            qCDebug(lcNet).noquote() << "reply (not an object):" << NetLog::textForLog(other.array());
-        else
-            qCDebug(lcNet) << "reply is not JSON," << body.size() << "bytes";
-    }
+    const std::optional<QJsonObject> reply = ReplyReading::parse(body);
+    ReplyReading::logReply(request->act(), body, reply);
+    if (!reply)
+        qCWarning(lcNet) << "unreadable reply, act" << request->act();
 
     if (const auto callback = request->callBackBlock()) {
         callback(reply.value_or(QJsonObject()));
+        // The callback takes its failure path, which shows the reply's (absent) "Result": the user is told
+        // what went wrong instead of an empty message.
+        if (!reply && ProgressHud::state() == ProgressHud::State::Error && ProgressHud::text().isEmpty())
+            ProgressHud::showError(QStringLiteral("数据返回有误"));
         return;
     }
 
@@ -91,16 +70,16 @@ void NetResponseManager::requestDidSuccess(CallbackRequest* request)
         qCDebug(lcNet) << "request success";
     else
         qCDebug(lcNet) << "request failed";
-    if (reply)
-        qCDebug(lcNet).noquote() << NetLog::textForLog(*reply);
-    else
+    if (!reply)
         ProgressHud::showError(QStringLiteral("数据返回有误"));
 }
 
 void NetResponseManager::requestDidFailed(CallbackRequest* request)
 {
-    qCWarning(lcNet) << "request did failed"
-                     << "act" << request->act() << request->errorString();
+    qCWarning(lcNet).noquote() << "request did failed:"
+                               << "POST"
+                               << "act" << request->act() << request->url().path() << "sent"
+                               << request->sentBytes() << "bytes," << request->errorString();
     ProgressHud::showError(QStringLiteral("数据请求失败"));
     callNoReplyBlock(request);
 }

@@ -32,10 +32,19 @@ HttpReply* AccessManagerChannel::send(const HttpRequest& request)
     for (const auto& [name, value] : request.headers)
         networkRequest.setRawHeader(name, value);
     networkRequest.setTransferTimeout(request.transferTimeoutMs);
-    networkRequest.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
-                                request.redirectPolicy == HttpRequest::RedirectPolicy::Manual
-                                    ? QNetworkRequest::ManualRedirectPolicy
-                                    : QNetworkRequest::NoLessSafeRedirectPolicy);
+    QNetworkRequest::RedirectPolicy policy = QNetworkRequest::NoLessSafeRedirectPolicy;
+    switch (request.redirectPolicy) {
+    case HttpRequest::RedirectPolicy::NoLessSafe:
+        break;
+    case HttpRequest::RedirectPolicy::Manual:
+        policy = QNetworkRequest::ManualRedirectPolicy;
+        break;
+    case HttpRequest::RedirectPolicy::SameOrigin:
+        // The reply allows each hop that stays on the origin (AccessManagerReply::onRedirected).
+        policy = QNetworkRequest::UserVerifiedRedirectPolicy;
+        break;
+    }
+    networkRequest.setAttribute(QNetworkRequest::RedirectPolicyAttribute, policy);
 
     QNetworkReply* reply = nullptr;
     if (request.method == HttpRequest::Method::Get) {
@@ -54,5 +63,5 @@ HttpReply* AccessManagerChannel::send(const HttpRequest& request)
             networkRequest.setHeader(QNetworkRequest::ContentTypeHeader, request.contentType);
         reply = m_manager.post(networkRequest, request.body);
     }
-    return new AccessManagerReply(reply, &m_replies);
+    return new AccessManagerReply(reply, request, &m_replies);
 }

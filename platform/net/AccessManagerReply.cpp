@@ -1,13 +1,49 @@
 #include "platform/net/AccessManagerReply.h"
 
+#include "platform/HttpRequest.h"
+
 #include <QNetworkReply>
 #include <QNetworkRequest>
 
-AccessManagerReply::AccessManagerReply(QNetworkReply* reply, QObject* parent)
-    : HttpReply(parent), m_reply(reply)
+namespace {
+bool sameOrigin(const QUrl& a, const QUrl& b)
+{
+    const QString scheme = a.scheme().toLower();
+    const int defaultPort = scheme == QLatin1String("https") ? 443 : 80;
+    return scheme == b.scheme().toLower() && a.host().toLower() == b.host().toLower() &&
+           a.port(defaultPort) == b.port(defaultPort);
+}
+} // namespace
+
+AccessManagerReply::AccessManagerReply(QNetworkReply* reply, const HttpRequest& request, QObject* parent)
+    : HttpReply(parent), m_reply(reply), m_maxBytes(request.maxReplyBytes)
 {
     connect(reply, &QNetworkReply::finished, this, &AccessManagerReply::onFinished);
-    connect(reply, &QNetworkReply::downloadProgress, this, &HttpReply::downloadProgress);
+    connect(reply, &QNetworkReply::downloadProgress, this, [this](qint64 received, qint64 total) {
+        checkSize(received);
+        if (!m_finished && m_givenUp.isEmpty())
+            emit downloadProgress(received, total);
+    });
+    if (request.redirectPolicy == HttpRequest::RedirectPolicy::SameOrigin) {
+        m_origin = request.url;
+        connect(reply, &QNetworkReply::redirected, this, &AccessManagerReply::onRedirected);
+    }
+    if (m_maxBytes > 0) {
+        connect(reply, &QNetworkReply::metaDataChanged, this, [this] {
+            if (m_reply)
+                checkSize(m_reply->header(QNetworkRequest::ContentLengthHeader).toLongLong());
+        });
+    }
+    // Read as the bytes come, so the body is held once (not once in Qt's buffer and once here).
+    connect(reply, &QNetworkReply::readyRead, this, &AccessManagerReply::onReadyRead);
+    if (request.wholeRequestLimitMs > 0) {
+        m_limit.setSingleShot(true);
+        m_limit.setInterval(request.wholeRequestLimitMs);
+        connect(&m_limit, &QTimer::timeout, this,
+                [this] { giveUp(QStringLiteral("The reply took longer than the request's limit")); });
+        m_limit.start();
+        connect(reply, &QNetworkReply::uploadProgress, this, &AccessManagerReply::onUploadProgress);
+    }
     // Some failures end the reply inside get() or post(), before anyone could listen: report them from the
     // event loop like any other end.
     if (reply->isFinished())
@@ -36,11 +72,57 @@ void AccessManagerReply::abort()
     // Qt had ended the transfer already (abort() came from a signal of its last moments) but this reply had
     // not reported it: it ends now, as an abort, which is what its caller asked for.
     m_finished = true;
+    m_limit.stop();
     m_receivedResponse = false;
     m_statusCode = m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    m_body.clear();
     m_hasError = true;
-    m_errorString = QStringLiteral("Operation canceled");
+    m_errorString = m_givenUp.isEmpty() ? QStringLiteral("Operation canceled") : m_givenUp;
     emit finished();
+}
+
+void AccessManagerReply::onRedirected(const QUrl& target)
+{
+    if (!m_reply)
+        return;
+    if (sameOrigin(m_origin, target)) {
+        emit m_reply->redirectAllowed();
+        return;
+    }
+    // Nothing of the request, its body least of all, may go to another host, and its answer is not the
+    // server's.
+    giveUp(QStringLiteral("Redirected away from the server to %1").arg(target.host()));
+}
+
+void AccessManagerReply::onUploadProgress(qint64 sent, qint64 total)
+{
+    // The limit counts from the end of the upload: a large photo on a slow link is not the server's delay.
+    if (total > 0 && sent == total && !m_finished)
+        m_limit.start();
+}
+
+void AccessManagerReply::onReadyRead()
+{
+    if (!m_reply || m_finished || !m_givenUp.isEmpty())
+        return;
+    m_body.append(m_reply->readAll());
+    checkSize(m_body.size());
+}
+
+void AccessManagerReply::checkSize(qint64 bytes)
+{
+    if (m_maxBytes > 0 && bytes > m_maxBytes && m_givenUp.isEmpty())
+        giveUp(QStringLiteral("The reply is larger than %1 bytes").arg(m_maxBytes));
+}
+
+void AccessManagerReply::giveUp(const QString& reason)
+{
+    if (m_finished || !m_givenUp.isEmpty())
+        return;
+    m_givenUp = reason;
+    m_body.clear();
+    m_body.squeeze();
+    abort();
 }
 
 void AccessManagerReply::onFinished()
@@ -48,15 +130,24 @@ void AccessManagerReply::onFinished()
     if (m_finished || !m_reply)
         return;
     m_finished = true;
+    m_limit.stop();
     const QNetworkReply::NetworkError error = m_reply->error();
     const QVariant status = m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    m_statusCode = status.toInt();
+    if (!m_givenUp.isEmpty()) {
+        m_receivedResponse = false;
+        m_body.clear();
+        m_hasError = true;
+        m_errorString = m_givenUp;
+        emit finished();
+        return;
+    }
     // Network-layer and proxy errors (below ContentAccessDenied) mean no complete response; content,
     // protocol and server errors (4xx, 5xx) still come with a response whose body is readable.
     const bool transportError = error != QNetworkReply::NoError && error < QNetworkReply::ContentAccessDenied;
     m_receivedResponse = !transportError && status.isValid();
-    m_statusCode = status.toInt();
     if (m_reply->isOpen()) // an aborted reply is closed
-        m_body = m_reply->readAll();
+        m_body.append(m_reply->readAll());
     m_hasError = error != QNetworkReply::NoError;
     if (m_hasError)
         m_errorString = m_reply->errorString();

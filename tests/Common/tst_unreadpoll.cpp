@@ -147,6 +147,9 @@ private slots:
         fm()->setNotReadIntervalMs(20);
         fm()->startRequestNotRead();
         QVERIFY(m_server->waitForRequestsTo(pollPath(), 2, kWaitMs));
+        // Each tick replaces a poll still in flight; once the timer rests, the last poll's reply comes in,
+        // however slow the round trip (a sanitizer build) is against the interval.
+        fm()->timer()->stop();
         const QJsonObject body = m_server->lastRequestTo(pollPath()).json;
         QCOMPARE(body.value("UserID").toString(), QStringLiteral("W-7"));
         QCOMPARE(body.value("Session").toString(), QStringLiteral("S-W"));

@@ -9,6 +9,18 @@
 #include <QJsonObject>
 #include <QtTest>
 
+#include <cstring>
+
+namespace {
+// Whether two JSON containers hold the same data (not equal copies): a QJsonObject or QJsonArray is one
+// shared data pointer.
+template <class Container> bool sharesData(const Container& a, const Container& b)
+{
+    static_assert(sizeof(Container) == sizeof(void*));
+    return std::memcmp(&a, &b, sizeof(Container)) == 0;
+}
+} // namespace
+
 // The text forms the client writes and reads: request JSON, the reply's null rewrite, URL-encoded forms and
 // what reaches the log.
 class TestNetFormats : public QObject
@@ -87,6 +99,35 @@ private slots:
         QCOMPARE(reply->value("isSuccess").toInt(), 1);
     }
 
+    // The rewrite copies only the containers on the way to a null; the rest of the reply keeps sharing the
+    // parsed data.
+    void rewriteCopiesOnlyWhatHoldsANull()
+    {
+        const QJsonObject parsed = QJsonDocument::fromJson(R"({"isSuccess":1,
+            "Data":{"Rows":[{"Photos":[{"Path":"a.jpg"}],"Note":"null"}]},
+            "Other":{"Keep":[1,2],"Deep":[{"Photo":null}]}})")
+                                       .object();
+        const QJsonObject data = parsed.value("Data").toObject();
+        QVERIFY(sharesData(JsonNullRewrite::replacingNulls(data), data));
+
+        const QJsonObject rewritten = JsonNullRewrite::replacingNulls(parsed);
+        QVERIFY(!sharesData(rewritten, parsed));
+        QVERIFY(sharesData(rewritten.value("Data").toObject(), data));
+        const QJsonObject other = rewritten.value("Other").toObject();
+        QVERIFY(sharesData(other.value("Keep").toArray(),
+                           parsed.value("Other").toObject().value("Keep").toArray()));
+        QCOMPARE(other.value("Deep").toArray().at(0).toObject().value("Photo"), QJsonValue(QString("")));
+        // The parsed tree itself is left as it was.
+        QVERIFY(parsed.value("Other")
+                    .toObject()
+                    .value("Deep")
+                    .toArray()
+                    .at(0)
+                    .toObject()
+                    .value("Photo")
+                    .isNull());
+    }
+
     void textHoldingNullIsUnchanged_data()
     {
         QTest::addColumn<QString>("result");
@@ -112,6 +153,14 @@ private slots:
         QTest::newRow("html error page") << QByteArray("<html><body>500</body></html>");
         QTest::newRow("truncated") << QByteArray(R"({"isSuccess":1,"Data":)");
         QTest::newRow("invalid UTF-8 in a string") << QByteArray("{\"Result\":\"\xff\xfe\"}");
+        QTest::newRow("overlong UTF-8") << QByteArray("{\"Result\":\"\xc0\xaf\"}");
+        QTest::newRow("UTF-8 of a surrogate") << QByteArray("{\"Result\":\"\xed\xa0\x80\"}");
+        QTest::newRow("UTF-8 cut short") << QByteArray("{\"Result\":\"\xe4\xb8\"}");
+        QTest::newRow("UTF-8 beyond U+10FFFF") << QByteArray("{\"Result\":\"\xf4\x90\x80\x80\"}");
+        QTest::newRow("invalid UTF-8 in a key") << QByteArray("{\"\xff\":1}");
+        QTest::newRow("invalid UTF-8 after an escape") << QByteArray("{\"Result\":\"\\n\xff\"}");
+        QTest::newRow("invalid UTF-8 escaped") << QByteArray("{\"Result\":\"o\\\xdc\"}");
+        QTest::newRow("invalid UTF-8 after the object") << QByteArray("{\"isSuccess\":1}\xff");
     }
     void repliesThatAreNotAnObjectParseToNothing()
     {

@@ -1,0 +1,49 @@
+#include "Common/net/ReplyReading.h"
+
+#include "Common/net/JsonNullRewrite.h"
+#include "Common/net/NetLog.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonParseError>
+
+namespace ReplyReading {
+
+std::optional<QJsonObject> parse(const QByteArray& body)
+{
+    // The parser checks most of the UTF-8 as it goes, but takes any byte after a backslash as a character of
+    // its own: the whole body is checked first, in place, without decoding it into a second copy.
+    if (!QByteArrayView(body).isValidUtf8())
+        return std::nullopt;
+    QJsonParseError error;
+    QJsonDocument document = QJsonDocument::fromJson(body, &error);
+    if (error.error != QJsonParseError::NoError || !document.isObject())
+        return std::nullopt;
+    QJsonObject reply = document.object();
+    // The document lets go, so that the walk holds the tree alone and rewrites it without copies.
+    document = QJsonDocument();
+    return JsonNullRewrite::replacingNullsInPlace(std::move(reply));
+}
+
+void logReply(int act, const QByteArray& body, const std::optional<QJsonObject>& reply)
+{
+    if (!lcNet().isDebugEnabled())
+        return;
+    if (reply) {
+        qCDebug(lcNet).noquote() << "reply of act" << act << ":" << NetLog::textForLog(*reply);
+        const QJsonValue result = reply->value(QStringLiteral("Result"));
+        if (result.isString())
+            qCDebug(lcNet).noquote() << "Result:" << result.toString();
+        return;
+    }
+    // Not a JSON object: a list is shown redacted; anything else by its size only, never as text that
+    // might hold a secret.
+    const QJsonDocument other = QJsonDocument::fromJson(body);
+    if (other.isArray())
+        qCDebug(lcNet).noquote() << "reply of act" << act
+                                 << "(not an object):" << NetLog::textForLog(other.array());
+    else
+        qCDebug(lcNet) << "reply of act" << act << "is not JSON," << body.size() << "bytes";
+}
+
+} // namespace ReplyReading

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QByteArray>
+#include <QJsonObject>
+
+#include <optional>
+
+// The reading of a reply body, from the bytes received to the value a callback gets. Depends on Qt Core
+// only, so that it can be fed arbitrary bytes on its own.
+namespace ReplyReading {
+
+// The top-level JSON object with every null, at any depth, replaced by an empty text; nothing when the body
+// is not valid UTF-8, not JSON, or not an object at the top. The body is checked and parsed once each, in
+// place.
+std::optional<QJsonObject> parse(const QByteArray& body);
+
+// Writes the reply to the network log's debug output (secrets redacted), for a reply of action `act`;
+// nothing at all unless that output is switched on.
+void logReply(int act, const QByteArray& body, const std::optional<QJsonObject>& reply);
+
+} // namespace ReplyReading

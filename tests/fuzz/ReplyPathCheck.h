@@ -1,0 +1,105 @@
+#pragma once
+
+#include "Common/net/JsonNullRewrite.h"
+#include "Common/net/JsonReading.h"
+#include "Common/net/NetLog.h"
+#include "Common/net/ReplyReading.h"
+
+#include <QByteArray>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QLoggingCategory>
+#include <QStringDecoder>
+
+// The reply path as one function of the received bytes: check, parse, null rewrite, redacted log, the
+// value a callback gets and the readings a callback makes of it. Whatever the bytes, it must not crash and
+// what it hands on must hold: brokenRule() names the first rule broken. The fuzzer aborts on it and the
+// corpus replay fails on it.
+namespace ReplyPathCheck {
+
+inline bool holdsNull(const QJsonValue& value)
+{
+    if (value.isNull())
+        return true;
+    if (value.isObject()) {
+        const QJsonObject object = value.toObject();
+        for (auto it = object.constBegin(); it != object.constEnd(); ++it) {
+            if (holdsNull(it.value()))
+                return true;
+        }
+    }
+    if (value.isArray()) {
+        for (const QJsonValue& element : value.toArray()) {
+            if (holdsNull(element))
+                return true;
+        }
+    }
+    return false;
+}
+
+// Whether a secret member kept its value after redaction.
+inline bool showsSecret(const QJsonValue& value)
+{
+    if (value.isObject()) {
+        const QJsonObject object = value.toObject();
+        for (auto it = object.constBegin(); it != object.constEnd(); ++it) {
+            if (NetLog::isSecretKey(it.key()) ? it.value() != QJsonValue(QStringLiteral("<redacted>"))
+                                              : showsSecret(it.value()))
+                return true;
+        }
+    }
+    if (value.isArray()) {
+        for (const QJsonValue& element : value.toArray()) {
+            if (showsSecret(element))
+                return true;
+        }
+    }
+    return false;
+}
+
+// Switches the network log's debug output on (so bodies are written, redacted) and sends every message to
+// nowhere, to keep runs quiet and fast.
+inline void quietDebugLog()
+{
+    QLoggingCategory::setFilterRules(QStringLiteral("kestrune.net.debug=true"));
+    qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
+}
+
+inline const char* brokenRule(const QByteArray& bytes)
+{
+    const std::optional<QJsonObject> reply = ReplyReading::parse(bytes);
+    // The parse is the UTF-8 check: whatever it accepts must decode without error as a whole.
+    if (reply) {
+        QStringDecoder whole(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+        const QString text = whole.decode(bytes);
+        if (whole.hasError() || text.isEmpty())
+            return "a reply that is not UTF-8 was accepted";
+    }
+    ReplyReading::logReply(0, bytes, reply);
+    const QJsonObject value = reply.value_or(QJsonObject());
+    if (holdsNull(value))
+        return "a null reached the callback";
+    if (JsonNullRewrite::replacingNulls(value) != value)
+        return "a second rewrite changed the reply";
+    if (showsSecret(NetLog::redacted(value)))
+        return "a secret survived redaction";
+    // What the debug log writes of the reply.
+    const QString logged = NetLog::textForLog(value);
+    if (reply && logged.isEmpty())
+        return "a reply logged as nothing";
+
+    // What a callback reads of the envelope.
+    const qint64 isSuccess = intOf(value.value(QStringLiteral("isSuccess")));
+    const QString result = textOf(value.value(QStringLiteral("Result")));
+    const QJsonValue data = value.value(QStringLiteral("Data"));
+    qsizetype rows = 0;
+    if (const auto list = arrayOf(data))
+        rows = list->size();
+    else if (const auto object = objectOf(data))
+        rows = object->size();
+    if (!reply && (isSuccess != 0 || !result.isNull() || rows != 0))
+        return "an unreadable reply read as something";
+    return nullptr;
+}
+
+} // namespace ReplyPathCheck
