@@ -5,6 +5,7 @@
 #include "Common/net/JsonReading.h"
 #include "Common/net/NetDataManager.h"
 #include "Common/session/ModelsManager.h"
+#include "Common/views/ListLoading.h"
 #include "Common/views/UITableView+TableViewCus.h"
 #include "app/accounts/PickerList.h"
 #include "platform/ProgressHud.h"
@@ -32,46 +33,22 @@ void CourtListViewController::viewDidLoad()
     connect(m_refreshControl, &RefreshControl::valueChanged, this, &CourtListViewController::requestData);
 
     // Stored estates show at once and refresh quietly; with none there is nothing to look at yet.
-    if (ModelsManager::sharedInstance()->courtsArray().isEmpty())
-        ProgressHud::show(QStringLiteral("请稍候..."));
+    ListLoading::showOverlayIfEmpty(ModelsManager::sharedInstance()->courtsArray().isEmpty());
     requestData();
 }
 
 void CourtListViewController::requestData()
 {
     CallbackRequest* request = NetDataManager::sharedInstance()->fetchCourtListWithCallBack(
-        [self = QPointer(this)](const QJsonObject& reply) {
-            if (self)
-                self->requestDataBack(reply);
-        });
-    // Without a reply the pull would otherwise spin for ever.
-    if (request) {
-        request->setNoReplyBlock([self = QPointer(this)] {
-            if (self && self->m_refreshControl)
-                self->m_refreshControl->endRefreshing();
-        });
-    }
+        ListLoading::replyTo(this, &CourtListViewController::requestDataBack));
+    ListLoading::endPullWithoutReply(request, m_refreshControl);
 }
 
 void CourtListViewController::requestDataBack(const QJsonObject& reply)
 {
-    if (m_refreshControl)
-        m_refreshControl->endRefreshing();
-    const qint64 code = intOf(reply.value(QStringLiteral("isSuccess")));
-    if (code == -2) {
-        FunctionManager::sharedInstance()->goToLoginWithNav(navigationController());
+    if (!ListLoading::beginReply(reply, m_refreshControl, navigationController()))
         return;
-    }
-    if (code != 1) {
-        ProgressHud::showError(textOf(reply.value(QStringLiteral("Result"))));
-        return;
-    }
-    ProgressHud::dismiss();
     const QJsonArray rows = arrayOf(reply.value(QStringLiteral("Data"))).value_or(QJsonArray());
-    if (rows.isEmpty())
-        showTipWithStr(QStringLiteral("暂无小区"));
-    else
-        hiddenTip();
     QList<CourtInfo> courts;
     courts.reserve(rows.size());
     for (const QJsonValue& row : rows) {
@@ -82,7 +59,7 @@ void CourtListViewController::requestDataBack(const QJsonObject& reply)
         courts.append(court);
     }
     ModelsManager::sharedInstance()->setCourtsArray(courts);
-    tableView()->reloadData();
+    ListLoading::finishReply(this, rows.isEmpty(), QStringLiteral("暂无小区"));
 }
 
 int CourtListViewController::numberOfRowsInSection(TableView*, int)

@@ -5,6 +5,7 @@
 #include "Common/net/JsonReading.h"
 #include "Common/net/NetDataManager.h"
 #include "Common/session/ModelsManager.h"
+#include "Common/views/ListLoading.h"
 #include "Common/views/UITableView+TableViewCus.h"
 #include "app/resident/AddHouseOwnerViewController.h"
 #include "app/resident/TextBarButton.h"
@@ -83,8 +84,7 @@ void HouseOwnerListViewController::viewDidAppear(bool animated)
 {
     SuperViewController::viewDidAppear(animated);
     // Every return from the form fetches the list again; the overlay only while there is nothing to show.
-    if (m_personArray.isEmpty())
-        ProgressHud::show(QStringLiteral("请稍候..."));
+    ListLoading::showOverlayIfEmpty(m_personArray.isEmpty());
     requestData();
 }
 
@@ -99,33 +99,17 @@ void HouseOwnerListViewController::requestData()
 {
     CallbackRequest* request = NetDataManager::sharedInstance()->fetchHouseOwnerWithHouseId(
         ModelsManager::sharedInstance()->userInfo().currentHouseId,
-        [self = QPointer(this)](const QJsonObject& reply) {
-            if (self)
-                self->requestDataBack(reply);
-        });
-    // Without a reply the pull would otherwise spin for ever.
-    if (request) {
-        request->setNoReplyBlock([self = QPointer(this)] {
-            if (self && self->m_refreshControl)
-                self->m_refreshControl->endRefreshing();
-        });
-    }
+        ListLoading::replyTo(this, &HouseOwnerListViewController::requestDataBack));
+    ListLoading::endPullWithoutReply(request, m_refreshControl);
 }
 
 void HouseOwnerListViewController::requestDataBack(const QJsonObject& reply)
 {
-    if (m_refreshControl)
-        m_refreshControl->endRefreshing();
-    if (!FunctionManager::checkReply(reply, navigationController()))
+    if (!ListLoading::beginReply(reply, m_refreshControl, navigationController()))
         return;
-    ProgressHud::dismiss();
     if (const std::optional<QJsonArray> rows = arrayOf(reply.value(QStringLiteral("Data"))))
         m_personArray = *rows;
-    if (m_personArray.isEmpty())
-        showTipWithStr(QStringLiteral("暂无其它房主信息"));
-    else
-        hiddenTip();
-    tableView()->reloadData();
+    ListLoading::finishReply(this, m_personArray.isEmpty(), QStringLiteral("暂无其它房主信息"));
 }
 
 void HouseOwnerListViewController::addAction()

@@ -4,6 +4,7 @@
 #include "Common/net/CallbackRequest.h"
 #include "Common/net/JsonReading.h"
 #include "Common/net/NetDataManager.h"
+#include "Common/views/ListLoading.h"
 #include "Common/views/UITableView+TableViewCus.h"
 #include "office/approvals/MyApproveListCell.h"
 #include "platform/ProgressHud.h"
@@ -40,8 +41,7 @@ void ApproveListScreen::viewDidAppear(bool animated)
 
 void ApproveListScreen::showBusyWhenEmpty()
 {
-    if (m_approveList.isEmpty())
-        ProgressHud::show(QStringLiteral("请稍候..."));
+    ListLoading::showOverlayIfEmpty(m_approveList.isEmpty());
 }
 
 void ApproveListScreen::reRequestData()
@@ -53,40 +53,16 @@ void ApproveListScreen::reRequestData()
 void ApproveListScreen::requestData()
 {
     CallbackRequest* request = NetDataManager::sharedInstance()->fetchApproveListWithType(
-        listKind(), m_currentPage, [self = QPointer(this)](const QJsonObject& reply) {
-            if (self)
-                self->requestDataBack(reply);
-        });
-    // A request that ends without a reply would otherwise leave a pull spinning.
-    if (request) {
-        request->setNoReplyBlock([self = QPointer(this)] {
-            if (self && self->m_refreshControl)
-                self->m_refreshControl->endRefreshing();
-        });
-    }
+        listKind(), m_currentPage, ListLoading::replyTo(this, &ApproveListScreen::requestDataBack));
+    ListLoading::endPullWithoutReply(request, m_refreshControl);
 }
 
 void ApproveListScreen::requestDataBack(const QJsonObject& reply)
 {
-    if (m_refreshControl)
-        m_refreshControl->endRefreshing();
-    const qint64 code = intOf(reply.value(QStringLiteral("isSuccess")));
-    if (code == -2) {
-        FunctionManager::sharedInstance()->goToLoginWithNav(navigationController());
+    if (!ListLoading::beginReply(reply, m_refreshControl, navigationController()))
         return;
-    }
-    if (code != 1) {
-        ProgressHud::showError(textOf(reply.value(QStringLiteral("Result"))));
-        return;
-    }
-    ProgressHud::dismiss();
     m_approveList = arrayOf(reply.value(QStringLiteral("Data"))).value_or(QJsonArray());
-    if (m_approveList.isEmpty())
-        showTipWithStr(emptyTip());
-    else
-        hiddenTip();
-    if (tableView())
-        tableView()->reloadData();
+    ListLoading::finishReply(this, m_approveList.isEmpty(), emptyTip());
 }
 
 int ApproveListScreen::numberOfRowsInSection(TableView*, int)

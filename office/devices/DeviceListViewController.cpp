@@ -4,6 +4,7 @@
 #include "Common/net/CallbackRequest.h"
 #include "Common/net/JsonReading.h"
 #include "Common/net/NetDataManager.h"
+#include "Common/views/ListLoading.h"
 #include "Common/views/UITableView+TableViewCus.h"
 #include "office/devices/AddDeviceViewController.h"
 #include "office/devices/DeviceDetailViewController.h"
@@ -53,8 +54,7 @@ void DeviceListViewController::viewDidLoad()
 void DeviceListViewController::viewDidAppear(bool animated)
 {
     SuperViewController::viewDidAppear(animated);
-    if (m_dataArray.isEmpty())
-        ProgressHud::show(QStringLiteral("请稍候..."));
+    ListLoading::showOverlayIfEmpty(m_dataArray.isEmpty());
     requestData();
 }
 
@@ -66,41 +66,19 @@ void DeviceListViewController::requestData()
 void DeviceListViewController::sendListRequest(const QString& maintainerId, const QString& maintainerName)
 {
     CallbackRequest* request = NetDataManager::sharedInstance()->fetchMaintenceListWithMaintenanceUserId(
-        maintainerId, maintainerName, -1, -1, [self = QPointer(this)](const QJsonObject& reply) {
-            if (self)
-                self->requestDataBack(reply);
-        });
-    // Without a reply a pull would spin until the next one.
-    if (request) {
-        request->setNoReplyBlock([self = QPointer(this)] {
-            if (self && self->m_refreshControl)
-                self->m_refreshControl->endRefreshing();
-        });
-    }
+        maintainerId, maintainerName, -1, -1,
+        ListLoading::replyTo(this, &DeviceListViewController::requestDataBack));
+    ListLoading::endPullWithoutReply(request, m_refreshControl);
 }
 
 void DeviceListViewController::requestDataBack(const QJsonObject& reply)
 {
-    if (m_refreshControl)
-        m_refreshControl->endRefreshing();
-    const qint64 code = intOf(reply.value(QStringLiteral("isSuccess")));
-    if (code == -2) {
-        FunctionManager::sharedInstance()->goToLoginWithNav(navigationController());
+    if (!ListLoading::beginReply(reply, m_refreshControl, navigationController()))
         return;
-    }
-    if (code != 1) {
-        ProgressHud::showError(textOf(reply.value(QStringLiteral("Result"))));
-        return;
-    }
-    ProgressHud::dismiss();
     // A reply without a list keeps what is shown.
     if (const auto rows = arrayOf(reply.value(QStringLiteral("Data"))))
         m_dataArray = *rows;
-    if (m_dataArray.isEmpty())
-        showTipWithStr(QStringLiteral("暂无维护信息"));
-    else
-        hiddenTip();
-    tableView()->reloadData();
+    ListLoading::finishReply(this, m_dataArray.isEmpty(), QStringLiteral("暂无维护信息"));
 }
 
 void DeviceListViewController::rightBtnCallback()
@@ -114,7 +92,8 @@ int DeviceListViewController::numberOfRowsInSection(TableView*, int)
     return int(m_dataArray.size());
 }
 
-TableViewCell* DeviceListViewController::cellForRowAtIndexPath(TableView* tableView, const IndexPath& indexPath)
+TableViewCell* DeviceListViewController::cellForRowAtIndexPath(TableView* tableView,
+                                                               const IndexPath& indexPath)
 {
     auto* cell = static_cast<DeviceListCell*>(tableView->dequeueReusableCellWithIdentifier(kCellId));
     cell->setBackgroundColor(Qt::white);

@@ -1,0 +1,54 @@
+#include "Common/views/ListLoading.h"
+
+#include "Common/FunctionManager.h"
+#include "Common/net/JsonReading.h"
+#include "Common/views/SuperViewController.h"
+#include "platform/ProgressHud.h"
+#include "platform/RefreshControl.h"
+
+namespace ListLoading {
+
+void showOverlayIfEmpty(bool empty)
+{
+    if (empty)
+        ProgressHud::show(QStringLiteral("请稍候..."));
+}
+
+void endPullWithoutReply(CallbackRequest* request, RefreshControl* refreshControl)
+{
+    if (!request)
+        return;
+    request->setNoReplyBlock([pull = QPointer<RefreshControl>(refreshControl)] {
+        if (pull)
+            pull->endRefreshing();
+    });
+}
+
+bool beginReply(const QJsonObject& reply, RefreshControl* refreshControl, NavigationController* nav)
+{
+    if (refreshControl)
+        refreshControl->endRefreshing();
+    const qint64 code = intOf(reply.value(QStringLiteral("isSuccess")));
+    if (code == -2) {
+        FunctionManager::sharedInstance()->goToLoginWithNav(nav);
+        return false;
+    }
+    if (code != 1) {
+        ProgressHud::showError(textOf(reply.value(QStringLiteral("Result"))));
+        return false;
+    }
+    ProgressHud::dismiss();
+    return true;
+}
+
+void finishReply(SuperViewController* screen, bool empty, const QString& emptyTip)
+{
+    if (empty)
+        screen->showTipWithStr(emptyTip);
+    else
+        screen->hiddenTip();
+    if (screen->tableView())
+        screen->tableView()->reloadData();
+}
+
+} // namespace ListLoading
