@@ -1,7 +1,12 @@
 #include "app/accounts/AccountForm.h"
 
+#include "Common/FunctionManager.h"
+#include "Common/net/JsonReading.h"
 #include "Common/views/SuperViewController.h"
 #include "platform/Keyboard.h"
+#include "platform/ProgressHud.h"
+
+#include <QJsonObject>
 
 #include <QLineEdit>
 #include <QPushButton>
@@ -55,6 +60,35 @@ void endEditing(QWidget* screen)
     if (QWidget* focused = screen ? screen->focusWidget() : nullptr)
         focused->clearFocus();
     Keyboard::endEditing();
+}
+
+bool checkNewPassword(const QString& password, const QString& repeat, const QString& invalidText)
+{
+    if (!FunctionManager::validatePassword(password)) {
+        ProgressHud::showError(invalidText);
+        return false;
+    }
+    if (repeat != password) {
+        ProgressHud::showError(QStringLiteral("两次的密码不一致"));
+        return false;
+    }
+    return true;
+}
+
+bool passwordChanged(const QJsonObject& reply, NavigationController* nav)
+{
+    const int code = FunctionManager::successCodeOf(reply);
+    const QString result = textOf(reply.value(QStringLiteral("Result")));
+    if (code == -2) {
+        FunctionManager::sharedInstance()->goToLoginWithNav(nav);
+        return false;
+    }
+    if (code != 1) {
+        ProgressHud::showError(result);
+        return false;
+    }
+    ProgressHud::showSuccess(result);
+    return true;
 }
 
 } // namespace AccountForm

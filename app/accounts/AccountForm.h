@@ -3,6 +3,8 @@
 #include <QRect>
 #include <QString>
 
+class NavigationController;
+class QJsonObject;
 class QLineEdit;
 class QPushButton;
 class QWidget;
@@ -17,5 +19,12 @@ QPushButton* makeMainButton(QWidget* parent, const QRect& frame, const QString& 
 QPushButton* makeCodeButton(QWidget* parent, const QRect& frame, const QString& title);
 // Takes the focus from the screen's fields and closes the keyboard.
 void endEditing(QWidget* screen);
+
+// A new password and its repeat: false, after `invalidText` (the password is not 6-20 letters or digits) or
+// "两次的密码不一致", when they cannot be sent.
+bool checkNewPassword(const QString& password, const QString& repeat, const QString& invalidText);
+// The reply to a password change: true after its "Result" was shown as a success; otherwise false, after
+// the login screen (-2) or the "Result" as an error.
+bool passwordChanged(const QJsonObject& reply, NavigationController* nav);
 
 } // namespace AccountForm

@@ -14,17 +14,10 @@
 #include <QPushButton>
 
 namespace {
-const QString kZone = QStringLiteral("86");
 const QString kBusyText = QStringLiteral("请稍候...");
-constexpr int kSentMessageMs = 1500;
 } // namespace
 
-FindPasswordViewController::FindPasswordViewController(QWidget* parent) : SuperViewController(parent) {}
-
-QTimer* FindPasswordViewController::timer() const
-{
-    return m_countdown ? m_countdown->timer() : nullptr;
-}
+FindPasswordViewController::FindPasswordViewController(QWidget* parent) : CodeFormScreen(parent) {}
 
 void FindPasswordViewController::viewDidLoad()
 {
@@ -54,51 +47,18 @@ void FindPasswordViewController::viewDidLoad()
 void FindPasswordViewController::requestCode()
 {
     const QString phone = m_phoneField->text();
-    if (!FunctionManager::validatePhone(phone)) {
-        ProgressHud::showError(QStringLiteral("请输入正确的手机号"));
+    if (!checkPhone(phone))
         return;
-    }
+    // The count starts with the asking; a sent code restarts it.
     m_countdown->start();
-    ProgressHud::show(kBusyText);
-    SmsCodeService::sharedService()->getVerificationCode(phone, kZone,
-                                                         [self = QPointer(this), phone](int state) {
-                                                             if (!self)
-                                                                 return;
-                                                             // Only a number that a code really went to may
-                                                             // have its password reset with that code.
-                                                             if (state == SmsCodeService::CodeSent)
-                                                                 self->m_codePhone = phone;
-                                                             self->sendCodeBack(state);
-                                                         });
+    sendCode(phone);
 }
 
 void FindPasswordViewController::sendCodeBack(int state)
 {
-    switch (state) {
-    case SmsCodeService::CodeSent:
+    if (state == SmsCodeService::CodeSent)
         m_codeField->setFocus(Qt::OtherFocusReason);
-        // From the moment of the answer: back to "60s" on the running timer.
-        m_countdown->start();
-        ProgressHud::showSuccess(QStringLiteral("短信已发送"), kSentMessageMs);
-        return;
-    case SmsCodeService::SendFailed:
-    case SmsCodeService::SendRefused:
-        ProgressHud::dismiss();
-        Alert::showAlert(QString(), QStringLiteral("获取错误，请稍候重试"), QStringLiteral("好的"), {});
-        return;
-    case SmsCodeService::SendTooOften:
-        ProgressHud::dismiss();
-        Alert::showAlert(QString(), QStringLiteral("操作太频繁，请稍候重试"), QStringLiteral("好的"), {});
-        return;
-    default:
-        ProgressHud::dismiss();
-        return;
-    }
-}
-
-void FindPasswordViewController::update()
-{
-    m_countdown->update();
+    CodeFormScreen::sendCodeBack(state);
 }
 
 void FindPasswordViewController::submitAction()
@@ -118,12 +78,10 @@ void FindPasswordViewController::submitAction()
 
 void FindPasswordViewController::goToModifyPasswordVC()
 {
-    if (!FunctionManager::validatePhone(m_codePhone)) {
-        ProgressHud::showError(QStringLiteral("请输入正确的手机号"));
+    if (!checkPhone(codePhone()))
         return;
-    }
     auto* reset = new ResetPasswordViewController;
-    reset->setPhone(m_codePhone);
+    reset->setPhone(codePhone());
     if (NavigationController* nav = navigationController())
         nav->push(reset, true);
     else

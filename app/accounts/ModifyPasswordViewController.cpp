@@ -48,14 +48,9 @@ void ModifyPasswordViewController::modifyAction()
         ProgressHud::showError(QStringLiteral("请输入合法的密码"));
         return;
     }
-    if (!FunctionManager::validatePassword(newPass)) {
-        ProgressHud::showError(QStringLiteral("请输入合法的新密码"));
+    if (!AccountForm::checkNewPassword(newPass, m_newPassField2->text(),
+                                       QStringLiteral("请输入合法的新密码")))
         return;
-    }
-    if (m_newPassField2->text() != newPass) {
-        ProgressHud::showError(QStringLiteral("两次的密码不一致"));
-        return;
-    }
     AccountForm::endEditing(this);
     ProgressHud::showBlocking(QStringLiteral("修改中,请稍候..."));
     NetDataManager::sharedInstance()->modifyPassWithOldPass(
@@ -67,17 +62,8 @@ void ModifyPasswordViewController::modifyAction()
 
 void ModifyPasswordViewController::changeBack(const QJsonObject& reply)
 {
-    const int code = FunctionManager::successCodeOf(reply);
-    const QString result = textOf(reply.value(QStringLiteral("Result")));
-    if (code == -2) {
-        FunctionManager::sharedInstance()->goToLoginWithNav(navigationController());
+    if (!AccountForm::passwordChanged(reply, navigationController()))
         return;
-    }
-    if (code != 1) {
-        ProgressHud::showError(result);
-        return;
-    }
-    ProgressHud::showSuccess(result);
     UserInfo& user = ModelsManager::sharedInstance()->userInfo();
     user.password = m_newPassField1->text();
     for (QLineEdit* field : {m_oldPassField, m_newPassField1, m_newPassField2})

@@ -16,17 +16,10 @@
 #include <QPushButton>
 
 namespace {
-const QString kZone = QStringLiteral("86");
 const QString kBusyText = QStringLiteral("注册中,请稍候...");
-constexpr int kSentMessageMs = 1500;
 } // namespace
 
-RegisterViewController::RegisterViewController(QWidget* parent) : SuperViewController(parent) {}
-
-QTimer* RegisterViewController::timer() const
-{
-    return m_countdown ? m_countdown->timer() : nullptr;
-}
+RegisterViewController::RegisterViewController(QWidget* parent) : CodeFormScreen(parent) {}
 
 void RegisterViewController::viewDidLoad()
 {
@@ -35,8 +28,8 @@ void RegisterViewController::viewDidLoad()
 
     m_phoneField = AccountForm::makeField(this, QRect(20, 24, 280, 44), QStringLiteral("请输入手机号"));
     m_phoneField->setInputMethodHints(Qt::ImhDialableCharactersOnly);
-    m_verfyCodeField = AccountForm::makeField(this, QRect(20, 80, 170, 44), QStringLiteral("请输入验证码"));
-    m_verfyCodeField->setInputMethodHints(Qt::ImhDigitsOnly);
+    m_codeField = AccountForm::makeField(this, QRect(20, 80, 170, 44), QStringLiteral("请输入验证码"));
+    m_codeField->setInputMethodHints(Qt::ImhDigitsOnly);
     m_requestCodeBtn =
         AccountForm::makeCodeButton(this, QRect(200, 80, 100, 44), QStringLiteral("获取验证码"));
     m_passwordField1 = AccountForm::makeField(this, QRect(20, 136, 280, 44),
@@ -48,7 +41,7 @@ void RegisterViewController::viewDidLoad()
 
     connect(m_requestCodeBtn, &QPushButton::clicked, this, &RegisterViewController::requestCode);
     connect(m_registerBtn, &QPushButton::clicked, this, &RegisterViewController::registeAction);
-    for (QLineEdit* field : {m_phoneField, m_verfyCodeField, m_passwordField1, m_passwordField2})
+    for (QLineEdit* field : {m_phoneField, m_codeField, m_passwordField1, m_passwordField2})
         connect(field, &QLineEdit::returnPressed, this, [this, field] { textFieldShouldReturn(field); });
 
     setTXBorder();
@@ -59,54 +52,14 @@ void RegisterViewController::requestCode()
 {
     AccountForm::endEditing(this);
     const QString phone = m_phoneField->text();
-    if (!FunctionManager::validatePhone(phone)) {
-        ProgressHud::showError(QStringLiteral("请输入正确的手机号"));
+    if (!checkPhone(phone))
         return;
-    }
-    ProgressHud::show(QStringLiteral("请稍候..."));
-    SmsCodeService::sharedService()->getVerificationCode(phone, kZone,
-                                                         [self = QPointer(this), phone](int state) {
-                                                             if (!self)
-                                                                 return;
-                                                             // Only a number that a code really went to may
-                                                             // be registered with that code.
-                                                             if (state == SmsCodeService::CodeSent)
-                                                                 self->m_codePhone = phone;
-                                                             self->sendCodeBack(state);
-                                                         });
-}
-
-void RegisterViewController::sendCodeBack(int state)
-{
-    switch (state) {
-    case SmsCodeService::CodeSent:
-        m_countdown->start();
-        // The message replaces the busy overlay and stays its time.
-        ProgressHud::showSuccess(QStringLiteral("短信已发送"), kSentMessageMs);
-        return;
-    case SmsCodeService::SendFailed:
-    case SmsCodeService::SendRefused:
-        ProgressHud::dismiss();
-        Alert::showAlert(QString(), QStringLiteral("获取错误，请稍候重试"), QStringLiteral("好的"), {});
-        return;
-    case SmsCodeService::SendTooOften:
-        ProgressHud::dismiss();
-        Alert::showAlert(QString(), QStringLiteral("操作太频繁，请稍候重试"), QStringLiteral("好的"), {});
-        return;
-    default:
-        ProgressHud::dismiss();
-        return;
-    }
-}
-
-void RegisterViewController::update()
-{
-    m_countdown->update();
+    sendCode(phone);
 }
 
 void RegisterViewController::registeAction()
 {
-    const QString code = m_verfyCodeField->text();
+    const QString code = m_codeField->text();
     ProgressHud::show(kBusyText);
     const QString master = BuildSettings::masterVerifyCode();
     // An empty setting lets no code through, not even an empty one.
@@ -118,7 +71,7 @@ void RegisterViewController::registeAction()
         if (!self)
             return;
         if (state == SmsCodeService::CodeRight) {
-            self->contiueRegiste(self->m_codePhone);
+            self->contiueRegiste(self->codePhone());
         } else if (state == SmsCodeService::CodeWrong) {
             ProgressHud::dismiss();
             Alert::showAlert(QString(), QStringLiteral("验证码错误，请重试"), QStringLiteral("好的"), {});
@@ -132,10 +85,8 @@ void RegisterViewController::registeAction()
 void RegisterViewController::contiueRegiste(const QString& phone)
 {
     const QString password = m_passwordField1->text();
-    if (!FunctionManager::validatePhone(phone)) {
-        ProgressHud::showError(QStringLiteral("请输入正确的手机号"));
+    if (!checkPhone(phone))
         return;
-    }
     if (password.size() <= 5) {
         ProgressHud::showError(QStringLiteral("请输入6位以上的密码"));
         return;
@@ -181,8 +132,8 @@ void RegisterViewController::registeBack(const QJsonObject& reply)
 bool RegisterViewController::textFieldShouldReturn(QLineEdit* textField)
 {
     if (textField == m_phoneField)
-        m_verfyCodeField->setFocus(Qt::OtherFocusReason);
-    else if (textField == m_verfyCodeField)
+        m_codeField->setFocus(Qt::OtherFocusReason);
+    else if (textField == m_codeField)
         m_passwordField1->setFocus(Qt::OtherFocusReason);
     else if (textField == m_passwordField1)
         m_passwordField2->setFocus(Qt::OtherFocusReason);

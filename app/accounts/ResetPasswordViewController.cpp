@@ -32,14 +32,8 @@ void ResetPasswordViewController::viewDidLoad()
 void ResetPasswordViewController::submitAction()
 {
     const QString password = m_password1->text();
-    if (!FunctionManager::validatePassword(password)) {
-        ProgressHud::showError(QStringLiteral("请输入正确的密码"));
+    if (!AccountForm::checkNewPassword(password, m_password2->text(), QStringLiteral("请输入正确的密码")))
         return;
-    }
-    if (m_password2->text() != password) {
-        ProgressHud::showError(QStringLiteral("两次的密码不一致"));
-        return;
-    }
     AccountForm::endEditing(this);
     // The reset changes the account: the mask keeps a second tap from sending it twice.
     ProgressHud::showBlocking(QStringLiteral("请稍候..."));
@@ -52,17 +46,8 @@ void ResetPasswordViewController::submitAction()
 
 void ResetPasswordViewController::resetBack(const QJsonObject& reply)
 {
-    const int code = FunctionManager::successCodeOf(reply);
-    const QString result = textOf(reply.value(QStringLiteral("Result")));
-    if (code == -2) {
-        FunctionManager::sharedInstance()->goToLoginWithNav(navigationController());
+    if (!AccountForm::passwordChanged(reply, navigationController()))
         return;
-    }
-    if (code != 1) {
-        ProgressHud::showError(result);
-        return;
-    }
-    ProgressHud::showSuccess(result);
     NavigationController* nav = navigationController();
     if (LoginViewController* login = nav ? nav->firstOfClass<LoginViewController>() : nullptr)
         nav->popTo(login, true);
