@@ -4,6 +4,7 @@
 #include "Common/net/JsonReading.h"
 #include "Common/net/NetDataManager.h"
 #include "Common/session/ModelsManager.h"
+#include "office/devices/DeviceChange.h"
 #include "office/devices/DeviceCodes.h"
 #include "platform/Alert.h"
 #include "platform/Keyboard.h"
@@ -339,34 +340,13 @@ void AddDeviceViewController::submitAction()
 
 void AddDeviceViewController::submitBack(const QJsonObject& reply)
 {
-    const qint64 code = intOf(reply.value(QStringLiteral("isSuccess")));
-    if (code == -2) {
-        FunctionManager::sharedInstance()->goToLoginWithNav(navigationController());
-        return;
-    }
-    const QString result = textOf(reply.value(QStringLiteral("Result")));
-    if (code != 1) {
-        ProgressHud::showError(result);
-        return;
-    }
-    ProgressHud::showSuccess(result);
-    if (NavigationController* nav = navigationController())
-        nav->pop(true);
+    DeviceChange::popOnSuccess(reply, navigationController());
 }
 
 void AddDeviceViewController::modifyBack(const QJsonObject& reply)
 {
-    const qint64 code = intOf(reply.value(QStringLiteral("isSuccess")));
-    if (code == -2) {
-        FunctionManager::sharedInstance()->goToLoginWithNav(navigationController());
+    if (!DeviceChange::succeeded(reply, navigationController()))
         return;
-    }
-    const QString result = textOf(reply.value(QStringLiteral("Result")));
-    if (code != 1) {
-        ProgressHud::showError(result);
-        return;
-    }
-    ProgressHud::showSuccess(result);
     NavigationController* nav = navigationController();
     if (!nav)
         return;

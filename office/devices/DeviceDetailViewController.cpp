@@ -5,6 +5,7 @@
 #include "Common/net/NetDataManager.h"
 #include "Common/views/UITableView+TableViewCus.h"
 #include "office/devices/AddDeviceViewController.h"
+#include "office/devices/DeviceChange.h"
 #include "office/devices/DeviceDetailCell.h"
 #include "office/devices/DeviceDetailHeadView.h"
 #include "platform/Alert.h"
@@ -122,19 +123,7 @@ void DeviceDetailViewController::deleteAction()
 
 void DeviceDetailViewController::deleteBack(const QJsonObject& reply)
 {
-    const qint64 code = intOf(reply.value(QStringLiteral("isSuccess")));
-    if (code == -2) {
-        FunctionManager::sharedInstance()->goToLoginWithNav(navigationController());
-        return;
-    }
-    const QString result = textOf(reply.value(QStringLiteral("Result")));
-    if (code != 1) {
-        ProgressHud::showError(result);
-        return;
-    }
-    ProgressHud::showSuccess(result);
-    if (NavigationController* nav = navigationController())
-        nav->pop(true);
+    DeviceChange::popOnSuccess(reply, navigationController());
 }
 
 int DeviceDetailViewController::numberOfRowsInSection(TableView*, int)

@@ -4,6 +4,7 @@
 #include "Common/net/JsonReading.h"
 #include "Common/net/NetDataManager.h"
 #include "Common/views/PlaceholderTextView.h"
+#include "office/devices/DeviceChange.h"
 #include "office/devices/DeviceCodes.h"
 #include "office/devices/DeviceDetailHeadView.h"
 #include "platform/Alert.h"
@@ -121,17 +122,5 @@ void MaintenanceViewController::sendMaintenance()
 
 void MaintenanceViewController::submitBack(const QJsonObject& reply)
 {
-    const qint64 code = intOf(reply.value(QStringLiteral("isSuccess")));
-    if (code == -2) {
-        FunctionManager::sharedInstance()->goToLoginWithNav(navigationController());
-        return;
-    }
-    const QString result = textOf(reply.value(QStringLiteral("Result")));
-    if (code != 1) {
-        ProgressHud::showError(result);
-        return;
-    }
-    ProgressHud::showSuccess(result);
-    if (NavigationController* nav = navigationController())
-        nav->pop(true);
+    DeviceChange::popOnSuccess(reply, navigationController());
 }
