@@ -1,5 +1,9 @@
 #include "sample-server/roads/CommunityRoad.h"
 
+#include "sample-server/SampleData.h"
+
+#include <QFile>
+#include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
 
@@ -33,6 +37,8 @@ std::optional<FixtureReply> CommunityRoad::reply(const FixtureRequest& request, 
     }
     const QJsonObject fields = SampleContext::fields(request);
     const QString account = context.account(request);
+    if (path == QLatin1String("services/GetAllSpecialty.ashx"))
+        return SampleContext::success(interestFields(context), QString());
     if (path == QLatin1String("services/GetMyFamilyList.ashx"))
         return SampleContext::success(ownersOf(account), QString());
     if (path == QLatin1String("services/AddMyFamily.ashx"))
@@ -50,6 +56,18 @@ std::optional<FixtureReply> CommunityRoad::reply(const FixtureRequest& request, 
     if (path == QLatin1String("services/ModifyUserImg.ashx"))
         return uploadPhoto(account, request, context);
     return std::nullopt;
+}
+
+const QJsonArray& CommunityRoad::interestFields(const SampleContext& context)
+{
+    if (!m_interestFields) {
+        QFile in(SampleData::fileInside(context.dataDirectory(), QStringLiteral("roads/CommunityRoad.json")));
+        m_interestFields =
+            in.fileName().isEmpty() || !in.open(QIODevice::ReadOnly)
+                ? QJsonArray()
+                : QJsonDocument::fromJson(in.readAll()).object().value("interestFields").toArray();
+    }
+    return *m_interestFields;
 }
 
 QJsonArray& CommunityRoad::ownersOf(const QString& account)
@@ -173,8 +191,7 @@ FixtureReply CommunityRoad::updateProfile(const QString& account, const QJsonObj
     if (fields.contains("UserWeChat"))
         profile.insert("UserWeChat", textField(fields, "UserWeChat"));
     // The interest ids become the fields' entries, named as the interest list names them.
-    const QJsonArray all =
-        context.canned("services/GetAllSpecialty.ashx").value_or(QJsonObject()).value("Data").toArray();
+    const QJsonArray& all = interestFields(context);
     QJsonArray chosen;
     for (const QString& id : textField(fields, "UserArea").split('#', Qt::SkipEmptyParts))
         for (const QJsonValue& entry : all)

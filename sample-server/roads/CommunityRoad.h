@@ -6,8 +6,10 @@
 #include <QJsonArray>
 #include <QSet>
 
+#include <optional>
+
 // The residents' co-owners and profiles with their uploaded photos (kept per account while the server runs,
-// the photos served back under "uploads/"), and the questionnaires of both kinds.
+// the photos served back under "uploads/"), the questionnaires of both kinds, and the interest fields.
 class CommunityRoad : public SampleRoad
 {
 public:
@@ -23,10 +25,13 @@ private:
     QJsonObject& profileOf(const QString& account, SampleContext& context);
     FixtureReply updateProfile(const QString& account, const QJsonObject& fields, SampleContext& context);
     FixtureReply uploadPhoto(const QString& account, const FixtureRequest& request, SampleContext& context);
+    // The interest fields residents choose from, read once from the road's data file.
+    const QJsonArray& interestFields(const SampleContext& context);
 
     QHash<QString, QJsonArray> m_owners;
     QSet<QString> m_answered; // "<account>#<kind>"
     QHash<QString, QJsonObject> m_profiles;
     QHash<QString, QByteArray> m_photos; // by path, "uploads/..."
     int m_nextOwnerId = 500;
+    std::optional<QJsonArray> m_interestFields;
 };
