@@ -4,6 +4,7 @@
 // long thread should cost little more than the short one.
 #include "Common/net/NetDataManager.h"
 #include "Common/session/ModelsManager.h"
+#include "bench/BenchStats.h"
 #include "platform/BuildSettings.h"
 #include "platform/MainWindow.h"
 #include "platform/NavigationController.h"
@@ -22,6 +23,7 @@
 #include <vector>
 
 namespace {
+using BenchStats::median;
 constexpr int kRepetitions = 21;
 constexpr int kManyReplies = 2000;
 constexpr int kFewReplies = 20;
@@ -112,12 +114,6 @@ double openDetail(FixtureServer& server, int replies)
     return ms;
 }
 
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    const size_t n = values.size();
-    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-}
 } // namespace
 
 int main(int argc, char** argv)

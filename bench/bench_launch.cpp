@@ -12,6 +12,7 @@
 #include "Common/session/HouseInfo.h"
 #include "Common/session/SQLiteManager.h"
 #include "Common/session/UserInfo.h"
+#include "bench/BenchStats.h"
 #include "platform/CredentialStore.h"
 #include "platform/UserDefaults.h"
 
@@ -33,6 +34,8 @@
 #include <vector>
 
 namespace {
+using BenchStats::median;
+using BenchStats::quantile;
 // Pairs of runs (app and baseline); each pair's order alternates, so neither program always runs second.
 constexpr int kPairs = 25;
 constexpr int kProbeTimeoutMs = 60000;
@@ -131,19 +134,6 @@ std::optional<Sample> runOnce(const QString& program, const QProcessEnvironment&
 }
 
 // The value at fraction q (0..1) of the sorted values, interpolated between neighbours.
-double quantile(std::vector<double> values, double q)
-{
-    std::sort(values.begin(), values.end());
-    const double at = q * double(values.size() - 1);
-    const size_t below = size_t(at);
-    const size_t above = std::min(below + 1, values.size() - 1);
-    return values[below] + (values[above] - values[below]) * (at - double(below));
-}
-
-double median(const std::vector<double>& values)
-{
-    return quantile(values, 0.5);
-}
 } // namespace
 
 int main(int argc, char* argv[])

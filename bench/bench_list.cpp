@@ -3,6 +3,7 @@
 // two should cost about the same.
 #include "Common/views/UITableView+TableViewCus.h"
 #include "Common/views/UITableViewCus.h"
+#include "bench/BenchStats.h"
 #include "platform/TableViewCell.h"
 
 #include <QApplication>
@@ -14,6 +15,7 @@
 #include <vector>
 
 namespace {
+using BenchStats::median;
 constexpr int kRepetitions = 31;
 constexpr int kManyRows = 10000;
 constexpr int kFewRows = 20;
@@ -90,12 +92,6 @@ Sample openList(int rowCount)
     return sample;
 }
 
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    const size_t n = values.size();
-    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-}
 } // namespace
 
 int main(int argc, char** argv)

@@ -5,6 +5,7 @@
 // and its peak memory above the start in decoded photos (4000 × 3000 × 4 bytes each).
 #include "Common/net/JpegDataList.h"
 #include "Common/views/PhotoGrid.h"
+#include "bench/BenchStats.h"
 #include "platform/PhotoPicker.h"
 #include "platform/PhotoPickerTestSource.h"
 
@@ -24,6 +25,7 @@
 #include <vector>
 
 namespace {
+using BenchStats::median;
 constexpr int kPhotos = 9;
 constexpr int kRounds = 5;
 constexpr QSize kPhotoSize(4000, 3000);
@@ -141,11 +143,6 @@ Sample runOurs(PhotoPickerTestSource& source, const QStringList& files)
     return sample;
 }
 
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
 } // namespace
 
 int main(int argc, char** argv)

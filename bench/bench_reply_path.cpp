@@ -5,6 +5,7 @@
 // The headline is the 1 MiB ratio.
 #include "Common/net/CallbackRequest.h"
 #include "Common/net/NetResponseManager.h"
+#include "bench/BenchStats.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -57,12 +58,6 @@ QByteArray reply(qsizetype bytes)
         .toJson(QJsonDocument::Compact);
 }
 
-double medianOf(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
-
 qsizetype g_sink = 0;
 
 double ours(const QByteArray& bytes)
@@ -104,9 +99,10 @@ double measure(const char* name, const QByteArray& bytes, int runs)
             ourMs.push_back(ours(bytes));
         }
     }
-    const double ratio = medianOf(ourMs) / medianOf(baseMs);
+    const double ratio = BenchStats::median(ourMs) / BenchStats::median(baseMs);
     std::printf("%s (%lld bytes): reply path %.3f ms, fromJson %.3f ms, ratio %.3f\n", name,
-                static_cast<long long>(bytes.size()), medianOf(ourMs), medianOf(baseMs), ratio);
+                static_cast<long long>(bytes.size()), BenchStats::median(ourMs), BenchStats::median(baseMs),
+                ratio);
     return ratio;
 }
 } // namespace

@@ -9,6 +9,7 @@
 #include "Common/session/HouseInfo.h"
 #include "Common/session/SQLiteManager.h"
 #include "Common/session/UserInfo.h"
+#include "bench/BenchStats.h"
 #include "platform/CredentialStore.h"
 #include "platform/UserDefaults.h"
 
@@ -29,6 +30,7 @@
 #include <vector>
 
 namespace {
+using BenchStats::median;
 constexpr int kRuns = 7;
 constexpr int kTimeoutMs = 60000;
 // The resident home's "要什么" tile: a web screen with the bridge.
@@ -210,12 +212,6 @@ std::optional<Run> runOnce(PageServer& server, const QString& program, const QSt
     return Run{double(*painted - *startNs) / 1e6, stallMs.value_or(-1)};
 }
 
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    const size_t n = values.size();
-    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-}
 } // namespace
 
 int main(int argc, char* argv[])

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <algorithm>
+#include <vector>
+
+// Summary figures of a benchmark's repeated measurements.
+namespace BenchStats {
+
+// The value below which the fraction q (0 to 1) of the values lie, interpolated between neighbours.
+inline double quantile(std::vector<double> values, double q)
+{
+    if (values.empty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    const double at = q * double(values.size() - 1);
+    const size_t below = size_t(at);
+    const size_t above = std::min(below + 1, values.size() - 1);
+    return values[below] + (values[above] - values[below]) * (at - double(below));
+}
+
+inline double median(const std::vector<double>& values)
+{
+    return quantile(values, 0.5);
+}
+
+} // namespace BenchStats
