@@ -1,7 +1,6 @@
 #include "Common/views/ListLoading.h"
 
 #include "Common/FunctionManager.h"
-#include "Common/net/JsonReading.h"
 #include "Common/views/SuperViewController.h"
 #include "platform/ProgressHud.h"
 #include "platform/RefreshControl.h"
@@ -28,15 +27,8 @@ bool beginReply(const QJsonObject& reply, RefreshControl* refreshControl, Naviga
 {
     if (refreshControl)
         refreshControl->endRefreshing();
-    const qint64 code = intOf(reply.value(QStringLiteral("isSuccess")));
-    if (code == -2) {
-        FunctionManager::sharedInstance()->goToLoginWithNav(nav);
+    if (!FunctionManager::checkReply(reply, nav))
         return false;
-    }
-    if (code != 1) {
-        ProgressHud::showError(textOf(reply.value(QStringLiteral("Result"))));
-        return false;
-    }
     ProgressHud::dismiss();
     return true;
 }

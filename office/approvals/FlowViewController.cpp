@@ -90,15 +90,8 @@ void FlowViewController::requestData()
 
 void FlowViewController::requestDataBack(const QJsonObject& reply)
 {
-    const qint64 code = intOf(reply.value(QStringLiteral("isSuccess")));
-    if (code == -2) {
-        FunctionManager::sharedInstance()->goToLoginWithNav(navigationController());
+    if (!FunctionManager::checkReply(reply, navigationController()))
         return;
-    }
-    if (code != 1) {
-        ProgressHud::showError(textOf(reply.value(QStringLiteral("Result"))));
-        return;
-    }
     ProgressHud::dismiss();
     m_flowArray = arrayOf(reply.value(QStringLiteral("Data"))).value_or(QJsonArray());
     if (m_flowArray.isEmpty())

@@ -76,15 +76,8 @@ void DeviceDetailViewController::requestData()
 
 void DeviceDetailViewController::requestDataBack(const QJsonObject& reply)
 {
-    const qint64 code = intOf(reply.value(QStringLiteral("isSuccess")));
-    if (code == -2) {
-        FunctionManager::sharedInstance()->goToLoginWithNav(navigationController());
+    if (!FunctionManager::checkReply(reply, navigationController()))
         return;
-    }
-    if (code != 1) {
-        ProgressHud::showError(textOf(reply.value(QStringLiteral("Result"))));
-        return;
-    }
     m_mainArray = arrayOf(reply.value(QStringLiteral("Data"))).value_or(QJsonArray());
     if (m_mainArray.isEmpty())
         ProgressHud::showError(QStringLiteral("暂无维护记录"));

@@ -141,15 +141,8 @@ void ChargeViewController::search()
 
 void ChargeViewController::searchBack(const QJsonObject& reply)
 {
-    const qint64 code = intOf(reply.value(QStringLiteral("isSuccess")));
-    if (code == -2) {
-        FunctionManager::sharedInstance()->goToLoginWithNav(navigationController());
+    if (!FunctionManager::checkReply(reply, navigationController()))
         return;
-    }
-    if (code != 1) {
-        ProgressHud::showError(textOf(reply.value(QStringLiteral("Result"))));
-        return;
-    }
     m_dataArray = arrayOf(reply.value(QStringLiteral("Data"))).value_or(QJsonArray());
     tableView()->reloadData();
 }

@@ -47,15 +47,8 @@ void PhoneListViewController::viewDidLoad()
 
 void PhoneListViewController::fetchPhoneBack(const QJsonObject& reply)
 {
-    const qint64 code = intOf(reply.value(QStringLiteral("isSuccess")));
-    if (code == -2) {
-        FunctionManager::sharedInstance()->goToLoginWithNav(navigationController());
+    if (!FunctionManager::checkReply(reply, navigationController()))
         return;
-    }
-    if (code != 1) {
-        ProgressHud::showError(textOf(reply.value(QStringLiteral("Result"))));
-        return;
-    }
     m_phoneArray = arrayOf(reply.value(QStringLiteral("Data"))).value_or(QJsonArray());
     ProgressHud::dismiss();
     tableView()->reloadData();
