@@ -9,23 +9,45 @@
 KESTRUNE_SAMPLE_ROAD(ServiceRoad);
 
 namespace {
-qint64 integer(const QJsonValue& value)
+FixtureReply notSignedIn()
+{
+    return SampleContext::failure(QStringLiteral("请先登录"), -2);
+}
+
+QHash<QString, ServiceRoad::Action>& registeredActions()
+{
+    static QHash<QString, ServiceRoad::Action> actions;
+    return actions;
+}
+} // namespace
+
+void ServiceRoad::addAction(const QString& path, Action action)
+{
+    registeredActions().insert(path, action);
+}
+
+qint64 ServiceRoad::integer(const QJsonValue& value)
 {
     if (value.isDouble())
         return qint64(value.toDouble());
     return value.toString().trimmed().toLongLong();
 }
 
-QString now()
+QString ServiceRoad::now()
 {
     return QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm"));
 }
 
-FixtureReply notSignedIn()
+QStringList ServiceRoad::keepPhotos(const FixtureRequest& request, const QString& prefix)
 {
-    return SampleContext::failure(QStringLiteral("请先登录"), -2);
+    QStringList paths;
+    for (int i = 0; i < request.files.size(); ++i) {
+        const QString path = QStringLiteral("upload/service/%1_%2.jpg").arg(prefix).arg(i + 1);
+        m_photos.insert(path, request.files.at(i).data);
+        paths << path;
+    }
+    return paths;
 }
-} // namespace
 
 std::optional<FixtureReply> ServiceRoad::reply(const FixtureRequest& request, SampleContext& context)
 {
@@ -44,7 +66,8 @@ std::optional<FixtureReply> ServiceRoad::reply(const FixtureRequest& request, Sa
         return std::nullopt;
     }
     const int action = int(actions.indexOf(request.path));
-    if (action < 0)
+    const Action registered = registeredActions().value(request.path);
+    if (action < 0 && !registered)
         return std::nullopt;
     if (!m_seeded)
         seed(context);
@@ -52,6 +75,8 @@ std::optional<FixtureReply> ServiceRoad::reply(const FixtureRequest& request, Sa
     if (account.isEmpty())
         return notSignedIn();
     const QJsonObject fields = SampleContext::fields(request);
+    if (registered)
+        return registered(*this, Call{request, context, account, fields});
     switch (action) {
     case 0:
         return submit(request, account, context);
@@ -138,12 +163,7 @@ FixtureReply ServiceRoad::submit(const FixtureRequest& request, const QString& a
     filed.villageId = integer(fields.value(QStringLiteral("VillageID")));
     const qint64 id = m_nextId++;
     // The photos are kept while the server runs and served at the paths the request records.
-    QStringList pics;
-    for (int i = 0; i < request.files.size(); ++i) {
-        const QString path = QStringLiteral("upload/service/%1_%2.jpg").arg(id).arg(i + 1);
-        m_photos.insert(path, request.files.at(i).data);
-        pics << path;
-    }
+    const QStringList pics = keepPhotos(request, QString::number(id));
     QString house;
     if (const auto user = context.canned(QStringLiteral("services/GetUser.ashx"), account)) {
         for (const QJsonValue& value :

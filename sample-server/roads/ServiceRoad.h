@@ -9,6 +9,10 @@
 #include <QList>
 #include <QStringList>
 
+#define KESTRUNE_SERVICE_ACTION(path, function)                                                              \
+    static const bool kestruneServiceAction_##function =                                                     \
+        (ServiceRoad::addAction(QStringLiteral(path), function), true)
+
 // Service requests while the sample server runs: filed by residents, listed for them and for the office,
 // read in detail, answered in their reply thread and rated. Each request keeps its whole life (states 1 to
 // 7, the resident's photos, the dispatch, the worker's arrival and completion with photos, materials and
@@ -28,14 +32,40 @@ public:
         QJsonArray replies;
     };
 
+    // One call of an action on the request life: the signed-in account and the request's fields.
+    struct Call
+    {
+        const FixtureRequest& request;
+        SampleContext& context;
+        QString account;
+        QJsonObject fields;
+    };
+    using Action = FixtureReply (*)(ServiceRoad& road, const Call& call);
+
+    // The steps after filing (dispatch, grab, arrival, completion, settlement, complaints...) add their
+    // actions from their own files beside this one:
+    //     KESTRUNE_SERVICE_ACTION("services/SomeAction.ashx", someAction);
+    // An action answers only signed-in calls; the others get "请先登录".
+    static void addAction(const QString& path, Action action);
+
     std::optional<FixtureReply> reply(const FixtureRequest& request, SampleContext& context) override;
 
+    QList<Request>& requests() { return m_requests; }
     const QList<Request>& requests() const { return m_requests; }
+    Request* find(qint64 serviceId);
+    // The user name of an account as its canned profile gives it; the account itself when none does.
+    QString nameOf(const QString& account, const SampleContext& context) const;
+    // Keeps the request's uploaded files while the server runs and returns the paths they are served at
+    // ("upload/service/<prefix>_<n>.jpg").
+    QStringList keepPhotos(const FixtureRequest& request, const QString& prefix);
+
+    // A number sent either as a JSON number or as text; 0 for anything else.
+    static qint64 integer(const QJsonValue& value);
+    // The time as the server writes it ("yyyy-MM-dd HH:mm").
+    static QString now();
 
 private:
     void seed(const SampleContext& context);
-    Request* find(qint64 serviceId);
-    QString nameOf(const QString& account, const SampleContext& context) const;
 
     FixtureReply submit(const FixtureRequest& request, const QString& account, const SampleContext& context);
     FixtureReply residentList(const QJsonObject& fields, const QString& account) const;

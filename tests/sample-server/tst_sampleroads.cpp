@@ -1,5 +1,6 @@
 #include "sample-server/SampleData.h"
 #include "sample-server/SampleRoad.h"
+#include "sample-server/roads/ServiceRoad.h"
 
 #include <QDir>
 #include <QFile>
@@ -29,6 +30,18 @@ private:
     QHash<QString, int> m_counts;
 };
 KESTRUNE_SAMPLE_ROAD(CountingRoad);
+
+// A later step of the request life, added from outside the service road: it reads and changes the requests
+// the road keeps.
+FixtureReply closeRequest(ServiceRoad& road, const ServiceRoad::Call& call)
+{
+    ServiceRoad::Request* request = road.find(ServiceRoad::integer(call.fields.value("ServiceID")));
+    if (!request)
+        return SampleContext::failure(QStringLiteral("报修单不存在"));
+    request->row.insert("ServiceState", 7);
+    return SampleContext::success(call.account);
+}
+KESTRUNE_SERVICE_ACTION("services/TestClose.ashx", closeRequest);
 
 FixtureRequest post(const QString& path, const QJsonObject& body)
 {
@@ -114,6 +127,39 @@ private slots:
                      .value("Count")
                      .toInt(),
                  1);
+    }
+
+    void serviceActionsAddedFromOtherFiles()
+    {
+        const SampleData data(m_dir.path());
+        QCOMPARE(
+            parsed(data.reply(post("services/AddUserService.ashx",
+                                   {{"Session", "s-one"}, {"ServiceContent", "漏水"}, {"ServiceType", 1}})))
+                .value("isSuccess")
+                .toInt(),
+            1);
+        const QJsonArray mine =
+            parsed(data.reply(post("services/GetSelfServiceList.ashx", {{"Session", "s-one"}})))
+                .value("Data")
+                .toArray();
+        QCOMPARE(mine.size(), 1);
+        const qint64 id = mine.first().toObject().value("ServiceID").toInteger();
+        // Without a session the action is not called.
+        QCOMPARE(parsed(data.reply(post("services/TestClose.ashx", {{"ServiceID", id}})))
+                     .value("isSuccess")
+                     .toInt(),
+                 -2);
+        QCOMPARE(
+            parsed(data.reply(post("services/TestClose.ashx", {{"Session", "s-staff"}, {"ServiceID", 999}})))
+                .value("Result")
+                .toString(),
+            QString("报修单不存在"));
+        const QJsonObject closed =
+            parsed(data.reply(post("services/TestClose.ashx", {{"Session", "s-staff"}, {"ServiceID", id}})));
+        QCOMPARE(closed.value("Data").toString(), QString("13900000002"));
+        const QJsonObject detail = parsed(data.reply(
+            post("services/GetServiceRepairDetail.ashx", {{"Session", "s-one"}, {"ServiceID", id}})));
+        QCOMPARE(detail.value("Data").toArray().first().toObject().value("ServiceState").toInt(), 7);
     }
 
     void cannedFilesAnswerWhatNoRoadTakes()
