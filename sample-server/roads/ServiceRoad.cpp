@@ -3,6 +3,7 @@
 #include "sample-server/SampleData.h"
 
 #include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QJsonDocument>
 
@@ -100,25 +101,29 @@ std::optional<FixtureReply> ServiceRoad::reply(const FixtureRequest& request, Sa
 void ServiceRoad::seed(const SampleContext& context)
 {
     m_seeded = true;
-    const QString file =
-        SampleData::fileInside(context.dataDirectory(), QStringLiteral("roads/ServiceRoad.json"));
-    QFile in(file);
-    if (file.isEmpty() || !in.open(QIODevice::ReadOnly))
-        return;
-    const QJsonArray seeds =
-        QJsonDocument::fromJson(in.readAll()).object().value(QStringLiteral("requests")).toArray();
-    for (const QJsonValue& value : seeds) {
-        const QJsonObject seed = value.toObject();
-        Request request;
-        request.account = seed.value(QStringLiteral("Account")).toString();
-        request.category = integer(seed.value(QStringLiteral("Category")));
-        request.villageId = integer(seed.value(QStringLiteral("VillageID")));
-        request.replies = seed.value(QStringLiteral("Replies")).toArray();
-        for (const QJsonValue& id : seed.value(QStringLiteral("WorkerIDs")).toArray())
-            request.workerIds << id.toString();
-        request.row = seed.value(QStringLiteral("Row")).toObject();
-        request.row.insert(QStringLiteral("ServiceID"), m_nextId++);
-        m_requests << request;
+    // ServiceRoad.json first, then the seeds of the later steps (ServiceRoad.<step>.json) by name.
+    const QStringList names = QDir(context.dataDirectory() + QStringLiteral("/roads"))
+                                  .entryList({QStringLiteral("ServiceRoad*.json")}, QDir::Files, QDir::Name);
+    for (const QString& name : names) {
+        const QString file = SampleData::fileInside(context.dataDirectory(), QStringLiteral("roads/") + name);
+        QFile in(file);
+        if (file.isEmpty() || !in.open(QIODevice::ReadOnly))
+            continue;
+        const QJsonArray seeds =
+            QJsonDocument::fromJson(in.readAll()).object().value(QStringLiteral("requests")).toArray();
+        for (const QJsonValue& value : seeds) {
+            const QJsonObject seed = value.toObject();
+            Request request;
+            request.account = seed.value(QStringLiteral("Account")).toString();
+            request.category = integer(seed.value(QStringLiteral("Category")));
+            request.villageId = integer(seed.value(QStringLiteral("VillageID")));
+            request.replies = seed.value(QStringLiteral("Replies")).toArray();
+            for (const QJsonValue& id : seed.value(QStringLiteral("WorkerIDs")).toArray())
+                request.workerIds << id.toString();
+            request.row = seed.value(QStringLiteral("Row")).toObject();
+            request.row.insert(QStringLiteral("ServiceID"), m_nextId++);
+            m_requests << request;
+        }
     }
 }
 

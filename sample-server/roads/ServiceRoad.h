@@ -17,8 +17,8 @@
 // read in detail, answered in their reply thread and rated. Each request keeps its whole life (states 1 to
 // 7, the resident's photos, the dispatch, the worker's arrival and completion with photos, materials and
 // costs, the office's check, the rating, the replies), so the later steps only add their actions. The
-// requests of the demo start from roads/ServiceRoad.json in the data folder; photos filed with a request
-// are kept and served (GET) at the paths the request records.
+// requests of the demo start from roads/ServiceRoad.json and roads/ServiceRoad.<step>.json in the data
+// folder; photos filed with a request are kept and served (GET) at the paths the request records.
 class ServiceRoad : public SampleRoad
 {
 public:
