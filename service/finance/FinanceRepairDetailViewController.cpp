@@ -1,0 +1,133 @@
+#include "service/finance/FinanceRepairDetailViewController.h"
+
+#include "Common/FunctionManager.h"
+#include "Common/net/JsonReading.h"
+#include "Common/net/NetDataManager.h"
+#include "Common/views/UIView+Ext.h"
+#include "platform/DatePanel.h"
+#include "platform/NavigationController.h"
+#include "platform/ProgressHud.h"
+#include "service/finance/FinanceRepairHeadView.h"
+
+#include <QLabel>
+
+FinanceRepairDetailViewController::FinanceRepairDetailViewController(QWidget* parent)
+    : RequestDetailScreen(parent)
+{
+}
+
+FinanceRepairHeadView* FinanceRepairDetailViewController::financeHead() const
+{
+    return qobject_cast<FinanceRepairHeadView*>(contentView());
+}
+
+RequestHeadView* FinanceRepairDetailViewController::createHeadView()
+{
+    return new FinanceRepairHeadView;
+}
+
+void FinanceRepairDetailViewController::viewDidLoad()
+{
+    setTitle(QStringLiteral("报修单详情"));
+    if (!m_isFinished) {
+        auto* button = new QPushButton(QStringLiteral("结单"));
+        button->setGeometry(0, 0, 70, 44);
+        button->setFlat(true);
+        button->setFocusPolicy(Qt::NoFocus);
+        button->setCursor(Qt::PointingHandCursor);
+        button->setStyleSheet(QStringLiteral(
+            "QPushButton { background: transparent; border: none; color: white; font-size: 16px; }"));
+        connect(button, &QPushButton::clicked, this, &FinanceRepairDetailViewController::check);
+        navigationItem()->setRightBarButton(button);
+        m_checkButton = button;
+    }
+    RequestDetailScreen::viewDidLoad();
+    // Room under the list for the total strip.
+    tableView()->resize(::width(this), ::height(this) - 50);
+    tableView()->setContentInset(QMargins(0, 5, 0, 50));
+    darkenFooter();
+}
+
+void FinanceRepairDetailViewController::detailDidArrive()
+{
+    darkenFooter();
+}
+
+void FinanceRepairDetailViewController::darkenFooter()
+{
+    QWidget* footer = tableView()->tableFooterView();
+    if (!footer || footer->height() == 0) {
+        // Before the detail arrives the strip is there, still without a total.
+        footer = new QWidget;
+        footer->resize(::width(tableView()), 30);
+        tableView()->setTableFooterView(footer);
+    }
+    footer->setAttribute(Qt::WA_StyledBackground);
+    footer->setStyleSheet(QStringLiteral("background: rgba(0, 0, 0, 153);"));
+    if (QLabel* total = totalLabel())
+        total->setStyleSheet(QStringLiteral("color: white; background: transparent;"));
+}
+
+void FinanceRepairDetailViewController::check()
+{
+    selectTime();
+}
+
+void FinanceRepairDetailViewController::selectTime()
+{
+    if (!m_datePickerContentView) {
+        auto* panel = new DatePanel(DatePanel::Mode::Month, this);
+        panel->setStyleSheet(QStringLiteral("DatePanel { background: rgb(60, 60, 60); }"));
+        auto* caption = new QLabel(QStringLiteral("请选择收款时间"), panel);
+        caption->setGeometry(8, 0, ::width(this) - 76, 40);
+        caption->setStyleSheet(
+            QStringLiteral("color: rgb(210, 210, 210); font-size: 13px; background: transparent;"));
+        panel->setDateTime(DatePanel::now());
+        connect(panel, &DatePanel::changed, this, &FinanceRepairDetailViewController::datePickerChange);
+        // "确定" records the month shown (untouched: the current one) as the panel goes down.
+        connect(panel, &DatePanel::confirmed, this, &FinanceRepairDetailViewController::submit);
+        m_datePickerContentView = panel;
+    }
+    m_datePickerContentView->showPanel();
+}
+
+void FinanceRepairDetailViewController::datePickerChange()
+{
+    if (m_datePickerContentView)
+        m_timeString = m_datePickerContentView->text();
+}
+
+void FinanceRepairDetailViewController::hiddenTimePicker()
+{
+    if (!m_datePickerContentView || !m_datePickerContentView->isShown())
+        return;
+    datePickerChange();
+    m_datePickerContentView->hidePanel();
+}
+
+void FinanceRepairDetailViewController::submit()
+{
+    // The panel's own "确定" has already started it down; record the month it shows either way.
+    datePickerChange();
+    hiddenTimePicker();
+    if (m_timeString.isEmpty()) {
+        ProgressHud::showError(QStringLiteral("请先选择结款时间"));
+        return;
+    }
+    ProgressHud::showBlocking(QStringLiteral("请稍候..."));
+    NetDataManager::sharedInstance()->payOrderWithServiceId(
+        serviceId(), m_timeString, [self = QPointer(this)](const QJsonObject& reply) {
+            if (self)
+                self->submitBack(reply);
+        });
+}
+
+void FinanceRepairDetailViewController::submitBack(const QJsonObject& reply)
+{
+    if (!FunctionManager::checkReply(reply, navigationController()))
+        return;
+    ProgressHud::showSuccess(textOf(reply.value(QLatin1String("Result"))));
+    emit settled(serviceId());
+    if (NavigationController* nav = navigationController(); nav && nav->topViewController() == this)
+        nav->pop(true);
+}
