@@ -29,7 +29,11 @@ bool beginReply(const QJsonObject& reply, RefreshControl* refreshControl, Naviga
         refreshControl->endRefreshing();
     if (!FunctionManager::checkReply(reply, nav))
         return false;
-    ProgressHud::dismiss();
+    // Only the list's own wait ends here: a message another screen just showed (a settlement's
+    // "结单成功" as the list comes back) stays for its time.
+    const ProgressHud::State state = ProgressHud::state();
+    if (state == ProgressHud::State::Busy || state == ProgressHud::State::BusyBlocking)
+        ProgressHud::dismiss();
     return true;
 }
 

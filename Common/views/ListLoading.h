@@ -30,7 +30,8 @@ template <class S> CallbackRequest::CallBackBlock replyTo(S* screen, void (S::*b
 void endPullWithoutReply(CallbackRequest* request, RefreshControl* refreshControl);
 
 // Starts a list reply: ends the pull, then checks "isSuccess" (-2 goes to the login screen, anything but 1
-// shows "Result" as an error). True, with the overlay gone, when the list can be read.
+// shows "Result" as an error). True, with the busy overlay gone (a message shown stays), when the list can
+// be read.
 bool beginReply(const QJsonObject& reply, RefreshControl* refreshControl, NavigationController* nav);
 
 // Ends a list reply: the tip when the list is empty, then the list reloaded.

@@ -1,6 +1,7 @@
 #include "app/home/ServiceRequestScreens.h"
 
 #include "app/home/TileScreens.h"
+#include "service/finance/FinanceRepairListViewController.h"
 #include "service/resident/MyRepairReportViewController.h"
 
 #include <QVariantMap>
@@ -14,6 +15,8 @@ void registerScreens()
         list->setServiceType(p.value(QStringLiteral("serviceType")).toULongLong());
         return list;
     });
+    TileScreens::registerScreen(QStringLiteral("FinanceRepairListViewController"),
+                                [](const QVariantMap&) { return new FinanceRepairListViewController; });
 }
 
 } // namespace ServiceRequestScreens

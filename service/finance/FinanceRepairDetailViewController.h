@@ -1,11 +1,11 @@
 #pragma once
 
+#include "platform/DatePanel.h"
 #include "service/shared/RequestDetailScreen.h"
 
 #include <QPointer>
 #include <QPushButton>
 
-class DatePanel;
 class FinanceRepairHeadView;
 
 // One repair request as finance sees it ("报修单详情"): the finance head, the cost items with the labour

@@ -152,12 +152,5 @@ void MyRepairReportViewController::didSelectRowAtIndexPath(TableView* tableView,
 
 void MyRepairReportViewController::bannerSelectBack(const QJsonObject& advertisement)
 {
-    const QUrl link = BannerView::adLinkToOpen(advertisement);
-    NavigationController* nav = navigationController();
-    if (!link.isValid() || !nav)
-        return;
-    auto* web = new WebViewController;
-    web->setUrl(link.toString());
-    web->setTitle(QStringLiteral("详情"));
-    nav->push(web, true);
+    WebViewController::openAdvertisement(navigationController(), advertisement);
 }
