@@ -1,5 +1,6 @@
 #include "Common/views/ImageListViewController.h"
 #include "Common/views/UITableViewCus.h"
+#include "app/accounts/LoginViewController.h"
 #include "platform/DatePanel.h"
 #include "platform/NavigationController.h"
 #include "platform/PhoneDialer.h"
@@ -295,29 +296,58 @@ private slots:
         QCOMPARE(settled.at(0).at(0).toLongLong(), qint64(52));
     }
 
+    void failedSettlementStays_data()
+    {
+        QTest::addColumn<FixtureReply>("reply");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("refused") << FixtureReply::json(refused("该报修单现在不能结单"))
+                                 << "该报修单现在不能结单";
+        QTest::newRow("not JSON") << FixtureReply::text("<html>") << "数据返回有误";
+        QTest::newRow("no envelope") << FixtureReply::json(QJsonObject{{"Result", "结单成功"}}) << "结单成功";
+        QTest::newRow("dropped") << FixtureReply::dropped() << "数据请求失败";
+    }
+
     void failedSettlementStays()
     {
+        QFETCH(FixtureReply, reply);
+        QFETCH(QString, error);
         auto* screen = open(completedRow(), ok(QJsonArray{completedDetail()}));
         awaitDetail();
         QSignalSpy settled(screen, &FinanceRepairDetailViewController::settled);
-        m_server->enqueueReply(payPath, FixtureReply::json(refused("该报修单现在不能结单")));
-        m_server->enqueueReply(payPath, FixtureReply::json(ok("", "结单成功")));
+        m_server->setReply(payPath, reply);
         QTest::mouseClick(screen->checkButton(), Qt::LeftButton);
         screen->datePickerContentView()->picker()->setDate(QDate(2026, 11, 3));
         QTest::mouseClick(screen->datePickerContentView()->okButton(), Qt::LeftButton);
+        QVERIFY(m_server->waitForRequestsTo(payPath));
         QTRY_COMPARE(ProgressHud::state(), ProgressHud::State::Error);
-        QCOMPARE(ProgressHud::text(), QString("该报修单现在不能结单"));
+        QCOMPARE(ProgressHud::text(), error);
+        QTRY_COMPARE(NetDataManager::sharedInstance()->runningCount(), 0);
         QCOMPARE(m_t->nav()->topViewController(), screen);
         QCOMPARE(settled.size(), 0);
 
-        // "结单" again: the panel comes back with the month last chosen.
+        // "结单" again: the panel comes back with the month last chosen, and this time it goes through.
+        m_server->setReply(payPath, FixtureReply::json(ok("", "结单成功")));
+        const int sent = m_server->requestCount(payPath);
         QTest::mouseClick(screen->checkButton(), Qt::LeftButton);
         QCOMPARE(screen->datePickerContentView()->text(), QString("2026-11"));
         QTest::mouseClick(screen->datePickerContentView()->okButton(), Qt::LeftButton);
-        QCOMPARE(ScreenTest::awaitRequest(*m_server, payPath, 2).json.value("GatherTime").toString(),
+        QCOMPARE(ScreenTest::awaitRequest(*m_server, payPath, sent + 1).json.value("GatherTime").toString(),
                  QString("2026-11"));
         QTRY_COMPARE(m_t->nav()->viewControllers().size(), 1);
         QCOMPARE(settled.size(), 1);
+    }
+
+    void expiredSessionGoesToLogin()
+    {
+        FunctionManager::sharedInstance()->registerLoginScreen<LoginViewController>();
+        auto* screen = open(completedRow(), ok(QJsonArray{completedDetail()}));
+        awaitDetail();
+        m_server->setJsonReply(payPath, QJsonObject{{"isSuccess", -2}, {"Result", "登录超时"}});
+        QTest::mouseClick(screen->checkButton(), Qt::LeftButton);
+        QTest::mouseClick(screen->datePickerContentView()->okButton(), Qt::LeftButton);
+        QTRY_COMPARE(m_t->nav()->viewControllers().size(), 3);
+        QVERIFY(qobject_cast<LoginViewController*>(m_t->nav()->topViewController()));
+        QCOMPARE(ProgressHud::text(), QString("请先登录"));
     }
 };
 

@@ -209,7 +209,7 @@ private slots:
             << FixtureReply::json(ok(QJsonObject{{"ServiceID", 1}})) << "" << 0 << true;
         QTest::newRow("rows not objects") << FixtureReply::json(ok(QJsonArray{1, "x"})) << "" << 2 << false;
         QTest::newRow("refused") << FixtureReply::json(refused("查询失败")) << "查询失败" << 2 << false;
-        QTest::newRow("not JSON") << FixtureReply::text("<html>") << "" << 2 << false;
+        QTest::newRow("not JSON") << FixtureReply::text("<html>") << "数据返回有误" << 2 << false;
         QTest::newRow("dropped") << FixtureReply::dropped() << "数据请求失败" << 2 << false;
     }
 
