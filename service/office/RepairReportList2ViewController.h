@@ -1,0 +1,71 @@
+#pragma once
+
+#include "Common/views/BannerSelectDelegate.h"
+#include "Common/views/SuperViewController.h"
+#include "Common/views/TypeItemSelectDelegate.h"
+#include "platform/TableView.h"
+
+#include <QJsonArray>
+#include <QPointer>
+
+class BannerView;
+class QPushButton;
+class RefreshControl;
+class TypeItemView;
+
+// The property office's repair requests, one tab per state with the count of each state beside its title
+// (fresh on every appearance), pulled to refresh, the repair lists' advertisement banner at the bottom. A
+// row opens the office detail for the tab that loaded it.
+class RepairReportList2ViewController : public SuperViewController,
+                                        public TableViewDataSource,
+                                        public TableViewDelegate,
+                                        public TypeItemSelectDelegate,
+                                        public BannerSelectDelegate
+{
+    Q_OBJECT
+public:
+    explicit RepairReportList2ViewController(QWidget* parent = nullptr);
+
+    quint64 serviceType() const { return m_serviceType; }
+    void setServiceType(quint64 type) { m_serviceType = type; }
+
+    QJsonArray dataArray() const { return m_dataArray; }
+    // The state of the selected tab, and the state whose rows the list shows (they differ while a tab's
+    // rows are on their way or after its request failed).
+    qint64 currentStatus() const { return m_currentStatus; }
+    qint64 rowsStatus() const { return m_rowsStatus; }
+    QJsonArray statusArray() const { return m_statusArray; }
+    RefreshControl* refreshControl() const { return m_refreshControl; }
+    TypeItemView* typeItemView() const { return m_typeItemView; }
+    BannerView* bannerView() const { return m_bannerView; }
+    QPushButton* addButton() const { return m_addButton; }
+
+    void reRequestData();
+    void requestData();
+    void addAction();
+
+    int numberOfRowsInSection(TableView* tableView, int section) override;
+    TableViewCell* cellForRowAtIndexPath(TableView* tableView, const IndexPath& indexPath) override;
+    void didSelectRowAtIndexPath(TableView* tableView, const IndexPath& indexPath) override;
+    void typeItemSelectBack(int index) override;
+    void bannerSelectBack(const QJsonObject& advertisement) override;
+
+protected:
+    void viewDidLoad() override;
+    void viewDidAppear(bool animated) override;
+
+private:
+    void requestDataBack(const QJsonObject& reply, qint64 status);
+    void fetchategoryTipNumBack(const QJsonObject& reply);
+    void updateAD();
+
+    quint64 m_serviceType = 0;
+    QJsonArray m_dataArray;
+    qint64 m_currentStatus = 1;
+    qint64 m_rowsStatus = 0; // no rows yet
+    QJsonArray m_statusArray;
+    RefreshControl* m_refreshControl = nullptr;
+    TypeItemView* m_typeItemView = nullptr;
+    BannerView* m_bannerView = nullptr;
+    QPointer<QPushButton> m_addButton;
+};
