@@ -30,7 +30,8 @@ QString repairTypeName(const SampleContext& context, qint64 typeId)
 
 QString workerName(const SampleContext& context, qint64 workerId)
 {
-    for (const QJsonValue& group : cannedRows(context, QStringLiteral("services/GetServicesRepairMan.ashx"))) {
+    for (const QJsonValue& group :
+         cannedRows(context, QStringLiteral("services/GetServicesRepairMan.ashx"))) {
         for (const QJsonValue& man : group.toObject().value(QStringLiteral("ListRepairMan")).toArray()) {
             if (ServiceRoad::integer(man.toObject().value(QStringLiteral("RepairManID"))) == workerId)
                 return man.toObject().value(QStringLiteral("RepairManName")).toString();
@@ -41,7 +42,8 @@ QString workerName(const SampleContext& context, qint64 workerId)
 
 FixtureReply dispatch(ServiceRoad& road, const ServiceRoad::Call& call)
 {
-    ServiceRoad::Request* request = road.find(ServiceRoad::integer(call.fields.value(QStringLiteral("ServiceID"))));
+    ServiceRoad::Request* request =
+        road.find(ServiceRoad::integer(call.fields.value(QStringLiteral("ServiceID"))));
     if (!request || request->category != 1)
         return SampleContext::failure(QStringLiteral("报修单不存在"));
     if (ServiceRoad::integer(request->row.value(QStringLiteral("ServiceState"))) != kPending)
@@ -56,7 +58,8 @@ FixtureReply dispatch(ServiceRoad& road, const ServiceRoad::Call& call)
     QStringList ids;
     QStringList names;
     QSet<qint64> seen;
-    for (const QString& text : call.fields.value(QStringLiteral("WorkerIDs")).toString().split(QLatin1Char('#'))) {
+    for (const QString& text :
+         call.fields.value(QStringLiteral("WorkerIDs")).toString().split(QLatin1Char('#'))) {
         const qint64 id = text.trimmed().toLongLong();
         if (text.trimmed().isEmpty() || seen.contains(id))
             continue;
@@ -80,7 +83,8 @@ FixtureReply dispatch(ServiceRoad& road, const ServiceRoad::Call& call)
 
 FixtureReply checkTimeliness(ServiceRoad& road, const ServiceRoad::Call& call)
 {
-    ServiceRoad::Request* request = road.find(ServiceRoad::integer(call.fields.value(QStringLiteral("ServiceID"))));
+    ServiceRoad::Request* request =
+        road.find(ServiceRoad::integer(call.fields.value(QStringLiteral("ServiceID"))));
     if (!request)
         return SampleContext::failure(QStringLiteral("报修单不存在"));
     const qint64 timely = ServiceRoad::integer(call.fields.value(QStringLiteral("IsTimely")));

@@ -21,8 +21,9 @@ QPushButton* choiceButton(QWidget* parent, int y, const QString& title)
     QFont font = button->font();
     font.setPixelSize(15);
     button->setFont(font);
-    button->setStyleSheet(QStringLiteral("QPushButton { background: white; color: rgb(51, 51, 51); text-align: left;"
-                                         " padding-left: 10px; border: 1px solid rgb(216, 216, 216); }"));
+    button->setStyleSheet(
+        QStringLiteral("QPushButton { background: white; color: rgb(51, 51, 51); text-align: left;"
+                       " padding-left: 10px; border: 1px solid rgb(216, 216, 216); }"));
     return button;
 }
 
@@ -51,8 +52,8 @@ void GetOrderViewController::viewDidLoad()
     QFont font = m_submitBtn->font();
     font.setPixelSize(17);
     m_submitBtn->setFont(font);
-    m_submitBtn->setStyleSheet(
-        QStringLiteral("QPushButton { background: rgb(255, 128, 0); color: white; border: none; border-radius: 5px; }"));
+    m_submitBtn->setStyleSheet(QStringLiteral(
+        "QPushButton { background: rgb(255, 128, 0); color: white; border: none; border-radius: 5px; }"));
     connect(m_repairTypeBtn, &QPushButton::clicked, this, &GetOrderViewController::selectRepairType);
     connect(m_serviceTypeBtn, &QPushButton::clicked, this, &GetOrderViewController::selectServiceType);
     connect(m_workerBtn, &QPushButton::clicked, this, &GetOrderViewController::selectPerson);
@@ -109,7 +110,8 @@ void GetOrderViewController::actionSheetClicked(int sheetTag, int buttonIndex)
             QStringLiteral("维修类型：%1").arg(textOf(row.value(QStringLiteral("RepairTypeName")))));
     } else {
         m_serviceTypeId = intOf(row.value(QStringLiteral("typeId")));
-        m_serviceTypeBtn->setText(QStringLiteral("服务类型：%1").arg(textOf(row.value(QStringLiteral("title")))));
+        m_serviceTypeBtn->setText(
+            QStringLiteral("服务类型：%1").arg(textOf(row.value(QStringLiteral("title")))));
     }
 }
 
@@ -140,7 +142,8 @@ QString GetOrderViewController::workerIdsText(const QJsonArray& workers)
 {
     QStringList ids;
     for (const QJsonValue& man : workers)
-        ids << QString::number(intOf(objectOf(man).value_or(QJsonObject()).value(QStringLiteral("RepairManID"))));
+        ids << QString::number(
+            intOf(objectOf(man).value_or(QJsonObject()).value(QStringLiteral("RepairManID"))));
     return ids.join(QLatin1Char('#'));
 }
 

@@ -14,7 +14,8 @@ QPushButton* make(const QString& title)
     QFont font = button->font();
     font.setPixelSize(16);
     button->setFont(font);
-    button->setStyleSheet(QStringLiteral("QPushButton { color: white; border: none; background: transparent; }"));
+    button->setStyleSheet(
+        QStringLiteral("QPushButton { color: white; border: none; background: transparent; }"));
     return button;
 }
 

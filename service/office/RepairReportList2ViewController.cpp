@@ -29,7 +29,8 @@ constexpr qint64 kPendingState = 1;
 constexpr int kCountedTabs = 6;
 } // namespace
 
-RepairReportList2ViewController::RepairReportList2ViewController(QWidget* parent) : SuperViewController(parent)
+RepairReportList2ViewController::RepairReportList2ViewController(QWidget* parent)
+    : SuperViewController(parent)
 {
 }
 
@@ -62,7 +63,8 @@ void RepairReportList2ViewController::viewDidLoad()
     table->show();
     setTableView(table);
     m_refreshControl = new RefreshControl(table);
-    connect(m_refreshControl, &RefreshControl::valueChanged, this, &RepairReportList2ViewController::reRequestData);
+    connect(m_refreshControl, &RefreshControl::valueChanged, this,
+            &RepairReportList2ViewController::reRequestData);
 
     m_statusArray = QJsonArray();
     for (qint64 state = 1; state <= ServiceCodes::kStateFinished; ++state)
@@ -156,7 +158,8 @@ TableViewCell* RepairReportList2ViewController::cellForRowAtIndexPath(TableView*
     return cell;
 }
 
-void RepairReportList2ViewController::didSelectRowAtIndexPath(TableView* tableView, const IndexPath& indexPath)
+void RepairReportList2ViewController::didSelectRowAtIndexPath(TableView* tableView,
+                                                              const IndexPath& indexPath)
 {
     tableView->deselectRowAtIndexPath(indexPath, true);
     NavigationController* nav = navigationController();

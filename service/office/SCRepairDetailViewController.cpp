@@ -52,7 +52,8 @@ void SCRepairDetailViewController::receiveOrder()
 void SCRepairDetailViewController::check()
 {
     Alert::showActionSheet(QStringLiteral("该维修是否及时?"), QStringLiteral("取消"),
-                           {QStringLiteral("及时"), QStringLiteral("不及时")}, [self = QPointer(this)](int index) {
+                           {QStringLiteral("及时"), QStringLiteral("不及时")},
+                           [self = QPointer(this)](int index) {
                                // "及时" sends 1, "不及时" 0; "取消" nothing.
                                if (self && (index == 0 || index == 1))
                                    self->timelyAction(index == 0 ? 1 : 0);

@@ -34,7 +34,8 @@ void PersonSelectViewController::viewDidLoad()
     QFont font = done->font();
     font.setPixelSize(16);
     done->setFont(font);
-    done->setStyleSheet(QStringLiteral("QPushButton { color: white; border: none; background: transparent; }"));
+    done->setStyleSheet(
+        QStringLiteral("QPushButton { color: white; border: none; background: transparent; }"));
     connect(done, &QPushButton::clicked, this, &PersonSelectViewController::finishAction);
     navigationItem()->setRightBarButton(done);
 }
@@ -135,7 +136,8 @@ void PersonSelectViewController::finishAction()
         QSet<qint64> ids;
         for (int row : m_selectedRows) {
             for (const QJsonValue& worker : workersOf(rowAt(row))) {
-                const qint64 id = intOf(objectOf(worker).value_or(QJsonObject()).value(QStringLiteral("RepairManID")));
+                const qint64 id =
+                    intOf(objectOf(worker).value_or(QJsonObject()).value(QStringLiteral("RepairManID")));
                 if (id > 0 ? ids.contains(id) : result.contains(worker))
                     continue;
                 ids.insert(id);

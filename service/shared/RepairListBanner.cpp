@@ -14,7 +14,8 @@ BannerView* addTo(QWidget* screen, BannerSelectDelegate* delegate)
     if (ads.isEmpty())
         return nullptr;
     const int bannerHeight = int(::width(screen) * 0.16);
-    auto* banner = new BannerView(QRect(0, ::height(screen) - bannerHeight, ::width(screen), bannerHeight), screen);
+    auto* banner =
+        new BannerView(QRect(0, ::height(screen) - bannerHeight, ::width(screen), bannerHeight), screen);
     banner->setDelegate(delegate);
     banner->updateWithArray(ads, QStringLiteral("ADImg"), QString());
     banner->autoRun(true);

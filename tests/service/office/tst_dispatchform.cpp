@@ -27,8 +27,10 @@ QJsonObject worker(int id, const QString& name)
 const QJsonArray kTypes{QJsonObject{{"RepairTypeID", 3}, {"RepairTypeName", "水电维修"}},
                         QJsonObject{{"RepairTypeID", 8}, {"RepairTypeName", "门窗维修"}}};
 const QJsonArray kGroups{
-    QJsonObject{{"RepairGroupName", "水电组"}, {"ListRepairMan", QJsonArray{worker(12, "钱师傅"), worker(15, "孙师傅")}}},
-    QJsonObject{{"RepairGroupName", "土建组"}, {"ListRepairMan", QJsonArray{worker(15, "孙师傅"), worker(21, "李师傅")}}}};
+    QJsonObject{{"RepairGroupName", "水电组"},
+                {"ListRepairMan", QJsonArray{worker(12, "钱师傅"), worker(15, "孙师傅")}}},
+    QJsonObject{{"RepairGroupName", "土建组"},
+                {"ListRepairMan", QJsonArray{worker(15, "孙师傅"), worker(21, "李师傅")}}}};
 } // namespace
 
 // The dispatch form: the two choice sheets, the workers through the picker, the checks before sending, the
@@ -77,7 +79,8 @@ class TestDispatchForm : public QObject
             auto* cell = static_cast<PersonCell*>(picker->tableView()->cellForRowAtIndexPath({0, row}));
             QTest::mouseClick(cell->checkButton(), Qt::LeftButton);
         }
-        QTest::mouseClick(qobject_cast<QPushButton*>(picker->navigationItem()->rightBarButton()), Qt::LeftButton);
+        QTest::mouseClick(qobject_cast<QPushButton*>(picker->navigationItem()->rightBarButton()),
+                          Qt::LeftButton);
         QTRY_COMPARE(m_t->nav()->topViewController(), form);
     }
 
@@ -172,10 +175,12 @@ private slots:
         QTest::addColumn<int>("inGroup");
         QTest::addColumn<QString>("names");
         QTest::addColumn<QString>("ids");
-        QTest::newRow("a group of two") << QList<int>{0} << -1 << "钱师傅,孙师傅" << "12#15";
+        QTest::newRow("a group of two") << QList<int>{0} << -1 << "钱师傅,孙师傅"
+                                        << "12#15";
         QTest::newRow("two groups sharing a worker") << QList<int>{1, 0} << -1 << "孙师傅,李师傅,钱师傅"
                                                      << "15#21#12";
-        QTest::newRow("one worker") << QList<int>{1} << 0 << "孙师傅" << "15";
+        QTest::newRow("one worker") << QList<int>{1} << 0 << "孙师傅"
+                                    << "15";
     }
 
     void sendsTheChosenWorkers()

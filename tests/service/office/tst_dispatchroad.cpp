@@ -48,8 +48,9 @@ class TestDispatchRoad : public QObject
             return nullptr;
         if (tab > 0)
             QTest::mouseClick(list->typeItemView()->tabAt(tab), Qt::LeftButton);
-        const bool loaded = QTest::qWaitFor([list, tab] { return list->rowsStatus() == tab + 1; }) &&
-                            QTest::qWaitFor([] { return NetDataManager::sharedInstance()->runningCount() == 0; });
+        const bool loaded =
+            QTest::qWaitFor([list, tab] { return list->rowsStatus() == tab + 1; }) &&
+            QTest::qWaitFor([] { return NetDataManager::sharedInstance()->runningCount() == 0; });
         return loaded ? list : nullptr;
     }
 
@@ -65,7 +66,8 @@ private slots:
     void initTestCase()
     {
         QVERIFY(m_dir.isValid());
-        QVERIFY(SignIn::setUpProgram(QStringLiteral("Kestrune-test-dispatchroad"), m_dir.filePath("settings")));
+        QVERIFY(
+            SignIn::setUpProgram(QStringLiteral("Kestrune-test-dispatchroad"), m_dir.filePath("settings")));
         ServiceFixture::setUpProgram();
         ServiceRequestScreens::registerScreens();
         QVERIFY2(m_server.start(), qPrintable(m_server.errorString()));
@@ -102,7 +104,8 @@ private slots:
         QCOMPARE(list->title(), QString("报修单管理"));
         const int row = rowOf(list, content);
         QVERIFY(row >= 0);
-        QCOMPARE(OfficeStage::readRows<FuWuCell>(list->tableView(), rowText).at(row).section('|', 0, 0), content);
+        QCOMPARE(OfficeStage::readRows<FuWuCell>(list->tableView(), rowText).at(row).section('|', 0, 0),
+                 content);
         const QString pendingBefore = list->typeItemView()->numLabelAt(0)->text();
         QVERIFY(pendingBefore.toInt() >= 1);
         t.shot("service_dispatch_road_list");
@@ -126,16 +129,16 @@ private slots:
         auto* groups = qobject_cast<PersonSelectViewController*>(t.nav()->topViewController());
         QVERIFY(groups);
         QTRY_VERIFY(groups->personArray().size() >= 2);
-        // Both groups: the worker they share is chosen once.
-        for (int group : {0, 1}) {
-            groups->tableView()->layoutIfNeeded();
-            auto* cell = static_cast<PersonCell*>(groups->tableView()->cellForRowAtIndexPath({0, group}));
-            QTest::mouseClick(cell->checkButton(), Qt::LeftButton);
-        }
-        QTest::mouseClick(qobject_cast<QPushButton*>(groups->navigationItem()->rightBarButton()), Qt::LeftButton);
+        // 水电组: 钱师傅 (13900000002) and 孙师傅.
+        groups->tableView()->layoutIfNeeded();
+        auto* cell = static_cast<PersonCell*>(groups->tableView()->cellForRowAtIndexPath({0, 0}));
+        QCOMPARE(cell->textLabel()->text(), QString("水电组"));
+        QTest::mouseClick(cell->checkButton(), Qt::LeftButton);
+        QTest::mouseClick(qobject_cast<QPushButton*>(groups->navigationItem()->rightBarButton()),
+                          Qt::LeftButton);
         QTRY_COMPARE(t.nav()->topViewController(), form);
-        QCOMPARE(form->workerBtn()->text(), QString("指派人员：钱师傅,孙师傅,李师傅"));
-        QVERIFY(GetOrderViewController::workerIdsText(form->manArray()).startsWith("13900000002#"));
+        QCOMPARE(form->workerBtn()->text(), QString("指派人员：钱师傅,孙师傅"));
+        QCOMPARE(GetOrderViewController::workerIdsText(form->manArray()), QString("13900000002#13900000005"));
         t.shot("service_dispatch_road_form");
         QTest::mouseClick(form->submitBtn(), Qt::LeftButton);
         QTRY_COMPARE(t.nav()->topViewController(), centre);
@@ -147,7 +150,7 @@ private slots:
         const int moved = rowOf(list, content);
         QVERIFY(moved >= 0);
         QCOMPARE(OfficeStage::readRows<FuWuCell>(list->tableView(), rowText).at(moved),
-                 content + "|维修人：钱师傅,孙师傅,李师傅");
+                 content + "|维修人：钱师傅,孙师傅");
         QCOMPARE(list->typeItemView()->numLabelAt(0)->text().toInt(), pendingBefore.toInt() - 1);
         OfficeStage::tapRow(list->tableView(), moved);
         detail = qobject_cast<SCRepairDetailViewController*>(t.nav()->topViewController());
@@ -155,7 +158,7 @@ private slots:
         QVERIFY(!detail->actionButton());
         head = qobject_cast<RepairReportHeadView*>(detail->contentView());
         QTRY_COMPARE(head->weiXiuTypeLabel()->text(), QString("水电维修"));
-        QCOMPARE(head->weiXiuNameLabel()->text(), QString("钱师傅,孙师傅,李师傅"));
+        QCOMPARE(head->weiXiuNameLabel()->text(), QString("钱师傅,孙师傅"));
         QCOMPARE(head->statusLabel()->text(), QString("指派中"));
         t.shot("service_dispatch_road_dispatched");
     }

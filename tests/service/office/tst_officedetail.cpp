@@ -83,7 +83,8 @@ private slots:
         QFETCH(int, status);
         QFETCH(QString, button);
         // The detail says the request moved on since; the tab it was opened from still decides.
-        SCRepairDetailViewController* screen = open(status, requestRow(31, status), requestRow(31, 7 - status % 7));
+        SCRepairDetailViewController* screen =
+            open(status, requestRow(31, status), requestRow(31, 7 - status % 7));
         awaitLoad();
         QCOMPARE(screen->title(), QString("报修单详情"));
         QVERIFY(qobject_cast<RepairReportHeadView*>(screen->contentView()));
@@ -116,9 +117,12 @@ private slots:
     {
         QTest::addColumn<QString>("choice");
         QTest::addColumn<QString>("isTimely");
-        QTest::newRow("及时") << "及时" << "1";
-        QTest::newRow("不及时") << "不及时" << "0";
-        QTest::newRow("取消") << "取消" << "";
+        QTest::newRow("及时") << "及时"
+                              << "1";
+        QTest::newRow("不及时") << "不及时"
+                                << "0";
+        QTest::newRow("取消") << "取消"
+                              << "";
     }
 
     void timeliness()
@@ -187,7 +191,8 @@ private slots:
     {
         QJsonObject detail = requestRow(31, 1);
         detail["ServiceContent"] = QString("厨房水管漏水，").repeated(12);
-        detail["ServicePic"] = "upload/s/p0.jpg#upload/s/p1.jpg#upload/s/p2.jpg#upload/s/p3.jpg#upload/s/p4.jpg";
+        detail["ServicePic"] =
+            "upload/s/p0.jpg#upload/s/p1.jpg#upload/s/p2.jpg#upload/s/p3.jpg#upload/s/p4.jpg";
         auto* screen = new SCRepairDetailViewController;
         screen->setReportInfo(requestRow(31, 1));
         screen->setStatus(1);

@@ -38,7 +38,8 @@ QJsonObject counts(int c1, int c2, int c3, int c4, int c5, int c6)
 
 QString rowText(FuWuCell* cell)
 {
-    return cell->titleLabel()->text() + "|" + cell->subTitleLabel()->text() + "|" + cell->statusLabel()->text();
+    return cell->titleLabel()->text() + "|" + cell->subTitleLabel()->text() + "|" +
+           cell->statusLabel()->text();
 }
 
 // The counters as the tabs show them; "-" for a hidden badge.
@@ -104,7 +105,8 @@ private slots:
 
     void firstTabAndItsCounters()
     {
-        m_server->setJsonReply(listPath, ok(QJsonArray{requestRow(41, 1, "阳台地漏堵塞"), requestRow(40, 1)}));
+        m_server->setJsonReply(listPath,
+                               ok(QJsonArray{requestRow(41, 1, "阳台地漏堵塞"), requestRow(40, 1)}));
         RepairReportList2ViewController* list = open();
         const FixtureRequest asked = ScreenTest::awaitRequest(*m_server, listPath);
         QCOMPARE(asked.json.value("ServiceState").toString(), QString("1"));
@@ -235,10 +237,12 @@ private slots:
         QTest::addColumn<QJsonObject>("reply");
         QTest::addColumn<int>("count");
         QTest::newRow("Data a text") << QJsonObject{{"isSuccess", 1}, {"Data", "x"}} << 0;
-        QTest::newRow("Data a dictionary") << QJsonObject{{"isSuccess", "1"}, {"Data", QJsonObject{{"a", 1}}}} << 0;
+        QTest::newRow("Data a dictionary")
+            << QJsonObject{{"isSuccess", "1"}, {"Data", QJsonObject{{"a", 1}}}} << 0;
         QTest::newRow("rows of the wrong type")
             << QJsonObject{{"isSuccess", 1}, {"Data", QJsonArray{1, "x", QJsonArray{}}}} << 3;
-        QTest::newRow("keys missing") << QJsonObject{{"isSuccess", 1}, {"Data", QJsonArray{QJsonObject{}}}} << 1;
+        QTest::newRow("keys missing")
+            << QJsonObject{{"isSuccess", 1}, {"Data", QJsonArray{QJsonObject{}}}} << 1;
         QTest::newRow("numbers as text")
             << QJsonObject{{"isSuccess", 1},
                            {"Data", QJsonArray{QJsonObject{{"ServiceID", "41"}, {"ServiceContent", 7}}}}}
