@@ -6,8 +6,8 @@
 #include "Common/net/NetDataManager.h"
 #include "Common/session/ModelsManager.h"
 #include "Common/views/ListLoading.h"
+#include "Common/views/PagedList.h"
 #include "Common/views/TypeItemView.h"
-#include "Common/views/UITableView+TableViewCus.h"
 #include "Common/views/UITableViewCus.h"
 #include "Common/views/UIView+Ext.h"
 #include "platform/NavigationController.h"
@@ -27,6 +27,21 @@ constexpr int kStripHeight = 40;
 constexpr qint64 kPendingState = 1;
 // The tabs with a counter: states 1 to 6 ("Count1" to "Count6"); "已完结" has none.
 constexpr int kCountedTabs = 6;
+
+TableViewCell* filledCell(TableView* tableView, const PagedRow& row)
+{
+    auto* cell = static_cast<FuWuCell*>(tableView->dequeueReusableCellWithIdentifier(FuWuCell::identifier));
+    cell->titleLabel()->setText(textOf(row.data.value(QStringLiteral("ServiceContent"))));
+    // A pending request has no workers yet: its filing time shows in their place.
+    cell->subTitleLabel()->setText(
+        row.filter == kPendingState
+            ? textOf(row.data.value(QStringLiteral("UserSubmitTime")))
+            : QStringLiteral("维修人：%1").arg(textOf(row.data.value(QStringLiteral("BillingUserName")))));
+    cell->statusLabel()->setText(
+        QStringLiteral("报修单号：%1")
+            .arg(ServiceCodes::numberText(row.data.value(QStringLiteral("ServiceID")))));
+    return cell;
+}
 } // namespace
 
 RepairReportList2ViewController::RepairReportList2ViewController(QWidget* parent)
@@ -55,16 +70,19 @@ void RepairReportList2ViewController::viewDidLoad()
     table->setShowsHorizontalScrollIndicator(false);
     table->setRowHeight(60);
     table->setContentInset(QMargins(0, 0, 0, 55));
-    table->setDataSource(this);
     table->setDelegate(this);
     table->registerCellFactory(FuWuCell::identifier, [] { return new FuWuCell; });
-    // The request carries no page, so the list never offers "加载更多".
-    setEmptyFooterView(table);
     table->show();
     setTableView(table);
-    m_refreshControl = new RefreshControl(table);
-    connect(m_refreshControl, &RefreshControl::valueChanged, this,
-            &RepairReportList2ViewController::reRequestData);
+    m_list = new PagedList(
+        this, table, QStringLiteral("暂无相关报修信息"),
+        [this](qint64, qint64 status, CallbackRequest::CallBackBlock back) {
+            return NetDataManager::sharedInstance()->fetchWYServiceListWithServiceId(
+                0, status, qint64(m_serviceType), std::move(back));
+        },
+        [](TableView* tableView, const PagedRow& row, int) { return filledCell(tableView, row); });
+    // The request carries no page: a further page would only repeat the rows.
+    m_list->setPaged(false);
 
     m_statusArray = QJsonArray();
     for (qint64 state = 1; state <= ServiceCodes::kStateFinished; ++state)
@@ -108,54 +126,28 @@ void RepairReportList2ViewController::typeItemSelectBack(int index)
         return;
     m_currentStatus = intOf(m_statusArray.at(index).toObject().value(QStringLiteral("statusId")));
     // The rows of the previous tab stay on screen until this tab's rows arrive.
-    ListLoading::showOverlayIfEmpty(m_dataArray.isEmpty());
-    reRequestData();
+    ListLoading::showOverlayIfEmpty(m_list->isEmpty());
+    m_list->showFilter(m_currentStatus);
 }
 
 void RepairReportList2ViewController::reRequestData()
 {
-    requestData();
+    m_list->reload();
 }
 
-void RepairReportList2ViewController::requestData()
+QJsonArray RepairReportList2ViewController::dataArray() const
 {
-    const qint64 status = m_currentStatus;
-    CallbackRequest* request = NetDataManager::sharedInstance()->fetchWYServiceListWithServiceId(
-        0, status, qint64(m_serviceType), [self = QPointer(this), status](const QJsonObject& reply) {
-            if (self)
-                self->requestDataBack(reply, status);
-        });
-    ListLoading::endPullWithoutReply(request, m_refreshControl);
+    return m_list ? m_list->dataArray() : QJsonArray();
 }
 
-void RepairReportList2ViewController::requestDataBack(const QJsonObject& reply, qint64 status)
+qint64 RepairReportList2ViewController::rowsStatus() const
 {
-    if (!ListLoading::beginReply(reply, m_refreshControl, navigationController()))
-        return;
-    m_dataArray = arrayOf(reply.value(QStringLiteral("Data"))).value_or(QJsonArray());
-    m_rowsStatus = status;
-    ListLoading::finishReply(this, m_dataArray.isEmpty(), QStringLiteral("暂无相关报修信息"));
+    return m_list ? m_list->shownFilter() : 0;
 }
 
-int RepairReportList2ViewController::numberOfRowsInSection(TableView*, int)
+RefreshControl* RepairReportList2ViewController::refreshControl() const
 {
-    return int(m_dataArray.size());
-}
-
-TableViewCell* RepairReportList2ViewController::cellForRowAtIndexPath(TableView* tableView,
-                                                                      const IndexPath& indexPath)
-{
-    auto* cell = static_cast<FuWuCell*>(tableView->dequeueReusableCellWithIdentifier(FuWuCell::identifier));
-    const QJsonObject row = objectOf(m_dataArray.at(indexPath.row)).value_or(QJsonObject());
-    cell->titleLabel()->setText(textOf(row.value(QStringLiteral("ServiceContent"))));
-    // A pending request has no workers yet: its filing time shows in their place.
-    cell->subTitleLabel()->setText(
-        m_rowsStatus == kPendingState
-            ? textOf(row.value(QStringLiteral("UserSubmitTime")))
-            : QStringLiteral("维修人：%1").arg(textOf(row.value(QStringLiteral("BillingUserName")))));
-    cell->statusLabel()->setText(
-        QStringLiteral("报修单号：%1").arg(ServiceCodes::numberText(row.value(QStringLiteral("ServiceID")))));
-    return cell;
+    return m_list ? m_list->refreshControl() : nullptr;
 }
 
 void RepairReportList2ViewController::didSelectRowAtIndexPath(TableView* tableView,
@@ -163,12 +155,13 @@ void RepairReportList2ViewController::didSelectRowAtIndexPath(TableView* tableVi
 {
     tableView->deselectRowAtIndexPath(indexPath, true);
     NavigationController* nav = navigationController();
-    if (!nav || indexPath.row < 0 || indexPath.row >= m_dataArray.size())
+    if (!nav || indexPath.row < 0 || indexPath.row >= m_list->count())
         return;
+    const PagedRow row = m_list->rowAt(indexPath.row);
     auto* detail = new SCRepairDetailViewController;
-    detail->setReportInfo(objectOf(m_dataArray.at(indexPath.row)).value_or(QJsonObject()));
+    detail->setReportInfo(row.data);
     // The tab that loaded the row, not one highlighted since.
-    detail->setStatus(quint64(m_rowsStatus));
+    detail->setStatus(quint64(row.filter));
     nav->push(detail, true);
 }
 

@@ -9,6 +9,7 @@
 #include <QPointer>
 
 class BannerView;
+class PagedList;
 class QPushButton;
 class RefreshControl;
 class TypeItemView;
@@ -17,7 +18,6 @@ class TypeItemView;
 // (fresh on every appearance), pulled to refresh, the repair lists' advertisement banner at the bottom. A
 // row opens the office detail for the tab that loaded it.
 class RepairReportList2ViewController : public SuperViewController,
-                                        public TableViewDataSource,
                                         public TableViewDelegate,
                                         public TypeItemSelectDelegate,
                                         public BannerSelectDelegate
@@ -29,23 +29,20 @@ public:
     quint64 serviceType() const { return m_serviceType; }
     void setServiceType(quint64 type) { m_serviceType = type; }
 
-    QJsonArray dataArray() const { return m_dataArray; }
+    QJsonArray dataArray() const;
     // The state of the selected tab, and the state whose rows the list shows (they differ while a tab's
-    // rows are on their way or after its request failed).
+    // rows are on their way or after its request failed; 0 before any rows arrived).
     qint64 currentStatus() const { return m_currentStatus; }
-    qint64 rowsStatus() const { return m_rowsStatus; }
+    qint64 rowsStatus() const;
     QJsonArray statusArray() const { return m_statusArray; }
-    RefreshControl* refreshControl() const { return m_refreshControl; }
+    RefreshControl* refreshControl() const;
     TypeItemView* typeItemView() const { return m_typeItemView; }
     BannerView* bannerView() const { return m_bannerView; }
     QPushButton* addButton() const { return m_addButton; }
 
     void reRequestData();
-    void requestData();
     void addAction();
 
-    int numberOfRowsInSection(TableView* tableView, int section) override;
-    TableViewCell* cellForRowAtIndexPath(TableView* tableView, const IndexPath& indexPath) override;
     void didSelectRowAtIndexPath(TableView* tableView, const IndexPath& indexPath) override;
     void typeItemSelectBack(int index) override;
     void bannerSelectBack(const QJsonObject& advertisement) override;
@@ -55,16 +52,13 @@ protected:
     void viewDidAppear(bool animated) override;
 
 private:
-    void requestDataBack(const QJsonObject& reply, qint64 status);
     void fetchategoryTipNumBack(const QJsonObject& reply);
     void updateAD();
 
     quint64 m_serviceType = 0;
-    QJsonArray m_dataArray;
     qint64 m_currentStatus = 1;
-    qint64 m_rowsStatus = 0; // no rows yet
     QJsonArray m_statusArray;
-    RefreshControl* m_refreshControl = nullptr;
+    PagedList* m_list = nullptr;
     TypeItemView* m_typeItemView = nullptr;
     BannerView* m_bannerView = nullptr;
     QPointer<QPushButton> m_addButton;
