@@ -1,24 +1,10 @@
 #include "Common/web/WebViewController.h"
 
-#include "Common/views/BannerView.h"
 #include "Common/web/WebPageView.h"
-#include "platform/NavigationController.h"
 
 #include <QResizeEvent>
 
 WebViewController::WebViewController(QWidget* parent) : SuperViewController(parent) {}
-
-bool WebViewController::openAdvertisement(NavigationController* nav, const QJsonObject& advertisement)
-{
-    const QUrl link = BannerView::adLinkToOpen(advertisement);
-    if (!link.isValid() || !nav)
-        return false;
-    auto* page = new WebViewController;
-    page->setUrl(link.toString());
-    page->setTitle(QStringLiteral("详情"));
-    nav->push(page, true);
-    return true;
-}
 
 WebView* WebViewController::webView() const
 {

@@ -2,10 +2,8 @@
 
 #include "Common/views/SuperViewController.h"
 
-#include <QJsonObject>
 #include <QPointer>
 
-class NavigationController;
 class WebPageView;
 class WebView;
 
@@ -17,10 +15,6 @@ class WebViewController : public SuperViewController
     Q_OBJECT
 public:
     explicit WebViewController(QWidget* parent = nullptr);
-
-    // A carousel advertisement's page, titled "详情", pushed (animated) on the stack; only http and https
-    // links of the server's data open. False when nothing opened.
-    static bool openAdvertisement(NavigationController* nav, const QJsonObject& advertisement);
 
     QString url() const { return m_url; }
     void setUrl(const QString& url) { m_url = url; }

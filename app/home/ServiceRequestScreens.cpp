@@ -2,6 +2,7 @@
 
 #include "app/home/TileScreens.h"
 #include "service/finance/FinanceRepairListViewController.h"
+#include "service/office/RepairReportList2ViewController.h"
 #include "service/resident/MyRepairReportViewController.h"
 
 #include <QVariantMap>
@@ -15,6 +16,15 @@ void registerScreens()
         list->setServiceType(p.value(QStringLiteral("serviceType")).toULongLong());
         return list;
     });
+
+    // The office's repair requests ("报修单管理" of the staff service centre).
+    TileScreens::registerScreen(QStringLiteral("RepairReportList2ViewController"), [](const QVariantMap& p) {
+        auto* list = new RepairReportList2ViewController;
+        list->setServiceType(p.value(QStringLiteral("serviceType")).toULongLong());
+        return list;
+    });
+
+    // Finance's repair charges ("报修收费" of the staff home).
     TileScreens::registerScreen(QStringLiteral("FinanceRepairListViewController"),
                                 [](const QVariantMap&) { return new FinanceRepairListViewController; });
 }

@@ -144,5 +144,13 @@ void NoticesListViewController::didSelectRowAtIndexPath(TableView* tableView, co
 
 void NoticesListViewController::bannerSelectBack(const QJsonObject& advertisement)
 {
-    WebViewController::openAdvertisement(navigationController(), advertisement);
+    // Only http and https links of the server's data open.
+    const QUrl link = BannerView::adLinkToOpen(advertisement);
+    NavigationController* nav = navigationController();
+    if (!link.isValid() || !nav)
+        return;
+    auto* page = new WebViewController;
+    page->setUrl(link.toString());
+    page->setTitle(QStringLiteral("详情"));
+    nav->push(page, true);
 }

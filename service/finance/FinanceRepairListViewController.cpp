@@ -2,18 +2,16 @@
 
 #include "Common/net/JsonReading.h"
 #include "Common/net/NetDataManager.h"
-#include "Common/session/ModelsManager.h"
-#include "Common/views/BannerView.h"
 #include "Common/views/ListLoading.h"
 #include "Common/views/PagedList.h"
 #include "Common/views/TypeItemView.h"
 #include "Common/views/UITableViewCus.h"
 #include "Common/views/UIView+Ext.h"
-#include "Common/web/WebViewController.h"
 #include "platform/NavigationController.h"
 #include "service/codes/ServiceCodes.h"
 #include "service/finance/FinanceRepairDetailViewController.h"
-#include "service/shared/FuWuCell.h"
+#include "service/office/FuWuCell.h"
+#include "service/shared/RepairListBanner.h"
 
 #include <QLabel>
 #include <QPointer>
@@ -71,16 +69,7 @@ void FinanceRepairListViewController::viewDidLoad()
             return cell;
         });
 
-    const QJsonArray ads = ModelsManager::sharedInstance()->adInfoWithType(2);
-    if (!ads.isEmpty()) {
-        const int bannerHeight = int(::width(this) * 0.16);
-        m_bannerView =
-            new BannerView(QRect(0, ::height(this) - bannerHeight, ::width(this), bannerHeight), this);
-        m_bannerView->setDelegate(this);
-        m_bannerView->updateWithArray(ads, QStringLiteral("ADImg"), QString());
-        m_bannerView->autoRun(true);
-        m_bannerView->raise();
-    }
+    m_bannerView = RepairListBanner::addTo(this, this);
 
     // Laying out the tabs chooses the first one, which asks for its rows.
     m_typeItemView->udpateWithBtnList(m_statusArray, QStringLiteral("title"));
@@ -145,5 +134,5 @@ void FinanceRepairListViewController::didSelectRowAtIndexPath(TableView* tableVi
 
 void FinanceRepairListViewController::bannerSelectBack(const QJsonObject& advertisement)
 {
-    WebViewController::openAdvertisement(navigationController(), advertisement);
+    RepairListBanner::open(navigationController(), advertisement);
 }

@@ -1,7 +1,5 @@
 #include "Common/views/PagedList.h"
 #include "Common/views/TypeItemView.h"
-#include "app/accounts/CourtListViewController.h"
-#include "app/accounts/LoginViewController.h"
 #include "app/home/AdminMainViewController.h"
 #include "app/home/HomeButton.h"
 #include "app/home/ServiceRequestScreens.h"
@@ -10,13 +8,12 @@
 #include "service/finance/FinanceRepairDetailViewController.h"
 #include "service/finance/FinanceRepairHeadView.h"
 #include "service/finance/FinanceRepairListViewController.h"
-#include "service/shared/FuWuCell.h"
+#include "service/office/FuWuCell.h"
 #include "tests/app/SignInFixture.h"
 #include "tests/service/ServiceFixture.h"
 #include "tests/support/SampleServerProcess.h"
 
 #include <QDateTimeEdit>
-#include <QLineEdit>
 #include <QPushButton>
 #include <QSet>
 #include <QtTest>
@@ -41,22 +38,6 @@ class TestFinanceDemo : public QObject
     QTemporaryDir m_dir;
     SampleServerProcess m_server;
 
-    void signInStaff(ScreenTest& t, const QString& phone)
-    {
-        auto* login = new LoginViewController;
-        t.push(login);
-        QTest::mouseClick(login->buttonAdmin(), Qt::LeftButton);
-        login->phoneField()->setText(phone);
-        login->passField()->setText("123456");
-        QTest::mouseClick(login->loginBtn(), Qt::LeftButton);
-        QTRY_VERIFY(ProgressHud::state() != ProgressHud::State::BusyBlocking);
-        auto* picker = qobject_cast<CourtListViewController*>(t.nav()->topViewController());
-        QVERIFY(picker);
-        QTRY_VERIFY(picker->tableView()->numberOfRowsInSection(0) > 0);
-        picker->tableView()->selectRowAtIndexPath({0, 0});
-        QCOMPARE(ModelsManager::sharedInstance()->userType(), 2);
-    }
-
 private slots:
     void initTestCase()
     {
@@ -79,7 +60,7 @@ private slots:
     void financePagesSettlesAndFindsItSettled()
     {
         ScreenTest t;
-        signInStaff(t, "13900000003");
+        QVERIFY(SignIn::throughLoginScreen(t, "13900000003", true));
         QCOMPARE(ModelsManager::sharedInstance()->workerInfo().courtId, qint64(7));
         auto* home = new AdminMainViewController;
         t.push(home);

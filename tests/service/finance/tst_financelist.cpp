@@ -7,7 +7,7 @@
 #include "platform/RefreshControl.h"
 #include "service/finance/FinanceRepairDetailViewController.h"
 #include "service/finance/FinanceRepairListViewController.h"
-#include "service/shared/FuWuCell.h"
+#include "service/office/FuWuCell.h"
 #include "tests/service/ServiceFixture.h"
 #include "tests/support/FixtureServer.h"
 #include "tests/support/ScreenTest.h"

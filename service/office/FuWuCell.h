@@ -4,8 +4,8 @@
 
 class QLabel;
 
-// A request row of the staff lists: the description on top, a second line (the filing time or the workers,
-// by list and tab) and the order number. The lists fill it.
+// A request row of the office lists: the description, under it the filing time or the workers, and the
+// request number. The lists fill it.
 class FuWuCell : public TableViewCell
 {
     Q_OBJECT
