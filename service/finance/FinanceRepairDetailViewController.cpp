@@ -8,6 +8,7 @@
 #include "platform/NavigationController.h"
 #include "platform/ProgressHud.h"
 #include "service/finance/FinanceRepairHeadView.h"
+#include "service/office/OfficeBarButton.h"
 
 #include <QLabel>
 
@@ -30,13 +31,7 @@ void FinanceRepairDetailViewController::viewDidLoad()
 {
     setTitle(QStringLiteral("报修单详情"));
     if (!m_isFinished) {
-        auto* button = new QPushButton(QStringLiteral("结单"));
-        button->setGeometry(0, 0, 70, 44);
-        button->setFlat(true);
-        button->setFocusPolicy(Qt::NoFocus);
-        button->setCursor(Qt::PointingHandCursor);
-        button->setStyleSheet(QStringLiteral(
-            "QPushButton { background: transparent; border: none; color: white; font-size: 16px; }"));
+        QPushButton* button = OfficeBarButton::make(QStringLiteral("结单"));
         connect(button, &QPushButton::clicked, this, &FinanceRepairDetailViewController::check);
         navigationItem()->setRightBarButton(button);
         m_checkButton = button;
