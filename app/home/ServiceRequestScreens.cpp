@@ -2,6 +2,7 @@
 
 #include "app/home/TileScreens.h"
 #include "service/resident/MyRepairReportViewController.h"
+#include "service/worker/QiangDanViewController.h"
 
 #include <QVariantMap>
 
@@ -14,6 +15,8 @@ void registerScreens()
         list->setServiceType(p.value(QStringLiteral("serviceType")).toULongLong());
         return list;
     });
+    TileScreens::registerScreen(QStringLiteral("QiangDanViewController"),
+                                [](const QVariantMap&) { return new QiangDanViewController; });
 }
 
 } // namespace ServiceRequestScreens
