@@ -96,20 +96,6 @@ void QianDanDetailViewController::viewWillDisappear(bool animated)
     KeyBoardAutoManager::keyboardManager()->stopListen();
 }
 
-bool QianDanDetailViewController::eventFilter(QObject* watched, QEvent* event)
-{
-    // The return key closes the keyboard; the line break it types stays in the remark.
-    if (m_textView && watched == m_textView && event->type() == QEvent::KeyPress) {
-        const auto* key = static_cast<QKeyEvent*>(event);
-        if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
-            m_textView->insertPlainText(QStringLiteral("\n"));
-            Keyboard::endEditing();
-            return true;
-        }
-    }
-    return SuperViewController::eventFilter(watched, event);
-}
-
 int QianDanDetailViewController::numberOfRowsInSection(TableView*, int)
 {
     return 2;
@@ -145,7 +131,7 @@ TableViewCell* QianDanDetailViewController::cellForRowAtIndexPath(TableView* tab
             m_textView->setPlaceholder(QStringLiteral("点击输入备注"));
             m_textView->setStyleSheet(
                 QStringLiteral("QPlainTextEdit { background: transparent; border: none; }"));
-            m_textView->installEventFilter(this);
+            m_textView->setReturnEndsEditing(true);
             addLine(m_textView, kRemarkRowHeight - 1);
         }
     }

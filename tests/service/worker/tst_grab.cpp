@@ -277,6 +277,7 @@ private slots:
         QVERIFY(text);
         QCOMPARE(text->placeholder(), QString("点击输入备注"));
         text->setFocus();
+        Keyboard::beginEditing(text);
         for (const QChar c : typed) {
             if (c == '\n')
                 QTest::keyClick(text, Qt::Key_Return);
@@ -284,8 +285,8 @@ private slots:
                 text->insertPlainText(QString(c));
         }
         QCOMPARE(text->toPlainText(), remark);
-        if (typed.endsWith('\n'))
-            QVERIFY(!Keyboard::isVisible());
+        // The return key closes the keyboard and leaves its line break in the remark.
+        QCOMPARE(Keyboard::editingWidget() == nullptr, typed.endsWith('\n'));
 
         m_server->setJsonReply(grabPath, ok(QJsonArray(), "接单成功"));
         m_server->setJsonReply(listPath, ok(offers(2, 3)));
