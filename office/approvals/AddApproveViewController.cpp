@@ -10,7 +10,6 @@
 #include "platform/NavigationController.h"
 #include "platform/ProgressHud.h"
 
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>

@@ -8,14 +8,11 @@
 #include "office/devices/DeviceCodes.h"
 #include "office/devices/DeviceDetailHeadView.h"
 #include "platform/Alert.h"
-#include "platform/Keyboard.h"
 #include "platform/NavigationController.h"
 #include "platform/ProgressHud.h"
 
-#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
-#include <QTimer>
 
 namespace {
 const char* kStateProperty = "maintainState";

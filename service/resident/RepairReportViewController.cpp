@@ -16,7 +16,6 @@
 #include "platform/ScrollView.h"
 #include "service/codes/ServiceCodes.h"
 
-#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 

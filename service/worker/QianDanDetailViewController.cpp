@@ -15,7 +15,6 @@
 #include "platform/TableViewCell.h"
 #include "service/worker/QiangDanDetailView.h"
 
-#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 
