@@ -137,6 +137,14 @@ private slots:
         QCOMPARE(detailRow.value("RepairUserName").toString(), QString("钱师傅"));
         QCOMPARE(detailRow.value("ExpectReachTime").toString(), QString("2026-12-03 15:20"));
         QCOMPARE(detailRow.value("Remarks").toString(), QString("一小时内到"));
+
+        // A second grab of the same order is refused.
+        QJsonObject again;
+        NetDataManager::sharedInstance()->qiangDanWithTime(
+            "2026-12-03 16:00", grabbed, "", [&again](const QJsonObject& reply) { again = reply; });
+        QTRY_VERIFY(!again.isEmpty());
+        QCOMPARE(again.value("isSuccess").toInt(), 0);
+        QCOMPARE(again.value("Result").toString(), QString("该报修单已被其他师傅接单"));
     }
 };
 
