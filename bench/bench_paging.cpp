@@ -44,9 +44,17 @@ TableViewCell* cellFor(TableView* table, const PagedRow& row, int)
     return cell;
 }
 
+// As a screen answers: the table's own row height, taps ignored.
+class Taps : public TableViewDelegate
+{
+public:
+    void didSelectRowAtIndexPath(TableView*, const IndexPath&) override {}
+};
+
 // A shown window with a paged list that sends nothing: replies are handed to it directly.
 struct Stage
 {
+    Taps taps; // outlives the window and its table
     QWidget window;
     UITableViewCus* table;
     std::unique_ptr<PagedList> list;
@@ -56,6 +64,7 @@ struct Stage
         window.resize(320, 568);
         table = new UITableViewCus(QRect(0, 0, 320, 568), TableView::Style::Plain, &window);
         table->setRowHeight(60);
+        table->setDelegate(&taps);
         list = std::make_unique<PagedList>(
             nullptr, table, QStringLiteral("暂无"), [](qint64, qint64, auto) { return nullptr; }, &cellFor);
         window.show();
