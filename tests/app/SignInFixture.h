@@ -8,6 +8,8 @@
 #include "Common/session/ModelsManager.h"
 #include "Common/session/SQLiteManager.h"
 #include "Common/views/KeyBoardAutoManager.h"
+#include "app/accounts/CourtListViewController.h"
+#include "app/accounts/HousesListViewController.h"
 #include "app/accounts/LoginViewController.h"
 #include "platform/CredentialStore.h"
 #include "platform/Keyboard.h"
@@ -22,8 +24,11 @@
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QtTest/QtTestGui>
 
 namespace SignIn {
 
@@ -104,6 +109,27 @@ inline bool finish()
     ProgressHud::dismiss();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     return ended;
+}
+
+// Signs in on the login screen as a user of the sample server (password "123456"), choosing the first
+// estate or house where the account has a choice. For the end-to-end roads.
+inline void throughLogin(ScreenTest& t, bool staff, const QString& phone)
+{
+    auto* login = new LoginViewController;
+    t.push(login);
+    if (staff)
+        QTest::mouseClick(login->buttonAdmin(), Qt::LeftButton);
+    login->phoneField()->setText(phone);
+    login->passField()->setText(QStringLiteral("123456"));
+    QTest::mouseClick(login->loginBtn(), Qt::LeftButton);
+    QTRY_VERIFY(ProgressHud::state() != ProgressHud::State::BusyBlocking);
+    if (auto* picker = qobject_cast<CourtListViewController*>(t.nav()->topViewController())) {
+        QTRY_VERIFY(picker->tableView()->numberOfRowsInSection(0) > 0);
+        picker->tableView()->selectRowAtIndexPath({0, 0});
+    } else if (auto* houses = qobject_cast<HousesListViewController*>(t.nav()->topViewController())) {
+        houses->housesTable()->selectRowAtIndexPath({0, 0});
+    }
+    QVERIFY(ModelsManager::sharedInstance()->userType() != 0);
 }
 
 // Counts the "goToMainVC" posts while it lives.

@@ -1,8 +1,6 @@
 #include "Common/views/PagedList.h"
 #include "Common/views/PlaceholderTextView.h"
 #include "Common/views/UITableViewCus.h"
-#include "app/accounts/CourtListViewController.h"
-#include "app/accounts/LoginViewController.h"
 #include "app/home/ServiceRequestScreens.h"
 #include "app/home/TileScreens.h"
 #include "platform/BuildSettings.h"
@@ -40,22 +38,6 @@ class TestGrabRoad : public QObject
     QTemporaryDir m_dir;
     SampleServerProcess m_server;
 
-    void signInStaff(ScreenTest& t, const QString& phone)
-    {
-        auto* login = new LoginViewController;
-        t.push(login);
-        QTest::mouseClick(login->buttonAdmin(), Qt::LeftButton);
-        login->phoneField()->setText(phone);
-        login->passField()->setText("123456");
-        QTest::mouseClick(login->loginBtn(), Qt::LeftButton);
-        QTRY_VERIFY(ProgressHud::state() != ProgressHud::State::BusyBlocking);
-        if (auto* picker = qobject_cast<CourtListViewController*>(t.nav()->topViewController())) {
-            QTRY_VERIFY(picker->tableView()->numberOfRowsInSection(0) > 0);
-            picker->tableView()->selectRowAtIndexPath({0, 0});
-        }
-        QCOMPARE(ModelsManager::sharedInstance()->workerInfo().workerId, phone);
-    }
-
 private slots:
     void initTestCase()
     {
@@ -79,7 +61,8 @@ private slots:
     void workerPagesAndGrabs()
     {
         ScreenTest t;
-        signInStaff(t, "13900000002");
+        SignIn::throughLogin(t, true, "13900000002");
+        QCOMPARE(ModelsManager::sharedInstance()->workerInfo().workerId, QString("13900000002"));
         Screen* opened = TileScreens::make(QStringLiteral("QiangDanViewController"));
         auto* list = qobject_cast<QiangDanViewController*>(opened);
         QVERIFY(list);
