@@ -28,7 +28,6 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QtTest/QtTestGui>
 
 namespace SignIn {
 
@@ -111,27 +110,6 @@ inline bool finish()
     return ended;
 }
 
-// Signs in on the login screen as a user of the sample server (password "123456"), choosing the first
-// estate or house where the account has a choice. For the end-to-end roads.
-inline void throughLogin(ScreenTest& t, bool staff, const QString& phone)
-{
-    auto* login = new LoginViewController;
-    t.push(login);
-    if (staff)
-        QTest::mouseClick(login->buttonAdmin(), Qt::LeftButton);
-    login->phoneField()->setText(phone);
-    login->passField()->setText(QStringLiteral("123456"));
-    QTest::mouseClick(login->loginBtn(), Qt::LeftButton);
-    QTRY_VERIFY(ProgressHud::state() != ProgressHud::State::BusyBlocking);
-    if (auto* picker = qobject_cast<CourtListViewController*>(t.nav()->topViewController())) {
-        QTRY_VERIFY(picker->tableView()->numberOfRowsInSection(0) > 0);
-        picker->tableView()->selectRowAtIndexPath({0, 0});
-    } else if (auto* houses = qobject_cast<HousesListViewController*>(t.nav()->topViewController())) {
-        houses->housesTable()->selectRowAtIndexPath({0, 0});
-    }
-    QVERIFY(ModelsManager::sharedInstance()->userType() != 0);
-}
-
 // Counts the "goToMainVC" posts while it lives.
 class MainPosts : public QObject
 {
@@ -187,6 +165,29 @@ inline QJsonObject staffReply(const QString& workerId = QStringLiteral("13900000
 inline QJsonObject estatesReply(const QJsonArray& rows)
 {
     return QJsonObject{{"isSuccess", 1}, {"Result", ""}, {"Data", rows}};
+}
+
+// Signs the account in on a new login screen with the demo password, taking the first estate or house when
+// the account has a choice; false when no one is signed in afterwards.
+inline bool throughLoginScreen(ScreenTest& t, const QString& phone, bool staff)
+{
+    auto* login = new LoginViewController;
+    t.push(login);
+    if (staff)
+        QTest::mouseClick(login->buttonAdmin(), Qt::LeftButton);
+    login->phoneField()->setText(phone);
+    login->passField()->setText(QStringLiteral("123456"));
+    QTest::mouseClick(login->loginBtn(), Qt::LeftButton);
+    if (!QTest::qWaitFor([] { return ProgressHud::state() != ProgressHud::State::BusyBlocking; }))
+        return false;
+    if (auto* picker = qobject_cast<CourtListViewController*>(t.nav()->topViewController())) {
+        if (!QTest::qWaitFor([picker] { return picker->tableView()->numberOfRowsInSection(0) > 0; }))
+            return false;
+        picker->tableView()->selectRowAtIndexPath({0, 0});
+    } else if (auto* houses = qobject_cast<HousesListViewController*>(t.nav()->topViewController())) {
+        houses->housesTable()->selectRowAtIndexPath({0, 0});
+    }
+    return ModelsManager::sharedInstance()->userType() != 0;
 }
 
 } // namespace SignIn

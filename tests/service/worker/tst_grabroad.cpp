@@ -61,7 +61,7 @@ private slots:
     void workerPagesAndGrabs()
     {
         ScreenTest t;
-        SignIn::throughLogin(t, true, "13900000002");
+        QVERIFY(SignIn::throughLoginScreen(t, "13900000002", true));
         QCOMPARE(ModelsManager::sharedInstance()->workerInfo().workerId, QString("13900000002"));
         Screen* opened = TileScreens::make(QStringLiteral("QiangDanViewController"));
         auto* list = qobject_cast<QiangDanViewController*>(opened);
