@@ -4,6 +4,7 @@
 #include "service/finance/FinanceRepairListViewController.h"
 #include "service/office/RepairReportList2ViewController.h"
 #include "service/resident/MyRepairReportViewController.h"
+#include "service/worker/QiangDanViewController.h"
 
 #include <QVariantMap>
 
@@ -23,6 +24,10 @@ void registerScreens()
         list->setServiceType(p.value(QStringLiteral("serviceType")).toULongLong());
         return list;
     });
+
+    // The repairs offered to a worker for grabbing (the "抢单" of the worker's order list).
+    TileScreens::registerScreen(QStringLiteral("QiangDanViewController"),
+                                [](const QVariantMap&) { return new QiangDanViewController; });
 
     // Finance's repair charges ("报修收费" of the staff home).
     TileScreens::registerScreen(QStringLiteral("FinanceRepairListViewController"),
