@@ -31,11 +31,17 @@ public:
 
     QLabel* PlaceholderLabel() const { return m_placeholderLabel; }
 
+    // When set, the return key puts its line break into the text and closes the keyboard, as the forms'
+    // texts do.
+    bool returnEndsEditing() const { return m_returnEndsEditing; }
+    void setReturnEndsEditing(bool on) { m_returnEndsEditing = on; }
+
 public slots:
     void DidChange();
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void setUp();
@@ -44,5 +50,6 @@ private:
     QColor m_placeholderColor;
     QFont m_placeholderFont;
     bool m_hasPlaceholderFont = false;
+    bool m_returnEndsEditing = false;
     QLabel* m_placeholderLabel = nullptr;
 };

@@ -12,7 +12,6 @@
 #include "platform/NavigationController.h"
 #include "platform/ProgressHud.h"
 
-#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 
@@ -52,7 +51,7 @@ void ComplaintsViewController::viewDidLoad()
     m_textView->setPlaceholderColor(Qt::gray);
     m_textView->setPlaceholderFont(systemFont(15));
     m_textView->setStyleSheet(QStringLiteral("background: transparent; border: none;"));
-    m_textView->installEventFilter(this);
+    m_textView->setReturnEndsEditing(true);
 
     m_submitBtn = new QPushButton(QStringLiteral("提交"), this);
     m_submitBtn->setGeometry(10, 238, w - 20, 40);
@@ -78,20 +77,6 @@ void ComplaintsViewController::viewWillDisappear(bool animated)
 {
     SuperViewController::viewWillDisappear(animated);
     KeyBoardAutoManager::keyboardManager()->stopListen();
-}
-
-bool ComplaintsViewController::eventFilter(QObject* watched, QEvent* event)
-{
-    // A line break typed into the text stays in it and closes the keyboard.
-    if (watched == m_textView && event->type() == QEvent::KeyPress) {
-        const auto* key = static_cast<QKeyEvent*>(event);
-        if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
-            m_textView->insertPlainText(QStringLiteral("\n"));
-            Keyboard::endEditing();
-            return true;
-        }
-    }
-    return SuperViewController::eventFilter(watched, event);
 }
 
 void ComplaintsViewController::typesBack(const QJsonObject& reply)

@@ -1,10 +1,7 @@
 #include "service/complaints/MyComplainsViewController.h"
 
 #include "Common/net/NetDataManager.h"
-#include "Common/session/ModelsManager.h"
-#include "Common/views/BannerView.h"
-#include "Common/views/UIView+Ext.h"
-#include "Common/web/WebViewController.h"
+#include "Common/views/AdBanner.h"
 #include "platform/NavigationController.h"
 #include "platform/ProgressHud.h"
 #include "service/resident/RepairReportViewController.h"
@@ -39,16 +36,7 @@ CallbackRequest* MyComplainsViewController::send(qint64 type, CallbackRequest::C
 
 void MyComplainsViewController::updateAD()
 {
-    const QJsonArray ads = ModelsManager::sharedInstance()->adInfoWithType(3);
-    if (ads.isEmpty())
-        return;
-    const int bannerHeight = int(::width(this) * 0.16);
-    m_bannerView = new BannerView(QRect(0, ::height(this) - bannerHeight, ::width(this), bannerHeight), this);
-    m_bannerView->setDelegate(this);
-    m_bannerView->autoRun(true);
-    m_bannerView->updateWithArray(ads, QStringLiteral("ADImg"), QString());
-    m_bannerView->show();
-    m_bannerView->raise();
+    m_bannerView = AdBanner::addAtBottom(this, this, 3);
 }
 
 void MyComplainsViewController::addAction()
@@ -63,12 +51,5 @@ void MyComplainsViewController::addAction()
 
 void MyComplainsViewController::bannerSelectBack(const QJsonObject& advertisement)
 {
-    const QUrl link = BannerView::adLinkToOpen(advertisement);
-    NavigationController* nav = navigationController();
-    if (!link.isValid() || !nav)
-        return;
-    auto* web = new WebViewController;
-    web->setUrl(link.toString());
-    web->setTitle(QStringLiteral("详情"));
-    nav->push(web, true);
+    AdBanner::open(navigationController(), advertisement);
 }

@@ -8,6 +8,8 @@
 #include "Common/session/ModelsManager.h"
 #include "Common/session/SQLiteManager.h"
 #include "Common/views/KeyBoardAutoManager.h"
+#include "app/accounts/CourtListViewController.h"
+#include "app/accounts/HousesListViewController.h"
 #include "app/accounts/LoginViewController.h"
 #include "platform/CredentialStore.h"
 #include "platform/Keyboard.h"
@@ -22,8 +24,11 @@
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QtTest/QtTestWidgets>
 
 namespace SignIn {
 
@@ -104,6 +109,29 @@ inline bool finish()
     ProgressHud::dismiss();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     return ended;
+}
+
+// Signs a demo account of the sample server in through the login screen (password "123456") and takes the
+// first estate or house where the account has a choice; false when nobody is signed in after it.
+inline bool throughLogin(ScreenTest& t, bool staff, const QString& phone)
+{
+    auto* login = new LoginViewController;
+    t.push(login);
+    if (staff)
+        QTest::mouseClick(login->buttonAdmin(), Qt::LeftButton);
+    login->phoneField()->setText(phone);
+    login->passField()->setText(QStringLiteral("123456"));
+    QTest::mouseClick(login->loginBtn(), Qt::LeftButton);
+    if (!QTest::qWaitFor([] { return ProgressHud::state() != ProgressHud::State::BusyBlocking; }))
+        return false;
+    if (auto* picker = qobject_cast<CourtListViewController*>(t.nav()->topViewController())) {
+        if (!QTest::qWaitFor([picker] { return picker->tableView()->numberOfRowsInSection(0) > 0; }))
+            return false;
+        picker->tableView()->selectRowAtIndexPath({0, 0});
+    } else if (auto* houses = qobject_cast<HousesListViewController*>(t.nav()->topViewController())) {
+        houses->housesTable()->selectRowAtIndexPath({0, 0});
+    }
+    return ModelsManager::sharedInstance()->userType() != 0;
 }
 
 // Counts the "goToMainVC" posts while it lives.

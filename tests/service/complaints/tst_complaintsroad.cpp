@@ -36,22 +36,6 @@ int rowOf(const ComplainListScreen* list, const QString& text)
     return -1;
 }
 
-QString replyTexts(TableView* table)
-{
-    QStringList texts;
-    for (int row = 0; row < table->numberOfRowsInSection(0); ++row) {
-        table->scrollToRowAtIndexPath({0, row});
-        table->layoutIfNeeded();
-        if (TableViewCell* cell = table->cellForRowAtIndexPath({0, row})) {
-            QStringList labels;
-            for (QLabel* label : cell->contentView()->findChildren<QLabel*>())
-                if (!label->text().isEmpty() && !label->text().startsWith("20"))
-                    labels << label->text();
-            texts << labels.join(':');
-        }
-    }
-    return texts.join('|');
-}
 } // namespace
 
 // A complaint across the demo accounts against the sample server process: the resident files it from the
@@ -62,25 +46,6 @@ class TestComplaintsRoad : public QObject
 
     QTemporaryDir m_dir;
     SampleServerProcess m_server;
-
-    void signIn(ScreenTest& t, bool staff, const QString& phone)
-    {
-        auto* login = new LoginViewController;
-        t.push(login);
-        if (staff)
-            QTest::mouseClick(login->buttonAdmin(), Qt::LeftButton);
-        login->phoneField()->setText(phone);
-        login->passField()->setText("123456");
-        QTest::mouseClick(login->loginBtn(), Qt::LeftButton);
-        QTRY_VERIFY(ProgressHud::state() != ProgressHud::State::BusyBlocking);
-        if (auto* picker = qobject_cast<CourtListViewController*>(t.nav()->topViewController())) {
-            QTRY_VERIFY(picker->tableView()->numberOfRowsInSection(0) > 0);
-            picker->tableView()->selectRowAtIndexPath({0, 0});
-        } else if (auto* houses = qobject_cast<HousesListViewController*>(t.nav()->topViewController())) {
-            houses->housesTable()->selectRowAtIndexPath({0, 0});
-        }
-        QVERIFY(ModelsManager::sharedInstance()->userType() != 0);
-    }
 
     // The service centre's row opens the list of that category.
     template <class List> List* openCentreRow(ScreenTest& t, ServiceCenterViewController* centre, int row)
@@ -112,7 +77,7 @@ private slots:
     void residentFilesAComplaint()
     {
         ScreenTest t;
-        signIn(t, false, "13800000001");
+        QVERIFY(SignIn::throughLogin(t, false, "13800000001"));
         auto* list = openCentreRow<MyComplainsViewController>(t, new ServiceCenterViewController, 1);
         QVERIFY(list);
         QCOMPARE(list->title(), QString("我的投诉"));
@@ -145,7 +110,7 @@ private slots:
     void officeAssignsAndAnswers()
     {
         ScreenTest t;
-        signIn(t, true, "13900000001");
+        QVERIFY(SignIn::throughLogin(t, true, "13900000001"));
         auto* list = openCentreRow<ComplainsListViewController>(t, new WYServiceCenterViewController, 1);
         QVERIFY(list);
         QCOMPARE(list->title(), QString("投诉管理"));
@@ -184,13 +149,13 @@ private slots:
         detail->inputView()->textField()->setText(answer);
         QTest::mouseClick(detail->inputView()->sendButton(), Qt::LeftButton);
         QTRY_COMPARE(detail->tableView()->numberOfRowsInSection(0), 1);
-        QCOMPARE(replyTexts(detail->tableView()), QString("赵师傅:") + answer);
+        QCOMPARE(ServiceFixture::replyTexts(detail->tableView()), QString("赵师傅:") + answer);
     }
 
     void residentReadsTheAnswer()
     {
         ScreenTest t;
-        signIn(t, false, "13800000001");
+        QVERIFY(SignIn::throughLogin(t, false, "13800000001"));
         auto* list = openCentreRow<MyComplainsViewController>(t, new ServiceCenterViewController, 1);
         QVERIFY(list);
         QTRY_VERIFY(rowOf(list, content) >= 0);
@@ -200,7 +165,7 @@ private slots:
         QVERIFY(!detail->assignButton());
         QVERIFY(!qobject_cast<ComplainHeadView*>(detail->contentView()));
         QTRY_COMPARE(detail->tableView()->numberOfRowsInSection(0), 1);
-        QCOMPARE(replyTexts(detail->tableView()), QString("赵师傅:") + answer);
+        QCOMPARE(ServiceFixture::replyTexts(detail->tableView()), QString("赵师傅:") + answer);
         t.shot("service_complaints_road_answer");
     }
 };

@@ -24,22 +24,6 @@
 namespace {
 const QString content = QStringLiteral("阳台地漏堵塞，下雨时积水。");
 
-QString replyTexts(TableView* table)
-{
-    QStringList texts;
-    for (int row = 0; row < table->numberOfRowsInSection(0); ++row) {
-        table->scrollToRowAtIndexPath({0, row});
-        table->layoutIfNeeded();
-        if (TableViewCell* cell = table->cellForRowAtIndexPath({0, row})) {
-            QStringList labels;
-            for (QLabel* label : cell->contentView()->findChildren<QLabel*>())
-                if (!label->text().isEmpty() && !label->text().startsWith("20"))
-                    labels << label->text();
-            texts << labels.join(':');
-        }
-    }
-    return texts.join('|');
-}
 } // namespace
 
 // The resident's road against the sample server process: from the service centre to the list, a new
@@ -50,26 +34,6 @@ class TestServiceRoad : public QObject
 
     QTemporaryDir m_dir;
     SampleServerProcess m_server;
-
-    void signIn(ScreenTest& t, bool staff, const QString& phone)
-    {
-        auto* login = new LoginViewController;
-        t.push(login);
-        if (staff)
-            QTest::mouseClick(login->buttonAdmin(), Qt::LeftButton);
-        login->phoneField()->setText(phone);
-        login->passField()->setText("123456");
-        QTest::mouseClick(login->loginBtn(), Qt::LeftButton);
-        QTRY_VERIFY(ProgressHud::state() != ProgressHud::State::BusyBlocking);
-        // The first estate or house where the account has a choice.
-        if (auto* picker = qobject_cast<CourtListViewController*>(t.nav()->topViewController())) {
-            QTRY_VERIFY(picker->tableView()->numberOfRowsInSection(0) > 0);
-            picker->tableView()->selectRowAtIndexPath({0, 0});
-        } else if (auto* houses = qobject_cast<HousesListViewController*>(t.nav()->topViewController())) {
-            houses->housesTable()->selectRowAtIndexPath({0, 0});
-        }
-        QVERIFY(ModelsManager::sharedInstance()->userType() != 0);
-    }
 
 private slots:
     void initTestCase()
@@ -93,7 +57,7 @@ private slots:
     void residentFilesFollowsAndReplies()
     {
         ScreenTest t;
-        signIn(t, false, "13800000001");
+        QVERIFY(SignIn::throughLogin(t, false, "13800000001"));
         auto* centre = new ServiceCenterViewController;
         t.push(centre);
         centre->tableView()->selectRowAtIndexPath({0, 0});
@@ -147,14 +111,14 @@ private slots:
         detail->inputView()->textField()->setText("周六上午家里有人");
         QTest::mouseClick(detail->inputView()->sendButton(), Qt::LeftButton);
         QTRY_COMPARE(detail->tableView()->numberOfRowsInSection(0), 1);
-        QCOMPARE(replyTexts(detail->tableView()), QString("王建国:周六上午家里有人"));
+        QCOMPARE(ServiceFixture::replyTexts(detail->tableView()), QString("王建国:周六上午家里有人"));
         t.shot("service_road_detail_with_reply");
     }
 
     void officeSeesTheRequestAndAnswers()
     {
         ScreenTest t;
-        signIn(t, true, "13900000001");
+        QVERIFY(SignIn::throughLogin(t, true, "13900000001"));
         QCOMPARE(ModelsManager::sharedInstance()->workerInfo().courtId, qint64(7));
         // The office list's action finds the request filed above.
         QJsonObject row;
@@ -177,14 +141,14 @@ private slots:
         detail->inputView()->textField()->setText("已收到，明天安排师傅。");
         QTest::mouseClick(detail->inputView()->sendButton(), Qt::LeftButton);
         QTRY_COMPARE(detail->tableView()->numberOfRowsInSection(0), 2);
-        QCOMPARE(replyTexts(detail->tableView()),
+        QCOMPARE(ServiceFixture::replyTexts(detail->tableView()),
                  QString("王建国:周六上午家里有人|赵师傅:已收到，明天安排师傅。"));
     }
 
     void otherResidentsDoNotSeeIt()
     {
         ScreenTest t;
-        signIn(t, false, "13800000003");
+        QVERIFY(SignIn::throughLogin(t, false, "13800000003"));
         auto* list = new MyRepairReportViewController;
         list->setServiceType(1);
         t.push(list);
