@@ -4,6 +4,7 @@
 #include "Common/net/JsonReading.h"
 #include "Common/net/NetDataManager.h"
 #include "Common/session/ModelsManager.h"
+#include "Common/views/TextBarButton.h"
 #include "platform/NavigationController.h"
 #include "platform/ProgressHud.h"
 #include "service/complaints/ComplainHeadView.h"
@@ -36,13 +37,7 @@ void MyComPlainDetailViewController::viewDidLoad()
     if (!title.isEmpty())
         setTitle(title);
     if (m_canOperate) {
-        auto* button = new QPushButton(QStringLiteral("指派"));
-        button->setGeometry(0, 0, 44, 44);
-        button->setFlat(true);
-        button->setFocusPolicy(Qt::NoFocus);
-        button->setCursor(Qt::PointingHandCursor);
-        button->setStyleSheet(QStringLiteral(
-            "QPushButton { background: transparent; border: none; color: white; font-size: 16px; }"));
+        auto* button = makeTextBarButton(QStringLiteral("指派"), 44);
         connect(button, &QPushButton::clicked, this, &MyComPlainDetailViewController::selectPerson);
         navigationItem()->setRightBarButton(button);
         m_assignButton = button;

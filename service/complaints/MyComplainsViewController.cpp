@@ -2,6 +2,7 @@
 
 #include "Common/net/NetDataManager.h"
 #include "Common/views/AdBanner.h"
+#include "Common/views/TextBarButton.h"
 #include "platform/NavigationController.h"
 #include "platform/ProgressHud.h"
 #include "service/resident/RepairReportViewController.h"
@@ -11,13 +12,7 @@ MyComplainsViewController::MyComplainsViewController(QWidget* parent) : Complain
 void MyComplainsViewController::viewDidLoad()
 {
     ComplainListScreen::viewDidLoad();
-    auto* button = new QPushButton(QStringLiteral("添加"));
-    button->setGeometry(0, 0, 70, 44);
-    button->setFlat(true);
-    button->setFocusPolicy(Qt::NoFocus);
-    button->setCursor(Qt::PointingHandCursor);
-    button->setStyleSheet(QStringLiteral(
-        "QPushButton { background: transparent; border: none; color: white; font-size: 16px; }"));
+    auto* button = makeTextBarButton(QStringLiteral("添加"), 70);
     connect(button, &QPushButton::clicked, this, &MyComplainsViewController::addAction);
     navigationItem()->setRightBarButton(button);
     m_addButton = button;
