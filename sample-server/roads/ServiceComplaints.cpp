@@ -21,7 +21,11 @@ QJsonArray viewTypes(const SampleContext& context)
 
 bool isStaff(const ServiceRoad::Call& call)
 {
-    return call.context.canned(QStringLiteral("services/AdminGetUser.ashx"), call.account).has_value();
+    // The canned sign-in of staff accounts; another account gets the shared file, which names someone else.
+    const auto staff = call.context.canned(QStringLiteral("services/AdminGetUser.ashx"), call.account);
+    return staff &&
+           staff->value(QStringLiteral("Data")).toObject().value(QStringLiteral("UserID")).toString() ==
+               call.account;
 }
 
 // The house line of the resident's house in that estate, as the lists show it.
