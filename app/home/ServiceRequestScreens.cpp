@@ -5,6 +5,7 @@
 #include "service/complaints/ComplainsListViewController.h"
 #include "service/complaints/ComplaintsViewController.h"
 #include "service/complaints/MyComplainsViewController.h"
+#include "service/office/RepairReportList2ViewController.h"
 #include "service/resident/MyRepairReportViewController.h"
 
 #include <QVariantMap>
@@ -15,6 +16,13 @@ void registerScreens()
 {
     TileScreens::registerScreen(QStringLiteral("MyRepairReportViewController"), [](const QVariantMap& p) {
         auto* list = new MyRepairReportViewController;
+        list->setServiceType(p.value(QStringLiteral("serviceType")).toULongLong());
+        return list;
+    });
+
+    // The office's repair requests ("报修单管理" of the staff service centre).
+    TileScreens::registerScreen(QStringLiteral("RepairReportList2ViewController"), [](const QVariantMap& p) {
+        auto* list = new RepairReportList2ViewController;
         list->setServiceType(p.value(QStringLiteral("serviceType")).toULongLong());
         return list;
     });

@@ -5,7 +5,6 @@
 #include "Common/net/JsonReading.h"
 #include "Common/net/NetDataManager.h"
 #include "Common/session/ModelsManager.h"
-#include "Common/views/AdBanner.h"
 #include "Common/views/BannerView.h"
 #include "Common/views/TextBarButton.h"
 #include "Common/views/UITableView+TableViewCus.h"
@@ -18,6 +17,7 @@
 #include "service/resident/MyRepaiReportCell.h"
 #include "service/resident/MyRepairReportDetailViewController.h"
 #include "service/resident/RepairReportViewController.h"
+#include "service/shared/RepairListBanner.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -51,7 +51,7 @@ void MyRepairReportViewController::viewDidLoad()
     m_refreshControl = new RefreshControl(table);
     connect(m_refreshControl, &RefreshControl::valueChanged, this, &MyRepairReportViewController::reload);
 
-    m_bannerView = AdBanner::addAtBottom(this, this, 2);
+    m_bannerView = RepairListBanner::addTo(this, this);
 }
 
 void MyRepairReportViewController::viewWillAppear(bool animated)
@@ -138,5 +138,5 @@ void MyRepairReportViewController::didSelectRowAtIndexPath(TableView* tableView,
 
 void MyRepairReportViewController::bannerSelectBack(const QJsonObject& advertisement)
 {
-    AdBanner::open(navigationController(), advertisement);
+    RepairListBanner::open(navigationController(), advertisement);
 }

@@ -28,7 +28,6 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QtTest/QtTestWidgets>
 
 namespace SignIn {
 
@@ -111,29 +110,6 @@ inline bool finish()
     return ended;
 }
 
-// Signs a demo account of the sample server in through the login screen (password "123456") and takes the
-// first estate or house where the account has a choice; false when nobody is signed in after it.
-inline bool throughLogin(ScreenTest& t, bool staff, const QString& phone)
-{
-    auto* login = new LoginViewController;
-    t.push(login);
-    if (staff)
-        QTest::mouseClick(login->buttonAdmin(), Qt::LeftButton);
-    login->phoneField()->setText(phone);
-    login->passField()->setText(QStringLiteral("123456"));
-    QTest::mouseClick(login->loginBtn(), Qt::LeftButton);
-    if (!QTest::qWaitFor([] { return ProgressHud::state() != ProgressHud::State::BusyBlocking; }))
-        return false;
-    if (auto* picker = qobject_cast<CourtListViewController*>(t.nav()->topViewController())) {
-        if (!QTest::qWaitFor([picker] { return picker->tableView()->numberOfRowsInSection(0) > 0; }))
-            return false;
-        picker->tableView()->selectRowAtIndexPath({0, 0});
-    } else if (auto* houses = qobject_cast<HousesListViewController*>(t.nav()->topViewController())) {
-        houses->housesTable()->selectRowAtIndexPath({0, 0});
-    }
-    return ModelsManager::sharedInstance()->userType() != 0;
-}
-
 // Counts the "goToMainVC" posts while it lives.
 class MainPosts : public QObject
 {
@@ -189,6 +165,29 @@ inline QJsonObject staffReply(const QString& workerId = QStringLiteral("13900000
 inline QJsonObject estatesReply(const QJsonArray& rows)
 {
     return QJsonObject{{"isSuccess", 1}, {"Result", ""}, {"Data", rows}};
+}
+
+// Signs the account in on a new login screen with the demo password, taking the first estate or house when
+// the account has a choice; false when no one is signed in afterwards.
+inline bool throughLoginScreen(ScreenTest& t, const QString& phone, bool staff)
+{
+    auto* login = new LoginViewController;
+    t.push(login);
+    if (staff)
+        QTest::mouseClick(login->buttonAdmin(), Qt::LeftButton);
+    login->phoneField()->setText(phone);
+    login->passField()->setText(QStringLiteral("123456"));
+    QTest::mouseClick(login->loginBtn(), Qt::LeftButton);
+    if (!QTest::qWaitFor([] { return ProgressHud::state() != ProgressHud::State::BusyBlocking; }))
+        return false;
+    if (auto* picker = qobject_cast<CourtListViewController*>(t.nav()->topViewController())) {
+        if (!QTest::qWaitFor([picker] { return picker->tableView()->numberOfRowsInSection(0) > 0; }))
+            return false;
+        picker->tableView()->selectRowAtIndexPath({0, 0});
+    } else if (auto* houses = qobject_cast<HousesListViewController*>(t.nav()->topViewController())) {
+        houses->housesTable()->selectRowAtIndexPath({0, 0});
+    }
+    return ModelsManager::sharedInstance()->userType() != 0;
 }
 
 } // namespace SignIn

@@ -71,12 +71,12 @@ private slots:
         QTest::addColumn<QString>("ids");
         QTest::addColumn<int>("success");
         QTest::addColumn<QString>("names");
-        QTest::newRow("two workers") << office << 2 << "6#2" << 1 << "李师傅、钱师傅";
-        QTest::newRow("a consultation") << office << 3 << "5" << 1 << "孙师傅";
-        QTest::newRow("by a resident") << resident << 2 << "6" << 0 << "";
+        QTest::newRow("two workers") << office << 2 << "13900000006#13900000002" << 1 << "李师傅、钱师傅";
+        QTest::newRow("a consultation") << office << 3 << "13900000005" << 1 << "孙师傅";
+        QTest::newRow("by a resident") << resident << 2 << "13900000006" << 0 << "";
         QTest::newRow("no workers") << office << 2 << "" << 0 << "";
-        QTest::newRow("unknown worker") << office << 2 << "6#77" << 0 << "";
-        QTest::newRow("a repair") << office << 1 << "6" << 0 << "";
+        QTest::newRow("unknown worker") << office << 2 << "13900000006#77" << 0 << "";
+        QTest::newRow("a repair") << office << 1 << "13900000006" << 0 << "";
     }
 
     void assignment()

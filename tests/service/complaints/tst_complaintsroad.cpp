@@ -77,7 +77,7 @@ private slots:
     void residentFilesAComplaint()
     {
         ScreenTest t;
-        QVERIFY(SignIn::throughLogin(t, false, "13800000001"));
+        QVERIFY(SignIn::throughLoginScreen(t, "13800000001", false));
         auto* list = openCentreRow<MyComplainsViewController>(t, new ServiceCenterViewController, 1);
         QVERIFY(list);
         QCOMPARE(list->title(), QString("我的投诉"));
@@ -110,7 +110,7 @@ private slots:
     void officeAssignsAndAnswers()
     {
         ScreenTest t;
-        QVERIFY(SignIn::throughLogin(t, true, "13900000001"));
+        QVERIFY(SignIn::throughLoginScreen(t, "13900000001", true));
         auto* list = openCentreRow<ComplainsListViewController>(t, new WYServiceCenterViewController, 1);
         QVERIFY(list);
         QCOMPARE(list->title(), QString("投诉管理"));
@@ -155,7 +155,7 @@ private slots:
     void residentReadsTheAnswer()
     {
         ScreenTest t;
-        QVERIFY(SignIn::throughLogin(t, false, "13800000001"));
+        QVERIFY(SignIn::throughLoginScreen(t, "13800000001", false));
         auto* list = openCentreRow<MyComplainsViewController>(t, new ServiceCenterViewController, 1);
         QVERIFY(list);
         QTRY_VERIFY(rowOf(list, content) >= 0);

@@ -57,7 +57,7 @@ private slots:
     void residentFilesFollowsAndReplies()
     {
         ScreenTest t;
-        QVERIFY(SignIn::throughLogin(t, false, "13800000001"));
+        QVERIFY(SignIn::throughLoginScreen(t, "13800000001", false));
         auto* centre = new ServiceCenterViewController;
         t.push(centre);
         centre->tableView()->selectRowAtIndexPath({0, 0});
@@ -118,7 +118,7 @@ private slots:
     void officeSeesTheRequestAndAnswers()
     {
         ScreenTest t;
-        QVERIFY(SignIn::throughLogin(t, true, "13900000001"));
+        QVERIFY(SignIn::throughLoginScreen(t, "13900000001", true));
         QCOMPARE(ModelsManager::sharedInstance()->workerInfo().courtId, qint64(7));
         // The office list's action finds the request filed above.
         QJsonObject row;
@@ -148,7 +148,7 @@ private slots:
     void otherResidentsDoNotSeeIt()
     {
         ScreenTest t;
-        QVERIFY(SignIn::throughLogin(t, false, "13800000003"));
+        QVERIFY(SignIn::throughLoginScreen(t, "13800000003", false));
         auto* list = new MyRepairReportViewController;
         list->setServiceType(1);
         t.push(list);
