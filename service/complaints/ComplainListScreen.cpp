@@ -1,8 +1,7 @@
 #include "service/complaints/ComplainListScreen.h"
 
 #include "Common/net/JsonReading.h"
-#include "Common/views/ListLoading.h"
-#include "Common/views/UITableView+TableViewCus.h"
+#include "Common/views/UITableViewCus.h"
 #include "platform/NavigationController.h"
 #include "service/complaints/MyComPlainCell.h"
 #include "service/complaints/MyComPlainDetailViewController.h"
@@ -19,14 +18,45 @@ void ComplainListScreen::createListTable(const QRect& frame, int bottomInset)
     table->setRowHeight(60);
     table->setContentInset(QMargins(0, 0, 0, bottomInset));
     table->registerCellFactory(MyComPlainCell::identifier, [] { return new MyComPlainCell; });
-    table->setDataSource(this);
     table->setDelegate(this);
-    setEmptyFooterView(table);
     table->show();
     setTableView(table);
 
-    m_refreshControl = new RefreshControl(table);
-    connect(m_refreshControl, &RefreshControl::valueChanged, this, &ComplainListScreen::reRequestData);
+    m_list = new PagedList(
+        this, table, emptyTip(),
+        [this](qint64, qint64 type, CallbackRequest::CallBackBlock back) {
+            return send(type, std::move(back));
+        },
+        [](TableView* tableView, const PagedRow& row, int) -> TableViewCell* {
+            auto* cell = static_cast<MyComPlainCell*>(
+                tableView->dequeueReusableCellWithIdentifier(MyComPlainCell::identifier));
+            cell->titleLabel()->setText(textOf(row.data.value(QLatin1String("ServiceContent"))));
+            cell->timeLabel()->setText(textOf(row.data.value(QLatin1String("UserSubmitTime"))));
+            return cell;
+        });
+    // The request carries no page: a further page would only repeat the rows.
+    m_list->setPaged(false);
+}
+
+QJsonArray ComplainListScreen::dataArray() const
+{
+    return m_list ? m_list->dataArray() : QJsonArray();
+}
+
+qint64 ComplainListScreen::rowsType() const
+{
+    return m_list ? m_list->shownFilter() : 0;
+}
+
+RefreshControl* ComplainListScreen::refreshControl() const
+{
+    return m_list ? m_list->refreshControl() : nullptr;
+}
+
+void ComplainListScreen::requestData()
+{
+    if (m_list)
+        m_list->showFilter(listType());
 }
 
 void ComplainListScreen::reRequestData()
@@ -34,49 +64,16 @@ void ComplainListScreen::reRequestData()
     requestData();
 }
 
-void ComplainListScreen::requestData()
-{
-    const qint64 type = listType();
-    CallbackRequest* request = send(type, [self = QPointer(this), type](const QJsonObject& reply) {
-        if (self)
-            self->requestBack(reply, type);
-    });
-    ListLoading::endPullWithoutReply(request, m_refreshControl);
-}
-
-void ComplainListScreen::requestBack(const QJsonObject& reply, qint64 type)
-{
-    if (!ListLoading::beginReply(reply, m_refreshControl, navigationController()))
-        return;
-    m_dataArray = arrayOf(reply.value(QLatin1String("Data"))).value_or(QJsonArray());
-    m_rowsType = type;
-    ListLoading::finishReply(this, m_dataArray.isEmpty(), emptyTip());
-}
-
-int ComplainListScreen::numberOfRowsInSection(TableView*, int)
-{
-    return int(m_dataArray.size());
-}
-
-TableViewCell* ComplainListScreen::cellForRowAtIndexPath(TableView* tableView, const IndexPath& indexPath)
-{
-    auto* cell = static_cast<MyComPlainCell*>(
-        tableView->dequeueReusableCellWithIdentifier(MyComPlainCell::identifier));
-    const QJsonObject row = objectOf(m_dataArray.at(indexPath.row)).value_or(QJsonObject());
-    cell->titleLabel()->setText(textOf(row.value(QLatin1String("ServiceContent"))));
-    cell->timeLabel()->setText(textOf(row.value(QLatin1String("UserSubmitTime"))));
-    return cell;
-}
-
 void ComplainListScreen::didSelectRowAtIndexPath(TableView* tableView, const IndexPath& indexPath)
 {
     tableView->deselectRowAtIndexPath(indexPath, true);
     NavigationController* nav = navigationController();
-    if (!nav || indexPath.row < 0 || indexPath.row >= m_dataArray.size())
+    if (!nav || !m_list || indexPath.row < 0 || indexPath.row >= m_list->count())
         return;
+    const PagedRow row = m_list->rowAt(indexPath.row);
     auto* detail = new MyComPlainDetailViewController;
-    detail->setServiceType(quint64(qMax<qint64>(0, m_rowsType)));
-    detail->setComplainInfo(objectOf(m_dataArray.at(indexPath.row)).value_or(QJsonObject()));
+    detail->setServiceType(quint64(qMax<qint64>(0, row.filter)));
+    detail->setComplainInfo(row.data);
     detail->setCanOperate(m_canOperate);
     nav->push(detail, true);
 }

@@ -1,38 +1,36 @@
 #pragma once
 
 #include "Common/net/CallbackRequest.h"
+#include "Common/views/PagedList.h"
 #include "Common/views/SuperViewController.h"
+#include "platform/RefreshControl.h"
 #include "platform/TableView.h"
 
 #include <QJsonArray>
 #include <QPointer>
 
-#include "platform/RefreshControl.h"
-
-// What the complaint lists share: the requests of one category in one request (no pages), refreshed by a
-// pull, every successful reply replacing all rows; a row opens its detail titled by the category that
-// loaded it, whatever category is chosen by then.
-class ComplainListScreen : public SuperViewController, public TableViewDataSource, public TableViewDelegate
+// What the complaint lists share: the requests of one category in one request (no pages, so no "加载更多"),
+// refreshed by a pull, every successful reply replacing all rows; a row opens its detail titled by the
+// category that loaded it, whatever category is chosen by then.
+class ComplainListScreen : public SuperViewController, public TableViewDelegate
 {
     Q_OBJECT
 public:
     explicit ComplainListScreen(QWidget* parent = nullptr);
 
-    QJsonArray dataArray() const { return m_dataArray; }
+    QJsonArray dataArray() const;
     // The category the rows shown were loaded for (0 before the first rows).
-    qint64 rowsType() const { return m_rowsType; }
-    RefreshControl* refreshControl() const { return m_refreshControl; }
+    qint64 rowsType() const;
+    RefreshControl* refreshControl() const;
     // Handed to the detail: whether it offers "指派".
     bool canOperate() const { return m_canOperate; }
     void setCanOperate(bool canOperate) { m_canOperate = canOperate; }
 
-    // Asks for the rows of the category listType().
+    // Asks for the rows of the category listType(); the rows shown stay until they arrive.
     void requestData();
     // The pull's action.
     void reRequestData();
 
-    int numberOfRowsInSection(TableView* tableView, int section) override;
-    TableViewCell* cellForRowAtIndexPath(TableView* tableView, const IndexPath& indexPath) override;
     void didSelectRowAtIndexPath(TableView* tableView, const IndexPath& indexPath) override;
 
 protected:
@@ -44,12 +42,9 @@ protected:
 
     // Builds the list in the frame, with its pull-to-refresh.
     void createListTable(const QRect& frame, int bottomInset);
+    bool hasRows() const { return m_list && !m_list->isEmpty(); }
 
 private:
-    void requestBack(const QJsonObject& reply, qint64 type);
-
-    QJsonArray m_dataArray;
-    qint64 m_rowsType = 0;
     bool m_canOperate = false;
-    QPointer<RefreshControl> m_refreshControl;
+    QPointer<PagedList> m_list;
 };

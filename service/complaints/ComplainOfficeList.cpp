@@ -13,7 +13,7 @@ void ComplainOfficeList::viewDidAppear(bool animated)
 
 void ComplainOfficeList::reloadWithOverlayIfEmpty()
 {
-    ListLoading::showOverlayIfEmpty(dataArray().isEmpty());
+    ListLoading::showOverlayIfEmpty(!hasRows());
     requestData();
 }
 
