@@ -78,6 +78,7 @@ void PlaceholderTextView::keyPressEvent(QKeyEvent* event)
     if (m_returnEndsEditing && (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)) {
         insertPlainText(QStringLiteral("\n"));
         Keyboard::endEditing();
+        event->accept();
         return;
     }
     QPlainTextEdit::keyPressEvent(event);

@@ -31,10 +31,9 @@ public:
 
     QLabel* PlaceholderLabel() const { return m_placeholderLabel; }
 
-    // When set, the return key puts its line break into the text and closes the keyboard, as the forms'
-    // texts do.
+    // The forms' multi-line fields: a typed line break stays in the text and closes the keyboard.
     bool returnEndsEditing() const { return m_returnEndsEditing; }
-    void setReturnEndsEditing(bool on) { m_returnEndsEditing = on; }
+    void setReturnEndsEditing(bool ends) { m_returnEndsEditing = ends; }
 
 public slots:
     void DidChange();

@@ -7,6 +7,7 @@
 #include "service/complaints/MyComplainsViewController.h"
 #include "service/office/RepairReportList2ViewController.h"
 #include "service/resident/MyRepairReportViewController.h"
+#include "service/worker/QiangDanViewController.h"
 
 #include <QVariantMap>
 
@@ -26,6 +27,10 @@ void registerScreens()
         list->setServiceType(p.value(QStringLiteral("serviceType")).toULongLong());
         return list;
     });
+
+    // The repairs offered to a worker for grabbing (the "抢单" of the worker's order list).
+    TileScreens::registerScreen(QStringLiteral("QiangDanViewController"),
+                                [](const QVariantMap&) { return new QiangDanViewController; });
 
     // Complaints, consultations and other requests.
     TileScreens::registerScreen(QStringLiteral("MyComplainsViewController"), [](const QVariantMap& p) {
