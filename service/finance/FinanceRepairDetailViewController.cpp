@@ -3,12 +3,12 @@
 #include "Common/FunctionManager.h"
 #include "Common/net/JsonReading.h"
 #include "Common/net/NetDataManager.h"
+#include "Common/views/TextBarButton.h"
 #include "Common/views/UIView+Ext.h"
 #include "platform/DatePanel.h"
 #include "platform/NavigationController.h"
 #include "platform/ProgressHud.h"
 #include "service/finance/FinanceRepairHeadView.h"
-#include "service/office/OfficeBarButton.h"
 
 #include <QLabel>
 
@@ -31,7 +31,7 @@ void FinanceRepairDetailViewController::viewDidLoad()
 {
     setTitle(QStringLiteral("报修单详情"));
     if (!m_isFinished) {
-        QPushButton* button = OfficeBarButton::make(QStringLiteral("结单"));
+        QPushButton* button = makeTextBarButton(QStringLiteral("结单"), 70);
         connect(button, &QPushButton::clicked, this, &FinanceRepairDetailViewController::check);
         navigationItem()->setRightBarButton(button);
         m_checkButton = button;
