@@ -1,0 +1,189 @@
+#include "Common/views/PlaceholderTextView.h"
+#include "app/accounts/CourtListViewController.h"
+#include "app/accounts/LoginViewController.h"
+#include "app/home/ServiceRequestScreens.h"
+#include "platform/BuildSettings.h"
+#include "platform/DatePanel.h"
+#include "platform/NavigationController.h"
+#include "platform/PhotoPickerTestSource.h"
+#include "platform/ProgressHud.h"
+#include "service/resident/MyRepairReportDetailViewController.h"
+#include "service/shared/RepairReportHeadView.h"
+#include "service/worker/AddMaterialView.h"
+#include "service/worker/WXDetailHeadView.h"
+#include "service/worker/WXRepairDetailViewController.h"
+#include "service/worker/WriteInfoViewController.h"
+#include "tests/app/SignInFixture.h"
+#include "tests/service/ServiceFixture.h"
+#include "tests/service/worker/WorkerFixture.h"
+#include "tests/support/SampleServerProcess.h"
+
+#include <QLineEdit>
+#include <QPushButton>
+#include <QtTest>
+
+namespace {
+// A request of resident 13800000001 that the office dispatched to worker 13900000002, who accepted it.
+const QString content = QStringLiteral("入户门锁芯松动，开门困难。");
+} // namespace
+
+// The worker's road against the sample server process: worker 13900000002 finds the accepted order,
+// records arrival with a photo from the camera, then completion with two materials and labour; the office
+// and the resident then see the record.
+class TestWorkRoad : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+    SampleServerProcess m_server;
+    qint64 m_serviceId = 0;
+
+    void signIn(ScreenTest& t, bool staff, const QString& phone)
+    {
+        auto* login = new LoginViewController;
+        t.push(login);
+        if (staff)
+            QTest::mouseClick(login->buttonAdmin(), Qt::LeftButton);
+        login->phoneField()->setText(phone);
+        login->passField()->setText("123456");
+        QTest::mouseClick(login->loginBtn(), Qt::LeftButton);
+        QTRY_VERIFY(ProgressHud::state() != ProgressHud::State::BusyBlocking);
+        if (auto* picker = qobject_cast<CourtListViewController*>(t.nav()->topViewController())) {
+            QTRY_VERIFY(picker->tableView()->numberOfRowsInSection(0) > 0);
+            picker->tableView()->selectRowAtIndexPath({0, 0});
+        }
+        QVERIFY(ModelsManager::sharedInstance()->userType() != 0);
+    }
+
+    // The worker's order with the road's content in a tab, as action 76 lists it.
+    static QJsonObject orderInTab(int tab)
+    {
+        QJsonObject row;
+        bool answered = false;
+        NetDataManager::sharedInstance()->fetchWeiXiuRepairListWithStatus(
+            tab, 1, [&](const QJsonObject& reply) {
+                answered = true;
+                for (const QJsonValue& value : reply.value("Data").toArray())
+                    if (value.toObject().value("ServiceContent").toString() == content)
+                        row = value.toObject();
+            });
+        (void)QTest::qWaitFor([&] { return answered; });
+        return row;
+    }
+
+    // The request's detail as the signed-in account reads it.
+    static QJsonObject detailOf(qint64 serviceId)
+    {
+        QJsonObject row;
+        NetDataManager::sharedInstance()->fetchRepairDetailWithServiceId(
+            serviceId, [&](const QJsonObject& reply) { row = reply.value("Data").toArray().at(0).toObject(); });
+        (void)QTest::qWaitFor([&] { return !row.isEmpty(); });
+        return row;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_dir.isValid());
+        QVERIFY(SignIn::setUpProgram(QStringLiteral("Kestrune-test-workroad"), m_dir.filePath("settings")));
+        ServiceFixture::setUpProgram();
+        ServiceRequestScreens::registerScreens();
+        QVERIFY2(m_server.start(), qPrintable(m_server.errorString()));
+        BuildSettings::setOverride(QStringLiteral("ServerBaseURL"), m_server.baseUrl());
+    }
+    void init() { QVERIFY(SignIn::freshStart()); }
+    void cleanup() { QVERIFY(SignIn::finish()); }
+    void cleanupTestCase()
+    {
+        m_server.stop();
+        BuildSettings::clearOverride(QStringLiteral("ServerBaseURL"));
+    }
+
+    void workerRecordsArrivalAndCompletion()
+    {
+        ScreenTest t;
+        signIn(t, true, "13900000002");
+        const QJsonObject accepted = orderInTab(0);
+        QVERIFY(!accepted.isEmpty());
+        m_serviceId = accepted.value("ServiceID").toInteger();
+
+        // Arrival: a photo from the camera, a time, a remark.
+        auto* detail = new WXRepairDetailViewController;
+        detail->setReportInfo(accepted);
+        detail->setStatus(0);
+        t.push(detail);
+        QCOMPARE(detail->actionButton()->text(), QString("到达"));
+        QTest::mouseClick(detail->actionButton(), Qt::LeftButton);
+        SelectImageView* panel = detail->selectImageView();
+        QVERIFY(panel);
+        PhotoPickerTestSource camera;
+        camera.setCameraFrames({WorkerFixture::numbered(7)});
+        QTest::mouseClick(panel->addButton(), Qt::LeftButton);
+        QTRY_VERIFY(camera.pressShutter());
+        QTRY_COMPARE(panel->imageArray().size(), 1);
+        QTest::mouseClick(panel->timeButton(), Qt::LeftButton);
+        DatePanel* sheet = panel->datePickerContentView();
+        sheet->setDateTime(QDateTime(QDate(2026, 12, 9), QTime(16, 30)));
+        QTest::mouseClick(sheet->okButton(), Qt::LeftButton);
+        panel->textView()->setPlainText(QStringLiteral("锁芯磨损，需要更换"));
+        t.shot("service_worker_road_arrival");
+        QTest::mouseClick(panel->submitButton(), Qt::LeftButton);
+        QTRY_VERIFY(t.nav()->topViewController() != detail);
+        QCOMPARE(ProgressHud::text(), QString("到达登记成功"));
+
+        const QJsonObject repairing = orderInTab(1);
+        QCOMPARE(repairing.value("ServiceID").toInteger(), m_serviceId);
+        QCOMPARE(repairing.value("ExpectCompleteTime").toString(), QString("2026-12-09 16:30"));
+        QCOMPARE(repairing.value("Remarks").toString(), QString("锁芯磨损，需要更换"));
+
+        // Completion: two materials, one without a remark, and the labour cost.
+        detail = new WXRepairDetailViewController;
+        detail->setReportInfo(repairing);
+        detail->setStatus(1);
+        t.push(detail);
+        auto* head = qobject_cast<WXDetailHeadView*>(detail->contentView());
+        QVERIFY(!head->signBtn()->isHidden());
+        QVERIFY(!head->remarkBtn()->isHidden());
+        QTest::mouseClick(detail->actionButton(), Qt::LeftButton);
+        auto* form = qobject_cast<WriteInfoViewController*>(t.nav()->topViewController());
+        QVERIFY(form);
+        const QList<QStringList> materials = {{"C级锁芯", "1", "85", "防盗"}, {"螺丝", "4", "0.5", ""}};
+        for (const QStringList& m : materials) {
+            form->showAddMaterialView();
+            AddMaterialView* add = form->addMaterialView();
+            add->nameTextField()->setText(m.at(0));
+            add->numberTextField()->setText(m.at(1));
+            add->priceTextField()->setText(m.at(2));
+            add->remarkTextField()->setText(m.at(3));
+            QTest::mouseClick(add->submitButton(), Qt::LeftButton);
+        }
+        form->moneyField()->setText(QStringLiteral("40"));
+        QCOMPARE(form->materialArray().size(), 2);
+        QTest::mouseClick(form->submitButton(), Qt::LeftButton);
+        QTRY_COMPARE(ProgressHud::text(), QString("完工登记成功"));
+        QTRY_VERIFY(t.nav()->topViewController() != detail);
+        QCOMPARE(orderInTab(2).value("ServiceID").toInteger(), m_serviceId);
+    }
+
+    void officeSeesTheMaterialsAndTotal()
+    {
+        QVERIFY(m_serviceId > 0);
+        ScreenTest t;
+        signIn(t, true, "13900000001");
+        auto* detail = new MyRepairReportDetailViewController;
+        detail->setReportInfo(detailOf(m_serviceId));
+        t.push(detail);
+        auto* head = qobject_cast<RepairReportHeadView*>(detail->contentView());
+        QVERIFY(head);
+        QCOMPARE(head->statusLabel()->text(), QString("已维修"));
+        QCOMPARE(head->materialLabels().size(), 2);
+        QVERIFY(head->materialLabels().at(0)->text().contains("C级锁芯"));
+        QVERIFY(head->materialLabels().at(1)->text().endsWith("备注：无"));
+        QCOMPARE(head->totalLabel()->text(), QString("总共127元"));
+        QVERIFY(!head->comPleteSignBtn()->isHidden());
+        QVERIFY(!head->signBtn()->isHidden());
+    }
+};
+
+QTEST_MAIN(TestWorkRoad)
+#include "tst_workroad.moc"
