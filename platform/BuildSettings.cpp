@@ -58,9 +58,18 @@ QStringList names()
     return list;
 }
 
-void setOverride(const QString& name, const QString& value) { overrides().insert(name, value); }
-void clearOverride(const QString& name) { overrides().remove(name); }
-void clearOverrides() { overrides().clear(); }
+void setOverride(const QString& name, const QString& value)
+{
+    overrides().insert(name, value);
+}
+void clearOverride(const QString& name)
+{
+    overrides().remove(name);
+}
+void clearOverrides()
+{
+    overrides().clear();
+}
 
 void applyEnvironmentOverrides()
 {

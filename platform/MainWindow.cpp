@@ -65,7 +65,10 @@ void MainWindow::setRootViewController(NavigationController* controller)
     }
 }
 
-NavigationController* MainWindow::rootViewController() const { return m_root.data(); }
+NavigationController* MainWindow::rootViewController() const
+{
+    return m_root.data();
+}
 
 void MainWindow::resizeEvent(QResizeEvent* event)
 {

@@ -30,8 +30,14 @@ NavigationBar::NavigationBar(QWidget* parent) : QWidget(parent), m_titleLabel(ne
     resize(MainScreen::width, MainScreen::topBarsHeight);
 }
 
-void NavigationBar::setBarColor(const QColor& color) { sharedBarColor() = color; }
-QColor NavigationBar::barColor() { return sharedBarColor(); }
+void NavigationBar::setBarColor(const QColor& color)
+{
+    sharedBarColor() = color;
+}
+QColor NavigationBar::barColor()
+{
+    return sharedBarColor();
+}
 
 void NavigationBar::setItem(NavigationItem* item)
 {
@@ -47,9 +53,18 @@ void NavigationBar::setItem(NavigationItem* item)
     refresh();
 }
 
-QString NavigationBar::titleText() const { return m_titleLabel->text(); }
-QWidget* NavigationBar::leftView() const { return m_shownLeft; }
-QWidget* NavigationBar::rightView() const { return m_shownRight; }
+QString NavigationBar::titleText() const
+{
+    return m_titleLabel->text();
+}
+QWidget* NavigationBar::leftView() const
+{
+    return m_shownLeft;
+}
+QWidget* NavigationBar::rightView() const
+{
+    return m_shownRight;
+}
 
 void NavigationBar::release(QWidget* view)
 {
@@ -90,8 +105,9 @@ void NavigationBar::layoutBar()
     int leftWidth = 0;
     int rightWidth = 0;
     if (m_shownLeft) {
-        const QSize s = m_shownLeft->size().isValid() && !m_shownLeft->size().isEmpty() ? m_shownLeft->size()
-                                                                                        : m_shownLeft->sizeHint();
+        const QSize s = m_shownLeft->size().isValid() && !m_shownLeft->size().isEmpty()
+                            ? m_shownLeft->size()
+                            : m_shownLeft->sizeHint();
         m_shownLeft->setGeometry(5, barTop + (barHeight - s.height()) / 2, s.width(), s.height());
         leftWidth = 5 + s.width();
     }

@@ -18,7 +18,8 @@ void NotificationCenter::addObserver(QObject* observer, const QString& name, Han
 
 void NotificationCenter::removeObserver(QObject* observer)
 {
-    std::erase_if(m_entries, [observer](const Entry& e) { return e.observer.isNull() || e.observer == observer; });
+    std::erase_if(m_entries,
+                  [observer](const Entry& e) { return e.observer.isNull() || e.observer == observer; });
 }
 
 void NotificationCenter::removeObserver(QObject* observer, const QString& name)
@@ -38,7 +39,8 @@ void NotificationCenter::post(const QString& name, QObject* object, const QVaria
     }
     const Notification note{name, object, userInfo};
     for (quint64 id : ids) {
-        auto it = std::find_if(m_entries.begin(), m_entries.end(), [id](const Entry& e) { return e.id == id; });
+        auto it =
+            std::find_if(m_entries.begin(), m_entries.end(), [id](const Entry& e) { return e.id == id; });
         if (it == m_entries.end() || it->observer.isNull())
             continue;
         Handler handler = it->handler; // the entry may go away while the handler runs

@@ -68,7 +68,10 @@ void Screen::loadViewIfNeeded()
     viewDidLoad();
 }
 
-NavigationController* Screen::navigationController() const { return m_navigationController.data(); }
+NavigationController* Screen::navigationController() const
+{
+    return m_navigationController.data();
+}
 
 bool Screen::isOnTop() const
 {

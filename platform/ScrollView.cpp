@@ -3,9 +3,9 @@
 #include <QAbstractButton>
 #include <QAbstractScrollArea>
 #include <QApplication>
-#include <QScrollBar>
 #include <QChildEvent>
 #include <QMouseEvent>
+#include <QScrollBar>
 #include <QVariantAnimation>
 #include <QWheelEvent>
 

@@ -7,11 +7,15 @@ UserDefaults& UserDefaults::standard()
 }
 
 UserDefaults::UserDefaults()
-    : m_settings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("Kestrune"), QStringLiteral("Kestrune"))
+    : m_settings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("Kestrune"),
+                 QStringLiteral("Kestrune"))
 {
 }
 
-QVariant UserDefaults::objectForKey(const QString& key) const { return m_settings.value(key); }
+QVariant UserDefaults::objectForKey(const QString& key) const
+{
+    return m_settings.value(key);
+}
 
 QString UserDefaults::stringForKey(const QString& key) const
 {
@@ -50,7 +54,10 @@ qint64 UserDefaults::integerForKey(const QString& key) const
     return ok ? qint64(d) : 0;
 }
 
-bool UserDefaults::contains(const QString& key) const { return m_settings.contains(key); }
+bool UserDefaults::contains(const QString& key) const
+{
+    return m_settings.contains(key);
+}
 
 void UserDefaults::setObject(const QString& key, const QVariant& value)
 {
@@ -61,7 +68,10 @@ void UserDefaults::setObject(const QString& key, const QVariant& value)
     m_settings.setValue(key, value);
 }
 
-void UserDefaults::removeObjectForKey(const QString& key) { m_settings.remove(key); }
+void UserDefaults::removeObjectForKey(const QString& key)
+{
+    m_settings.remove(key);
+}
 
 bool UserDefaults::synchronize()
 {
@@ -69,4 +79,7 @@ bool UserDefaults::synchronize()
     return m_settings.status() == QSettings::NoError;
 }
 
-QString UserDefaults::fileName() const { return m_settings.fileName(); }
+QString UserDefaults::fileName() const
+{
+    return m_settings.fileName();
+}

@@ -53,7 +53,8 @@ public:
     static bool isSelected(const QAbstractButton* button);
 
     // Told when the keychain would not keep a sign-in's session: the sign-in goes on for this run.
-    static inline const QString kSessionNotKeptMessage = QStringLiteral("无法保存登录信息，下次打开需重新登录");
+    static inline const QString kSessionNotKeptMessage =
+        QStringLiteral("无法保存登录信息，下次打开需重新登录");
     // Reads the session just saved for `table` back from the keychain; tells the user when it was not kept.
     static void tellIfSessionNotKept(const QString& table, const QString& session);
 

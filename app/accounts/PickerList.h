@@ -10,5 +10,6 @@ class TableViewDelegate;
 // `cellId`), 48 points high, single-line separators over a transparent background, a vertical scroll
 // indicator only, and the empty footer that hides separators below the last row.
 namespace PickerList {
-void setUp(TableView* table, TableViewDataSource* dataSource, TableViewDelegate* delegate, const QString& cellId);
+void setUp(TableView* table, TableViewDataSource* dataSource, TableViewDelegate* delegate,
+           const QString& cellId);
 } // namespace PickerList

@@ -1,14 +1,14 @@
 #include "app/start/ViewController.h"
 
 #include "Common/FunctionManager.h"
-#include "app/home/HomeScreens.h"
-#include "app/accounts/LoginViewController.h"
-#include "platform/MainWindow.h"
-#include "Common/session/ModelsManager.h"
 #include "Common/net/NetDataManager.h"
+#include "Common/session/ModelsManager.h"
+#include "Common/session/SQLiteManager.h"
+#include "app/accounts/LoginViewController.h"
+#include "app/home/HomeScreens.h"
+#include "platform/MainWindow.h"
 #include "platform/NavigationController.h"
 #include "platform/NotificationCenter.h"
-#include "Common/session/SQLiteManager.h"
 #include "platform/UserDefaults.h"
 
 #include <QLoggingCategory>
@@ -91,7 +91,9 @@ void ViewController::restoreSecrets()
     const bool resident = ModelsManager::sharedInstance()->userType() == kResident;
     SQLiteManager::sharedInstance()->restoreSecrets(
         resident ? SQLiteManager::kTableUser : SQLiteManager::kTableWorker, this,
-        [this, resident](const SQLiteManager::RestoredSecrets& secrets) { secretsRestored(resident, secrets); });
+        [this, resident](const SQLiteManager::RestoredSecrets& secrets) {
+            secretsRestored(resident, secrets);
+        });
 }
 
 void ViewController::secretsRestored(bool resident, const SQLiteManager::RestoredSecrets& secrets)

@@ -26,8 +26,9 @@ QPushButton* rowButton(QWidget* parent)
     QFont font = button->font();
     font.setPixelSize(15);
     button->setFont(font);
-    button->setStyleSheet(QStringLiteral("QPushButton { text-align: left; padding-left: 10px; color: rgb(51,51,51); "
-                                         "background: white; border: 1px solid rgb(216,216,216); }"));
+    button->setStyleSheet(
+        QStringLiteral("QPushButton { text-align: left; padding-left: 10px; color: rgb(51,51,51); "
+                       "background: white; border: 1px solid rgb(216,216,216); }"));
     return button;
 }
 
@@ -95,7 +96,8 @@ void AddDeviceViewController::viewDidLoad()
     const int enableY = nextRow();
     m_enableBgView = new QLabel(this);
     m_enableBgView->setGeometry(10, enableY, w - 20, kRowHeight);
-    m_enableBgView->setStyleSheet(QStringLiteral("QLabel { background: white; border: 1px solid rgb(216,216,216); }"));
+    m_enableBgView->setStyleSheet(
+        QStringLiteral("QLabel { background: white; border: 1px solid rgb(216,216,216); }"));
     m_enableBtn = rowButton(this);
     m_enableBtn->setGeometry(10, enableY, w - 20, kRowHeight);
     m_enableBtn->setText(unsetTitle(QStringLiteral("是否可用：%1")));
@@ -109,8 +111,9 @@ void AddDeviceViewController::viewDidLoad()
     QFont submitFont = m_submitBtn->font();
     submitFont.setPixelSize(17);
     m_submitBtn->setFont(submitFont);
-    m_submitBtn->setStyleSheet(QStringLiteral("QPushButton { color: white; background: rgb(47,143,224); border: none; "
-                                              "border-radius: 5px; }"));
+    m_submitBtn->setStyleSheet(
+        QStringLiteral("QPushButton { color: white; background: rgb(47,143,224); border: none; "
+                       "border-radius: 5px; }"));
     connect(m_submitBtn, &QPushButton::clicked, this, &AddDeviceViewController::submitAction);
 
     // A new device goes to the staff member's current estate; without a stored estate of that id, the
@@ -135,8 +138,9 @@ void AddDeviceViewController::viewDidLoad()
                       textOf(row.value(QStringLiteral("EquipmentTypeName"))));
         const QString maintainerId = textOf(row.value(QStringLiteral("MaintainUserID")));
         if (!maintainerId.isEmpty()) {
-            setPerson(QJsonObject{{QStringLiteral("UserID"), row.value(QStringLiteral("MaintainUserID"))},
-                                  {QStringLiteral("UserName"), row.value(QStringLiteral("MaintainUserName"))}});
+            setPerson(
+                QJsonObject{{QStringLiteral("UserID"), row.value(QStringLiteral("MaintainUserID"))},
+                            {QStringLiteral("UserName"), row.value(QStringLiteral("MaintainUserName"))}});
         }
         if (row.contains(QStringLiteral("VillageID"))) {
             setCourt(CourtInfo{intOf(row.value(QStringLiteral("VillageID"))),
@@ -199,10 +203,11 @@ void AddDeviceViewController::setPerson(const QJsonObject& person)
 
 void AddDeviceViewController::fetchMaintenceTypes()
 {
-    NetDataManager::sharedInstance()->fetchMaintenceTypeWithCallBack([self = QPointer(this)](const QJsonObject& reply) {
-        if (self)
-            self->fetchTypesBack(reply);
-    });
+    NetDataManager::sharedInstance()->fetchMaintenceTypeWithCallBack(
+        [self = QPointer(this)](const QJsonObject& reply) {
+            if (self)
+                self->fetchTypesBack(reply);
+        });
 }
 
 void AddDeviceViewController::fetchTypesBack(const QJsonObject& reply)
@@ -318,13 +323,14 @@ void AddDeviceViewController::submitAction()
         return;
     }
     ProgressHud::showBlocking(QStringLiteral("请稍候..."));
-    const QJsonValue userId = m_personInfo ? m_personInfo->value(QStringLiteral("UserID")) : QJsonValue::Undefined;
+    const QJsonValue userId =
+        m_personInfo ? m_personInfo->value(QStringLiteral("UserID")) : QJsonValue::Undefined;
     const QJsonValue userName =
         m_personInfo ? m_personInfo->value(QStringLiteral("UserName")) : QJsonValue::Undefined;
     NetDataManager* net = NetDataManager::sharedInstance();
     if (m_infoDic) {
-        net->modifyMaintenceWithId(intOf(m_infoDic->value(QStringLiteral("EquipmentID"))), m_typeCode, m_cycleCode,
-                                   userId, userName, m_enableCode, m_courtInfo.courtId,
+        net->modifyMaintenceWithId(intOf(m_infoDic->value(QStringLiteral("EquipmentID"))), m_typeCode,
+                                   m_cycleCode, userId, userName, m_enableCode, m_courtInfo.courtId,
                                    [self = QPointer(this)](const QJsonObject& reply) {
                                        if (self)
                                            self->modifyBack(reply);

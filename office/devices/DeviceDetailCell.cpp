@@ -55,7 +55,8 @@ void DeviceDetailCell::updateWithInfo(const QJsonObject& info)
     m_nameLabel->setText(textOf(info.value(QStringLiteral("MaintainUserName"))));
     m_timeLabel->setText(textOf(info.value(QStringLiteral("MaintainTime"))));
     m_outDateLabel->setText(textOf(info.value(QStringLiteral("MaturityTime"))));
-    m_statusLabel->setText(DeviceCodes::maintainStateName(intOf(info.value(QStringLiteral("MaintainState")))));
+    m_statusLabel->setText(
+        DeviceCodes::maintainStateName(intOf(info.value(QStringLiteral("MaintainState")))));
     m_descLabel->setText(textOf(info.value(QStringLiteral("Contents"))));
     layoutSubviews();
 }
@@ -73,5 +74,6 @@ void DeviceDetailCell::layoutSubviews()
     m_captions.at(2)->setGeometry(0, kDescY, kDescX, 20);
     m_captions.at(2)->setAlignment(Qt::AlignRight | Qt::AlignTop);
     m_descLabel->setGeometry(kDescX, kDescY, w - 57, 20);
-    m_descLabel->resize(m_descLabel->width(), int(FunctionManager::getFitSizeWithLabel(m_descLabel).height()));
+    m_descLabel->resize(m_descLabel->width(),
+                        int(FunctionManager::getFitSizeWithLabel(m_descLabel).height()));
 }

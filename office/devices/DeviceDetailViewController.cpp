@@ -26,7 +26,8 @@ QPushButton* barButton(const QString& title, QWidget* parent)
     QFont font = button->font();
     font.setPixelSize(16);
     button->setFont(font);
-    button->setStyleSheet(QStringLiteral("QPushButton { color: white; border: none; background: transparent; }"));
+    button->setStyleSheet(
+        QStringLiteral("QPushButton { color: white; border: none; background: transparent; }"));
     return button;
 }
 } // namespace
@@ -68,7 +69,8 @@ void DeviceDetailViewController::viewDidLoad()
 void DeviceDetailViewController::requestData()
 {
     NetDataManager::sharedInstance()->fetchMaintenanceDetailWithId(
-        intOf(m_dataInfo1.value(QStringLiteral("EquipmentID"))), [self = QPointer(this)](const QJsonObject& reply) {
+        intOf(m_dataInfo1.value(QStringLiteral("EquipmentID"))),
+        [self = QPointer(this)](const QJsonObject& reply) {
             if (self)
                 self->requestDataBack(reply);
         });
@@ -108,10 +110,11 @@ void DeviceDetailViewController::deleteAction()
     // Blocking, so a second tap cannot send the delete twice.
     ProgressHud::showBlocking(QStringLiteral("请稍候..."));
     const QString ids = QString::number(intOf(m_dataInfo1.value(QStringLiteral("EquipmentID"))));
-    NetDataManager::sharedInstance()->deleteMaintanceWithIds(ids, [self = QPointer(this)](const QJsonObject& reply) {
-        if (self)
-            self->deleteBack(reply);
-    });
+    NetDataManager::sharedInstance()->deleteMaintanceWithIds(
+        ids, [self = QPointer(this)](const QJsonObject& reply) {
+            if (self)
+                self->deleteBack(reply);
+        });
 }
 
 void DeviceDetailViewController::deleteBack(const QJsonObject& reply)
@@ -124,7 +127,8 @@ int DeviceDetailViewController::numberOfRowsInSection(TableView*, int)
     return int(m_mainArray.size());
 }
 
-TableViewCell* DeviceDetailViewController::cellForRowAtIndexPath(TableView* tableView, const IndexPath& indexPath)
+TableViewCell* DeviceDetailViewController::cellForRowAtIndexPath(TableView* tableView,
+                                                                 const IndexPath& indexPath)
 {
     auto* cell = static_cast<DeviceDetailCell*>(tableView->dequeueReusableCellWithIdentifier(kCellId));
     cell->setBackgroundColor(Qt::transparent);
@@ -136,5 +140,6 @@ TableViewCell* DeviceDetailViewController::cellForRowAtIndexPath(TableView* tabl
 qreal DeviceDetailViewController::heightForRowAtIndexPath(TableView*, const IndexPath& indexPath)
 {
     const QJsonObject record = objectOf(m_mainArray.at(indexPath.row)).value_or(QJsonObject());
-    return DeviceDetailCell::heightForContents(textOf(record.value(QStringLiteral("Contents"))), width() - 57);
+    return DeviceDetailCell::heightForContents(textOf(record.value(QStringLiteral("Contents"))),
+                                               width() - 57);
 }

@@ -32,7 +32,8 @@ void DeviceListViewController::viewDidLoad()
     QFont font = add->font();
     font.setPixelSize(16);
     add->setFont(font);
-    add->setStyleSheet(QStringLiteral("QPushButton { color: white; border: none; background: transparent; }"));
+    add->setStyleSheet(
+        QStringLiteral("QPushButton { color: white; border: none; background: transparent; }"));
     connect(add, &QPushButton::clicked, this, &DeviceListViewController::rightBtnCallback);
     navigationItem()->setRightBarButton(add);
 

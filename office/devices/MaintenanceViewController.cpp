@@ -48,8 +48,8 @@ void MaintenanceViewController::viewDidLoad()
 
     m_textViewBg = new QLabel(this);
     m_textViewBg->setGeometry(10, m_headView->geometry().bottom() + 1 + 10, w - 20, 100);
-    m_textViewBg->setStyleSheet(
-        QStringLiteral("QLabel { background: white; border: 1px solid rgb(216,216,216); border-radius: 4px; }"));
+    m_textViewBg->setStyleSheet(QStringLiteral(
+        "QLabel { background: white; border: 1px solid rgb(216,216,216); border-radius: 4px; }"));
 
     m_textView = new PlaceholderTextView(m_textViewBg->geometry().adjusted(2, 2, -2, -2), this);
     QFont font = m_textView->font();
@@ -64,7 +64,8 @@ void MaintenanceViewController::viewDidLoad()
 
     const int buttonsY = m_textViewBg->geometry().bottom() + 1 + 10;
     const int buttonWidth = (w - 30) / 2;
-    m_submitBtn = outcomeButton(QStringLiteral("维护完成"), DeviceCodes::kMaintainDone, QColor(47, 143, 224), this);
+    m_submitBtn =
+        outcomeButton(QStringLiteral("维护完成"), DeviceCodes::kMaintainDone, QColor(47, 143, 224), this);
     m_submitBtn->setGeometry(10, buttonsY, buttonWidth, 40);
     m_submitBtn2 =
         outcomeButton(QStringLiteral("设备损坏"), DeviceCodes::kMaintainDamaged, QColor(224, 80, 60), this);
@@ -98,8 +99,8 @@ void MaintenanceViewController::submit(QPushButton* sender)
     if (!sender)
         return;
     m_selectedState = sender->property(kStateProperty).toLongLong();
-    Alert::showAlert(QString(), QStringLiteral("确定提交维护信息？"), QStringLiteral("取消"), {QStringLiteral("提交")},
-                     [self = QPointer(this)](int index) {
+    Alert::showAlert(QString(), QStringLiteral("确定提交维护信息？"), QStringLiteral("取消"),
+                     {QStringLiteral("提交")}, [self = QPointer(this)](int index) {
                          if (self && index == 1)
                              self->sendMaintenance();
                      });
@@ -113,11 +114,11 @@ void MaintenanceViewController::sendMaintenance()
     QString remark = m_textView->toPlainText();
     if (remark.isNull())
         remark = QString(QLatin1String(""));
-    NetDataManager::sharedInstance()->maintenanceDeviceWithId(id, remark, m_selectedState,
-                                                              [self = QPointer(this)](const QJsonObject& reply) {
-                                                                  if (self)
-                                                                      self->submitBack(reply);
-                                                              });
+    NetDataManager::sharedInstance()->maintenanceDeviceWithId(
+        id, remark, m_selectedState, [self = QPointer(this)](const QJsonObject& reply) {
+            if (self)
+                self->submitBack(reply);
+        });
 }
 
 void MaintenanceViewController::submitBack(const QJsonObject& reply)

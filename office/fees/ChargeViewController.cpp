@@ -10,6 +10,8 @@
 #include "platform/ProgressHud.h"
 #include "platform/TableViewCell.h"
 
+#include <QApplication>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QPushButton>
 
@@ -35,6 +37,28 @@ QString amounts(const QString& format, const QJsonObject& item, const char* paya
                       textOf(item.value(QLatin1String(unpaid))));
 }
 
+QString totalPenalty(const QJsonObject& record)
+{
+    return amounts(QStringLiteral("总滞纳金：应付%1   已付%2   未付%3"), record, "PayablePenalty",
+                   "PayPenalty", "UnpaidPenalty");
+}
+
+const QString kDetailText = QStringLiteral("详细如下：");
+
+int textWidth(const QString& text, int pixelSize)
+{
+    QFont font = QApplication::font();
+    font.setPixelSize(pixelSize);
+    return QFontMetrics(font).horizontalAdvance(text);
+}
+
+// "详细如下：" stands at the right end of the late-fee line; when the amounts leave no room for it there, it
+// moves to a line of its own below them instead of covering them.
+bool detailOnOwnLine(const QJsonObject& record, int width)
+{
+    return 10 + textWidth(totalPenalty(record), 14) + 6 > width - 10 - textWidth(kDetailText, 13);
+}
+
 // One sub-item of a fee: its name, then its amounts and its late fees.
 class ChargeItemCell : public TableViewCell
 {
@@ -49,10 +73,10 @@ public:
     void update(const QJsonObject& item)
     {
         nameLabel->setText(textOf(item.value(QStringLiteral("PayName"))));
-        moneyLabel->setText(amounts(QStringLiteral("金额：应付%1   已付%2   未付%3"), item, "PayableMoney", "PayMoney",
-                                    "UnpaidMoney"));
-        penaltyLabel->setText(amounts(QStringLiteral("滞纳金：应付%1   已付%2   未付%3"), item, "PayablePenalty",
-                                      "PayPenalty", "UnpaidPenalty"));
+        moneyLabel->setText(amounts(QStringLiteral("金额：应付%1   已付%2   未付%3"), item, "PayableMoney",
+                                    "PayMoney", "UnpaidMoney"));
+        penaltyLabel->setText(amounts(QStringLiteral("滞纳金：应付%1   已付%2   未付%3"), item,
+                                      "PayablePenalty", "PayPenalty", "UnpaidPenalty"));
     }
     QLabel* nameLabel;
     QLabel* moneyLabel;
@@ -87,7 +111,8 @@ void ChargeViewController::viewDidLoad()
     m_conView->resize(table->width(), ConView::viewHeight);
     m_conView->initView();
     connect(m_conView->searchBtn(), &QPushButton::clicked, this, &ChargeViewController::search);
-    connect(m_conView->beginBtn(), &QPushButton::clicked, this, [this] { selectTime(m_conView->beginBtn()); });
+    connect(m_conView->beginBtn(), &QPushButton::clicked, this,
+            [this] { selectTime(m_conView->beginBtn()); });
     connect(m_conView->endBtn(), &QPushButton::clicked, this, [this] { selectTime(m_conView->endBtn()); });
     table->setTableHeaderView(m_conView);
 }
@@ -101,7 +126,8 @@ void ChargeViewController::selectTime(QPushButton* sender)
         m_datePickerContentView->setDateTime(DatePanel::now());
         connect(m_datePickerContentView, &DatePanel::changed, this, &ChargeViewController::datePickerChange);
         // "确定" slides the panel away by itself; the month on the wheel is applied.
-        connect(m_datePickerContentView, &DatePanel::confirmed, this, &ChargeViewController::datePickerChange);
+        connect(m_datePickerContentView, &DatePanel::confirmed, this,
+                &ChargeViewController::datePickerChange);
     }
     m_datePickerContentView->raise();
     m_datePickerContentView->showPanel();
@@ -133,7 +159,8 @@ void ChargeViewController::search()
         return;
     }
     NetDataManager::sharedInstance()->fetchPayListWithStartTime(
-        m_conView->beginBtn()->text(), m_conView->endBtn()->text(), [self = QPointer(this)](const QJsonObject& reply) {
+        m_conView->beginBtn()->text(), m_conView->endBtn()->text(),
+        [self = QPointer(this)](const QJsonObject& reply) {
             if (self)
                 self->searchBack(reply);
         });
@@ -181,17 +208,21 @@ qreal ChargeViewController::heightForRowAtIndexPath(TableView*, const IndexPath&
     return childRowHeight;
 }
 
-qreal ChargeViewController::heightForHeaderInSection(TableView*, int)
+qreal ChargeViewController::heightForHeaderInSection(TableView* tableView, int section)
 {
-    return headerHeight;
+    const bool ownLine =
+        !childrenOf(section).isEmpty() && detailOnOwnLine(recordAt(section), tableView->width());
+    return ownLine ? headerHeight + lineHeight : headerHeight;
 }
 
 QWidget* ChargeViewController::viewForHeaderInSection(TableView* tableView, int section)
 {
     const QJsonObject record = recordAt(section);
     const int w = tableView->width();
+    const bool hasDetail = !childrenOf(section).isEmpty();
+    const bool ownLine = hasDetail && detailOnOwnLine(record, w);
     auto* header = new QWidget;
-    header->resize(w, headerHeight);
+    header->resize(w, ownLine ? headerHeight + lineHeight : headerHeight);
     header->setAutoFillBackground(true);
     QPalette palette = header->palette();
     palette.setColor(QPalette::Window, QColor(245, 245, 245));
@@ -213,19 +244,18 @@ QWidget* ChargeViewController::viewForHeaderInSection(TableView* tableView, int 
     QLabel* money = label(header, 14, QColor(80, 80, 80));
     money->setObjectName(QStringLiteral("Money"));
     money->setGeometry(10, 26, w - 20, 26);
-    money->setText(amounts(QStringLiteral("总金额：应付%1   已付%2   未付%3"), record, "PayableMoney", "PayMoney",
-                           "UnpaidMoney"));
+    money->setText(amounts(QStringLiteral("总金额：应付%1   已付%2   未付%3"), record, "PayableMoney",
+                           "PayMoney", "UnpaidMoney"));
     QLabel* penalty = label(header, 14, QColor(80, 80, 80));
     penalty->setObjectName(QStringLiteral("Penalty"));
     penalty->setGeometry(10, 52, w - 20, 26);
-    penalty->setText(amounts(QStringLiteral("总滞纳金：应付%1   已付%2   未付%3"), record, "PayablePenalty",
-                             "PayPenalty", "UnpaidPenalty"));
-    if (!childrenOf(section).isEmpty()) {
+    penalty->setText(totalPenalty(record));
+    if (hasDetail) {
         QLabel* more = label(header, 13, Qt::red);
         more->setObjectName(QStringLiteral("Detail"));
         more->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        more->setGeometry(w - 110, 52, 100, 26);
-        more->setText(QStringLiteral("详细如下："));
+        more->setGeometry(w - 110, ownLine ? 52 + lineHeight : 52, 100, lineHeight);
+        more->setText(kDetailText);
     }
     return header;
 }

@@ -14,13 +14,12 @@
 
 // The property-fee records of the resident's current house over a period of months ("物业交费"): one section
 // per fee item with its totals, its sub-items as rows. The months are chosen on the slide-up month panel.
-class ChargeViewController : public SuperViewController,
-                             public TableViewDataSource,
-                             public TableViewDelegate
+class ChargeViewController : public SuperViewController, public TableViewDataSource, public TableViewDelegate
 {
     Q_OBJECT
 public:
     static constexpr int headerHeight = 80;
+    static constexpr int lineHeight = 26; // one line of a section header
     static constexpr int childRowHeight = 70;
 
     explicit ChargeViewController(QWidget* parent = nullptr);

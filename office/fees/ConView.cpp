@@ -20,8 +20,7 @@ QPushButton* monthButton(const QString& placeholder, QWidget* parent)
 } // namespace
 
 ConView::ConView(QWidget* parent)
-    : QWidget(parent),
-      m_beginBtn(monthButton(QStringLiteral("开始月份"), this)),
+    : QWidget(parent), m_beginBtn(monthButton(QStringLiteral("开始月份"), this)),
       m_endBtn(monthButton(QStringLiteral("结束月份"), this)),
       m_searchBtn(new QPushButton(QStringLiteral("查询"), this))
 {
@@ -51,11 +50,13 @@ void ConView::setMonth(const QString& month)
 
 void ConView::initView()
 {
-    m_searchBtn->setStyleSheet(QStringLiteral("QPushButton { color: white; background: rgb(47,143,224); border: none; "
-                                              "border-radius: 4px; }"));
+    m_searchBtn->setStyleSheet(
+        QStringLiteral("QPushButton { color: white; background: rgb(47,143,224); border: none; "
+                       "border-radius: 4px; }"));
     for (QPushButton* button : {m_beginBtn, m_endBtn}) {
-        button->setStyleSheet(QStringLiteral("QPushButton { color: rgb(51,51,51); background: white; text-align: left; "
-                                             "padding-left: 8px; border: 1px solid rgb(210,210,210); }"));
+        button->setStyleSheet(
+            QStringLiteral("QPushButton { color: rgb(51,51,51); background: white; text-align: left; "
+                           "padding-left: 8px; border: 1px solid rgb(210,210,210); }"));
         auto* arrow = new QLabel(button);
         arrow->setObjectName(QStringLiteral("downIcon"));
         arrow->setPixmap(imageNamed(QStringLiteral("downIcon")));

@@ -25,7 +25,8 @@ void PhoneListViewController::viewDidLoad()
     table->setBackgroundColor(Qt::transparent);
     table->setShowsHorizontalScrollIndicator(false);
     table->setRowHeight(46);
-    table->registerCellFactory(kCellId, [] { return new TableViewCell(TableViewCell::Style::Default, kCellId); });
+    table->registerCellFactory(kCellId,
+                               [] { return new TableViewCell(TableViewCell::Style::Default, kCellId); });
     table->setDataSource(this);
     table->setDelegate(this);
     setEmptyFooterView(table);
@@ -39,10 +40,11 @@ void PhoneListViewController::viewDidLoad()
     table->setTableHeaderView(header);
 
     ProgressHud::show(QStringLiteral("请稍候..."));
-    NetDataManager::sharedInstance()->fetchPhoneListWithCallBack([self = QPointer(this)](const QJsonObject& reply) {
-        if (self)
-            self->fetchPhoneBack(reply);
-    });
+    NetDataManager::sharedInstance()->fetchPhoneListWithCallBack(
+        [self = QPointer(this)](const QJsonObject& reply) {
+            if (self)
+                self->fetchPhoneBack(reply);
+        });
 }
 
 void PhoneListViewController::fetchPhoneBack(const QJsonObject& reply)
@@ -59,7 +61,8 @@ int PhoneListViewController::numberOfRowsInSection(TableView*, int)
     return int(m_phoneArray.size());
 }
 
-TableViewCell* PhoneListViewController::cellForRowAtIndexPath(TableView* tableView, const IndexPath& indexPath)
+TableViewCell* PhoneListViewController::cellForRowAtIndexPath(TableView* tableView,
+                                                              const IndexPath& indexPath)
 {
     TableViewCell* cell = tableView->dequeueReusableCellWithIdentifier(kCellId);
     cell->setAccessory(TableViewCell::Accessory::DisclosureIndicator);

@@ -113,8 +113,10 @@ void OfficeDevicesRoad::seed()
         qint64 result;
     };
     static const Seed seeds[] = {
-        {u"1号楼客梯", 1, u"电梯", 2, 5, 1, 1},        {u"2号楼货梯", 1, u"电梯", 1, 10, 1, 1},
-        {u"地下车库消防泵", 2, u"消防设施", 4, 120, 1, 2}, {u"二次供水水箱", 3, u"供水设备", 3, 30, 1, 1},
+        {u"1号楼客梯", 1, u"电梯", 2, 5, 1, 1},
+        {u"2号楼货梯", 1, u"电梯", 1, 10, 1, 1},
+        {u"地下车库消防泵", 2, u"消防设施", 4, 120, 1, 2},
+        {u"二次供水水箱", 3, u"供水设备", 3, 30, 1, 1},
         {u"南门配电柜", 4, u"配电设备", 2, -1, 2, 1},
     };
     for (const Seed& s : seeds) {
@@ -136,12 +138,13 @@ void OfficeDevicesRoad::seed()
             const QDateTime last = at.addDays(-s.lastDaysAgo);
             device["LastMaintainTime"] = last.toString(kTimeFormat);
             device["NextMaintainTime"] = nextTime(last, s.cycle).toString(kTimeFormat);
-            m_records[id].append(QJsonObject{{"MaintainUserName", kMaintainerName},
-                                             {"MaintainTime", last.toString(kTimeFormat)},
-                                             {"MaturityTime", last.toString(kTimeFormat)},
-                                             {"MaintainState", QString::number(s.result)},
-                                             {"Contents", s.result == 1 ? QStringLiteral("例行检查，运行正常")
-                                                                        : QStringLiteral("水泵密封件老化，已报修")}});
+            m_records[id].append(
+                QJsonObject{{"MaintainUserName", kMaintainerName},
+                            {"MaintainTime", last.toString(kTimeFormat)},
+                            {"MaturityTime", last.toString(kTimeFormat)},
+                            {"MaintainState", QString::number(s.result)},
+                            {"Contents", s.result == 1 ? QStringLiteral("例行检查，运行正常")
+                                                       : QStringLiteral("水泵密封件老化，已报修")}});
         }
         m_devices.append(device);
     }
@@ -219,7 +222,8 @@ FixtureReply OfficeDevicesRoad::add(const QJsonObject& fields, SampleContext& co
 
 FixtureReply OfficeDevicesRoad::records(const QJsonObject& fields) const
 {
-    return SampleContext::success(m_records.value(integer(fields.value("EquipmentID"))), QString(QLatin1String("")));
+    return SampleContext::success(m_records.value(integer(fields.value("EquipmentID"))),
+                                  QString(QLatin1String("")));
 }
 
 FixtureReply OfficeDevicesRoad::maintain(const QJsonObject& fields)
@@ -302,10 +306,12 @@ FixtureReply OfficeDevicesRoad::fees(const QJsonObject& fields) const
                                         settled ? total : property, settled ? 0 : 150);
         // Every third month is one item alone, without sub-items.
         if (back % 3 != 1) {
-            record["ChildPay"] = QJsonArray{
-                feeAmounts(QStringLiteral("物业服务费"), month, property, property, 0),
-                feeAmounts(QStringLiteral("停车管理费"), month, parking, settled ? parking : 0, settled ? 0 : 100),
-                feeAmounts(QStringLiteral("公摊水电费"), month, water, settled ? water : 0, settled ? 0 : 50)};
+            record["ChildPay"] =
+                QJsonArray{feeAmounts(QStringLiteral("物业服务费"), month, property, property, 0),
+                           feeAmounts(QStringLiteral("停车管理费"), month, parking, settled ? parking : 0,
+                                      settled ? 0 : 100),
+                           feeAmounts(QStringLiteral("公摊水电费"), month, water, settled ? water : 0,
+                                      settled ? 0 : 50)};
         }
         rows.append(record);
     }

@@ -55,9 +55,12 @@ inline QList<BadShape> badShapes()
     return {
         {"Data a text", QJsonObject{{"isSuccess", 1}, {"Data", "x"}}, {}},
         {"Data a dictionary", QJsonObject{{"isSuccess", "1"}, {"Data", QJsonObject{{"a", 1}}}}, {}},
-        {"rows of the wrong type", QJsonObject{{"isSuccess", 1}, {"Data", QJsonArray{1, "x", QJsonArray{}}}}, {}},
+        {"rows of the wrong type",
+         QJsonObject{{"isSuccess", 1}, {"Data", QJsonArray{1, "x", QJsonArray{}}}},
+         {}},
         {"no isSuccess", QJsonObject{{"Result", "异常"}}, QStringLiteral("异常")},
-        {"isSuccess a dictionary", QJsonObject{{"isSuccess", QJsonObject{}}, {"Result", 7}}, QStringLiteral("7")},
+        {"isSuccess a dictionary", QJsonObject{{"isSuccess", QJsonObject{}}, {"Result", 7}},
+         QStringLiteral("7")},
     };
 }
 

@@ -2,15 +2,15 @@
 #include "app/home/AdminMainViewController.h"
 #include "app/home/HomeButton.h"
 #include "app/home/MainViewController.h"
-#include "office/fees/ChargeViewController.h"
-#include "platform/DatePanel.h"
 #include "app/home/OfficeScreens.h"
 #include "office/devices/AddDeviceViewController.h"
 #include "office/devices/DeviceListCell.h"
 #include "office/devices/DeviceListViewController.h"
 #include "office/devices/MaintenanceViewController.h"
 #include "office/devices/MyDeviceListViewController.h"
+#include "office/fees/ChargeViewController.h"
 #include "platform/BuildSettings.h"
+#include "platform/DatePanel.h"
 #include "service/shared/PersonsListViewController.h"
 #include "tests/office/OfficeStage.h"
 #include "tests/support/SampleServerProcess.h"
@@ -128,14 +128,16 @@ private slots:
             auto* picker = qobject_cast<PersonsListViewController*>(t.nav()->topViewController());
             QVERIFY(picker);
             QTRY_VERIFY(!picker->personArray().isEmpty());
-            QCOMPARE(picker->personArray().first().toObject().value("UserID").toString(), QStringLiteral("13900000002"));
+            QCOMPARE(picker->personArray().first().toObject().value("UserID").toString(),
+                     QStringLiteral("13900000002"));
             picker->tableView()->selectRowAtIndexPath({0, 0});
             QTRY_COMPARE(t.nav()->topViewController(), form);
             QTest::mouseClick(form->submitBtn(), Qt::LeftButton);
             QTRY_COMPARE(t.nav()->topViewController(), list);
             QTRY_VERIFY(rowNamed(list, name) >= 0);
-            QCOMPARE(list->dataArray().at(rowNamed(list, name)).toObject().value("MaintainUserName").toString(),
-                     QStringLiteral("钱师傅"));
+            QCOMPARE(
+                list->dataArray().at(rowNamed(list, name)).toObject().value("MaintainUserName").toString(),
+                QStringLiteral("钱师傅"));
         }
         freshStart(m_dir);
         {
@@ -183,7 +185,7 @@ private slots:
         auto* fees = qobject_cast<ChargeViewController*>(t.nav()->topViewController());
         QVERIFY(fees);
         const QList<QPair<QPushButton*, QDate>> months{{fees->conView()->beginBtn(), thisMonth.addMonths(-3)},
-                                                      {fees->conView()->endBtn(), thisMonth.addMonths(-1)}};
+                                                       {fees->conView()->endBtn(), thisMonth.addMonths(-1)}};
         for (const auto& [button, month] : months) {
             QTest::mouseClick(button, Qt::LeftButton);
             fees->datePickerContentView()->picker()->setDate(month);

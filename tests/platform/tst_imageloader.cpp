@@ -1,6 +1,6 @@
-#include "tests/support/FixtureServer.h"
 #include "platform/ImageLoader.h"
 #include "platform/Images.h"
+#include "tests/support/FixtureServer.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -330,7 +330,6 @@ private slots:
         QVERIFY(label->pixmap().isNull());
     }
 };
-
 
 QTEST_MAIN(TestImageLoader)
 #include "tst_imageloader.moc"

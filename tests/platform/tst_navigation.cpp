@@ -89,7 +89,8 @@ private slots:
         const QList<Screen*> popped = nav.popToRoot();
         QCOMPARE(popped, QList<Screen*>({a, b}));
         // Only the top screen leaves view; the middle one was never shown.
-        QCOMPARE(log, QStringList({"b:willDisappear", "root:willAppear", "b:didDisappear", "root:didAppear"}));
+        QCOMPARE(log,
+                 QStringList({"b:willDisappear", "root:willAppear", "b:didDisappear", "root:didAppear"}));
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QVERIFY(ga.isNull());
         QVERIFY(gb.isNull());

@@ -663,7 +663,8 @@ QList<Case> cases()
         w({{"UserID", "W1"}, {"DelIdList", "30"}}));
     json(
         "fees", resident, [](N* n) { return n->fetchPayListWithStartTime("2024-01", "2024-05", ignore()); },
-        56, r({{"UserID", "13800000001"}, {"HouseID", "5"}, {"StartTime", "2024-01"}, {"EndTime", "2024-05"}}));
+        56,
+        r({{"UserID", "13800000001"}, {"HouseID", "5"}, {"StartTime", "2024-01"}, {"EndTime", "2024-05"}}));
     json(
         "fees without house", residentWithoutHouse,
         [](N* n) { return n->fetchPayListWithStartTime("2024-01", "2024-05", ignore()); }, 56,

@@ -43,10 +43,7 @@ class TestFindPassword : public QObject
     Q_OBJECT
 
 private slots:
-    void initTestCase()
-    {
-        holdTheClock();
-    }
+    void initTestCase() { holdTheClock(); }
     void init() { QVERIFY(freshStart()); }
     void cleanup()
     {

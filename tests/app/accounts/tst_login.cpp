@@ -264,7 +264,8 @@ private slots:
 
     void onADesktopNothingCoversTheForm()
     {
-        // No input panel here, as on any desktop: typing goes into the field and the whole form stays in view.
+        // No input panel here, as on any desktop: typing goes into the field and the whole form stays in
+        // view.
         Stage s;
         QLineEdit* phone = s.login->phoneField();
         QTest::mouseClick(phone, Qt::LeftButton);

@@ -41,10 +41,7 @@ class TestRegister : public QObject
     Q_OBJECT
 
 private slots:
-    void initTestCase()
-    {
-        holdTheClock();
-    }
+    void initTestCase() { holdTheClock(); }
     void init() { QVERIFY(freshStart()); }
     void cleanup()
     {

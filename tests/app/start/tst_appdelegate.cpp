@@ -1,26 +1,26 @@
+#include "Common/net/NetActionTable.h"
+#include "Common/net/NetDataManager.h"
+#include "Common/session/ModelsManager.h"
+#include "Common/session/SQLiteManager.h"
+#include "app/accounts/LoginViewController.h"
+#include "app/home/HomeScreens.h"
 #include "app/start/AppDelegate.h"
+#include "app/start/GuideView.h"
+#include "app/start/ViewController.h"
 #include "platform/Application.h"
 #include "platform/BuildSettings.h"
 #include "platform/CredentialStore.h"
-#include "tests/support/FixtureServer.h"
-#include "app/start/GuideView.h"
-#include "app/home/HomeScreens.h"
-#include "app/accounts/LoginViewController.h"
 #include "platform/MainWindow.h"
-#include "Common/session/ModelsManager.h"
 #include "platform/NavigationBar.h"
 #include "platform/NavigationController.h"
-#include "Common/net/NetActionTable.h"
-#include "Common/net/NetDataManager.h"
 #include "platform/NotificationCenter.h"
 #include "platform/PushClient.h"
-#include "Common/session/SQLiteManager.h"
 #include "platform/Screen.h"
-#include "tests/support/Screenshot.h"
 #include "platform/ShareKit.h"
 #include "platform/SmsCodeService.h"
 #include "platform/UserDefaults.h"
-#include "app/start/ViewController.h"
+#include "tests/support/FixtureServer.h"
+#include "tests/support/Screenshot.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -319,7 +319,8 @@ private slots:
         m_server->setJsonReply(updatePath, QJsonObject{{"isSuccess", 0}});
         launch();
         // Not before the first frame.
-        QCOMPARE(NetDataManager::sharedInstance()->runningCount() + NetDataManager::sharedInstance()->waitingCount(),
+        QCOMPARE(NetDataManager::sharedInstance()->runningCount() +
+                     NetDataManager::sharedInstance()->waitingCount(),
                  0);
         QVERIFY(m_server->waitForRequestsTo(updatePath, 1, 5000));
         QTRY_COMPARE(NetDataManager::sharedInstance()->runningCount(), 0);

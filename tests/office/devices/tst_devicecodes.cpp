@@ -56,10 +56,14 @@ private slots:
         QTest::addColumn<qint64>("code");
         QTest::addColumn<QString>("state");
         QTest::addColumn<QString>("outcome");
-        QTest::newRow("1") << qint64(1) << "可用" << "维护完成";
-        QTest::newRow("2") << qint64(2) << "不可用" << "设备损坏";
-        QTest::newRow("0") << qint64(0) << "不可用" << "设备损坏";
-        QTest::newRow("-1") << qint64(-1) << "不可用" << "设备损坏";
+        QTest::newRow("1") << qint64(1) << "可用"
+                           << "维护完成";
+        QTest::newRow("2") << qint64(2) << "不可用"
+                           << "设备损坏";
+        QTest::newRow("0") << qint64(0) << "不可用"
+                           << "设备损坏";
+        QTest::newRow("-1") << qint64(-1) << "不可用"
+                            << "设备损坏";
     }
 
     void stateAndOutcome()
@@ -94,7 +98,8 @@ private slots:
         DeviceCodes::setClock([now] { return now; });
         const QJsonObject row{{"NextMaintainTime", next}};
         QCOMPARE(DeviceCodes::isMaintained(row), maintained);
-        QCOMPARE(DeviceCodes::maintainedText(row), maintained ? QStringLiteral("已维护") : QStringLiteral("未维护"));
+        QCOMPARE(DeviceCodes::maintainedText(row),
+                 maintained ? QStringLiteral("已维护") : QStringLiteral("未维护"));
         // Compared as moments: the same instant given in another zone reads the same.
         QCOMPARE(DeviceCodes::isMaintained(next, now.toTimeZone(QTimeZone("UTC"))), maintained);
     }

@@ -29,12 +29,18 @@ QDateTime fixedNow()
 
 QJsonObject device(const QJsonObject& changes = {})
 {
-    QJsonObject row{{"EquipmentID", 31},           {"EquipmentName", "地下车库消防泵"},
-                    {"EquipmentType", "2"},        {"EquipmentTypeName", "消防设施"},
-                    {"VillageID", "7"},            {"VillageName", "翠湖花园"},
-                    {"MaintainCycleType", "4"},    {"MaintainUserID", "13900000002"},
-                    {"MaintainUserName", "钱师傅"}, {"EquipmentState", "1"},
-                    {"MaintainState", "1"},        {"LastMaintainTime", "2024-10-01 09:00:00"},
+    QJsonObject row{{"EquipmentID", 31},
+                    {"EquipmentName", "地下车库消防泵"},
+                    {"EquipmentType", "2"},
+                    {"EquipmentTypeName", "消防设施"},
+                    {"VillageID", "7"},
+                    {"VillageName", "翠湖花园"},
+                    {"MaintainCycleType", "4"},
+                    {"MaintainUserID", "13900000002"},
+                    {"MaintainUserName", "钱师傅"},
+                    {"EquipmentState", "1"},
+                    {"MaintainState", "1"},
+                    {"LastMaintainTime", "2024-10-01 09:00:00"},
                     {"NextMaintainTime", "2024-12-31 09:00:00"}};
     for (auto it = changes.begin(); it != changes.end(); ++it)
         row[it.key()] = it.value();
@@ -110,10 +116,11 @@ private slots:
     void headAndRecords()
     {
         Stage s;
-        const QString longRemark = QStringLiteral("更换水泵密封件，清理过滤网，检查电机绝缘与接地，试运行半小时无异常。"
-                                                  "压力表读数正常，阀门开关灵活，控制柜指示灯正常。");
-        auto* detail = s.openDetail(device({{"MaintainState", 0}}),
-                                    ok(QJsonArray{record(""), record(longRemark, 2)}));
+        const QString longRemark =
+            QStringLiteral("更换水泵密封件，清理过滤网，检查电机绝缘与接地，试运行半小时无异常。"
+                           "压力表读数正常，阀门开关灵活，控制柜指示灯正常。");
+        auto* detail =
+            s.openDetail(device({{"MaintainState", 0}}), ok(QJsonArray{record(""), record(longRemark, 2)}));
         const FixtureRequest r = ScreenTest::awaitRequest(s.server, kRecordsPath);
         QCOMPARE(r.json.value("EquipmentID").toString(), QStringLiteral("31"));
         QCOMPARE(r.json.value("UserID").toString(), QStringLiteral("13900000001"));
@@ -133,11 +140,13 @@ private slots:
         QCOMPARE(table->rectForRowAtIndexPath({0, 0}).height(), DeviceDetailCell::minimumHeight);
         QFont font;
         font.setPixelSize(15);
-        const qreal measured = QFontMetricsF(font)
-                                   .boundingRect(QRectF(0, 0, detail->width() - 57, 999), Qt::TextWordWrap, longRemark)
-                                   .height();
+        const qreal measured =
+            QFontMetricsF(font)
+                .boundingRect(QRectF(0, 0, detail->width() - 57, 999), Qt::TextWordWrap, longRemark)
+                .height();
         QVERIFY(measured > 28);
-        QCOMPARE(table->rectForRowAtIndexPath({0, 1}).height(), qMax(120, int(std::floor(measured + 92)) + 7));
+        QCOMPARE(table->rectForRowAtIndexPath({0, 1}).height(),
+                 qMax(120, int(std::floor(measured + 92)) + 7));
         auto* cell = static_cast<DeviceDetailCell*>(table->cellForRowAtIndexPath({0, 1}));
         QVERIFY(cell);
         QCOMPARE(cell->statusLabel()->text(), QStringLiteral("设备损坏"));

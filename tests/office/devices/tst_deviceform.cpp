@@ -20,12 +20,18 @@ const QJsonArray kTypes{QJsonObject{{"EquipmentTypeID", 1}, {"EquipmentTypeName"
 
 QJsonObject row(const QJsonObject& changes = {})
 {
-    QJsonObject device{{"EquipmentID", "12"},          {"EquipmentName", "1号楼客梯"},
-                       {"EquipmentType", "1"},         {"EquipmentTypeName", "电梯"},
-                       {"VillageID", "9"},             {"VillageName", "锦江名苑"},
-                       {"MaintainCycleType", "3"},     {"MaintainUserID", "13900000002"},
-                       {"MaintainUserName", "钱师傅"}, {"EquipmentState", "2"},
-                       {"MaintainState", "1"},         {"LastMaintainTime", ""},
+    QJsonObject device{{"EquipmentID", "12"},
+                       {"EquipmentName", "1号楼客梯"},
+                       {"EquipmentType", "1"},
+                       {"EquipmentTypeName", "电梯"},
+                       {"VillageID", "9"},
+                       {"VillageName", "锦江名苑"},
+                       {"MaintainCycleType", "3"},
+                       {"MaintainUserID", "13900000002"},
+                       {"MaintainUserName", "钱师傅"},
+                       {"EquipmentState", "2"},
+                       {"MaintainState", "1"},
+                       {"LastMaintainTime", ""},
                        {"NextMaintainTime", ""}};
     for (auto it = changes.begin(); it != changes.end(); ++it)
         device[it.key()] = it.value();
@@ -221,22 +227,27 @@ private slots:
         QTest::addColumn<QString>("cycleTitle");
         QTest::addColumn<QString>("stateTitle");
         QTest::addColumn<QJsonObject>("sent"); // keys expected; a null value: the key is absent
-        QTest::newRow("yearly, not usable")
-            << row() << "维护周期：年维护" << "是否可用：不可用"
-            << QJsonObject{{"EquipmentID", "12"},       {"EquipmentType", "1"},
-                           {"MaintainCycleType", "3"},  {"EquipmentState", "2"},
-                           {"VillageID", "9"},          {"MaintainUserID", "13900000002"},
-                           {"MaintainUserName", "钱师傅"}, {"EquipmentName", QJsonValue::Null}};
+        QTest::newRow("yearly, not usable") << row() << "维护周期：年维护"
+                                            << "是否可用：不可用"
+                                            << QJsonObject{{"EquipmentID", "12"},
+                                                           {"EquipmentType", "1"},
+                                                           {"MaintainCycleType", "3"},
+                                                           {"EquipmentState", "2"},
+                                                           {"VillageID", "9"},
+                                                           {"MaintainUserID", "13900000002"},
+                                                           {"MaintainUserName", "钱师傅"},
+                                                           {"EquipmentName", QJsonValue::Null}};
         QTest::newRow("quarterly, no maintainer")
             << row({{"MaintainCycleType", 4}, {"MaintainUserID", ""}, {"EquipmentState", 1}})
-            << "维护周期：季维护" << "是否可用：可用"
+            << "维护周期：季维护"
+            << "是否可用：可用"
             << QJsonObject{{"MaintainCycleType", "4"},
                            {"EquipmentState", "1"},
                            {"MaintainUserID", QJsonValue::Null},
                            {"MaintainUserName", QJsonValue::Null}};
         QTest::newRow("a state of no known code goes back as it is")
-            << row({{"EquipmentState", "7"}}) << "维护周期：年维护" << "是否可用：请选择"
-            << QJsonObject{{"EquipmentState", "7"}};
+            << row({{"EquipmentState", "7"}}) << "维护周期：年维护"
+            << "是否可用：请选择" << QJsonObject{{"EquipmentState", "7"}};
     }
 
     void modifyFillsTheRowAndSendsWithoutAName()
@@ -322,23 +333,23 @@ private slots:
         QFETCH(QJsonObject, reply);
         QFETCH(QString, overlay);
         {
-        Stage s;
-        s.server.setJsonReply(kTypesPath, reply);
-        s.form = new AddDeviceViewController;
-        s.t.push(s.form);
-        QVERIFY(s.server.waitForRequestsTo(kTypesPath, 1));
-        QTRY_COMPARE(NetDataManager::sharedInstance()->runningCount(), 0);
-        QTRY_COMPARE(OfficeStage::overlay(), overlay);
-        if (intOf(reply.value("isSuccess")) == -2) {
-            QVERIFY(qobject_cast<LoginViewController*>(s.t.nav()->topViewController()));
-            return;
-        }
-        const bool listed = intOf(reply.value("isSuccess")) == 1 && reply.value("Data").isArray();
-        QCOMPARE(s.form->typeArray().size(), listed ? reply.value("Data").toArray().size() : 0);
-        ProgressHud::dismiss();
-        QStringList shown;
-        QVERIFY(s.choose(s.form->deviceTypeBtn(), "取消", &shown));
-        QCOMPARE(shown.size(), int(s.form->typeArray().size()) + 1);
+            Stage s;
+            s.server.setJsonReply(kTypesPath, reply);
+            s.form = new AddDeviceViewController;
+            s.t.push(s.form);
+            QVERIFY(s.server.waitForRequestsTo(kTypesPath, 1));
+            QTRY_COMPARE(NetDataManager::sharedInstance()->runningCount(), 0);
+            QTRY_COMPARE(OfficeStage::overlay(), overlay);
+            if (intOf(reply.value("isSuccess")) == -2) {
+                QVERIFY(qobject_cast<LoginViewController*>(s.t.nav()->topViewController()));
+                return;
+            }
+            const bool listed = intOf(reply.value("isSuccess")) == 1 && reply.value("Data").isArray();
+            QCOMPARE(s.form->typeArray().size(), listed ? reply.value("Data").toArray().size() : 0);
+            ProgressHud::dismiss();
+            QStringList shown;
+            QVERIFY(s.choose(s.form->deviceTypeBtn(), "取消", &shown));
+            QCOMPARE(shown.size(), int(s.form->typeArray().size()) + 1);
         }
         ProgressHud::dismiss();
 

@@ -1,10 +1,10 @@
+#include "office/devices/AddDeviceViewController.h"
 #include "office/devices/DeviceCodes.h"
 #include "office/devices/DeviceDetailViewController.h"
 #include "office/devices/DeviceListCell.h"
 #include "office/devices/DeviceListViewController.h"
 #include "office/devices/MaintenanceViewController.h"
 #include "office/devices/MyDeviceListViewController.h"
-#include "office/devices/AddDeviceViewController.h"
 #include "platform/RefreshControl.h"
 #include "tests/office/OfficeStage.h"
 
@@ -25,18 +25,25 @@ QDateTime fixedNow()
 
 QJsonObject device(int id, const QString& name, const QString& next, const QJsonValue& state = "1")
 {
-    return QJsonObject{{"EquipmentID", QString::number(id)}, {"EquipmentName", name},
-                       {"EquipmentType", "1"},                 {"EquipmentTypeName", "电梯"},
-                       {"VillageID", "7"},                     {"VillageName", "翠湖花园"},
-                       {"MaintainCycleType", "2"},             {"MaintainUserID", "13900000002"},
-                       {"MaintainUserName", "钱师傅"},         {"EquipmentState", state},
-                       {"MaintainState", "1"},                 {"LastMaintainTime", "2024-12-01 09:00:00"},
+    return QJsonObject{{"EquipmentID", QString::number(id)},
+                       {"EquipmentName", name},
+                       {"EquipmentType", "1"},
+                       {"EquipmentTypeName", "电梯"},
+                       {"VillageID", "7"},
+                       {"VillageName", "翠湖花园"},
+                       {"MaintainCycleType", "2"},
+                       {"MaintainUserID", "13900000002"},
+                       {"MaintainUserName", "钱师傅"},
+                       {"EquipmentState", state},
+                       {"MaintainState", "1"},
+                       {"LastMaintainTime", "2024-12-01 09:00:00"},
                        {"NextMaintainTime", next}};
 }
 
 QStringList column(TableView* table, QLabel* (DeviceListCell::*label)() const)
 {
-    return readRows<DeviceListCell>(table, [label](DeviceListCell* cell) { return (cell->*label)()->text(); });
+    return readRows<DeviceListCell>(table,
+                                    [label](DeviceListCell* cell) { return (cell->*label)()->text(); });
 }
 
 struct Stage
@@ -111,13 +118,11 @@ private slots:
     void statusTable()
     {
         Stage s;
-        const QJsonArray rows{device(1, "一秒后", "2025-01-01 10:00:01"),
-                              device(2, "此刻", "2025-01-01 10:00:00"),
-                              device(3, "一秒前", "2025-01-01 09:59:59", "2"),
-                              device(4, "空", "", "0"),
-                              device(5, "ISO", "2025-01-01T10:00:00", 1),
-                              device(6, "小数", "2025-01-01 10:00:00.0", "x"),
-                              device(7, "乱码", "garbage", QJsonValue())};
+        const QJsonArray rows{
+            device(1, "一秒后", "2025-01-01 10:00:01"),      device(2, "此刻", "2025-01-01 10:00:00"),
+            device(3, "一秒前", "2025-01-01 09:59:59", "2"), device(4, "空", "", "0"),
+            device(5, "ISO", "2025-01-01T10:00:00", 1),      device(6, "小数", "2025-01-01 10:00:00.0", "x"),
+            device(7, "乱码", "garbage", QJsonValue())};
         s.server.setJsonReply(kListPath, ok(rows));
         auto* list = s.open<DeviceListViewController>();
         QTRY_COMPARE(list->tableView()->numberOfRowsInSection(0), 7);
@@ -203,8 +208,7 @@ private slots:
         const QStringList old{"旧设备"};
         for (const BadShape& shape : badShapes()) {
             const bool rowsOfWrongType = QByteArray(shape.tag) == "rows of the wrong type";
-            QTest::newRow(shape.tag) << shape.reply
-                                     << (rowsOfWrongType ? QStringList{"", "", ""} : old)
+            QTest::newRow(shape.tag) << shape.reply << (rowsOfWrongType ? QStringList{"", "", ""} : old)
                                      << shape.overlay << false;
         }
         QTest::newRow("failure keeps the rows") << failed("查询失败") << old << "查询失败" << false;

@@ -18,9 +18,9 @@ const QDateTime kNow(QDate(2025, 3, 15), QTime(9, 30));
 
 QJsonObject fee(const QString& name, const QString& time, const QJsonValue& children = QJsonValue::Undefined)
 {
-    QJsonObject record{{"PayName", name},          {"PayTime", time},          {"PayableMoney", "512.00"},
-                       {"PayMoney", "320.00"},     {"UnpaidMoney", "192.00"},  {"PayablePenalty", "3.00"},
-                       {"PayPenalty", "0.00"},     {"UnpaidPenalty", "3.00"}};
+    QJsonObject record{{"PayName", name},      {"PayTime", time},         {"PayableMoney", "512.00"},
+                       {"PayMoney", "320.00"}, {"UnpaidMoney", "192.00"}, {"PayablePenalty", "3.00"},
+                       {"PayPenalty", "0.00"}, {"UnpaidPenalty", "3.00"}};
     if (!children.isUndefined())
         record["ChildPay"] = children;
     return record;
@@ -145,7 +145,8 @@ private slots:
         QTest::mouseClick(s.bar()->beginBtn(), Qt::LeftButton);
         s.turnTo(QDate(2024, 9, 1));
         QCOMPARE(s.server.requestCount(kFeesPath), 0);
-        // Searching while the panel is up takes the wheel's month first; an end before the start goes as chosen.
+        // Searching while the panel is up takes the wheel's month first; an end before the start goes as
+        // chosen.
         s.server.setJsonReply(kFeesPath, ok(QJsonArray{}));
         s.search();
         QVERIFY(!s.panel()->isShown());
@@ -184,8 +185,21 @@ private slots:
         QCOMPARE(table->numberOfRowsInSection(2), 0);
         QWidget* first = s.header(0);
         QVERIFY(first);
-        QCOMPARE(first->height(), 80);
-        QCOMPARE(table->rectForHeaderInSection(0).height(), 80);
+        // At the phone's width these amounts leave no room for "详细如下：" on their line: it gets a line of
+        // its own, and the header grows by it. A header without sub-items keeps its 80 points.
+        auto* penalty = first->findChild<QLabel*>(QStringLiteral("Penalty"));
+        auto* detail = first->findChild<QLabel*>(QStringLiteral("Detail"));
+        QVERIFY(penalty && detail);
+        const QRect penaltyText(
+            penalty->geometry().topLeft(),
+            QSize(penalty->fontMetrics().horizontalAdvance(penalty->text()), penalty->height()));
+        const QRect detailText(
+            detail->geometry().right() - detail->fontMetrics().horizontalAdvance(detail->text()), detail->y(),
+            detail->fontMetrics().horizontalAdvance(detail->text()), detail->height());
+        QVERIFY(!penaltyText.intersects(detailText));
+        QCOMPARE(first->height(), 106);
+        QCOMPARE(table->rectForHeaderInSection(0).height(), 106);
+        QCOMPARE(table->rectForHeaderInSection(1).height(), 80);
         QCOMPARE(labelText(first, "PayTime"), QStringLiteral("2025-01"));
         QCOMPARE(labelText(first, "Money"), QStringLiteral("总金额：应付512.00   已付320.00   未付192.00"));
         QCOMPARE(labelText(first, "Penalty"), QStringLiteral("总滞纳金：应付3.00   已付0.00   未付3.00"));
@@ -201,6 +215,24 @@ private slots:
         QVERIFY(texts.contains(QStringLiteral("停车管理费")));
         QVERIFY(texts.contains(QStringLiteral("金额：应付512.00   已付320.00   未付192.00")));
         s.t.shot("office_fees_results");
+    }
+
+    void shortAmountsKeepTheDetailOnTheirLine()
+    {
+        Stage s;
+        QJsonObject record = fee("2025-01月物业账单", "2025-01", QJsonArray{fee("物业服务费", "2025-01")});
+        record["PayablePenalty"] = "0";
+        record["PayPenalty"] = "0";
+        record["UnpaidPenalty"] = "0";
+        s.server.setJsonReply(kFeesPath, ok(QJsonArray{record}));
+        s.chooseBoth();
+        s.search();
+        QTRY_COMPARE(s.screen->dataArray().size(), 1);
+        QWidget* header = s.header(0);
+        QVERIFY(header);
+        QCOMPARE(header->height(), 80);
+        QCOMPARE(s.screen->tableView()->rectForHeaderInSection(0).height(), 80);
+        QCOMPARE(header->findChild<QLabel*>(QStringLiteral("Detail"))->y(), 52);
     }
 
     void repliesOfEveryShape_data()

@@ -76,7 +76,8 @@ private slots:
         s.server.releaseHung();
         QTRY_COMPARE(list->tableView()->numberOfRowsInSection(0), 3);
         QVERIFY(!ProgressHud::isVisible());
-        QCOMPARE(list->tableView()->cellForRowAtIndexPath({0, 0})->textLabel()->text(), QStringLiteral("物业服务中心"));
+        QCOMPARE(list->tableView()->cellForRowAtIndexPath({0, 0})->textLabel()->text(),
+                 QStringLiteral("物业服务中心"));
         s.t.shot("office_phone_list");
 
         tapRow(list->tableView(), 0);
