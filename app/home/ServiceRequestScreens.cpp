@@ -2,6 +2,7 @@
 
 #include "app/home/TileScreens.h"
 #include "service/resident/MyRepairReportViewController.h"
+#include "service/worker/RepairReportListViewController.h"
 
 #include <QVariantMap>
 
@@ -14,6 +15,8 @@ void registerScreens()
         list->setServiceType(p.value(QStringLiteral("serviceType")).toULongLong());
         return list;
     });
+    TileScreens::registerScreen(QStringLiteral("RepairReportListViewController"),
+                                [](const QVariantMap&) { return new RepairReportListViewController; });
 }
 
 } // namespace ServiceRequestScreens
