@@ -119,6 +119,7 @@ private slots:
         QFETCH(QString, time);
         m_server->setJsonReply(listPath, ok(orders(2)));
         RepairReportListViewController* list = open();
+        list->typeItemView()->setAnimationDuration(0);
         list->typeItemView()->setSelectIndex(tab);
         const FixtureRequest sent = m_t->awaitRequest(*m_server, listPath, 2);
         QCOMPARE(sent.json.value("IsComplete").toString(), QString::number(tab));

@@ -2,14 +2,19 @@
 #include "app/accounts/CourtListViewController.h"
 #include "app/accounts/LoginViewController.h"
 #include "app/home/ServiceRequestScreens.h"
+#include "app/home/TileScreens.h"
+#include "Common/views/TypeItemView.h"
+#include "service/worker/RepairReportListViewController.h"
 #include "platform/BuildSettings.h"
 #include "platform/DatePanel.h"
 #include "platform/NavigationController.h"
 #include "platform/PhotoPickerTestSource.h"
 #include "platform/ProgressHud.h"
 #include "service/resident/MyRepairReportDetailViewController.h"
+#include "service/shared/RepairReportContentView.h"
 #include "service/shared/RepairReportHeadView.h"
 #include "service/worker/AddMaterialView.h"
+#include "service/worker/SelectImagePartView.h"
 #include "service/worker/WXDetailHeadView.h"
 #include "service/worker/WXRepairDetailViewController.h"
 #include "service/worker/WriteInfoViewController.h"
@@ -55,20 +60,24 @@ class TestWorkRoad : public QObject
         QVERIFY(ModelsManager::sharedInstance()->userType() != 0);
     }
 
-    // The worker's order with the road's content in a tab, as action 76 lists it.
-    static QJsonObject orderInTab(int tab)
+    // Chooses the tab on the worker's list and opens the road's order from it.
+    static WXRepairDetailViewController* openFromTab(ScreenTest& t, RepairReportListViewController* list, int tab)
     {
-        QJsonObject row;
-        bool answered = false;
-        NetDataManager::sharedInstance()->fetchWeiXiuRepairListWithStatus(
-            tab, 1, [&](const QJsonObject& reply) {
-                answered = true;
-                for (const QJsonValue& value : reply.value("Data").toArray())
-                    if (value.toObject().value("ServiceContent").toString() == content)
-                        row = value.toObject();
-            });
-        (void)QTest::qWaitFor([&] { return answered; });
-        return row;
+        list->typeItemView()->setSelectIndex(tab);
+        int row = -1;
+        (void)QTest::qWaitFor([&] {
+            if (list->pagedList()->isLoading() || list->pagedList()->shownFilter() != tab)
+                return false;
+            const QJsonArray rows = list->dataArray();
+            for (int i = 0; i < rows.size(); ++i)
+                if (rows.at(i).toObject().value("ServiceContent").toString() == content)
+                    row = i;
+            return row >= 0;
+        });
+        if (row < 0)
+            return nullptr;
+        list->tableView()->selectRowAtIndexPath({0, row});
+        return qobject_cast<WXRepairDetailViewController*>(t.nav()->topViewController());
     }
 
     // The request's detail as the signed-in account reads it.
@@ -103,15 +112,15 @@ private slots:
     {
         ScreenTest t;
         signIn(t, true, "13900000002");
-        const QJsonObject accepted = orderInTab(0);
-        QVERIFY(!accepted.isEmpty());
-        m_serviceId = accepted.value("ServiceID").toInteger();
-
-        // Arrival: a photo from the camera, a time, a remark.
-        auto* detail = new WXRepairDetailViewController;
-        detail->setReportInfo(accepted);
-        detail->setStatus(0);
-        t.push(detail);
+        // The staff home's tile opens the list.
+        auto* list = qobject_cast<RepairReportListViewController*>(
+            TileScreens::make(QStringLiteral("RepairReportListViewController")));
+        QVERIFY(list);
+        t.push(list);
+        list->typeItemView()->setAnimationDuration(0);
+        WXRepairDetailViewController* detail = openFromTab(t, list, 0);
+        QVERIFY(detail);
+        m_serviceId = detail->serviceId();
         QCOMPARE(detail->actionButton()->text(), QString("到达"));
         QTest::mouseClick(detail->actionButton(), Qt::LeftButton);
         SelectImageView* panel = detail->selectImageView();
@@ -128,25 +137,25 @@ private slots:
         panel->textView()->setPlainText(QStringLiteral("锁芯磨损，需要更换"));
         t.shot("service_worker_road_arrival");
         QTest::mouseClick(panel->submitButton(), Qt::LeftButton);
-        QTRY_VERIFY(t.nav()->topViewController() != detail);
-        QCOMPARE(ProgressHud::text(), QString("到达登记成功"));
-
-        const QJsonObject repairing = orderInTab(1);
-        QCOMPARE(repairing.value("ServiceID").toInteger(), m_serviceId);
-        QCOMPARE(repairing.value("ExpectCompleteTime").toString(), QString("2026-12-09 16:30"));
-        QCOMPARE(repairing.value("Remarks").toString(), QString("锁芯磨损，需要更换"));
+        QTRY_COMPARE(t.nav()->topViewController(), list);
 
         // Completion: two materials, one without a remark, and the labour cost.
-        detail = new WXRepairDetailViewController;
-        detail->setReportInfo(repairing);
-        detail->setStatus(1);
-        t.push(detail);
+        detail = openFromTab(t, list, 1);
+        QVERIFY(detail);
+        QCOMPARE(detail->serviceId(), m_serviceId);
+        QCOMPARE(detail->reportInfo().value("Remarks").toString(), QString("锁芯磨损，需要更换"));
+        QCOMPARE(detail->actionButton()->text(), QString("完成"));
         auto* head = qobject_cast<WXDetailHeadView*>(detail->contentView());
+        QCOMPARE(head->repeatArriveTimeLabel()->text(), QString("2026-12-09 16:30"));
         QVERIFY(!head->signBtn()->isHidden());
         QVERIFY(!head->remarkBtn()->isHidden());
         QTest::mouseClick(detail->actionButton(), Qt::LeftButton);
         auto* form = qobject_cast<WriteInfoViewController*>(t.nav()->topViewController());
         QVERIFY(form);
+        camera.setCameraFrames({WorkerFixture::numbered(8)});
+        QTest::mouseClick(form->selectImageView()->addButton(), Qt::LeftButton);
+        QTRY_VERIFY(camera.pressShutter());
+        QTRY_COMPARE(form->selectImageView()->imageArray().size(), 1);
         const QList<QStringList> materials = {{"C级锁芯", "1", "85", "防盗"}, {"螺丝", "4", "0.5", ""}};
         for (const QStringList& m : materials) {
             form->showAddMaterialView();
@@ -159,10 +168,13 @@ private slots:
         }
         form->moneyField()->setText(QStringLiteral("40"));
         QCOMPARE(form->materialArray().size(), 2);
+        t.shot("service_worker_road_completion");
         QTest::mouseClick(form->submitButton(), Qt::LeftButton);
-        QTRY_COMPARE(ProgressHud::text(), QString("完工登记成功"));
-        QTRY_VERIFY(t.nav()->topViewController() != detail);
-        QCOMPARE(orderInTab(2).value("ServiceID").toInteger(), m_serviceId);
+        QTRY_COMPARE(t.nav()->topViewController(), list);
+        detail = openFromTab(t, list, 2);
+        QVERIFY(detail);
+        QVERIFY(!detail->actionButton());
+        QVERIFY(!qobject_cast<WXDetailHeadView*>(detail->contentView())->comPleteSignBtn()->isHidden());
     }
 
     void officeSeesTheMaterialsAndTotal()
@@ -182,6 +194,24 @@ private slots:
         QCOMPARE(head->totalLabel()->text(), QString("总共127元"));
         QVERIFY(!head->comPleteSignBtn()->isHidden());
         QVERIFY(!head->signBtn()->isHidden());
+    }
+
+    void residentFollowsTheRepair()
+    {
+        QVERIFY(m_serviceId > 0);
+        ScreenTest t;
+        signIn(t, false, "13800000001");
+        auto* detail = new MyRepairReportDetailViewController;
+        detail->setReportInfo(detailOf(m_serviceId));
+        t.push(detail);
+        auto* head = qobject_cast<RepairReportContentView*>(detail->contentView());
+        QVERIFY(head);
+        QCOMPARE(head->statusLabel()->text(), QString("已维修"));
+        QCOMPARE(head->repeatArriveTimeLabel()->text(), QString("2026-12-09 16:30"));
+        QCOMPARE(head->repairManNameLabel()->text(), QString("钱师傅"));
+        QVERIFY(!head->completeLabel()->text().isEmpty());
+        // The costs show to the resident once the charge is settled.
+        QVERIFY(!detail->sections().contains(RequestDetailScreen::Section::Costs));
     }
 };
 
