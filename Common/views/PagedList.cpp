@@ -96,8 +96,8 @@ void PagedList::takeReply(qint64 page, qint64 filter, const QJsonObject& reply)
     m_shownFilter = filter;
 
     if (TableView* table = m_tableView) {
-        // Only lists whose request carries a page offer more; this one always does.
-        if (rows.size() >= TableViewCus::pageSize) {
+        // Only lists whose request carries a page offer more.
+        if (m_paged && rows.size() >= TableViewCus::pageSize) {
             if (!m_moreButton) {
                 m_moreButton = TableViewCus::installMoreButton(table, TableViewCus::moreTitle);
                 if (m_moreButton)

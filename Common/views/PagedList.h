@@ -56,6 +56,11 @@ public:
               MakeCell makeCell);
     ~PagedList() override;
 
+    // A list whose request carries no page number (paged false) never offers "加载更多": its next page
+    // would only repeat the first. Paged by default.
+    void setPaged(bool paged) { m_paged = paged; }
+    bool isPaged() const { return m_paged; }
+
     // How the rows of a page are read from a successful reply; by default dataRows().
     void setReadRows(ReadRows readRows);
     // "Data" when it is a list; anything else is no rows.
@@ -113,4 +118,5 @@ private:
     qint64 m_page = 0;
     qint64 m_filter = 0;
     qint64 m_shownFilter = 0;
+    bool m_paged = true;
 };

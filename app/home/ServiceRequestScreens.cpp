@@ -1,6 +1,7 @@
 #include "app/home/ServiceRequestScreens.h"
 
 #include "app/home/TileScreens.h"
+#include "service/office/RepairReportList2ViewController.h"
 #include "service/resident/MyRepairReportViewController.h"
 #include "service/worker/RepairReportListViewController.h"
 
@@ -15,6 +16,15 @@ void registerScreens()
         list->setServiceType(p.value(QStringLiteral("serviceType")).toULongLong());
         return list;
     });
+
+    // The office's repair requests ("报修单管理" of the staff service centre).
+    TileScreens::registerScreen(QStringLiteral("RepairReportList2ViewController"), [](const QVariantMap& p) {
+        auto* list = new RepairReportList2ViewController;
+        list->setServiceType(p.value(QStringLiteral("serviceType")).toULongLong());
+        return list;
+    });
+
+    // The worker's own orders ("我的维修单" of the staff home).
     TileScreens::registerScreen(QStringLiteral("RepairReportListViewController"),
                                 [](const QVariantMap&) { return new RepairReportListViewController; });
 }

@@ -1,26 +1,16 @@
 #include "service/resident/MyRepaiReportCell.h"
 
-#include <QLabel>
+#include "service/shared/RequestCellLabel.h"
 
-namespace {
-QLabel* makeLabel(QWidget* parent, int pixels, const QString& colour)
-{
-    auto* label = new QLabel(parent);
-    QFont font;
-    font.setPixelSize(pixels);
-    label->setFont(font);
-    label->setStyleSheet(QStringLiteral("color: %1;").arg(colour));
-    return label;
-}
-} // namespace
+#include <QLabel>
 
 MyRepaiReportCell::MyRepaiReportCell() : TableViewCell(Style::Default, identifier)
 {
-    m_titleLabel = makeLabel(contentView(), 15, QStringLiteral("rgb(51, 51, 51)"));
-    m_timeLabel = makeLabel(contentView(), 12, QStringLiteral("rgb(150, 150, 150)"));
+    m_titleLabel = makeRequestCellLabel(contentView(), 15, QStringLiteral("rgb(51, 51, 51)"));
+    m_timeLabel = makeRequestCellLabel(contentView(), 12, QStringLiteral("rgb(150, 150, 150)"));
     m_timeLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    m_statusLabel = makeLabel(contentView(), 13, QStringLiteral("gray"));
-    m_noLabel = makeLabel(contentView(), 13, QStringLiteral("rgb(150, 150, 150)"));
+    m_statusLabel = makeRequestCellLabel(contentView(), 13, QStringLiteral("gray"));
+    m_noLabel = makeRequestCellLabel(contentView(), 13, QStringLiteral("rgb(150, 150, 150)"));
     m_noLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
 }
 

@@ -9,7 +9,6 @@
 #include "Common/views/UITableView+TableViewCus.h"
 #include "Common/views/UITableViewCus.h"
 #include "Common/views/UIView+Ext.h"
-#include "Common/web/WebViewController.h"
 #include "platform/NavigationController.h"
 #include "platform/ProgressHud.h"
 #include "platform/RefreshControl.h"
@@ -17,6 +16,7 @@
 #include "service/resident/MyRepaiReportCell.h"
 #include "service/resident/MyRepairReportDetailViewController.h"
 #include "service/resident/RepairReportViewController.h"
+#include "service/shared/RepairListBanner.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -56,16 +56,7 @@ void MyRepairReportViewController::viewDidLoad()
     m_refreshControl = new RefreshControl(table);
     connect(m_refreshControl, &RefreshControl::valueChanged, this, &MyRepairReportViewController::reload);
 
-    const QJsonArray ads = ModelsManager::sharedInstance()->adInfoWithType(2);
-    if (!ads.isEmpty()) {
-        const int bannerHeight = int(::width(this) * 0.16);
-        m_bannerView =
-            new BannerView(QRect(0, ::height(this) - bannerHeight, ::width(this), bannerHeight), this);
-        m_bannerView->setDelegate(this);
-        m_bannerView->updateWithArray(ads, QStringLiteral("ADImg"), QString());
-        m_bannerView->autoRun(true);
-        m_bannerView->raise();
-    }
+    m_bannerView = RepairListBanner::addTo(this, this);
 }
 
 void MyRepairReportViewController::viewWillAppear(bool animated)
@@ -152,12 +143,5 @@ void MyRepairReportViewController::didSelectRowAtIndexPath(TableView* tableView,
 
 void MyRepairReportViewController::bannerSelectBack(const QJsonObject& advertisement)
 {
-    const QUrl link = BannerView::adLinkToOpen(advertisement);
-    NavigationController* nav = navigationController();
-    if (!link.isValid() || !nav)
-        return;
-    auto* web = new WebViewController;
-    web->setUrl(link.toString());
-    web->setTitle(QStringLiteral("详情"));
-    nav->push(web, true);
+    RepairListBanner::open(navigationController(), advertisement);
 }

@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
+#include <QSet>
 
 namespace {
 QJsonArray workersOf(const QJsonObject& group)
@@ -33,7 +34,8 @@ void PersonSelectViewController::viewDidLoad()
     QFont font = done->font();
     font.setPixelSize(16);
     done->setFont(font);
-    done->setStyleSheet(QStringLiteral("QPushButton { color: white; border: none; background: transparent; }"));
+    done->setStyleSheet(
+        QStringLiteral("QPushButton { color: white; border: none; background: transparent; }"));
     connect(done, &QPushButton::clicked, this, &PersonSelectViewController::finishAction);
     navigationItem()->setRightBarButton(done);
 }
@@ -129,9 +131,18 @@ void PersonSelectViewController::finishAction()
 {
     QJsonArray result;
     if (m_personType == groupLevel) {
+        // A worker in two checked groups is handed back once, where the first of them lists him: a repeated
+        // id would dispatch the same person twice.
+        QSet<qint64> ids;
         for (int row : m_selectedRows) {
-            for (const QJsonValue& worker : workersOf(rowAt(row)))
+            for (const QJsonValue& worker : workersOf(rowAt(row))) {
+                const qint64 id =
+                    intOf(objectOf(worker).value_or(QJsonObject()).value(QStringLiteral("RepairManID")));
+                if (id > 0 ? ids.contains(id) : result.contains(worker))
+                    continue;
+                ids.insert(id);
                 result.append(worker);
+            }
         }
     } else {
         result = selectArray();

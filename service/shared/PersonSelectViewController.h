@@ -6,7 +6,8 @@ class QAbstractButton;
 
 // Picks repair workers group by group: the first level lists the worker groups, a group opens a second
 // level with its workers; both levels check rows with the button at their right, and "完成" hands an array of
-// worker rows ("RepairManID", "RepairManName", "RepairManImg") to selectBack and closes both levels.
+// worker rows ("RepairManID", "RepairManName", "RepairManImg"), each worker once, to selectBack and closes
+// both levels.
 class PersonSelectViewController : public PersonsListViewController
 {
     Q_OBJECT

@@ -8,6 +8,8 @@
 #include "Common/session/ModelsManager.h"
 #include "Common/session/SQLiteManager.h"
 #include "Common/views/KeyBoardAutoManager.h"
+#include "app/accounts/CourtListViewController.h"
+#include "app/accounts/HousesListViewController.h"
 #include "app/accounts/LoginViewController.h"
 #include "platform/CredentialStore.h"
 #include "platform/Keyboard.h"
@@ -22,6 +24,8 @@
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -161,6 +165,29 @@ inline QJsonObject staffReply(const QString& workerId = QStringLiteral("13900000
 inline QJsonObject estatesReply(const QJsonArray& rows)
 {
     return QJsonObject{{"isSuccess", 1}, {"Result", ""}, {"Data", rows}};
+}
+
+// Signs the account in on a new login screen with the demo password, taking the first estate or house when
+// the account has a choice; false when no one is signed in afterwards.
+inline bool throughLoginScreen(ScreenTest& t, const QString& phone, bool staff)
+{
+    auto* login = new LoginViewController;
+    t.push(login);
+    if (staff)
+        QTest::mouseClick(login->buttonAdmin(), Qt::LeftButton);
+    login->phoneField()->setText(phone);
+    login->passField()->setText(QStringLiteral("123456"));
+    QTest::mouseClick(login->loginBtn(), Qt::LeftButton);
+    if (!QTest::qWaitFor([] { return ProgressHud::state() != ProgressHud::State::BusyBlocking; }))
+        return false;
+    if (auto* picker = qobject_cast<CourtListViewController*>(t.nav()->topViewController())) {
+        if (!QTest::qWaitFor([picker] { return picker->tableView()->numberOfRowsInSection(0) > 0; }))
+            return false;
+        picker->tableView()->selectRowAtIndexPath({0, 0});
+    } else if (auto* houses = qobject_cast<HousesListViewController*>(t.nav()->topViewController())) {
+        houses->housesTable()->selectRowAtIndexPath({0, 0});
+    }
+    return ModelsManager::sharedInstance()->userType() != 0;
 }
 
 } // namespace SignIn

@@ -51,26 +51,6 @@ class TestServiceRoad : public QObject
     QTemporaryDir m_dir;
     SampleServerProcess m_server;
 
-    void signIn(ScreenTest& t, bool staff, const QString& phone)
-    {
-        auto* login = new LoginViewController;
-        t.push(login);
-        if (staff)
-            QTest::mouseClick(login->buttonAdmin(), Qt::LeftButton);
-        login->phoneField()->setText(phone);
-        login->passField()->setText("123456");
-        QTest::mouseClick(login->loginBtn(), Qt::LeftButton);
-        QTRY_VERIFY(ProgressHud::state() != ProgressHud::State::BusyBlocking);
-        // The first estate or house where the account has a choice.
-        if (auto* picker = qobject_cast<CourtListViewController*>(t.nav()->topViewController())) {
-            QTRY_VERIFY(picker->tableView()->numberOfRowsInSection(0) > 0);
-            picker->tableView()->selectRowAtIndexPath({0, 0});
-        } else if (auto* houses = qobject_cast<HousesListViewController*>(t.nav()->topViewController())) {
-            houses->housesTable()->selectRowAtIndexPath({0, 0});
-        }
-        QVERIFY(ModelsManager::sharedInstance()->userType() != 0);
-    }
-
 private slots:
     void initTestCase()
     {
@@ -93,7 +73,7 @@ private slots:
     void residentFilesFollowsAndReplies()
     {
         ScreenTest t;
-        signIn(t, false, "13800000001");
+        QVERIFY(SignIn::throughLoginScreen(t, "13800000001", false));
         auto* centre = new ServiceCenterViewController;
         t.push(centre);
         centre->tableView()->selectRowAtIndexPath({0, 0});
@@ -154,7 +134,7 @@ private slots:
     void officeSeesTheRequestAndAnswers()
     {
         ScreenTest t;
-        signIn(t, true, "13900000001");
+        QVERIFY(SignIn::throughLoginScreen(t, "13900000001", true));
         QCOMPARE(ModelsManager::sharedInstance()->workerInfo().courtId, qint64(7));
         // The office list's action finds the request filed above.
         QJsonObject row;
@@ -184,7 +164,7 @@ private slots:
     void otherResidentsDoNotSeeIt()
     {
         ScreenTest t;
-        signIn(t, false, "13800000003");
+        QVERIFY(SignIn::throughLoginScreen(t, "13800000003", false));
         auto* list = new MyRepairReportViewController;
         list->setServiceType(1);
         t.push(list);

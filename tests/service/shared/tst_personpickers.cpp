@@ -206,7 +206,8 @@ private slots:
         s.t.shot("service_person_select_groups");
         s.finish(groups);
         QCOMPARE(s.choices.size(), 1);
-        QCOMPARE(names(s.choices.first()), (QStringList{"李师傅", "钱师傅", "钱师傅", "孙师傅"}));
+        // 钱师傅 is in both groups: he comes once, where the first checked group lists him.
+        QCOMPARE(names(s.choices.first()), (QStringList{"李师傅", "钱师傅", "孙师傅"}));
         QTRY_COMPARE(s.t.nav()->topViewController(), s.opener.data());
     }
 
