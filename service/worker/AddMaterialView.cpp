@@ -31,9 +31,12 @@ AddMaterialView::AddMaterialView(QWidget* parent) : QWidget(parent)
     m_nameTextField->setPlaceholderText(QStringLiteral("请输入材料名称"));
     m_remarkTextField->setPlaceholderText(QStringLiteral("选填"));
     // The return key walks through the fields and closes the keyboard after the last.
-    connect(m_nameTextField, &QLineEdit::returnPressed, m_numberTextField, [this] { m_numberTextField->setFocus(); });
-    connect(m_numberTextField, &QLineEdit::returnPressed, m_priceTextField, [this] { m_priceTextField->setFocus(); });
-    connect(m_priceTextField, &QLineEdit::returnPressed, m_remarkTextField, [this] { m_remarkTextField->setFocus(); });
+    connect(m_nameTextField, &QLineEdit::returnPressed, m_numberTextField,
+            [this] { m_numberTextField->setFocus(); });
+    connect(m_numberTextField, &QLineEdit::returnPressed, m_priceTextField,
+            [this] { m_priceTextField->setFocus(); });
+    connect(m_priceTextField, &QLineEdit::returnPressed, m_remarkTextField,
+            [this] { m_remarkTextField->setFocus(); });
     connect(m_remarkTextField, &QLineEdit::returnPressed, this, [] { Keyboard::endEditing(); });
 
     m_submitButton = new QPushButton(QStringLiteral("确定"), this);

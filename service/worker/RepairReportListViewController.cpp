@@ -23,7 +23,9 @@ const QString updateNoReadInfo = QStringLiteral("updateNoReadInfo");
 const QString updateRepairReportList = QStringLiteral("updateRepairReportList");
 } // namespace
 
-RepairReportListViewController::RepairReportListViewController(QWidget* parent) : SuperViewController(parent) {}
+RepairReportListViewController::RepairReportListViewController(QWidget* parent) : SuperViewController(parent)
+{
+}
 
 QJsonArray RepairReportListViewController::statusArray()
 {
@@ -67,7 +69,8 @@ void RepairReportListViewController::viewDidLoad()
     navigationItem()->setRightBarButton(m_grabButton);
 
     m_typeItemView = new TypeItemView(QRect(0, 0, ::width(this), 40), this);
-    auto* table = new UITableViewCus(QRect(0, 40, ::width(this), ::height(this) - 40), TableView::Style::Plain, this);
+    auto* table =
+        new UITableViewCus(QRect(0, 40, ::width(this), ::height(this) - 40), TableView::Style::Plain, this);
     table->setSeparatorStyle(TableView::SeparatorStyle::SingleLine);
     table->setBackgroundColor(Qt::transparent);
     table->setRowHeight(60);
@@ -77,15 +80,18 @@ void RepairReportListViewController::viewDidLoad()
     m_list = new PagedList(
         this, table, QStringLiteral("暂无维修单"),
         [](qint64 page, qint64 status, CallbackRequest::CallBackBlock back) {
-            return NetDataManager::sharedInstance()->fetchWeiXiuRepairListWithStatus(status, page, std::move(back));
+            return NetDataManager::sharedInstance()->fetchWeiXiuRepairListWithStatus(status, page,
+                                                                                     std::move(back));
         },
         [](TableView* tableView, const PagedRow& row, int) -> TableViewCell* {
-            auto* cell = static_cast<WeiXiuCell*>(tableView->dequeueReusableCellWithIdentifier(WeiXiuCell::identifier));
+            auto* cell = static_cast<WeiXiuCell*>(
+                tableView->dequeueReusableCellWithIdentifier(WeiXiuCell::identifier));
             cell->titleLabel()->setText(textOf(row.data.value(QLatin1String("ServiceContent"))));
             // The time that matters for the tab the row came from.
             cell->timeLabel()->setText(timeText(row.data, row.filter));
             cell->statusLabel()->setText(
-                QStringLiteral("报修单号：%1").arg(ServiceCodes::numberText(row.data.value(QLatin1String("ServiceID")))));
+                QStringLiteral("报修单号：%1")
+                    .arg(ServiceCodes::numberText(row.data.value(QLatin1String("ServiceID")))));
             return cell;
         });
     m_list->setFilter(m_currentStatus);

@@ -23,8 +23,7 @@ SelectImagePartView::SelectImagePartView(const QRect& frame, QWidget* parent) : 
     m_separator->setStyleSheet(QStringLiteral("background: rgb(220, 220, 220);"));
     m_separator->setGeometry(0, frame.height() - 1, frame.width(), 1);
     connect(m_grid, &PhotoGrid::layoutChanged, this, &SelectImagePartView::updateImageArray);
-    connect(m_grid, &PhotoGrid::cameraUnavailable, this,
-            [] { ProgressHud::showError(noCameraMessage()); });
+    connect(m_grid, &PhotoGrid::cameraUnavailable, this, [] { ProgressHud::showError(noCameraMessage()); });
 }
 
 QString SelectImagePartView::noCameraMessage()

@@ -24,7 +24,8 @@ QWidget* line(QWidget* parent, const QRectF& frame)
 
 QString timeTitle(const QString& time)
 {
-    return time.isEmpty() ? QStringLiteral("  预计完成时间：点击选择") : QStringLiteral("  预计完成时间：%1").arg(time);
+    return time.isEmpty() ? QStringLiteral("  预计完成时间：点击选择")
+                          : QStringLiteral("  预计完成时间：%1").arg(time);
 }
 } // namespace
 

@@ -47,7 +47,8 @@ void WXDetailHeadView::updateWithInfo(const QJsonObject& info)
         m_completeLabel->setText(text("CompleteTime"));
     // Each step's button follows its own photos, not the step's time.
     m_signBtn->setVisible(!ServiceCodes::photoPaths(info.value(QLatin1String("ActualReachPic"))).isEmpty());
-    m_comPleteSignBtn->setVisible(!ServiceCodes::photoPaths(info.value(QLatin1String("CompletePic"))).isEmpty());
+    m_comPleteSignBtn->setVisible(
+        !ServiceCodes::photoPaths(info.value(QLatin1String("CompletePic"))).isEmpty());
     m_remarkBtn->setVisible(!text("Remarks").isEmpty());
     m_callButton->setVisible(!text("UserTel").isEmpty());
     finishHeight(layContentAndPhotos(info));

@@ -18,7 +18,8 @@ void WXRepairDetailViewController::viewDidLoad()
     m_listRow = reportInfo();
     // The button follows the tab the order was opened from, not the order's state.
     if (m_status == Accepted || m_status == Repairing) {
-        QPushButton* button = workerBarButton(m_status == Accepted ? QStringLiteral("到达") : QStringLiteral("完成"));
+        QPushButton* button =
+            workerBarButton(m_status == Accepted ? QStringLiteral("到达") : QStringLiteral("完成"));
         connect(button, &QPushButton::clicked, this,
                 m_status == Accepted ? &WXRepairDetailViewController::arriveAction
                                      : &WXRepairDetailViewController::finishAction);
@@ -45,9 +46,11 @@ void WXRepairDetailViewController::arriveAction()
     if (m_selectImageView)
         return;
     m_dimmingLayer = new DimmingLayer(this);
-    connect(m_dimmingLayer, &DimmingLayer::tapped, this, &WXRepairDetailViewController::hiddenSelectImageView);
+    connect(m_dimmingLayer, &DimmingLayer::tapped, this,
+            &WXRepairDetailViewController::hiddenSelectImageView);
     auto* panel = new SelectImageView(
-        QRect(0, m_dimmingLayer->height(), m_dimmingLayer->width(), SelectImageView::panelHeight), m_dimmingLayer);
+        QRect(0, m_dimmingLayer->height(), m_dimmingLayer->width(), SelectImageView::panelHeight),
+        m_dimmingLayer);
     panel->setVc(this);
     if (m_arrivalDraft)
         panel->restore(*m_arrivalDraft);

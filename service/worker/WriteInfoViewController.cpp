@@ -139,7 +139,8 @@ int WriteInfoViewController::numberOfRowsInSection(TableView*, int)
     return int(m_materialArray.size()) + 1;
 }
 
-TableViewCell* WriteInfoViewController::cellForRowAtIndexPath(TableView* tableView, const IndexPath& indexPath)
+TableViewCell* WriteInfoViewController::cellForRowAtIndexPath(TableView* tableView,
+                                                              const IndexPath& indexPath)
 {
     if (indexPath.row >= m_materialArray.size()) {
         auto* cell = static_cast<AddCell*>(tableView->dequeueReusableCellWithIdentifier(addCellId));

@@ -1,10 +1,10 @@
 #pragma once
 
 #include "Common/views/SuperViewController.h"
-#include "service/worker/AddMaterialView.h"
-#include "service/worker/DimmingLayer.h"
 #include "platform/Photo.h"
 #include "platform/TableView.h"
+#include "service/worker/AddMaterialView.h"
+#include "service/worker/DimmingLayer.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
@@ -21,7 +21,9 @@ class SelectImagePartView;
 // the materials used (added one at a time in the material panel, deleted by a swipe) and the labour cost.
 // "提交" checks the labour cost, hands the record to the finish block and leaves; the form sends nothing
 // itself. A form opened with an earlier record (one whose sending failed) starts from it.
-class WriteInfoViewController : public SuperViewController, public TableViewDataSource, public TableViewDelegate
+class WriteInfoViewController : public SuperViewController,
+                                public TableViewDataSource,
+                                public TableViewDelegate
 {
     Q_OBJECT
 public:

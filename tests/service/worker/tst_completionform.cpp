@@ -62,8 +62,8 @@ class TestCompletionForm : public QObject
 
     // Opens the panel from the add row, types the fields and presses "确定".
     static AddMaterialView* typeMaterial(WriteInfoViewController* form, const QString& name,
-                                        const QString& number, const QString& price,
-                                        const QString& remark = QString())
+                                         const QString& number, const QString& price,
+                                         const QString& remark = QString())
     {
         form->tableView()->selectRowAtIndexPath({0, int(form->materialArray().size())});
         AddMaterialView* panel = form->addMaterialView();
@@ -110,13 +110,20 @@ private slots:
     {
         QTest::addColumn<QString>("money");
         QTest::addColumn<QString>("error"); // empty: handed over as typed
-        QTest::newRow("empty") << "" << "请输入人工成本";
-        QTest::newRow("letters") << "12a" << "人工成本只能输入数字";
-        QTest::newRow("two points") << "1.2.3" << "人工成本只能输入数字";
-        QTest::newRow("only a point") << "." << "人工成本只能输入数字";
-        QTest::newRow("whole") << "120" << "";
-        QTest::newRow("trailing point") << "35." << "";
-        QTest::newRow("decimal") << "0.5" << "";
+        QTest::newRow("empty") << ""
+                               << "请输入人工成本";
+        QTest::newRow("letters") << "12a"
+                                 << "人工成本只能输入数字";
+        QTest::newRow("two points") << "1.2.3"
+                                    << "人工成本只能输入数字";
+        QTest::newRow("only a point") << "."
+                                      << "人工成本只能输入数字";
+        QTest::newRow("whole") << "120"
+                               << "";
+        QTest::newRow("trailing point") << "35."
+                                        << "";
+        QTest::newRow("decimal") << "0.5"
+                                 << "";
     }
 
     void labourCostMustReadAsANumber()
@@ -144,15 +151,42 @@ private slots:
         QTest::addColumn<QString>("number");
         QTest::addColumn<QString>("price");
         QTest::addColumn<QString>("error"); // empty: added
-        QTest::newRow("no name") << "" << "2" << "3.5" << "请输入材料名称";
-        QTest::newRow("no quantity") << "阀门" << "" << "" << "请输入材料数量";
-        QTest::newRow("quantity with two points") << "阀门" << "1.2.3" << "3.5" << "数量请输入数字";
-        QTest::newRow("quantity only a point") << "阀门" << "." << "3.5" << "数量请输入数字";
-        QTest::newRow("quantity letters") << "阀门" << "两个" << "3.5" << "数量请输入数字";
-        QTest::newRow("no price") << "阀门" << "2" << "" << "请输入材料价格";
-        QTest::newRow("price with two points") << "阀门" << "2" << "1.2.3" << "价格请输入数字";
-        QTest::newRow("price only a point") << "阀门" << "2" << "." << "价格请输入数字";
-        QTest::newRow("good") << "阀门" << "2" << "3.5" << "";
+        QTest::newRow("no name") << ""
+                                 << "2"
+                                 << "3.5"
+                                 << "请输入材料名称";
+        QTest::newRow("no quantity") << "阀门"
+                                     << ""
+                                     << ""
+                                     << "请输入材料数量";
+        QTest::newRow("quantity with two points") << "阀门"
+                                                  << "1.2.3"
+                                                  << "3.5"
+                                                  << "数量请输入数字";
+        QTest::newRow("quantity only a point") << "阀门"
+                                               << "."
+                                               << "3.5"
+                                               << "数量请输入数字";
+        QTest::newRow("quantity letters") << "阀门"
+                                          << "两个"
+                                          << "3.5"
+                                          << "数量请输入数字";
+        QTest::newRow("no price") << "阀门"
+                                  << "2"
+                                  << ""
+                                  << "请输入材料价格";
+        QTest::newRow("price with two points") << "阀门"
+                                               << "2"
+                                               << "1.2.3"
+                                               << "价格请输入数字";
+        QTest::newRow("price only a point") << "阀门"
+                                            << "2"
+                                            << "."
+                                            << "价格请输入数字";
+        QTest::newRow("good") << "阀门"
+                              << "2"
+                              << "3.5"
+                              << "";
     }
 
     void materialChecksInOrder()
@@ -192,7 +226,8 @@ private slots:
         QTest::mouseClick(form->submitButton(), Qt::LeftButton);
         QCOMPARE(m_records.size(), 1);
         QCOMPARE(m_records.first().materials,
-                 QJsonArray({QJsonObject{{"materialName", "阀门"}, {"materialNumber", "2"}, {"materialPrice", "3.5"}},
+                 QJsonArray({QJsonObject{
+                                 {"materialName", "阀门"}, {"materialNumber", "2"}, {"materialPrice", "3.5"}},
                              QJsonObject{{"materialName", "水管"},
                                          {"materialNumber", "1.5"},
                                          {"materialPrice", "10"},
@@ -258,7 +293,8 @@ private slots:
     {
         WriteInfoViewController::Record draft;
         draft.images = photos(2);
-        draft.materials = QJsonArray{QJsonObject{{"materialName", "阀门"}, {"materialNumber", "2"}, {"materialPrice", "3.5"}}};
+        draft.materials = QJsonArray{
+            QJsonObject{{"materialName", "阀门"}, {"materialNumber", "2"}, {"materialPrice", "3.5"}}};
         draft.money = QStringLiteral("45");
         WriteInfoViewController* form = open(draft);
         QCOMPARE(form->selectImageView()->imageArray().size(), 2);

@@ -41,9 +41,9 @@ class TestWorkerDetail : public QObject
                                        const QJsonValue& detailData = QJsonValue())
     {
         m_server->setJsonReply(replysPath, ok(QJsonArray{reply("师傅什么时候到？", "王建国")}));
-        m_server->setJsonReply(detailPath, ok(detailData.isUndefined() || detailData.isNull()
-                                                  ? QJsonValue(QJsonArray{row})
-                                                  : detailData));
+        m_server->setJsonReply(
+            detailPath,
+            ok(detailData.isUndefined() || detailData.isNull() ? QJsonValue(QJsonArray{row}) : detailData));
         auto* screen = new WXRepairDetailViewController;
         screen->setReportInfo(row);
         screen->setStatus(status);
@@ -244,10 +244,9 @@ private slots:
         QTest::mouseClick(form->submitButton(), Qt::LeftButton);
         const FixtureRequest sent = m_t->awaitRequest(*m_server, completionPath);
         const QList<QPair<QString, QString>> expected = {
-            {"ServiceID", "42"},      {"LaborCost", "30.0"},    {"MaterialName1", "阀门"},
-            {"Number1", "2"},         {"MaterialPrice1", "3.5"}, {"Remarks1", "无"},
-            {"MaterialName2", "水管"}, {"Number2", "1.5"},       {"MaterialPrice2", "10"},
-            {"Remarks2", "PPR 管"}};
+            {"ServiceID", "42"},       {"LaborCost", "30.0"}, {"MaterialName1", "阀门"}, {"Number1", "2"},
+            {"MaterialPrice1", "3.5"}, {"Remarks1", "无"},    {"MaterialName2", "水管"}, {"Number2", "1.5"},
+            {"MaterialPrice2", "10"},  {"Remarks2", "PPR 管"}};
         for (const auto& [key, value] : expected)
             QCOMPARE(sent.field(key), value);
         QVERIFY(!sent.hasField("MaterialName3"));
@@ -265,7 +264,8 @@ private slots:
     void failedArrivalKeepsTheRecordForTheNextTry()
     {
         QFETCH(bool, dropped);
-        m_server->setReply(arrivalPath, dropped ? FixtureReply::dropped() : FixtureReply::json(refused("网络繁忙")));
+        m_server->setReply(arrivalPath,
+                           dropped ? FixtureReply::dropped() : FixtureReply::json(refused("网络繁忙")));
         WXRepairDetailViewController* screen = open(0, orderRow(42, 3));
         QTest::mouseClick(screen->actionButton(), Qt::LeftButton);
         screen->selectImageView()->grid()->addPhotos(photos(2));

@@ -199,11 +199,14 @@ private slots:
         QTest::addColumn<QJsonObject>("reply");
         QTest::addColumn<int>("rows");
         QTest::addColumn<bool>("tip");
-        QTest::newRow("data a text") << QJsonObject{{"isSuccess", 1}, {"Result", ""}, {"Data", ""}} << 0 << true;
-        QTest::newRow("data an object") << QJsonObject{{"isSuccess", 1}, {"Data", QJsonObject{{"a", 1}}}} << 0 << true;
+        QTest::newRow("data a text") << QJsonObject{{"isSuccess", 1}, {"Result", ""}, {"Data", ""}} << 0
+                                     << true;
+        QTest::newRow("data an object")
+            << QJsonObject{{"isSuccess", 1}, {"Data", QJsonObject{{"a", 1}}}} << 0 << true;
         QTest::newRow("rows of wrong types")
             << QJsonObject{{"isSuccess", 1},
-                           {"Data", QJsonArray{QJsonObject{{"ServiceID", "x"}, {"ServiceContent", 5},
+                           {"Data", QJsonArray{QJsonObject{{"ServiceID", "x"},
+                                                           {"ServiceContent", 5},
                                                            {"ExpectReachTime", QJsonArray()}},
                                                7}}}
             << 2 << false;

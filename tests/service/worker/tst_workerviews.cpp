@@ -132,12 +132,18 @@ private slots:
         QTest::addColumn<bool>("sign");
         QTest::addColumn<bool>("complete");
         QTest::addColumn<bool>("remark");
-        QTest::newRow("nothing") << "" << "" << "" << false << false << false;
-        QTest::newRow("two arrival photos") << "upload/a1.jpg#upload/a2.jpg#" << "" << "" << true << false
-                                            << false;
-        QTest::newRow("completion photo and remark")
-            << "" << "upload/c1.jpg" << "换了阀门" << false << true << true;
-        QTest::newRow("only a hash") << "#" << "#" << "" << false << false << false;
+        QTest::newRow("nothing") << ""
+                                 << ""
+                                 << "" << false << false << false;
+        QTest::newRow("two arrival photos") << "upload/a1.jpg#upload/a2.jpg#"
+                                            << ""
+                                            << "" << true << false << false;
+        QTest::newRow("completion photo and remark") << ""
+                                                     << "upload/c1.jpg"
+                                                     << "换了阀门" << false << true << true;
+        QTest::newRow("only a hash") << "#"
+                                     << "#"
+                                     << "" << false << false << false;
     }
 
     void headStepButtonsFollowTheirOwnPhotos()

@@ -1,10 +1,9 @@
 #include "Common/views/PlaceholderTextView.h"
+#include "Common/views/TypeItemView.h"
 #include "app/accounts/CourtListViewController.h"
 #include "app/accounts/LoginViewController.h"
 #include "app/home/ServiceRequestScreens.h"
 #include "app/home/TileScreens.h"
-#include "Common/views/TypeItemView.h"
-#include "service/worker/RepairReportListViewController.h"
 #include "platform/BuildSettings.h"
 #include "platform/DatePanel.h"
 #include "platform/NavigationController.h"
@@ -14,6 +13,7 @@
 #include "service/shared/RepairReportContentView.h"
 #include "service/shared/RepairReportHeadView.h"
 #include "service/worker/AddMaterialView.h"
+#include "service/worker/RepairReportListViewController.h"
 #include "service/worker/SelectImagePartView.h"
 #include "service/worker/WXDetailHeadView.h"
 #include "service/worker/WXRepairDetailViewController.h"
@@ -61,7 +61,8 @@ class TestWorkRoad : public QObject
     }
 
     // Chooses the tab on the worker's list and opens the road's order from it.
-    static WXRepairDetailViewController* openFromTab(ScreenTest& t, RepairReportListViewController* list, int tab)
+    static WXRepairDetailViewController* openFromTab(ScreenTest& t, RepairReportListViewController* list,
+                                                     int tab)
     {
         list->typeItemView()->setSelectIndex(tab);
         int row = -1;
@@ -85,7 +86,8 @@ class TestWorkRoad : public QObject
     {
         QJsonObject row;
         NetDataManager::sharedInstance()->fetchRepairDetailWithServiceId(
-            serviceId, [&](const QJsonObject& reply) { row = reply.value("Data").toArray().at(0).toObject(); });
+            serviceId,
+            [&](const QJsonObject& reply) { row = reply.value("Data").toArray().at(0).toObject(); });
         (void)QTest::qWaitFor([&] { return !row.isEmpty(); });
         return row;
     }
