@@ -1,5 +1,8 @@
 #include "Common/views/PlaceholderTextView.h"
 
+#include "platform/Keyboard.h"
+
+#include <QKeyEvent>
 #include <QLabel>
 
 PlaceholderTextView::PlaceholderTextView(QWidget* parent) : QPlainTextEdit(parent)
@@ -68,4 +71,15 @@ void PlaceholderTextView::resizeEvent(QResizeEvent* event)
     QPlainTextEdit::resizeEvent(event);
     // Views are often sized after they are made: the hint follows the width.
     m_placeholderLabel->resize(qMax(0, width() - 10), m_placeholderLabel->height());
+}
+
+void PlaceholderTextView::keyPressEvent(QKeyEvent* event)
+{
+    if (m_returnEndsEditing && (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)) {
+        insertPlainText(QStringLiteral("\n"));
+        Keyboard::endEditing();
+        event->accept();
+        return;
+    }
+    QPlainTextEdit::keyPressEvent(event);
 }

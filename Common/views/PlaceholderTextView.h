@@ -31,11 +31,16 @@ public:
 
     QLabel* PlaceholderLabel() const { return m_placeholderLabel; }
 
+    // The forms' multi-line fields: a typed line break stays in the text and closes the keyboard.
+    bool returnEndsEditing() const { return m_returnEndsEditing; }
+    void setReturnEndsEditing(bool ends) { m_returnEndsEditing = ends; }
+
 public slots:
     void DidChange();
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void setUp();
@@ -44,5 +49,6 @@ private:
     QColor m_placeholderColor;
     QFont m_placeholderFont;
     bool m_hasPlaceholderFont = false;
+    bool m_returnEndsEditing = false;
     QLabel* m_placeholderLabel = nullptr;
 };

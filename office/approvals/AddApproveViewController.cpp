@@ -10,7 +10,6 @@
 #include "platform/NavigationController.h"
 #include "platform/ProgressHud.h"
 
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -67,7 +66,7 @@ void AddApproveViewController::viewDidLoad()
     m_textView->setPlaceholderColor(Qt::gray);
     m_textView->setPlaceholderFont(font);
     m_textView->setStyleSheet(QStringLiteral("background: transparent; border: none;"));
-    m_textView->installEventFilter(this);
+    m_textView->setReturnEndsEditing(true);
 
     m_rightButton = barButton(QStringLiteral("提交"));
     connect(m_rightButton, &QPushButton::clicked, this, [this] { submitAction(); });
@@ -90,20 +89,6 @@ void AddApproveViewController::viewDidLoad()
 
     setTXBorder();
     setAutoKeyBoard(true);
-}
-
-bool AddApproveViewController::eventFilter(QObject* watched, QEvent* event)
-{
-    // Return in the content closes the keyboard; the line break still goes into the text.
-    if (watched == m_textView && event->type() == QEvent::KeyPress) {
-        const auto* key = static_cast<QKeyEvent*>(event);
-        if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
-            m_textView->insertPlainText(QStringLiteral("\n"));
-            Keyboard::endEditing();
-            return true;
-        }
-    }
-    return SuperViewController::eventFilter(watched, event);
 }
 
 void AddApproveViewController::placeSubmitButton()

@@ -38,7 +38,6 @@ public:
 
 protected:
     void viewDidLoad() override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
     void placeSubmitButton();
     // True when the form may be sent (the messages are shown otherwise).
     bool validate();

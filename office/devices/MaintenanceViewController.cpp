@@ -8,14 +8,11 @@
 #include "office/devices/DeviceCodes.h"
 #include "office/devices/DeviceDetailHeadView.h"
 #include "platform/Alert.h"
-#include "platform/Keyboard.h"
 #include "platform/NavigationController.h"
 #include "platform/ProgressHud.h"
 
-#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
-#include <QTimer>
 
 namespace {
 const char* kStateProperty = "maintainState";
@@ -60,7 +57,7 @@ void MaintenanceViewController::viewDidLoad()
     m_textView->setPlaceholderColor(Qt::gray);
     m_textView->setFrameShape(QFrame::NoFrame);
     m_textView->setStyleSheet(QStringLiteral("QPlainTextEdit { background: transparent; }"));
-    m_textView->installEventFilter(this);
+    m_textView->setReturnEndsEditing(true);
 
     const int buttonsY = m_textViewBg->geometry().bottom() + 1 + 10;
     const int buttonWidth = (w - 30) / 2;
@@ -81,17 +78,6 @@ void MaintenanceViewController::viewDidLoad()
         m_textViewBg->hide();
     }
     setAutoKeyBoard(true);
-}
-
-bool MaintenanceViewController::eventFilter(QObject* watched, QEvent* event)
-{
-    if (watched == m_textView && event->type() == QEvent::KeyPress) {
-        const auto* key = static_cast<QKeyEvent*>(event);
-        // The line break stays in the remark and the keyboard goes.
-        if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)
-            QTimer::singleShot(0, this, [] { Keyboard::endEditing(); });
-    }
-    return SuperViewController::eventFilter(watched, event);
 }
 
 void MaintenanceViewController::submit(QPushButton* sender)

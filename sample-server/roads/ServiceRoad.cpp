@@ -102,8 +102,12 @@ void ServiceRoad::seed(const SampleContext& context)
 {
     m_seeded = true;
     // ServiceRoad.json first, then the seeds of the later steps (ServiceRoad.<step>.json) by name.
-    const QStringList names = QDir(context.dataDirectory() + QStringLiteral("/roads"))
-                                  .entryList({QStringLiteral("ServiceRoad*.json")}, QDir::Files, QDir::Name);
+    QStringList names = QDir(context.dataDirectory() + QStringLiteral("/roads"))
+                            .entryList({QStringLiteral("ServiceRoad*.json")}, QDir::Files, QDir::Name);
+    // By name "ServiceRoad.json" would come after "ServiceRoad.a….json": the base goes first, so its
+    // requests keep their numbers whatever the steps add.
+    if (names.removeOne(QStringLiteral("ServiceRoad.json")))
+        names.prepend(QStringLiteral("ServiceRoad.json"));
     for (const QString& name : names) {
         const QString file = SampleData::fileInside(context.dataDirectory(), QStringLiteral("roads/") + name);
         QFile in(file);

@@ -16,7 +16,6 @@
 #include "platform/ScrollView.h"
 #include "service/codes/ServiceCodes.h"
 
-#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 
@@ -78,7 +77,7 @@ void RepairReportViewController::viewDidLoad()
     m_textView->setPlaceholderFont(systemFont(15));
     m_textView->setFont(systemFont(15));
     m_textView->setStyleSheet(QStringLiteral("background: transparent; border: none;"));
-    m_textView->installEventFilter(this);
+    m_textView->setReturnEndsEditing(true);
 
     m_tipLabel = new QLabel(QStringLiteral("上传图片（最多9张）"), content);
     m_tipLabel->setGeometry(10, 268, w - 20, 20);
@@ -121,20 +120,6 @@ void RepairReportViewController::viewWillDisappear(bool animated)
 {
     SuperViewController::viewWillDisappear(animated);
     KeyBoardAutoManager::keyboardManager()->stopListen();
-}
-
-bool RepairReportViewController::eventFilter(QObject* watched, QEvent* event)
-{
-    // A line break typed into the description stays in the text and closes the keyboard.
-    if (watched == m_textView && event->type() == QEvent::KeyPress) {
-        const auto* key = static_cast<QKeyEvent*>(event);
-        if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
-            m_textView->insertPlainText(QStringLiteral("\n"));
-            Keyboard::endEditing();
-            return true;
-        }
-    }
-    return SuperViewController::eventFilter(watched, event);
 }
 
 void RepairReportViewController::chooseType(int index)
