@@ -10,10 +10,7 @@
 #include "platform/NavigationController.h"
 #include "platform/NotificationCenter.h"
 #include "service/codes/ServiceCodes.h"
-#if __has_include("service/worker/QiangDanViewController.h")
 #include "service/worker/QiangDanViewController.h"
-#define HAS_GRAB 1
-#endif
 #include "service/worker/WXRepairDetailViewController.h"
 #include "service/worker/WeiXiuCell.h"
 #include "service/worker/WorkerBarButton.h"
@@ -147,10 +144,8 @@ void RepairReportListViewController::qiangDan()
     if (QJsonObject* table = ModelsManager::sharedInstance()->noReadInfo())
         table->remove(QStringLiteral("Amount8"));
     NotificationCenter::defaultCenter().post(updateNoReadInfo);
-#ifdef HAS_GRAB
     if (NavigationController* nav = navigationController())
         nav->push(new QiangDanViewController, true);
-#endif
 }
 
 void RepairReportListViewController::didSelectRowAtIndexPath(TableView* tableView, const IndexPath& indexPath)

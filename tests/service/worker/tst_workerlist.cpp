@@ -3,6 +3,7 @@
 #include "platform/NavigationController.h"
 #include "platform/NotificationCenter.h"
 #include "platform/ProgressHud.h"
+#include "service/worker/QiangDanViewController.h"
 #include "service/worker/RepairReportListViewController.h"
 #include "service/worker/WXRepairDetailViewController.h"
 #include "service/worker/WeiXiuCell.h"
@@ -21,6 +22,7 @@ namespace {
 const QString listPath = QStringLiteral("services/GetRepairManServiceList.ashx");
 const QString detailPath = QStringLiteral("services/GetServiceRepairDetail.ashx");
 const QString replysPath = QStringLiteral("services/GetServiceReply.ashx");
+const QString grabListPath = QStringLiteral("services/GetRepairManAcceptList.ashx");
 
 // `count` orders of a tab, numbered from `first`, with the times each tab shows.
 QJsonArray orders(int count, int first = 1)
@@ -251,6 +253,7 @@ private slots:
             unread.insert("Amount8", amount8);
         ModelsManager::sharedInstance()->setNoReadInfo(unread);
         m_server->setJsonReply(listPath, ok(orders(1)));
+        m_server->setJsonReply(grabListPath, ok());
         RepairReportListViewController* list = open();
         QCOMPARE(list->noReadLabel()->isVisible(), shown);
         QCOMPARE(list->grabButton()->text(), QString("抢单"));
@@ -270,6 +273,7 @@ private slots:
         QVERIFY(!ModelsManager::sharedInstance()->noReadInfo()->contains("Amount8"));
         QCOMPARE(ModelsManager::sharedInstance()->noReadInfo()->value("Amount7").toInt(), 2);
         QVERIFY(!list->noReadLabel()->isVisible());
+        QVERIFY(qobject_cast<QiangDanViewController*>(m_t->nav()->topViewController()));
     }
 
     void unreadPollRedrawsTheDot()

@@ -1,7 +1,5 @@
 #include "Common/views/PlaceholderTextView.h"
 #include "Common/views/TypeItemView.h"
-#include "app/accounts/CourtListViewController.h"
-#include "app/accounts/LoginViewController.h"
 #include "app/home/ServiceRequestScreens.h"
 #include "app/home/TileScreens.h"
 #include "platform/BuildSettings.h"
@@ -42,23 +40,6 @@ class TestWorkRoad : public QObject
     QTemporaryDir m_dir;
     SampleServerProcess m_server;
     qint64 m_serviceId = 0;
-
-    void signIn(ScreenTest& t, bool staff, const QString& phone)
-    {
-        auto* login = new LoginViewController;
-        t.push(login);
-        if (staff)
-            QTest::mouseClick(login->buttonAdmin(), Qt::LeftButton);
-        login->phoneField()->setText(phone);
-        login->passField()->setText("123456");
-        QTest::mouseClick(login->loginBtn(), Qt::LeftButton);
-        QTRY_VERIFY(ProgressHud::state() != ProgressHud::State::BusyBlocking);
-        if (auto* picker = qobject_cast<CourtListViewController*>(t.nav()->topViewController())) {
-            QTRY_VERIFY(picker->tableView()->numberOfRowsInSection(0) > 0);
-            picker->tableView()->selectRowAtIndexPath({0, 0});
-        }
-        QVERIFY(ModelsManager::sharedInstance()->userType() != 0);
-    }
 
     // Chooses the tab on the worker's list and opens the road's order from it.
     static WXRepairDetailViewController* openFromTab(ScreenTest& t, RepairReportListViewController* list,
@@ -113,7 +94,7 @@ private slots:
     void workerRecordsArrivalAndCompletion()
     {
         ScreenTest t;
-        signIn(t, true, "13900000002");
+        QVERIFY(SignIn::throughLoginScreen(t, "13900000002", true));
         // The staff home's tile opens the list.
         auto* list = qobject_cast<RepairReportListViewController*>(
             TileScreens::make(QStringLiteral("RepairReportListViewController")));
@@ -183,7 +164,7 @@ private slots:
     {
         QVERIFY(m_serviceId > 0);
         ScreenTest t;
-        signIn(t, true, "13900000001");
+        QVERIFY(SignIn::throughLoginScreen(t, "13900000001", true));
         auto* detail = new MyRepairReportDetailViewController;
         detail->setReportInfo(detailOf(m_serviceId));
         t.push(detail);
@@ -202,7 +183,7 @@ private slots:
     {
         QVERIFY(m_serviceId > 0);
         ScreenTest t;
-        signIn(t, false, "13800000001");
+        QVERIFY(SignIn::throughLoginScreen(t, "13800000001", false));
         auto* detail = new MyRepairReportDetailViewController;
         detail->setReportInfo(detailOf(m_serviceId));
         t.push(detail);
