@@ -88,7 +88,10 @@ FixtureReply arrival(ServiceRoad& road, const ServiceRoad::Call& call)
     row.insert(QStringLiteral("ActualReachPic"),
                pathList(road.keepPhotos(call.request, QStringLiteral("%1_reach").arg(id))));
     row.insert(QStringLiteral("ExpectCompleteTime"), expected);
-    row.insert(QStringLiteral("Remarks"), call.fields.value(QStringLiteral("Remark")).toString());
+    // An arrival without a remark keeps the one given when the order was grabbed.
+    const QString remark = call.fields.value(QStringLiteral("Remark")).toString();
+    if (!remark.isEmpty())
+        row.insert(QStringLiteral("Remarks"), remark);
     row.insert(QStringLiteral("RepairUserName"), road.nameOf(call.account, call.context));
     row.insert(QStringLiteral("ServiceState"), kRepairing);
     return SampleContext::success(QString(), QStringLiteral("到达登记成功"));
