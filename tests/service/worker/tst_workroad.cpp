@@ -11,6 +11,7 @@
 #include "service/shared/RepairReportContentView.h"
 #include "service/shared/RepairReportHeadView.h"
 #include "service/worker/AddMaterialView.h"
+#include "service/worker/QiangDanViewController.h"
 #include "service/worker/RepairReportListViewController.h"
 #include "service/worker/SelectImagePartView.h"
 #include "service/worker/WXDetailHeadView.h"
@@ -158,6 +159,13 @@ private slots:
         QVERIFY(detail);
         QVERIFY(!detail->actionButton());
         QVERIFY(!qobject_cast<WXDetailHeadView*>(detail->contentView())->comPleteSignBtn()->isHidden());
+
+        // From the list, "抢单" opens the repairs still offered.
+        t.nav()->pop(false);
+        QTest::mouseClick(list->grabButton(), Qt::LeftButton);
+        auto* grab = qobject_cast<QiangDanViewController*>(t.nav()->topViewController());
+        QVERIFY(grab);
+        QTRY_VERIFY(!grab->dataArray().isEmpty());
     }
 
     void officeSeesTheMaterialsAndTotal()
