@@ -1,6 +1,10 @@
 #include "app/home/ServiceRequestScreens.h"
 
 #include "app/home/TileScreens.h"
+#include "service/complaints/ComplainList2ViewController.h"
+#include "service/complaints/ComplainsListViewController.h"
+#include "service/complaints/ComplaintsViewController.h"
+#include "service/complaints/MyComplainsViewController.h"
 #include "service/office/RepairReportList2ViewController.h"
 #include "service/resident/MyRepairReportViewController.h"
 #include "service/worker/QiangDanViewController.h"
@@ -32,6 +36,23 @@ void registerScreens()
     // The repairs offered to a worker for grabbing (the "抢单" of the worker's order list).
     TileScreens::registerScreen(QStringLiteral("QiangDanViewController"),
                                 [](const QVariantMap&) { return new QiangDanViewController; });
+
+    // Complaints, consultations and other requests.
+    TileScreens::registerScreen(QStringLiteral("MyComplainsViewController"), [](const QVariantMap& p) {
+        auto* list = new MyComplainsViewController;
+        list->setServiceType(p.value(QStringLiteral("serviceType")).toULongLong());
+        return list;
+    });
+    TileScreens::registerScreen(QStringLiteral("ComplainsListViewController"), [](const QVariantMap& p) {
+        auto* list = new ComplainsListViewController;
+        list->setServiceType(p.value(QStringLiteral("serviceType")).toULongLong());
+        list->setCanOperate(p.value(QStringLiteral("canOperate")).toBool());
+        return list;
+    });
+    TileScreens::registerScreen(QStringLiteral("ComplainList2ViewController"),
+                                [](const QVariantMap&) { return new ComplainList2ViewController; });
+    TileScreens::registerScreen(QStringLiteral("ComplaintsViewController"),
+                                [](const QVariantMap&) { return new ComplaintsViewController; });
 }
 
 } // namespace ServiceRequestScreens

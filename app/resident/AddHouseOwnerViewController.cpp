@@ -3,7 +3,7 @@
 #include "Common/FunctionManager.h"
 #include "Common/net/JsonReading.h"
 #include "Common/net/NetDataManager.h"
-#include "app/resident/TextBarButton.h"
+#include "Common/views/TextBarButton.h"
 #include "platform/Alert.h"
 #include "platform/Keyboard.h"
 #include "platform/NavigationController.h"

@@ -5,8 +5,8 @@
 #include "Common/net/NetDataManager.h"
 #include "Common/session/ModelsManager.h"
 #include "Common/session/SQLiteManager.h"
+#include "Common/views/TextBarButton.h"
 #include "app/resident/QuestionCell.h"
-#include "app/resident/TextBarButton.h"
 #include "platform/NavigationController.h"
 #include "platform/ProgressHud.h"
 

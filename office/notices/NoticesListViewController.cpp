@@ -6,6 +6,7 @@
 #include "Common/net/NetDataManager.h"
 #include "Common/session/HouseInfo.h"
 #include "Common/session/ModelsManager.h"
+#include "Common/views/AdBanner.h"
 #include "Common/views/BannerView.h"
 #include "Common/views/NoticesCell.h"
 #include "Common/views/UITableView+TableViewCus.h"
@@ -47,17 +48,7 @@ void NoticesListViewController::viewDidLoad()
     ProgressHud::show(QStringLiteral("请稍候..."));
     requestData();
 
-    const QJsonArray ads = ModelsManager::sharedInstance()->adInfoWithType(4);
-    if (!ads.isEmpty()) {
-        const int bannerHeight = int(::width(this) * 0.16);
-        m_bannerView =
-            new BannerView(QRect(0, ::height(this) - bannerHeight, ::width(this), bannerHeight), this);
-        m_bannerView->setDelegate(this);
-        m_bannerView->autoRun(true);
-        m_bannerView->updateWithArray(ads, QStringLiteral("ADImg"), QString());
-        m_bannerView->raise();
-        m_bannerView->show();
-    }
+    m_bannerView = AdBanner::addAtBottom(this, this, 4);
 }
 
 void NoticesListViewController::resizeEvent(QResizeEvent* event)
@@ -144,13 +135,5 @@ void NoticesListViewController::didSelectRowAtIndexPath(TableView* tableView, co
 
 void NoticesListViewController::bannerSelectBack(const QJsonObject& advertisement)
 {
-    // Only http and https links of the server's data open.
-    const QUrl link = BannerView::adLinkToOpen(advertisement);
-    NavigationController* nav = navigationController();
-    if (!link.isValid() || !nav)
-        return;
-    auto* page = new WebViewController;
-    page->setUrl(link.toString());
-    page->setTitle(QStringLiteral("详情"));
-    nav->push(page, true);
+    AdBanner::open(navigationController(), advertisement);
 }

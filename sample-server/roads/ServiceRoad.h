@@ -59,6 +59,8 @@ public:
     // ("upload/service/<prefix>_<n>.jpg").
     QStringList keepPhotos(const FixtureRequest& request, const QString& prefix);
 
+    // A new request's "ServiceID" (requests filed by later steps' actions take theirs here too).
+    qint64 takeId() { return m_nextId++; }
     // A number sent either as a JSON number or as text; 0 for anything else.
     static qint64 integer(const QJsonValue& value);
     // The time as the server writes it ("yyyy-MM-dd HH:mm").

@@ -7,6 +7,7 @@
 #include "Common/session/ModelsManager.h"
 #include "Common/views/ListLoading.h"
 #include "Common/views/PagedList.h"
+#include "Common/views/TextBarButton.h"
 #include "Common/views/TypeItemView.h"
 #include "Common/views/UITableViewCus.h"
 #include "Common/views/UIView+Ext.h"
@@ -14,7 +15,6 @@
 #include "platform/RefreshControl.h"
 #include "service/codes/ServiceCodes.h"
 #include "service/office/FuWuCell.h"
-#include "service/office/OfficeBarButton.h"
 #include "service/office/SCRepairDetailViewController.h"
 #include "service/resident/RepairReportViewController.h"
 #include "service/shared/RepairListBanner.h"
@@ -58,7 +58,7 @@ void RepairReportList2ViewController::viewDidLoad()
 
     // Filing a request is the residents'; staff get no "添加".
     if (ModelsManager::sharedInstance()->userType() == 10) {
-        m_addButton = OfficeBarButton::make(QStringLiteral("添加"));
+        m_addButton = makeTextBarButton(QStringLiteral("添加"), 70);
         connect(m_addButton, &QPushButton::clicked, this, &RepairReportList2ViewController::addAction);
         navigationItem()->setRightBarButton(m_addButton);
     }

@@ -3,11 +3,11 @@
 #include "Common/FunctionManager.h"
 #include "Common/net/JsonReading.h"
 #include "Common/net/NetDataManager.h"
+#include "Common/views/TextBarButton.h"
 #include "platform/Alert.h"
 #include "platform/NavigationController.h"
 #include "platform/ProgressHud.h"
 #include "service/office/GetOrderViewController.h"
-#include "service/office/OfficeBarButton.h"
 #include "service/shared/RepairReportHeadView.h"
 
 #include <QPushButton>
@@ -23,10 +23,10 @@ void SCRepairDetailViewController::viewDidLoad()
 {
     setTitle(QStringLiteral("报修单详情"));
     if (m_status == kPendingTab) {
-        m_actionButton = OfficeBarButton::make(QStringLiteral("接单"));
+        m_actionButton = makeTextBarButton(QStringLiteral("接单"), 70);
         connect(m_actionButton, &QPushButton::clicked, this, &SCRepairDetailViewController::receiveOrder);
     } else if (m_status == kPaidTab) {
-        m_actionButton = OfficeBarButton::make(QStringLiteral("评价"));
+        m_actionButton = makeTextBarButton(QStringLiteral("评价"), 70);
         connect(m_actionButton, &QPushButton::clicked, this, &SCRepairDetailViewController::check);
     }
     if (m_actionButton)

@@ -4,6 +4,7 @@
 #include "Common/net/JsonReading.h"
 #include "Common/net/NetDataManager.h"
 #include "Common/session/ModelsManager.h"
+#include "Common/views/TextBarButton.h"
 #include "platform/Alert.h"
 #include "platform/NavigationController.h"
 #include "platform/ProgressHud.h"
@@ -25,13 +26,7 @@ void MyRepairReportDetailViewController::viewDidLoad()
     // Decided once, from the row the list handed over.
     if (intOf(reportInfo().value(QLatin1String("Satisfied"))) == 0 &&
         m_status >= ServiceCodes::kStateRatable) {
-        auto* button = new QPushButton(QStringLiteral("评价"));
-        button->setGeometry(0, 0, 70, 44);
-        button->setFlat(true);
-        button->setFocusPolicy(Qt::NoFocus);
-        button->setCursor(Qt::PointingHandCursor);
-        button->setStyleSheet(QStringLiteral(
-            "QPushButton { background: transparent; border: none; color: white; font-size: 16px; }"));
+        auto* button = makeTextBarButton(QStringLiteral("评价"), 70);
         connect(button, &QPushButton::clicked, this, &MyRepairReportDetailViewController::rate);
         navigationItem()->setRightBarButton(button);
         m_rateButton = button;

@@ -6,6 +6,7 @@
 #include "Common/net/NetDataManager.h"
 #include "Common/session/ModelsManager.h"
 #include "Common/views/BannerView.h"
+#include "Common/views/TextBarButton.h"
 #include "Common/views/UITableView+TableViewCus.h"
 #include "Common/views/UITableViewCus.h"
 #include "Common/views/UIView+Ext.h"
@@ -31,13 +32,7 @@ void MyRepairReportViewController::viewDidLoad()
     setPalette(pal);
 
     if (ModelsManager::sharedInstance()->userType() == 10) {
-        auto* button = new QPushButton(QStringLiteral("添加"));
-        button->setGeometry(0, 0, 70, 44);
-        button->setFlat(true);
-        button->setFocusPolicy(Qt::NoFocus);
-        button->setCursor(Qt::PointingHandCursor);
-        button->setStyleSheet(QStringLiteral(
-            "QPushButton { background: transparent; border: none; color: white; font-size: 16px; }"));
+        auto* button = makeTextBarButton(QStringLiteral("添加"), 70);
         connect(button, &QPushButton::clicked, this, &MyRepairReportViewController::addAction);
         navigationItem()->setRightBarButton(button);
         m_addButton = button;

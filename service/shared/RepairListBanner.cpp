@@ -1,38 +1,17 @@
 #include "service/shared/RepairListBanner.h"
 
-#include "Common/session/ModelsManager.h"
-#include "Common/views/BannerView.h"
-#include "Common/views/UIView+Ext.h"
-#include "Common/web/WebViewController.h"
-#include "platform/NavigationController.h"
+#include "Common/views/AdBanner.h"
 
 namespace RepairListBanner {
 
 BannerView* addTo(QWidget* screen, BannerSelectDelegate* delegate)
 {
-    const QJsonArray ads = ModelsManager::sharedInstance()->adInfoWithType(2);
-    if (ads.isEmpty())
-        return nullptr;
-    const int bannerHeight = int(::width(screen) * 0.16);
-    auto* banner =
-        new BannerView(QRect(0, ::height(screen) - bannerHeight, ::width(screen), bannerHeight), screen);
-    banner->setDelegate(delegate);
-    banner->updateWithArray(ads, QStringLiteral("ADImg"), QString());
-    banner->autoRun(true);
-    banner->show();
-    banner->raise();
-    return banner;
+    return AdBanner::addAtBottom(screen, delegate, 2);
 }
 
 void open(NavigationController* nav, const QJsonObject& advertisement)
 {
-    const QUrl link = BannerView::adLinkToOpen(advertisement);
-    if (!link.isValid() || !nav)
-        return;
-    auto* web = new WebViewController;
-    web->setUrl(link.toString());
-    web->setTitle(QStringLiteral("详情"));
-    nav->push(web, true);
+    AdBanner::open(nav, advertisement);
 }
 
 } // namespace RepairListBanner

@@ -199,7 +199,8 @@ void RequestDetailScreen::viewDidLoad()
         });
         requestReplys();
     }
-    fetchDetail();
+    if (fetchesDetail())
+        fetchDetail();
 }
 
 void RequestDetailScreen::refreshHeader()

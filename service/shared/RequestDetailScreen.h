@@ -73,6 +73,8 @@ protected:
     virtual RequestHeadView* createHeadView() = 0;
     // Whether the screen has a reply thread and a reply bar (the finance detail has neither).
     virtual bool hasReplies() const { return true; }
+    // Whether the screen asks for the detail record (the complaint details show the list row as it came).
+    virtual bool fetchesDetail() const { return true; }
     // Whether the cost section and the total show for the current record.
     virtual bool showsCosts() const;
     // After the detail record has been taken and shown.

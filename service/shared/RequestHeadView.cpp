@@ -84,12 +84,12 @@ void RequestHeadView::addContent(const QString& caption)
     m_contentLabel->setGeometry(10, m_nextY, width() - 20, lineHeight);
 }
 
-int RequestHeadView::layContentAndPhotos(const QJsonObject& info)
+int RequestHeadView::layContentAndPhotos(const QJsonObject& info, int gapBelow)
 {
     m_contentLabel->setText(textOf(info.value(QLatin1String("ServiceContent"))));
     m_contentLabel->resize(m_contentLabel->width(),
                            int(FunctionManager::getFitSizeWithLabel(m_contentLabel).height()));
-    const int height = m_contentLabel->y() + m_contentLabel->height() + 10;
+    const int height = m_contentLabel->y() + m_contentLabel->height() + gapBelow;
     return PhotoRow::layIn(this, m_photoRow, info.value(QLatin1String("ServicePic")), height, m_navC);
 }
 

@@ -44,8 +44,8 @@ protected:
     // The caption above the description and the description label itself, after the last line.
     void addContent(const QString& caption);
     // Fills the description, fits its height, lays the photo row of "ServicePic" and returns the height
-    // the view has then.
-    int layContentAndPhotos(const QJsonObject& info);
+    // the view has then; without photos the view ends `gapBelow` points under the description.
+    int layContentAndPhotos(const QJsonObject& info, int gapBelow = 10);
     // Stretches the background to the final height.
     void finishHeight(int height);
 

@@ -11,10 +11,13 @@
 #include "platform/Keyboard.h"
 #include "platform/PhoneDialer.h"
 #include "platform/ProgressHud.h"
+#include "platform/TableView.h"
+#include "platform/TableViewCell.h"
 
 #include <QCoreApplication>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QLabel>
 #include <QTest>
 
 namespace ServiceFixture {
@@ -115,6 +118,25 @@ inline QJsonObject reply(const QString& text, const QString& name = QStringLiter
 inline QJsonObject material(const QJsonValue& name, const QJsonValue& number, const QJsonValue& price)
 {
     return QJsonObject{{"MaterialName", name}, {"Number", number}, {"MaterialPrice", price}};
+}
+
+// The reply thread as it reads in the first section: "name:text" per row (times left out), rows joined by
+// "|".
+inline QString replyTexts(TableView* table)
+{
+    QStringList texts;
+    for (int row = 0; row < table->numberOfRowsInSection(0); ++row) {
+        table->scrollToRowAtIndexPath({0, row});
+        table->layoutIfNeeded();
+        if (TableViewCell* cell = table->cellForRowAtIndexPath({0, row})) {
+            QStringList labels;
+            for (QLabel* label : cell->contentView()->findChildren<QLabel*>())
+                if (!label->text().isEmpty() && !label->text().startsWith(QLatin1String("20")))
+                    labels << label->text();
+            texts << labels.join(QLatin1Char(':'));
+        }
+    }
+    return texts.join(QLatin1Char('|'));
 }
 
 } // namespace ServiceFixture

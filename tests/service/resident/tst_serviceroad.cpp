@@ -24,22 +24,6 @@
 namespace {
 const QString content = QStringLiteral("阳台地漏堵塞，下雨时积水。");
 
-QString replyTexts(TableView* table)
-{
-    QStringList texts;
-    for (int row = 0; row < table->numberOfRowsInSection(0); ++row) {
-        table->scrollToRowAtIndexPath({0, row});
-        table->layoutIfNeeded();
-        if (TableViewCell* cell = table->cellForRowAtIndexPath({0, row})) {
-            QStringList labels;
-            for (QLabel* label : cell->contentView()->findChildren<QLabel*>())
-                if (!label->text().isEmpty() && !label->text().startsWith("20"))
-                    labels << label->text();
-            texts << labels.join(':');
-        }
-    }
-    return texts.join('|');
-}
 } // namespace
 
 // The resident's road against the sample server process: from the service centre to the list, a new
@@ -127,7 +111,7 @@ private slots:
         detail->inputView()->textField()->setText("周六上午家里有人");
         QTest::mouseClick(detail->inputView()->sendButton(), Qt::LeftButton);
         QTRY_COMPARE(detail->tableView()->numberOfRowsInSection(0), 1);
-        QCOMPARE(replyTexts(detail->tableView()), QString("王建国:周六上午家里有人"));
+        QCOMPARE(ServiceFixture::replyTexts(detail->tableView()), QString("王建国:周六上午家里有人"));
         t.shot("service_road_detail_with_reply");
     }
 
@@ -157,7 +141,7 @@ private slots:
         detail->inputView()->textField()->setText("已收到，明天安排师傅。");
         QTest::mouseClick(detail->inputView()->sendButton(), Qt::LeftButton);
         QTRY_COMPARE(detail->tableView()->numberOfRowsInSection(0), 2);
-        QCOMPARE(replyTexts(detail->tableView()),
+        QCOMPARE(ServiceFixture::replyTexts(detail->tableView()),
                  QString("王建国:周六上午家里有人|赵师傅:已收到，明天安排师傅。"));
     }
 

@@ -1,4 +1,4 @@
-#include "app/resident/TextBarButton.h"
+#include "Common/views/TextBarButton.h"
 
 #include <QPushButton>
 
