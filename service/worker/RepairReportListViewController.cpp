@@ -4,6 +4,7 @@
 #include "Common/net/NetDataManager.h"
 #include "Common/session/ModelsManager.h"
 #include "Common/views/ListLoading.h"
+#include "Common/views/TextBarButton.h"
 #include "Common/views/TypeItemView.h"
 #include "Common/views/UITableViewCus.h"
 #include "Common/views/UIView+Ext.h"
@@ -13,7 +14,6 @@
 #include "service/worker/QiangDanViewController.h"
 #include "service/worker/WXRepairDetailViewController.h"
 #include "service/worker/WeiXiuCell.h"
-#include "service/worker/WorkerBarButton.h"
 
 namespace {
 const QString updateNoReadInfo = QStringLiteral("updateNoReadInfo");
@@ -57,7 +57,7 @@ void RepairReportListViewController::viewDidLoad()
     pal.setColor(QPalette::Window, Qt::white);
     setPalette(pal);
 
-    m_grabButton = workerBarButton(QStringLiteral("抢单"));
+    m_grabButton = makeTextBarButton(QStringLiteral("抢单"), 70);
     connect(m_grabButton, &QPushButton::clicked, this, &RepairReportListViewController::qiangDan);
     m_noReadLabel = new QLabel(m_grabButton);
     m_noReadLabel->setGeometry(m_grabButton->width() - 5 - 12, 2, 12, 12);

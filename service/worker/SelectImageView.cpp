@@ -7,7 +7,6 @@
 #include "platform/Screen.h"
 #include "service/worker/SelectImagePartView.h"
 
-#include <QKeyEvent>
 #include <QLabel>
 #include <QPropertyAnimation>
 #include <QPushButton>
@@ -50,7 +49,7 @@ SelectImageView::SelectImageView(const QRect& frame, QWidget* parent) : QWidget(
     m_textView = new PlaceholderTextView(QRect(8, 56, width - 16, 60), this);
     m_textView->setPlaceholder(QStringLiteral("点击输入备注"));
     m_textView->setStyleSheet(QStringLiteral("border: 1px solid rgb(230, 230, 230);"));
-    m_textView->installEventFilter(this);
+    m_textView->setReturnEndsEditing(true);
     line(this, QRectF(0, 124, width, 0.5));
 
     m_hintLabel = new QLabel(QStringLiteral("提示：请拍照签到"), this);
@@ -190,18 +189,4 @@ void SelectImageView::submit()
     if (m_finishBlock)
         m_finishBlock(record);
     hidden();
-}
-
-bool SelectImageView::eventFilter(QObject* watched, QEvent* event)
-{
-    // A line break typed into the remark stays in the text and closes the keyboard.
-    if (watched == m_textView && event->type() == QEvent::KeyPress) {
-        const auto* key = static_cast<QKeyEvent*>(event);
-        if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
-            m_textView->insertPlainText(QStringLiteral("\n"));
-            Keyboard::endEditing();
-            return true;
-        }
-    }
-    return QWidget::eventFilter(watched, event);
 }

@@ -64,9 +64,6 @@ public:
     void selectTime();
     void submit();
 
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
 private:
     void setTime(const QDateTime& dateTime);
     void updateImageArray();

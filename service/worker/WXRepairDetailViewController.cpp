@@ -4,11 +4,11 @@
 #include "Common/net/CallbackRequest.h"
 #include "Common/net/JsonReading.h"
 #include "Common/net/NetDataManager.h"
+#include "Common/views/TextBarButton.h"
 #include "platform/NavigationController.h"
 #include "platform/ProgressHud.h"
 #include "service/worker/DimmingLayer.h"
 #include "service/worker/WXDetailHeadView.h"
-#include "service/worker/WorkerBarButton.h"
 
 WXRepairDetailViewController::WXRepairDetailViewController(QWidget* parent) : RequestDetailScreen(parent) {}
 
@@ -19,7 +19,7 @@ void WXRepairDetailViewController::viewDidLoad()
     // The button follows the tab the order was opened from, not the order's state.
     if (m_status == Accepted || m_status == Repairing) {
         QPushButton* button =
-            workerBarButton(m_status == Accepted ? QStringLiteral("到达") : QStringLiteral("完成"));
+            makeTextBarButton(m_status == Accepted ? QStringLiteral("到达") : QStringLiteral("完成"), 70);
         connect(button, &QPushButton::clicked, this,
                 m_status == Accepted ? &WXRepairDetailViewController::arriveAction
                                      : &WXRepairDetailViewController::finishAction);

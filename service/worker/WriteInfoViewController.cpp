@@ -1,6 +1,7 @@
 #include "service/worker/WriteInfoViewController.h"
 
 #include "Common/net/JsonReading.h"
+#include "Common/views/TextBarButton.h"
 #include "Common/views/UITableViewCus.h"
 #include "Common/views/UIView+Ext.h"
 #include "platform/Keyboard.h"
@@ -10,7 +11,6 @@
 #include "service/worker/AddMaterialView.h"
 #include "service/worker/DimmingLayer.h"
 #include "service/worker/SelectImagePartView.h"
-#include "service/worker/WorkerBarButton.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -71,7 +71,7 @@ void WriteInfoViewController::viewDidLoad()
 {
     SuperViewController::viewDidLoad();
     setTitle(QStringLiteral("完成维修"));
-    m_submitButton = workerBarButton(QStringLiteral("提交"));
+    m_submitButton = makeTextBarButton(QStringLiteral("提交"), 70);
     connect(m_submitButton, &QPushButton::clicked, this, &WriteInfoViewController::submitAction);
     navigationItem()->setRightBarButton(m_submitButton);
     m_materialArray = m_draft.materials;
