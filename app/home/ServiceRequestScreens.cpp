@@ -9,6 +9,7 @@
 #include "service/office/RepairReportList2ViewController.h"
 #include "service/resident/MyRepairReportViewController.h"
 #include "service/worker/QiangDanViewController.h"
+#include "service/worker/RepairReportListViewController.h"
 
 #include <QVariantMap>
 
@@ -28,6 +29,10 @@ void registerScreens()
         list->setServiceType(p.value(QStringLiteral("serviceType")).toULongLong());
         return list;
     });
+
+    // The worker's own orders ("我的维修单" of the staff home).
+    TileScreens::registerScreen(QStringLiteral("RepairReportListViewController"),
+                                [](const QVariantMap&) { return new RepairReportListViewController; });
 
     // The repairs offered to a worker for grabbing (the "抢单" of the worker's order list).
     TileScreens::registerScreen(QStringLiteral("QiangDanViewController"),

@@ -1,16 +1,22 @@
-// Grab orders: the repairs still waiting for a worker are offered to the repair workers (action 74, a page
-// at a time, newest first); a worker who grabs one (action 75) becomes its worker with the expected arrival
-// time, and it moves to the worker's accepted orders.
+// Grab orders: the repairs still waiting for a worker are offered to every repair worker, and a repair the
+// office dispatched (指派中) to the workers it chose (action 74, a page at a time, newest first). A worker
+// who grabs one (action 75) accepts it with the expected arrival time and it moves to the accepted orders
+// (已指派): a waiting repair becomes that worker's; a dispatched one stays with the workers it was
+// dispatched to.
 #include "sample-server/roads/ServiceRoad.h"
 
 namespace {
 constexpr qint64 kWaiting = 1;
+constexpr qint64 kDispatched = 2;
 constexpr qint64 kAccepted = 3;
 
-bool offered(const ServiceRoad::Request& request)
+bool offered(const ServiceRoad::Request& request, const QString& worker)
 {
-    return request.category == 1 && request.workerIds.isEmpty() &&
-           ServiceRoad::integer(request.row.value(QStringLiteral("ServiceState"))) == kWaiting;
+    if (request.category != 1)
+        return false;
+    const qint64 state = ServiceRoad::integer(request.row.value(QStringLiteral("ServiceState")));
+    return (state == kWaiting && request.workerIds.isEmpty()) ||
+           (state == kDispatched && request.workerIds.contains(worker));
 }
 
 FixtureReply grabList(ServiceRoad& road, const ServiceRoad::Call& call)
@@ -23,7 +29,7 @@ FixtureReply grabList(ServiceRoad& road, const ServiceRoad::Call& call)
     qint64 index = 0;
     const QList<ServiceRoad::Request>& requests = road.requests();
     for (auto it = requests.crbegin(); it != requests.crend(); ++it) {
-        if (!offered(*it))
+        if (!offered(*it, call.account))
             continue;
         if (index >= (page - 1) * size && index < page * size)
             rows << it->row;
@@ -38,17 +44,19 @@ FixtureReply grab(ServiceRoad& road, const ServiceRoad::Call& call)
         road.find(ServiceRoad::integer(call.fields.value(QStringLiteral("ServiceID"))));
     if (!request)
         return SampleContext::failure(QStringLiteral("报修单不存在"));
-    if (!offered(*request))
+    if (!offered(*request, call.account))
         return SampleContext::failure(QStringLiteral("该报修单已被其他师傅接单"));
     const QString time = call.fields.value(QStringLiteral("ExpectReachTime")).toString();
     if (time.isEmpty())
         return SampleContext::failure(QStringLiteral("请选择预计到达时间"));
     const QString name = road.nameOf(call.account, call.context);
-    request->workerIds = {call.account};
+    if (request->workerIds.isEmpty()) {
+        request->workerIds = {call.account};
+        request->row.insert(QStringLiteral("BillingUserName"), name);
+    }
     request->row.insert(QStringLiteral("ServiceState"), kAccepted);
     request->row.insert(QStringLiteral("ExpectReachTime"), time);
     request->row.insert(QStringLiteral("RepairUserName"), name);
-    request->row.insert(QStringLiteral("BillingUserName"), name);
     const QString remark = call.fields.value(QStringLiteral("Remarks")).toString();
     if (!remark.isEmpty())
         request->row.insert(QStringLiteral("Remarks"), remark);

@@ -9,9 +9,10 @@
 #include <QtTest>
 
 namespace {
-FixtureRequest post(const QString& path, QJsonObject body)
+FixtureRequest post(const QString& path, QJsonObject body,
+                    const QString& session = QStringLiteral("s-office"))
 {
-    body.insert("Session", "s-office");
+    body.insert("Session", session);
     FixtureRequest r;
     r.method = QStringLiteral("POST");
     r.path = path;
@@ -64,6 +65,10 @@ private slots:
         QVERIFY(m_dir.isValid());
         write("services/AdminGetUser.ashx/13900000001.json",
               QJsonObject{{"isSuccess", 1}, {"Session", "s-office"}, {"Data", QJsonObject{}}});
+        write("services/AdminGetUser.ashx/13900000002.json",
+              QJsonObject{{"isSuccess", 1}, {"Session", "s-worker"}, {"Data", QJsonObject{}}});
+        write("services/AdminGetUser.ashx/13900000004.json",
+              QJsonObject{{"isSuccess", 1}, {"Session", "s-other"}, {"Data", QJsonObject{}}});
         write("services/GetServiceRepairType.ashx.json",
               QJsonObject{
                   {"isSuccess", 1},
@@ -103,6 +108,62 @@ private slots:
                 .toObject();
         QCOMPARE(counts.value("Count1").toInt(), 0);
         QCOMPARE(counts.value("Count2").toInt(), 1);
+    }
+
+    // A dispatched request is offered to the workers it went to, and only to them; the one who grabs it
+    // accepts it for the workers the office chose, and it becomes one of their accepted orders.
+    void aDispatchedRequestIsOfferedToItsWorkers()
+    {
+        SampleContext context(m_dir.path());
+        ServiceRoad road;
+        QCOMPARE(parsed(road.reply(post(dispatchPath, {{"ServiceID", "1"},
+                                                       {"RepairType", "3"},
+                                                       {"ServiceType", "2"},
+                                                       {"WorkerIDs", "13900000002#13900000005"}}),
+                                   context))
+                     .value("isSuccess")
+                     .toInt(),
+                 1);
+        const auto offers = [&](const QString& session) {
+            QList<qint64> ids;
+            const QJsonArray rows =
+                parsed(road.reply(post("services/GetRepairManAcceptList.ashx", {{"PageIndex", "1"}}, session),
+                                  context))
+                    .value("Data")
+                    .toArray();
+            for (const QJsonValue& row : rows)
+                ids << row.toObject().value("ServiceID").toInteger();
+            return ids;
+        };
+        QVERIFY(offers("s-worker").contains(1));
+        QVERIFY(!offers("s-other").contains(1));
+        QCOMPARE(
+            parsed(road.reply(post("services/AcceptedServiceRepair.ashx",
+                                   {{"ServiceID", "1"}, {"ExpectReachTime", "2026-12-15 09:00"}}, "s-other"),
+                              context))
+                .value("Result")
+                .toString(),
+            QString("该报修单已被其他师傅接单"));
+        QCOMPARE(
+            parsed(road.reply(post("services/AcceptedServiceRepair.ashx",
+                                   {{"ServiceID", "1"}, {"ExpectReachTime", "2026-12-15 09:00"}}, "s-worker"),
+                              context))
+                .value("isSuccess")
+                .toInt(),
+            1);
+        const ServiceRoad::Request* request = road.find(1);
+        QCOMPARE(request->row.value("ServiceState").toInt(), 3);
+        QCOMPARE(request->workerIds, QStringList({"13900000002", "13900000005"}));
+        QCOMPARE(request->row.value("BillingUserName").toString(), QString("钱师傅,孙师傅"));
+        QVERIFY(!offers("s-worker").contains(1));
+        const QJsonArray accepted =
+            parsed(road.reply(post("services/GetRepairManServiceList.ashx",
+                                   {{"IsComplete", "0"}, {"PageIndex", "1"}, {"PageSize", "20"}}, "s-worker"),
+                              context))
+                .value("Data")
+                .toArray();
+        QCOMPARE(accepted.size(), 1);
+        QCOMPARE(accepted.first().toObject().value("ServiceID").toInteger(), 1);
     }
 
     void refusedStepsChangeNothing_data()

@@ -1,0 +1,46 @@
+#include "service/worker/SelectImagePartView.h"
+
+#include "platform/ProgressHud.h"
+#include "platform/Screen.h"
+
+#include <QLabel>
+
+SelectImagePartView::SelectImagePartView(const QRect& frame, QWidget* parent) : QWidget(parent)
+{
+    setGeometry(frame);
+    setAttribute(Qt::WA_StyledBackground);
+    setStyleSheet(QStringLiteral("SelectImagePartView { background: white; }"));
+    m_grid = new PhotoGrid(PhotoGrid::Config::workerStrip(), frame.width(), this);
+    m_grid->move(0, 0);
+    m_hintLabel = new QLabel(QStringLiteral("提示：请拍照签到"), this);
+    QFont font;
+    font.setPixelSize(13);
+    m_hintLabel->setFont(font);
+    m_hintLabel->setStyleSheet(QStringLiteral("color: rgb(255, 102, 0); background: transparent;"));
+    m_hintLabel->setGeometry(8, 4, frame.width() - 16, 20);
+    m_separator = new QWidget(this);
+    m_separator->setAttribute(Qt::WA_StyledBackground);
+    m_separator->setStyleSheet(QStringLiteral("background: rgb(220, 220, 220);"));
+    m_separator->setGeometry(0, frame.height() - 1, frame.width(), 1);
+    connect(m_grid, &PhotoGrid::layoutChanged, this, &SelectImagePartView::updateImageArray);
+    connect(m_grid, &PhotoGrid::cameraUnavailable, this, [] { ProgressHud::showError(noCameraMessage()); });
+}
+
+QString SelectImagePartView::noCameraMessage()
+{
+    return QStringLiteral("没有可用的相机，无法拍照");
+}
+
+void SelectImagePartView::setVc(Screen* vc)
+{
+    m_vc = vc;
+    m_grid->setViewController(vc);
+}
+
+void SelectImagePartView::updateImageArray()
+{
+    resize(width(), m_grid->height());
+    m_separator->setGeometry(0, height() - 1, width(), 1);
+    if (m_updateFrameBlock)
+        m_updateFrameBlock();
+}
