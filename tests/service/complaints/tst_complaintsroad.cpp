@@ -3,10 +3,8 @@
 #include "app/accounts/CourtListViewController.h"
 #include "app/accounts/HousesListViewController.h"
 #include "app/home/ServiceCenterViewController.h"
-#include "app/home/ServiceRequestScreens.h"
 #include "app/home/WYServiceCenterViewController.h"
 #include "platform/Alert.h"
-#include "platform/BuildSettings.h"
 #include "service/complaints/ComplainHeadView.h"
 #include "service/complaints/ComplainsListViewController.h"
 #include "service/complaints/ComplaintsViewController.h"
@@ -17,7 +15,7 @@
 #include "service/shared/PersonSelectViewController.h"
 #include "tests/app/SignInFixture.h"
 #include "tests/service/ServiceFixture.h"
-#include "tests/support/SampleServerProcess.h"
+#include "tests/service/ServiceRoadStage.h"
 
 #include <QLineEdit>
 #include <QPushButton>
@@ -44,8 +42,7 @@ class TestComplaintsRoad : public QObject
 {
     Q_OBJECT
 
-    QTemporaryDir m_dir;
-    SampleServerProcess m_server;
+    ServiceRoadStage m_road;
 
     // The service centre's row opens the list of that category.
     template <class List> List* openCentreRow(ScreenTest& t, ServiceCenterViewController* centre, int row)
@@ -58,21 +55,12 @@ class TestComplaintsRoad : public QObject
 private slots:
     void initTestCase()
     {
-        QVERIFY(m_dir.isValid());
-        QVERIFY(
-            SignIn::setUpProgram(QStringLiteral("Kestrune-test-complaintsroad"), m_dir.filePath("settings")));
-        ServiceFixture::setUpProgram();
-        ServiceRequestScreens::registerScreens();
-        QVERIFY2(m_server.start(), qPrintable(m_server.errorString()));
-        BuildSettings::setOverride(QStringLiteral("ServerBaseURL"), m_server.baseUrl());
+        QVERIFY2(m_road.start(QStringLiteral("Kestrune-test-complaintsroad")),
+                 qPrintable(m_road.errorString()));
     }
     void init() { QVERIFY(SignIn::freshStart()); }
     void cleanup() { QVERIFY(SignIn::finish()); }
-    void cleanupTestCase()
-    {
-        m_server.stop();
-        BuildSettings::clearOverride(QStringLiteral("ServerBaseURL"));
-    }
+    void cleanupTestCase() { m_road.stop(); }
 
     void residentFilesAComplaint()
     {

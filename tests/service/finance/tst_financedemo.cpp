@@ -2,8 +2,6 @@
 #include "Common/views/TypeItemView.h"
 #include "app/home/AdminMainViewController.h"
 #include "app/home/HomeButton.h"
-#include "app/home/ServiceRequestScreens.h"
-#include "platform/BuildSettings.h"
 #include "platform/DatePanel.h"
 #include "service/finance/FinanceRepairDetailViewController.h"
 #include "service/finance/FinanceRepairHeadView.h"
@@ -11,7 +9,7 @@
 #include "service/office/FuWuCell.h"
 #include "tests/app/SignInFixture.h"
 #include "tests/service/ServiceFixture.h"
-#include "tests/support/SampleServerProcess.h"
+#include "tests/service/ServiceRoadStage.h"
 
 #include <QDateTimeEdit>
 #include <QPushButton>
@@ -35,27 +33,16 @@ class TestFinanceDemo : public QObject
 {
     Q_OBJECT
 
-    QTemporaryDir m_dir;
-    SampleServerProcess m_server;
+    ServiceRoadStage m_road;
 
 private slots:
     void initTestCase()
     {
-        QVERIFY(m_dir.isValid());
-        QVERIFY(
-            SignIn::setUpProgram(QStringLiteral("Kestrune-test-financedemo"), m_dir.filePath("settings")));
-        ServiceFixture::setUpProgram();
-        ServiceRequestScreens::registerScreens();
-        QVERIFY2(m_server.start(), qPrintable(m_server.errorString()));
-        BuildSettings::setOverride(QStringLiteral("ServerBaseURL"), m_server.baseUrl());
+        QVERIFY2(m_road.start(QStringLiteral("Kestrune-test-financedemo")), qPrintable(m_road.errorString()));
     }
     void init() { QVERIFY(SignIn::freshStart()); }
     void cleanup() { QVERIFY(SignIn::finish()); }
-    void cleanupTestCase()
-    {
-        m_server.stop();
-        BuildSettings::clearOverride(QStringLiteral("ServerBaseURL"));
-    }
+    void cleanupTestCase() { m_road.stop(); }
 
     void financePagesSettlesAndFindsItSettled()
     {

@@ -2,10 +2,8 @@
 #include "Common/views/PlaceholderTextView.h"
 #include "app/home/AdminMainViewController.h"
 #include "app/home/HomeButton.h"
-#include "app/home/ServiceRequestScreens.h"
 #include "app/home/TileScreens.h"
 #include "app/home/WYServiceCenterViewController.h"
-#include "platform/BuildSettings.h"
 #include "platform/DatePanel.h"
 #include "platform/PhotoPickerTestSource.h"
 #include "service/finance/FinanceRepairDetailViewController.h"
@@ -26,7 +24,7 @@
 #include "service/worker/WriteInfoViewController.h"
 #include "tests/app/SignInFixture.h"
 #include "tests/service/ServiceFixture.h"
-#include "tests/support/SampleServerProcess.h"
+#include "tests/service/ServiceRoadStage.h"
 
 #include <QDateTimeEdit>
 #include <QLineEdit>
@@ -77,27 +75,20 @@ class TestRepairRoad : public QObject
 {
     Q_OBJECT
 
-    QTemporaryDir m_dir;
-    SampleServerProcess m_server;
+    ServiceRoadStage m_road;
     qint64 m_serviceId = 0;
 
 private slots:
     void initTestCase()
     {
-        QVERIFY(m_dir.isValid());
-        QVERIFY(SignIn::setUpProgram(QStringLiteral("Kestrune-test-repairroad"), m_dir.filePath("settings")));
-        ServiceFixture::setUpProgram();
+        QVERIFY2(m_road.start(QStringLiteral("Kestrune-test-repairroad")), qPrintable(m_road.errorString()));
         DatePanel::setClock([] { return kNow; });
-        ServiceRequestScreens::registerScreens();
-        QVERIFY2(m_server.start(), qPrintable(m_server.errorString()));
-        BuildSettings::setOverride(QStringLiteral("ServerBaseURL"), m_server.baseUrl());
     }
     void init() { QVERIFY(SignIn::freshStart()); }
     void cleanup() { QVERIFY(SignIn::finish()); }
     void cleanupTestCase()
     {
-        m_server.stop();
-        BuildSettings::clearOverride(QStringLiteral("ServerBaseURL"));
+        m_road.stop();
         DatePanel::setClock({});
     }
 

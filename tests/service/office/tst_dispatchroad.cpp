@@ -1,8 +1,6 @@
 #include "Common/views/PlaceholderTextView.h"
 #include "Common/views/TypeItemView.h"
-#include "app/home/ServiceRequestScreens.h"
 #include "app/home/WYServiceCenterViewController.h"
-#include "platform/BuildSettings.h"
 #include "service/office/FuWuCell.h"
 #include "service/office/GetOrderViewController.h"
 #include "service/office/RepairReportList2ViewController.h"
@@ -14,7 +12,7 @@
 #include "tests/app/SignInFixture.h"
 #include "tests/office/OfficeStage.h"
 #include "tests/service/ServiceFixture.h"
-#include "tests/support/SampleServerProcess.h"
+#include "tests/service/ServiceRoadStage.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -36,8 +34,7 @@ class TestDispatchRoad : public QObject
 {
     Q_OBJECT
 
-    QTemporaryDir m_dir;
-    SampleServerProcess m_server;
+    ServiceRoadStage m_road;
 
     // The office list from the staff service centre, on the tab of that index.
     RepairReportList2ViewController* openList(ScreenTest& t, WYServiceCenterViewController* centre, int tab)
@@ -65,21 +62,12 @@ class TestDispatchRoad : public QObject
 private slots:
     void initTestCase()
     {
-        QVERIFY(m_dir.isValid());
-        QVERIFY(
-            SignIn::setUpProgram(QStringLiteral("Kestrune-test-dispatchroad"), m_dir.filePath("settings")));
-        ServiceFixture::setUpProgram();
-        ServiceRequestScreens::registerScreens();
-        QVERIFY2(m_server.start(), qPrintable(m_server.errorString()));
-        BuildSettings::setOverride(QStringLiteral("ServerBaseURL"), m_server.baseUrl());
+        QVERIFY2(m_road.start(QStringLiteral("Kestrune-test-dispatchroad")),
+                 qPrintable(m_road.errorString()));
     }
     void init() { QVERIFY(SignIn::freshStart()); }
     void cleanup() { QVERIFY(SignIn::finish()); }
-    void cleanupTestCase()
-    {
-        m_server.stop();
-        BuildSettings::clearOverride(QStringLiteral("ServerBaseURL"));
-    }
+    void cleanupTestCase() { m_road.stop(); }
 
     void residentFiles()
     {

@@ -4,8 +4,6 @@
 #include "app/accounts/CourtListViewController.h"
 #include "app/accounts/HousesListViewController.h"
 #include "app/home/ServiceCenterViewController.h"
-#include "app/home/ServiceRequestScreens.h"
-#include "platform/BuildSettings.h"
 #include "platform/DatePanel.h"
 #include "platform/PhotoPickerTestSource.h"
 #include "service/resident/MyRepaiReportCell.h"
@@ -15,7 +13,7 @@
 #include "service/shared/RepairReportHeadView.h"
 #include "tests/app/SignInFixture.h"
 #include "tests/service/ServiceFixture.h"
-#include "tests/support/SampleServerProcess.h"
+#include "tests/service/ServiceRoadStage.h"
 
 #include <QLineEdit>
 #include <QPushButton>
@@ -32,27 +30,16 @@ class TestServiceRoad : public QObject
 {
     Q_OBJECT
 
-    QTemporaryDir m_dir;
-    SampleServerProcess m_server;
+    ServiceRoadStage m_road;
 
 private slots:
     void initTestCase()
     {
-        QVERIFY(m_dir.isValid());
-        QVERIFY(
-            SignIn::setUpProgram(QStringLiteral("Kestrune-test-serviceroad"), m_dir.filePath("settings")));
-        ServiceFixture::setUpProgram();
-        ServiceRequestScreens::registerScreens();
-        QVERIFY2(m_server.start(), qPrintable(m_server.errorString()));
-        BuildSettings::setOverride(QStringLiteral("ServerBaseURL"), m_server.baseUrl());
+        QVERIFY2(m_road.start(QStringLiteral("Kestrune-test-serviceroad")), qPrintable(m_road.errorString()));
     }
     void init() { QVERIFY(SignIn::freshStart()); }
     void cleanup() { QVERIFY(SignIn::finish()); }
-    void cleanupTestCase()
-    {
-        m_server.stop();
-        BuildSettings::clearOverride(QStringLiteral("ServerBaseURL"));
-    }
+    void cleanupTestCase() { m_road.stop(); }
 
     void residentFilesFollowsAndReplies()
     {

@@ -1,16 +1,14 @@
 #include "Common/views/PagedList.h"
 #include "Common/views/PlaceholderTextView.h"
 #include "Common/views/UITableViewCus.h"
-#include "app/home/ServiceRequestScreens.h"
 #include "app/home/TileScreens.h"
-#include "platform/BuildSettings.h"
 #include "platform/DatePanel.h"
 #include "platform/NavigationController.h"
 #include "service/worker/QianDanDetailViewController.h"
 #include "service/worker/QiangDanViewController.h"
 #include "tests/app/SignInFixture.h"
 #include "tests/service/ServiceFixture.h"
-#include "tests/support/SampleServerProcess.h"
+#include "tests/service/ServiceRoadStage.h"
 
 #include <QDateTimeEdit>
 #include <QLineEdit>
@@ -35,26 +33,19 @@ class TestGrabRoad : public QObject
 {
     Q_OBJECT
 
-    QTemporaryDir m_dir;
-    SampleServerProcess m_server;
+    ServiceRoadStage m_road;
 
 private slots:
     void initTestCase()
     {
-        QVERIFY(m_dir.isValid());
-        QVERIFY(SignIn::setUpProgram(QStringLiteral("Kestrune-test-grabroad"), m_dir.filePath("settings")));
-        ServiceFixture::setUpProgram();
+        QVERIFY2(m_road.start(QStringLiteral("Kestrune-test-grabroad")), qPrintable(m_road.errorString()));
         DatePanel::setClock([] { return kNow; });
-        ServiceRequestScreens::registerScreens();
-        QVERIFY2(m_server.start(), qPrintable(m_server.errorString()));
-        BuildSettings::setOverride(QStringLiteral("ServerBaseURL"), m_server.baseUrl());
     }
     void init() { QVERIFY(SignIn::freshStart()); }
     void cleanup() { QVERIFY(SignIn::finish()); }
     void cleanupTestCase()
     {
-        m_server.stop();
-        BuildSettings::clearOverride(QStringLiteral("ServerBaseURL"));
+        m_road.stop();
         DatePanel::setClock({});
     }
 

@@ -1,8 +1,6 @@
 #include "Common/views/PlaceholderTextView.h"
 #include "Common/views/TypeItemView.h"
-#include "app/home/ServiceRequestScreens.h"
 #include "app/home/TileScreens.h"
-#include "platform/BuildSettings.h"
 #include "platform/DatePanel.h"
 #include "platform/NavigationController.h"
 #include "platform/PhotoPickerTestSource.h"
@@ -19,8 +17,8 @@
 #include "service/worker/WriteInfoViewController.h"
 #include "tests/app/SignInFixture.h"
 #include "tests/service/ServiceFixture.h"
+#include "tests/service/ServiceRoadStage.h"
 #include "tests/service/worker/WorkerFixture.h"
-#include "tests/support/SampleServerProcess.h"
 
 #include <QLineEdit>
 #include <QPushButton>
@@ -38,8 +36,7 @@ class TestWorkRoad : public QObject
 {
     Q_OBJECT
 
-    QTemporaryDir m_dir;
-    SampleServerProcess m_server;
+    ServiceRoadStage m_road;
     qint64 m_serviceId = 0;
 
     // Chooses the tab on the worker's list and opens the road's order from it.
@@ -77,20 +74,11 @@ class TestWorkRoad : public QObject
 private slots:
     void initTestCase()
     {
-        QVERIFY(m_dir.isValid());
-        QVERIFY(SignIn::setUpProgram(QStringLiteral("Kestrune-test-workroad"), m_dir.filePath("settings")));
-        ServiceFixture::setUpProgram();
-        ServiceRequestScreens::registerScreens();
-        QVERIFY2(m_server.start(), qPrintable(m_server.errorString()));
-        BuildSettings::setOverride(QStringLiteral("ServerBaseURL"), m_server.baseUrl());
+        QVERIFY2(m_road.start(QStringLiteral("Kestrune-test-workroad")), qPrintable(m_road.errorString()));
     }
     void init() { QVERIFY(SignIn::freshStart()); }
     void cleanup() { QVERIFY(SignIn::finish()); }
-    void cleanupTestCase()
-    {
-        m_server.stop();
-        BuildSettings::clearOverride(QStringLiteral("ServerBaseURL"));
-    }
+    void cleanupTestCase() { m_road.stop(); }
 
     void workerRecordsArrivalAndCompletion()
     {
