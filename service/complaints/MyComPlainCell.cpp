@@ -1,23 +1,13 @@
 #include "service/complaints/MyComPlainCell.h"
 
-#include <QLabel>
+#include "service/shared/RequestCellLabel.h"
 
-namespace {
-QLabel* makeLabel(QWidget* parent, int pixels, const QString& colour)
-{
-    auto* label = new QLabel(parent);
-    QFont font;
-    font.setPixelSize(pixels);
-    label->setFont(font);
-    label->setStyleSheet(QStringLiteral("color: %1;").arg(colour));
-    return label;
-}
-} // namespace
+#include <QLabel>
 
 MyComPlainCell::MyComPlainCell() : TableViewCell(Style::Default, identifier)
 {
-    m_titleLabel = makeLabel(contentView(), 15, QStringLiteral("rgb(51, 51, 51)"));
-    m_timeLabel = makeLabel(contentView(), 12, QStringLiteral("rgb(150, 150, 150)"));
+    m_titleLabel = makeRequestCellLabel(contentView(), 15, QStringLiteral("rgb(51, 51, 51)"));
+    m_timeLabel = makeRequestCellLabel(contentView(), 12, QStringLiteral("rgb(150, 150, 150)"));
 }
 
 void MyComPlainCell::layoutSubviews()

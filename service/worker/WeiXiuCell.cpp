@@ -1,24 +1,14 @@
 #include "service/worker/WeiXiuCell.h"
 
-#include <QLabel>
+#include "service/shared/RequestCellLabel.h"
 
-namespace {
-QLabel* makeLabel(QWidget* parent, int pixels, const QString& colour)
-{
-    auto* label = new QLabel(parent);
-    QFont font;
-    font.setPixelSize(pixels);
-    label->setFont(font);
-    label->setStyleSheet(QStringLiteral("color: %1;").arg(colour));
-    return label;
-}
-} // namespace
+#include <QLabel>
 
 WeiXiuCell::WeiXiuCell() : TableViewCell(Style::Default, identifier)
 {
-    m_titleLabel = makeLabel(contentView(), 15, QStringLiteral("rgb(51, 51, 51)"));
-    m_timeLabel = makeLabel(contentView(), 12, QStringLiteral("rgb(150, 150, 150)"));
-    m_statusLabel = makeLabel(contentView(), 12, QStringLiteral("rgb(150, 150, 150)"));
+    m_titleLabel = makeRequestCellLabel(contentView(), 15, QStringLiteral("rgb(51, 51, 51)"));
+    m_timeLabel = makeRequestCellLabel(contentView(), 12, QStringLiteral("rgb(150, 150, 150)"));
+    m_statusLabel = makeRequestCellLabel(contentView(), 12, QStringLiteral("rgb(150, 150, 150)"));
     m_statusLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
 }
 
