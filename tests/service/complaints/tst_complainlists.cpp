@@ -258,16 +258,14 @@ private slots:
         QTest::addColumn<QString>("overlay");
         const QList<std::pair<int, QString>> screens{{0, "resident"}, {1, "owners"}, {2, "service centre"}};
         for (const auto& [screen, name] : screens) {
-            const char* tag = qPrintable(name);
-            QTest::newRow(QByteArray(tag) + ", data text") << screen << ok(QJsonValue("")) << 0 << "";
-            QTest::newRow(QByteArray(tag) + ", data object")
-                << screen << ok(QJsonObject{{"a", 1}}) << 0 << "";
-            QTest::newRow(QByteArray(tag) + ", data missing")
-                << screen << QJsonObject{{"isSuccess", 1}} << 0 << "";
-            QTest::newRow(QByteArray(tag) + ", a row not an object")
+            const QByteArray tag = name.toUtf8();
+            QTest::newRow(tag + ", data text") << screen << ok(QJsonValue("")) << 0 << "";
+            QTest::newRow(tag + ", data object") << screen << ok(QJsonObject{{"a", 1}}) << 0 << "";
+            QTest::newRow(tag + ", data missing") << screen << QJsonObject{{"isSuccess", 1}} << 0 << "";
+            QTest::newRow(tag + ", a row not an object")
                 << screen << ok(QJsonArray{5, row(3, 2, "好")}) << 2 << "";
-            QTest::newRow(QByteArray(tag) + ", failure") << screen << refused("查询失败") << 1 << "查询失败";
-            QTest::newRow(QByteArray(tag) + ", success as text")
+            QTest::newRow(tag + ", failure") << screen << refused("查询失败") << 1 << "查询失败";
+            QTest::newRow(tag + ", success as text")
                 << screen << QJsonObject{{"isSuccess", "1"}, {"Data", QJsonArray()}} << 0 << "";
         }
     }
