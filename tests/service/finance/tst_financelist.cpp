@@ -148,6 +148,8 @@ private slots:
         auto* detail = qobject_cast<FinanceRepairDetailViewController*>(m_t->nav()->topViewController());
         QVERIFY(detail);
         QVERIFY(detail->checkButton());
+        // The detail's own request has reached the server before the detail goes.
+        QTRY_COMPARE(m_server->requestCount(detailPath), 1);
         m_t->nav()->pop(false);
 
         m_server->releaseHung();
