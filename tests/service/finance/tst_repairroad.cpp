@@ -197,7 +197,7 @@ private slots:
         QTest::mouseClick(panel->submitButton(), Qt::LeftButton);
         QTRY_VERIFY(t.nav()->topViewController() != order);
 
-        // Completion with one material and the labour cost.
+        // Completion with two materials and the labour cost.
         order = new WXRepairDetailViewController;
         order->setReportInfo(workerOrder(1));
         QCOMPARE(order->reportInfo().value("ServiceID").toInteger(), m_serviceId);
@@ -210,6 +210,11 @@ private slots:
         form->addMaterialView()->nameTextField()->setText("点火针");
         form->addMaterialView()->numberTextField()->setText("1");
         form->addMaterialView()->priceTextField()->setText("25");
+        QTest::mouseClick(form->addMaterialView()->submitButton(), Qt::LeftButton);
+        form->showAddMaterialView();
+        form->addMaterialView()->nameTextField()->setText("燃气软管");
+        form->addMaterialView()->numberTextField()->setText("2");
+        form->addMaterialView()->priceTextField()->setText("7.5");
         QTest::mouseClick(form->addMaterialView()->submitButton(), Qt::LeftButton);
         form->moneyField()->setText("30");
         QTest::mouseClick(form->submitButton(), Qt::LeftButton);
@@ -233,8 +238,8 @@ private slots:
         list->tableView()->selectRowAtIndexPath({0, rowOf(list->dataArray())});
         auto* detail = qobject_cast<FinanceRepairDetailViewController*>(t.nav()->topViewController());
         QVERIFY(detail);
-        QTRY_COMPARE(detail->materialArray().size(), 1);
-        QCOMPARE(detail->totalLabel()->text(), QString("总费用：55元"));
+        QTRY_COMPARE(detail->materialArray().size(), 2);
+        QCOMPARE(detail->totalLabel()->text(), QString("总费用：70元"));
         QTest::mouseClick(detail->checkButton(), Qt::LeftButton);
         QTest::mouseClick(detail->datePickerContentView()->okButton(), Qt::LeftButton);
         QTRY_COMPARE(t.nav()->topViewController(), list);
@@ -257,8 +262,10 @@ private slots:
         auto* detail = qobject_cast<MyRepairReportDetailViewController*>(t.nav()->topViewController());
         QVERIFY(detail);
         QVERIFY(detail->rateButton());
+        // The costs as the worker entered them: 1 × 25 and 2 × 7.5 of material, 30 of labour.
         QTRY_COMPARE(detail->totalLabel() ? detail->totalLabel()->text() : QString(),
-                     QString("总费用：55元"));
+                     QString("总费用：70元"));
+        QCOMPARE(detail->materialArray().size(), 2);
         QTest::mouseClick(detail->rateButton(), Qt::LeftButton);
         QVERIFY(t.pressAlertButton("满意"));
         QTRY_COMPARE(t.nav()->topViewController(), list);
