@@ -17,6 +17,9 @@ void WeiXiuCell::layoutSubviews()
     TableViewCell::layoutSubviews();
     const int w = contentView()->width();
     m_titleLabel->setGeometry(10, 8, w - 20, 22);
-    m_timeLabel->setGeometry(10, 32, w - 130, 20);
-    m_statusLabel->setGeometry(w - 120, 32, 110, 20);
+    // The number takes what its text needs, so a full date and time stays readable beside it.
+    const int statusWidth =
+        qMin(w / 2, m_statusLabel->fontMetrics().horizontalAdvance(m_statusLabel->text()) + 4);
+    m_statusLabel->setGeometry(w - 10 - statusWidth, 32, statusWidth, 20);
+    m_timeLabel->setGeometry(10, 32, w - 26 - statusWidth, 20);
 }

@@ -130,6 +130,10 @@ private slots:
         QCOMPARE(list->currentStatus(), qint64(tab));
         QCOMPARE(cellAt(list, 0)->timeLabel()->text(), time);
         QCOMPARE(cellAt(list, 0)->titleLabel()->text(), QString("维修单 1"));
+        // The whole time fits beside the number at the phone's width.
+        QLabel* timeLabel = cellAt(list, 0)->timeLabel();
+        QVERIFY(timeLabel->width() >= timeLabel->fontMetrics().horizontalAdvance(time));
+        QVERIFY(timeLabel->geometry().right() < cellAt(list, 0)->statusLabel()->geometry().left());
         if (tab == 2)
             m_t->shot("service_worker_list");
     }
