@@ -48,7 +48,8 @@ SelectImageView::SelectImageView(const QRect& frame, QWidget* parent) : QWidget(
 
     m_textView = new PlaceholderTextView(QRect(8, 56, width - 16, 60), this);
     m_textView->setPlaceholder(QStringLiteral("点击输入备注"));
-    m_textView->setStyleSheet(QStringLiteral("border: 1px solid rgb(230, 230, 230);"));
+    m_textView->setStyleSheet(
+        QStringLiteral("PlaceholderTextView { border: 1px solid rgb(230, 230, 230); }"));
     m_textView->setReturnEndsEditing(true);
     line(this, QRectF(0, 124, width, 0.5));
 
