@@ -1,6 +1,7 @@
 #pragma once
 
 #include <algorithm>
+#include <cstdio>
 #include <vector>
 
 // Summary figures of a benchmark's repeated measurements.
@@ -21,6 +22,15 @@ inline double quantile(std::vector<double> values, double q)
 inline double median(const std::vector<double>& values)
 {
     return quantile(values, 0.5);
+}
+
+// One line with every measurement, in milliseconds: "<name> ms: 0.512 0.498 ...".
+inline void printSamples(const char* name, const std::vector<double>& values)
+{
+    std::printf("%s ms:", name);
+    for (double v : values)
+        std::printf(" %.3f", v);
+    std::printf("\n");
 }
 
 } // namespace BenchStats

@@ -136,14 +136,8 @@ int main(int argc, char** argv)
         many.push_back(openDetail(server, kManyReplies));
         few.push_back(openDetail(server, kFewReplies));
     }
-    auto print = [](const char* name, const std::vector<double>& values) {
-        std::printf("%s ms:", name);
-        for (double v : values)
-            std::printf(" %.3f", v);
-        std::printf("\n");
-    };
-    print("2000 replies", many);
-    print("20 replies", few);
+    BenchStats::printSamples("2000 replies", many);
+    BenchStats::printSamples("20 replies", few);
     const double manyMedian = median(many);
     const double fewMedian = median(few);
     std::printf("median time to the loaded detail's paint: 2000 replies %.3f ms, 20 replies %.3f ms (%d "

@@ -114,14 +114,8 @@ int main(int argc, char** argv)
         manyWidgets = qMax(manyWidgets, a.widgets);
         fewWidgets = qMax(fewWidgets, b.widgets);
     }
-    auto print = [](const char* name, const std::vector<double>& values) {
-        std::printf("%s ms:", name);
-        for (double v : values)
-            std::printf(" %.3f", v);
-        std::printf("\n");
-    };
-    print("10000 rows", many);
-    print("20 rows", few);
+    BenchStats::printSamples("10000 rows", many);
+    BenchStats::printSamples("20 rows", few);
     const double manyMedian = median(many);
     const double fewMedian = median(few);
     std::printf("median time to first paint: 10000 rows %.3f ms, 20 rows %.3f ms (%d repetitions)\n",

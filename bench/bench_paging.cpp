@@ -124,14 +124,8 @@ int main(int argc, char** argv)
     }
     const int shown = longList.list->count();
     const int widgets = longList.table->cellWidgetCount();
-    auto print = [](const char* name, const std::vector<double>& values) {
-        std::printf("%s ms:", name);
-        for (double v : values)
-            std::printf(" %.3f", v);
-        std::printf("\n");
-    };
-    print("page 100", last);
-    print("page 1", first);
+    BenchStats::printSamples("page 100", last);
+    BenchStats::printSamples("page 1", first);
     const double lastMedian = median(last);
     const double firstMedian = median(first);
     std::printf("median time to show a page: page %d (%d rows shown, %d row widgets) %.3f ms, page 1 %.3f ms "
