@@ -3,6 +3,7 @@
 #include "Common/FunctionManager.h"
 #include "Common/net/JsonReading.h"
 #include "Common/net/NetDataManager.h"
+#include "Common/views/ListLoading.h"
 #include "Common/views/UITableView+TableViewCus.h"
 #include "Common/views/UIView+Ext.h"
 #include "platform/NavigationController.h"
@@ -82,10 +83,7 @@ void FlowViewController::viewDidLoad()
 void FlowViewController::requestData()
 {
     NetDataManager::sharedInstance()->fetchFlowListWithCallBack(
-        [self = QPointer(this)](const QJsonObject& reply) {
-            if (self)
-                self->requestDataBack(reply);
-        });
+        ListLoading::replyTo(this, &FlowViewController::requestDataBack));
 }
 
 void FlowViewController::requestDataBack(const QJsonObject& reply)
@@ -94,11 +92,7 @@ void FlowViewController::requestDataBack(const QJsonObject& reply)
         return;
     ProgressHud::dismiss();
     m_flowArray = arrayOf(reply.value(QStringLiteral("Data"))).value_or(QJsonArray());
-    if (m_flowArray.isEmpty())
-        showTipWithStr(QStringLiteral("暂无审批类型"));
-    else
-        hiddenTip();
-    tableView()->reloadData();
+    ListLoading::finishReply(this, m_flowArray.isEmpty(), QStringLiteral("暂无审批类型"));
 }
 
 int FlowViewController::numberOfRowsInSection(TableView*, int)

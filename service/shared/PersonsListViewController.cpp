@@ -3,6 +3,7 @@
 #include "Common/FunctionManager.h"
 #include "Common/net/JsonReading.h"
 #include "Common/net/NetDataManager.h"
+#include "Common/views/ListLoading.h"
 #include "Common/views/UITableView+TableViewCus.h"
 #include "platform/NavigationController.h"
 #include "platform/ProgressHud.h"
@@ -49,10 +50,7 @@ void PersonsListViewController::viewDidLoad()
 void PersonsListViewController::requestData()
 {
     NetDataManager::sharedInstance()->fetchMaintenancePersonWithCallBack(
-        [self = QPointer(this)](const QJsonObject& reply) {
-            if (self)
-                self->requestDataBack(reply);
-        });
+        ListLoading::replyTo(this, &PersonsListViewController::requestDataBack));
 }
 
 void PersonsListViewController::requestDataBack(const QJsonObject& reply)
@@ -62,11 +60,7 @@ void PersonsListViewController::requestDataBack(const QJsonObject& reply)
     ProgressHud::dismiss();
     m_personArray = arrayOf(reply.value(QStringLiteral("Data"))).value_or(QJsonArray());
     m_hasPersonArray = true;
-    if (m_personArray.isEmpty())
-        showTipWithStr(QStringLiteral("暂无人员"));
-    else
-        hiddenTip();
-    tableView()->reloadData();
+    ListLoading::finishReply(this, m_personArray.isEmpty(), QStringLiteral("暂无人员"));
 }
 
 PersonCell* PersonsListViewController::makeCell()
@@ -96,7 +90,8 @@ TableViewCell* PersonsListViewController::cellForRowAtIndexPath(TableView* table
     cell->setCheckShown(false);
     cell->setPhotoPath(textOf(row.value(QStringLiteral("UserPic"))), true);
     // The leading spaces keep the name clear of the photo.
-    cell->textLabel()->setText(QStringLiteral("            %1").arg(textOf(row.value(QStringLiteral("UserName")))));
+    cell->textLabel()->setText(
+        QStringLiteral("            %1").arg(textOf(row.value(QStringLiteral("UserName")))));
     return cell;
 }
 
