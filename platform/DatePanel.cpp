@@ -1,5 +1,7 @@
 #include "platform/DatePanel.h"
 
+#include "platform/Palette.h"
+
 #include <QDateTimeEdit>
 #include <QPropertyAnimation>
 #include <QPushButton>
@@ -16,7 +18,7 @@ int s_animationDuration = 250;
 DatePanel::DatePanel(Mode mode, QWidget* host) : QWidget(host), m_mode(mode)
 {
     setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet(QStringLiteral("DatePanel { background: rgb(80, 80, 80); }"));
+    setStyleSheet(QStringLiteral("DatePanel { background: %1; }").arg(Palette::css(Palette::kPanel)));
     const int width = host ? host->width() : 320;
     const int hostHeight = host ? host->height() : 0;
     setGeometry(0, hostHeight, width, panelHeight);
@@ -26,8 +28,7 @@ DatePanel::DatePanel(Mode mode, QWidget* host) : QWidget(host), m_mode(mode)
     m_okButton->setFlat(true);
     m_okButton->setFocusPolicy(Qt::NoFocus);
     m_okButton->setCursor(Qt::PointingHandCursor);
-    m_okButton->setStyleSheet(QStringLiteral(
-        "QPushButton { background: transparent; border: none; color: white; font-size: 15px; }"));
+    m_okButton->setStyleSheet(Palette::flatButton(Qt::white, Palette::kSizeBody));
 
     m_picker = new QDateTimeEdit(this);
     m_picker->setGeometry(0, 40, width, pickerHeight);

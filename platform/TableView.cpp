@@ -1,5 +1,6 @@
 #include "platform/TableView.h"
 
+#include "platform/Palette.h"
 #include "platform/TableViewCell.h"
 
 #include <QApplication>
@@ -743,9 +744,8 @@ struct TableView::Private
             deleteButton = new QPushButton(q->viewport());
             deleteButton->setObjectName(QStringLiteral("deleteConfirmationButton"));
             deleteButton->setFocusPolicy(Qt::NoFocus);
-            deleteButton->setStyleSheet(QStringLiteral(
-                "QPushButton { background: rgb(255, 59, 48); color: white; border: none; font-size: 15px; }"
-                "QPushButton:pressed { background: rgb(214, 40, 32); }"));
+            deleteButton->setStyleSheet(
+                Palette::filledButton(Palette::kDelete, 0, Palette::kSizeBody, Palette::kDeletePressed));
             QObject::connect(deleteButton, &QPushButton::clicked, q, [this] { commitDelete(); });
         }
         deleteButton->setText(deleteTitle(row));
@@ -869,11 +869,13 @@ TableView::TableView(QWidget* parent, Style style)
     d->indicator = new QScrollBar(Qt::Vertical, this);
     d->indicator->setObjectName(QStringLiteral("scrollIndicator"));
     d->indicator->setFocusPolicy(Qt::NoFocus);
-    d->indicator->setStyleSheet(QStringLiteral(
-        "QScrollBar:vertical { background: transparent; width: 5px; margin: 0; }"
-        "QScrollBar::handle:vertical { background: rgba(0, 0, 0, 90); border-radius: 2px; min-height: 24px; }"
-        "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; border: none; }"
-        "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: transparent; }"));
+    d->indicator->setStyleSheet(
+        QStringLiteral(
+            "QScrollBar:vertical { background: transparent; width: 5px; margin: 0; }"
+            "QScrollBar::handle:vertical { background: %1; border-radius: 2px; min-height: 24px; }"
+            "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; border: none; }"
+            "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: transparent; }")
+            .arg(Palette::css(Palette::kScrollHandle)));
     d->indicator->hide();
     connect(d->indicator, &QScrollBar::valueChanged, this, [this](int value) {
         if (d && !d->syncingScrollBar) {
