@@ -31,7 +31,6 @@ public:
     {
         photo = new QLabel(contentView());
         photo->setObjectName(QStringLiteral("ownerPhoto"));
-        photo->setStyleSheet(QStringLiteral("border-radius: %1px;").arg(kPhotoSize / 2));
         QFont font = textLabel()->font();
         font.setPixelSize(15);
         textLabel()->setFont(font);
