@@ -11,6 +11,7 @@
 #include "platform/ImageLoader.h"
 #include "platform/Keyboard.h"
 #include "platform/NotificationCenter.h"
+#include "platform/Palette.h"
 #include "platform/ProgressHud.h"
 #include "platform/TableViewCell.h"
 #include "service/codes/ServiceCodes.h"
@@ -87,17 +88,17 @@ public:
         setSelectionStyle(SelectionStyle::None);
         photo = new QLabel(contentView());
         photo->setGeometry(10, 10, 60, 60);
-        photo->setStyleSheet(QStringLiteral("border-radius: 30px; background: rgb(230, 230, 230);"));
+        photo->setObjectName(QStringLiteral("replyPhoto"));
         name = new QLabel(contentView());
         name->setFont(systemFont(16));
-        name->setStyleSheet(QStringLiteral("color: rgb(255, 128, 0);"));
+        Palette::setTextColor(name, Palette::kOrange);
         time = new QLabel(contentView());
         time->setFont(systemFont(12));
-        time->setStyleSheet(QStringLiteral("color: rgb(200, 200, 200);"));
+        Palette::setTextColor(time, Palette::kTextFaint);
         time->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         content = new QLabel(contentView());
         content->setFont(systemFont(15));
-        content->setStyleSheet(QStringLiteral("color: black;"));
+        Palette::setTextColor(content, Qt::black);
         content->setWordWrap(true);
         content->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     }
@@ -131,7 +132,7 @@ public:
         setSelectionStyle(SelectionStyle::None);
         label = new QLabel(contentView());
         label->setFont(systemFont(13));
-        label->setStyleSheet(QStringLiteral("color: rgb(80, 80, 80);"));
+        Palette::setTextColor(label, Palette::kTextDark);
         label->setWordWrap(true);
     }
     QLabel* label;
@@ -172,6 +173,9 @@ void RequestDetailScreen::viewDidLoad()
     auto* table = new UITableViewCus(QRect(0, 0, ::width(this), ::height(this) - barHeight),
                                      TableView::Style::Plain, this);
     table->setSeparatorStyle(TableView::SeparatorStyle::SingleLine);
+    // The reply rows' round photo placeholder, named once for all rows.
+    table->setStyleSheet(QStringLiteral("QLabel#replyPhoto { border-radius: 30px; background: %1; }")
+                             .arg(Palette::css(Palette::kLineSoft)));
     table->setBackgroundColor(Qt::transparent);
     table->setContentInset(QMargins(0, 5, 0, barHeight));
     table->setDataSource(this);
@@ -280,7 +284,7 @@ void RequestDetailScreen::updateFooter()
     m_totalLabel = new QLabel(footer);
     m_totalLabel->setGeometry(0, 0, ::width(tableView()) - 8, 30);
     m_totalLabel->setFont(systemFont(15));
-    m_totalLabel->setStyleSheet(QStringLiteral("color: rgb(80, 80, 80); background: transparent;"));
+    Palette::setTextColor(m_totalLabel, Palette::kTextDark);
     m_totalLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     if (showsCosts())
         m_totalLabel->setText(
@@ -466,13 +470,13 @@ QWidget* RequestDetailScreen::viewForHeaderInSection(TableView*, int section)
 {
     auto* band = new QWidget;
     band->setAttribute(Qt::WA_StyledBackground);
-    band->setStyleSheet(QStringLiteral("background: rgb(80, 80, 80);"));
+    band->setStyleSheet(Palette::sheet(QStringLiteral("background: @textDark;")));
     band->resize(::width(tableView()), 22);
     auto* title = new QLabel(sections().value(section) == Section::Replies ? QStringLiteral("留言")
                                                                            : QStringLiteral("费用详细"),
                              band);
     title->setFont(systemFont(14));
-    title->setStyleSheet(QStringLiteral("color: white; background: transparent;"));
+    Palette::setTextColor(title, Qt::white);
     title->setGeometry(10, 0, ::width(tableView()) - 20, 22);
     return band;
 }

@@ -11,6 +11,7 @@
 #include "platform/DatePanel.h"
 #include "platform/Keyboard.h"
 #include "platform/NavigationController.h"
+#include "platform/Palette.h"
 #include "platform/ProgressHud.h"
 #include "platform/TableViewCell.h"
 #include "service/worker/QiangDanDetailView.h"
@@ -74,8 +75,8 @@ void QianDanDetailViewController::viewDidLoad()
     m_grabButton->setFont(systemFont(17, true));
     m_grabButton->setFocusPolicy(Qt::NoFocus);
     m_grabButton->setCursor(Qt::PointingHandCursor);
-    m_grabButton->setStyleSheet(QStringLiteral(
-        "QPushButton { background: rgb(255, 128, 0); color: white; border: none; border-radius: 4px; }"));
+    m_grabButton->setStyleSheet(Palette::sheet(QStringLiteral(
+        "QPushButton { background: @orange; color: white; border: none; border-radius: 4px; }")));
     connect(m_grabButton, &QPushButton::clicked, this, &QianDanDetailViewController::qiangDan);
     table->setTableFooterView(footer);
 }

@@ -6,6 +6,7 @@
 #include "Common/views/UIView+Ext.h"
 #include "platform/Keyboard.h"
 #include "platform/NavigationController.h"
+#include "platform/Palette.h"
 #include "platform/ProgressHud.h"
 #include "platform/TableViewCell.h"
 #include "service/worker/AddMaterialView.h"
@@ -45,7 +46,7 @@ public:
         label = new QLabel(contentView());
         label->setFont(systemFont(13));
         label->setWordWrap(true);
-        label->setStyleSheet(QStringLiteral("color: rgb(80, 80, 80);"));
+        Palette::setTextColor(label, Palette::kTextDark);
     }
     QLabel* label;
 };
@@ -59,7 +60,7 @@ public:
         label = new QLabel(QStringLiteral("点击添加材料"), contentView());
         label->setFont(systemFont(15));
         label->setAlignment(Qt::AlignCenter);
-        label->setStyleSheet(QStringLiteral("color: rgb(40, 130, 220);"));
+        Palette::setTextColor(label, Palette::kBlueAction);
     }
     QLabel* label;
 };
@@ -181,7 +182,7 @@ QWidget* WriteInfoViewController::viewForHeaderInSection(TableView* tableView, i
     auto* header = new QLabel(QStringLiteral("  材料列表"));
     header->setFont(systemFont(13));
     header->setAttribute(Qt::WA_StyledBackground);
-    header->setStyleSheet(QStringLiteral("background: rgb(240, 240, 240); color: rgb(120, 120, 120);"));
+    header->setStyleSheet(Palette::sheet(QStringLiteral("background: @lineFaint; color: @textCaption;")));
     header->resize(::width(tableView), 22);
     return header;
 }
