@@ -1,6 +1,7 @@
 #include "office/approvals/ApprovalCodes.h"
 
 #include "Common/net/JsonReading.h"
+#include "platform/Palette.h"
 
 #include <QJsonArray>
 
@@ -73,7 +74,7 @@ QString approverRichText(const ApproverText& approvers)
     if (approvers.colourFrom < 0)
         return approvers.text.toHtmlEscaped();
     return approvers.text.left(approvers.colourFrom).toHtmlEscaped() +
-           QStringLiteral("<span style=\"color:#f08300\">") +
+           QStringLiteral("<span style=\"color:%1\">").arg(Palette::kOrangeDeep.name()) +
            approvers.text.mid(approvers.colourFrom, approvers.colourLength).toHtmlEscaped() +
            QStringLiteral("</span>") +
            approvers.text.mid(approvers.colourFrom + approvers.colourLength).toHtmlEscaped();

@@ -14,6 +14,7 @@
 #include "platform/ImageLoader.h"
 #include "platform/Keyboard.h"
 #include "platform/NotificationCenter.h"
+#include "platform/Palette.h"
 #include "platform/ProgressHud.h"
 
 #include <QLabel>
@@ -35,11 +36,11 @@ QFont systemFont(int pixelSize)
     return font;
 }
 
-QLabel* makeLabel(QWidget* parent, int pixelSize, const QString& colour)
+QLabel* makeLabel(QWidget* parent, int pixelSize, const QColor& colour)
 {
     auto* label = new QLabel(parent);
     label->setFont(systemFont(pixelSize));
-    label->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(colour));
+    Palette::setTextColor(label, colour);
     return label;
 }
 
@@ -52,11 +53,11 @@ public:
         setSelectionStyle(SelectionStyle::None);
         photo = new QLabel(contentView());
         photo->setGeometry(10, 10, 60, 60);
-        photo->setStyleSheet(QStringLiteral("border-radius: 30px; background: #dddddd;"));
-        nameLabel = makeLabel(contentView(), 16, QStringLiteral("#f08300"));
-        timeLabel = makeLabel(contentView(), 12, QStringLiteral("rgb(200,200,200)"));
+        photo->setObjectName(QStringLiteral("replyPhoto"));
+        nameLabel = makeLabel(contentView(), 16, Palette::kOrangeDeep);
+        timeLabel = makeLabel(contentView(), 12, Palette::kTextFaint);
         timeLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        messageLabel = makeLabel(contentView(), 15, QStringLiteral("black"));
+        messageLabel = makeLabel(contentView(), 15, Qt::black);
         messageLabel->setWordWrap(true);
         messageLabel->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     }
@@ -93,6 +94,14 @@ void ApproveDetailViewController::viewDidLoad()
     createTableView();
     UITableViewCus* table = tableView();
     table->setSeparatorStyle(TableView::SeparatorStyle::SingleLine);
+    // The rows' looks, named once for all rows: the message photo's round placeholder and the step's
+    // agree and refuse buttons.
+    table->setStyleSheet(QStringLiteral("QLabel#replyPhoto { border-radius: 30px; background: %1; }")
+                             .arg(Palette::css(Palette::kPhotoFill)) +
+                         Palette::filledButton(Palette::kAgree, 4, Palette::kSizeBody, QColor(),
+                                               QStringLiteral("QPushButton#agreeButton")) +
+                         Palette::filledButton(Palette::kRefuse, 4, Palette::kSizeBody, QColor(),
+                                               QStringLiteral("QPushButton#refuseButton")));
     table->setBackgroundColor(Qt::transparent);
     table->setShowsVerticalScrollIndicator(true);
     table->setShowsHorizontalScrollIndicator(false);
@@ -362,8 +371,8 @@ QWidget* ApproveDetailViewController::viewForHeaderInSection(TableView* tableVie
     auto* bar = new QWidget;
     bar->resize(tableView->viewport()->width(), 22);
     bar->setAutoFillBackground(true);
-    bar->setStyleSheet(QStringLiteral("background: rgb(80,80,80);"));
-    QLabel* label = makeLabel(bar, 14, QStringLiteral("white"));
+    bar->setStyleSheet(Palette::sheet(QStringLiteral("background: @textDark;")));
+    QLabel* label = makeLabel(bar, 14, Qt::white);
     label->setText(QStringLiteral("留言"));
     label->setGeometry(10, 0, bar->width() - 10, 22);
     return bar;
