@@ -2,15 +2,19 @@
 #include "platform/BuildSettings.h"
 #include "platform/MainWindow.h"
 #include "platform/NavigationController.h"
+#include "platform/Palette.h"
 #include "platform/Screen.h"
+#include "platform/TableViewCell.h"
 #include "tests/support/FixtureServer.h"
 #include "tests/support/ScreenTest.h"
+#include "tests/support/StyleSheetCheck.h"
 
 #include <QFileInfo>
 #include <QImage>
 #include <QLabel>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QPushButton>
 #include <QtTest>
 
 // The screen-test harness itself: what other screen tests lean on.
@@ -79,6 +83,40 @@ private slots:
             QTRY_VERIFY(reply->isFinished());
         }
         QCOMPARE(BuildSettings::serverBaseURL(), before);
+    }
+
+    // Every screenshot fails its test when widgets made in numbers carry a style sheet each.
+    void findsWidgetsStyledOneByOne_data()
+    {
+        QTest::addColumn<QString>("layout");
+        QTest::addColumn<bool>("flagged");
+        QTest::newRow("label of a list row with its own sheet") << "rowSheet" << true;
+        QTest::newRow("label of a list row coloured by its palette") << "rowPalette" << false;
+        QTest::newRow("five photo buttons with a sheet each") << "buttonSheets" << true;
+        QTest::newRow("five photo buttons under one sheet of their holder") << "holderSheet" << false;
+        QTest::newRow("a form's two fields with a sheet each") << "fewSheets" << false;
+    }
+
+    void findsWidgetsStyledOneByOne()
+    {
+        QFETCH(QString, layout);
+        QFETCH(bool, flagged);
+        QWidget root;
+        auto* cell = new TableViewCell(TableViewCell::Style::Default, "row", &root);
+        if (layout == "rowSheet")
+            cell->textLabel()->setStyleSheet("color: rgb(1, 2, 3);");
+        else
+            Palette::setTextColor(cell->textLabel(), Palette::kText);
+        auto* holder = new QWidget(&root);
+        const int buttons = layout == "fewSheets" ? 2 : 5;
+        for (int i = 0; i < buttons; ++i) {
+            auto* button = new QPushButton(holder);
+            if (layout == "buttonSheets" || layout == "fewSheets")
+                button->setStyleSheet("QPushButton { border: none; }");
+        }
+        if (layout == "holderSheet")
+            holder->setStyleSheet("QPushButton { border: none; }");
+        QCOMPARE(!widgetsStyledOneByOne(&root).isEmpty(), flagged);
     }
 };
 
