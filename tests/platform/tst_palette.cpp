@@ -66,7 +66,7 @@ private slots:
     {
         const QString root = QStringLiteral(QT_TESTCASE_SOURCEDIR "/..");
         static const QRegularExpression literal(
-            QStringLiteral(R"(rgba?\(\s*\d|#[0-9a-fA-F]{6}\b|"#[0-9a-fA-F]{3}\b)"));
+            QStringLiteral("rgba?\\(\\s*\\d|#[0-9a-fA-F]{6}\\b|\"#[0-9a-fA-F]{3}\\b"));
         QStringList found;
         int scanned = 0;
         for (const char* folder : {"platform", "Common", "app", "service", "office"}) {
