@@ -6,6 +6,7 @@
 #include "platform/MainWindow.h"
 
 #include <QEvent>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
@@ -406,6 +407,16 @@ QPushButton* Alert::buttonAtIndex(int index) const
 
 bool Alert::event(QEvent* event)
 {
+    // Escape answers with the cancel button, as a tap on it would (on the next turn of the event loop: the
+    // press deletes this alert).
+    if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape &&
+        m_cancelIndex >= 0 && !m_answered) {
+        const int cancel = m_cancelIndex;
+        QMetaObject::invokeMethod(
+            this, [this, cancel] { pressButtonAtIndex(cancel); }, Qt::QueuedConnection);
+        event->accept();
+        return true;
+    }
     // The mask is modal: nothing reaches the screen under it, Tab included.
     if (isUserInputEvent(event)) {
         event->accept();

@@ -20,7 +20,8 @@ class QScrollArea;
 // Tests find what is shown with current() and answer it with pressButton(), or click the drawn buttons
 // (QPushButtons whose text is the button's title, with any "&" doubled so that it shows as typed).
 // Each one covers the key window with a dim mask that takes every click and key; of several shown at once,
-// only the newest is drawn, the older ones come back as the newer ones close.
+// only the newest is drawn, the older ones come back as the newer ones close. Escape presses the cancel
+// button (when there is one).
 class Alert : public QWidget
 {
     Q_OBJECT

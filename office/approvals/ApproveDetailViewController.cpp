@@ -15,6 +15,7 @@
 #include "platform/Keyboard.h"
 #include "platform/NotificationCenter.h"
 #include "platform/ProgressHud.h"
+#include "platform/RoundImageLabel.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -50,7 +51,7 @@ public:
     explicit ApproveMessageCell(const QString& identifier) : TableViewCell(Style::Default, identifier)
     {
         setSelectionStyle(SelectionStyle::None);
-        photo = new QLabel(contentView());
+        photo = new RoundImageLabel(contentView());
         photo->setGeometry(10, 10, 60, 60);
         photo->setStyleSheet(QStringLiteral("border-radius: 30px; background: #dddddd;"));
         nameLabel = makeLabel(contentView(), 16, QStringLiteral("#f08300"));
