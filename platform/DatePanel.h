@@ -1,12 +1,14 @@
 #pragma once
 
+// Whole, so that callers reach the picker's own calls through picker().
+#include "platform/DatePanelPicker.h"
+
 #include <QDateTime>
 #include <QPointer>
 #include <QWidget>
 
 #include <functional>
 
-class DatePanelPicker;
 class QPropertyAnimation;
 class QPushButton;
 
