@@ -6,6 +6,7 @@
 #include "office/approvals/MyApproveDetailViewController.h"
 #include "platform/Alert.h"
 #include "platform/MainWindow.h"
+#include "platform/ProgressHudView.h"
 #include "tests/office/approvals/ApprovalStage.h"
 
 #include <QLineEdit>
@@ -177,6 +178,8 @@ private slots:
         QTRY_VERIFY(!Alert::current());
         QVERIFY(s.server.waitForRequestsTo(kDecidePath, 1));
         QCOMPARE(ProgressHud::state(), ProgressHud::State::BusyBlocking);
+        auto* hud = qobject_cast<ProgressHudView*>(ProgressHud::view());
+        QVERIFY(hud && hud->isVisible() && hud->isBlocking());
         s.t.shot("office_approve_detail_deciding");
 
         tap(nodeCell(screen, 1)->agreeBtn());
