@@ -129,11 +129,12 @@ Sample runOurs(PhotoPickerTestSource& source, const QStringList& files)
     watcher.start();
     PhotoPicker::pickFromAlbum(kPhotos, &grid, [&](const PhotoPicker::Result& result) {
         grid.addPhotos(result.photos);
-        JpegDataList(grid.photos()).makeBodies(0.7, &grid, [&](const QList<QByteArray>& made) {
-            bodies = int(
-                std::count_if(made.begin(), made.end(), [](const QByteArray& b) { return !b.isEmpty(); }));
-            loop.quit();
-        });
+        JpegDataList(grid.photos())
+            .makeBodies(0.7, &grid, [&](const QList<QByteArray>& made, Photo::Problem) {
+                bodies = int(std::count_if(made.begin(), made.end(),
+                                           [](const QByteArray& b) { return !b.isEmpty(); }));
+                loop.quit();
+            });
     });
     loop.exec();
     Sample sample;
