@@ -1,5 +1,6 @@
 #include "Common/views/NoticesCell.h"
 
+#include "platform/Label.h"
 #include "platform/TableView.h"
 
 #include <QLabel>
@@ -12,8 +13,8 @@ constexpr int kTimeHeight = 15;
 } // namespace
 
 NoticesCell::NoticesCell(const QString& reuseIdentifier, QWidget* parent)
-    : TableViewCell(Style::Default, reuseIdentifier, parent), m_titleLabel(new QLabel(contentView())),
-      m_timeLabel(new QLabel(contentView()))
+    : TableViewCell(Style::Default, reuseIdentifier, parent), m_titleLabel(new Label(contentView())),
+      m_timeLabel(new Label(contentView()))
 {
     QFont title = font();
     title.setPixelSize(15);

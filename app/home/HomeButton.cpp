@@ -1,6 +1,7 @@
 #include "app/home/HomeButton.h"
 
 #include "platform/Images.h"
+#include "platform/Label.h"
 
 #include <QLabel>
 #include <QPainter>
@@ -16,7 +17,7 @@ void HomeButton::setTitle(const QString& title, const QString& andIcon)
     m_iconName = andIcon;
     m_image = imageNamed(andIcon);
     if (!m_captionLabel) {
-        m_captionLabel = new QLabel(this);
+        m_captionLabel = new Label(this);
         m_captionLabel->setGeometry(0, height() - captionHeight, width(), captionHeight);
         QFont font = m_captionLabel->font();
         font.setPixelSize(15);

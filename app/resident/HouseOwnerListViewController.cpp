@@ -10,6 +10,7 @@
 #include "Common/views/UITableView+TableViewCus.h"
 #include "app/resident/AddHouseOwnerViewController.h"
 #include "platform/ImageLoader.h"
+#include "platform/Label.h"
 #include "platform/NavigationController.h"
 #include "platform/ProgressHud.h"
 #include "platform/RefreshControl.h"
@@ -29,7 +30,7 @@ class OwnerCell : public TableViewCell
 public:
     OwnerCell() : TableViewCell(Style::Default, kCellId)
     {
-        photo = new QLabel(contentView());
+        photo = new Label(contentView());
         photo->setObjectName(QStringLiteral("ownerPhoto"));
         photo->setStyleSheet(QStringLiteral("border-radius: %1px;").arg(kPhotoSize / 2));
         QFont font = textLabel()->font();

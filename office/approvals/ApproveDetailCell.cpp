@@ -6,6 +6,7 @@
 #include "Common/views/UIView+Ext.h"
 #include "office/approvals/ApprovalCodes.h"
 #include "platform/Alert.h"
+#include "platform/Label.h"
 
 #include <QLabel>
 #include <QPointer>
@@ -38,8 +39,8 @@ QPushButton* makeButton(QWidget* parent, const QString& title, const QString& co
 } // namespace
 
 ApproveDetailCell::ApproveDetailCell(const QString& reuseIdentifier, QWidget* parent)
-    : TableViewCell(Style::Default, reuseIdentifier, parent), m_nodeNameLabel(new QLabel(contentView())),
-      m_userNamesLabel(new QLabel(contentView())),
+    : TableViewCell(Style::Default, reuseIdentifier, parent), m_nodeNameLabel(new Label(contentView())),
+      m_userNamesLabel(new Label(contentView())),
       m_agreeBtn(makeButton(contentView(), QStringLiteral("同意"), QStringLiteral("#1a9c3c"), 1)),
       m_refureBtn(makeButton(contentView(), QStringLiteral("拒绝"), QStringLiteral("#e02020"), 2))
 {

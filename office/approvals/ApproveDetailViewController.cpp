@@ -13,6 +13,7 @@
 #include "office/approvals/ApproveDetailHeadView.h"
 #include "platform/ImageLoader.h"
 #include "platform/Keyboard.h"
+#include "platform/Label.h"
 #include "platform/NotificationCenter.h"
 #include "platform/ProgressHud.h"
 
@@ -37,7 +38,7 @@ QFont systemFont(int pixelSize)
 
 QLabel* makeLabel(QWidget* parent, int pixelSize, const QString& colour)
 {
-    auto* label = new QLabel(parent);
+    auto* label = new Label(parent);
     label->setFont(systemFont(pixelSize));
     label->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(colour));
     return label;
@@ -50,7 +51,7 @@ public:
     explicit ApproveMessageCell(const QString& identifier) : TableViewCell(Style::Default, identifier)
     {
         setSelectionStyle(SelectionStyle::None);
-        photo = new QLabel(contentView());
+        photo = new Label(contentView());
         photo->setGeometry(10, 10, 60, 60);
         photo->setStyleSheet(QStringLiteral("border-radius: 30px; background: #dddddd;"));
         nameLabel = makeLabel(contentView(), 16, QStringLiteral("#f08300"));

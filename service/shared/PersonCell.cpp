@@ -3,6 +3,7 @@
 #include "Common/FunctionManager.h"
 #include "platform/ImageLoader.h"
 #include "platform/Images.h"
+#include "platform/Label.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -10,8 +11,7 @@
 #include <QUrl>
 
 PersonCell::PersonCell(const QString& reuseIdentifier, QWidget* parent)
-    : TableViewCell(Style::Default, reuseIdentifier, parent),
-      m_photo(new QLabel(contentView())),
+    : TableViewCell(Style::Default, reuseIdentifier, parent), m_photo(new Label(contentView())),
       m_check(new QPushButton(contentView()))
 {
     m_photo->setScaledContents(true);

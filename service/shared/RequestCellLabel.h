@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/Label.h"
+
 #include <QFont>
 #include <QLabel>
 #include <QString>
@@ -7,7 +9,7 @@
 // A label of the request list rows: the system font at a pixel size, one text colour.
 inline QLabel* makeRequestCellLabel(QWidget* parent, int pixels, const QString& colour)
 {
-    auto* label = new QLabel(parent);
+    auto* label = new Label(parent);
     QFont font;
     font.setPixelSize(pixels);
     label->setFont(font);

@@ -1,5 +1,6 @@
 #include "platform/Alert.h"
 #include "platform/BuildSettings.h"
+#include "platform/Label.h"
 #include "platform/MainWindow.h"
 #include "platform/NavigationController.h"
 #include "platform/Screen.h"
@@ -29,7 +30,7 @@ private slots:
 
         auto* screen = new Screen;
         screen->setTitle("第二页");
-        auto* label = new QLabel("内容", screen);
+        auto* label = new Label("内容", screen);
         label->move(20, 20);
         t.push(screen);
         QCOMPARE(t.nav()->topViewController(), screen);

@@ -1,5 +1,6 @@
 #include "app/start/GuideView.h"
 #include "platform/ImageView.h"
+#include "platform/Label.h"
 #include "platform/MainWindow.h"
 #include "platform/NavigationController.h"
 #include "platform/PageControl.h"
@@ -22,7 +23,7 @@ protected:
         pal.setColor(QPalette::Window, QColor(240, 240, 240));
         setPalette(pal);
         setAutoFillBackground(true);
-        auto* label = new QLabel("下面的界面", this);
+        auto* label = new Label("下面的界面", this);
         label->setGeometry(0, 200, 320, 40);
         label->setAlignment(Qt::AlignCenter);
     }
