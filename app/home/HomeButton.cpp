@@ -42,7 +42,7 @@ void HomeButton::updateCaption()
     const QString shown =
         m_captionLabel->fontMetrics().elidedText(m_title, Qt::ElideRight, m_captionLabel->width());
     m_captionLabel->setText(shown);
-    m_captionLabel->setToolTip(shown == m_title ? QString() : m_title);
+    setPlainToolTip(m_captionLabel, shown == m_title ? QString() : m_title);
 }
 
 QRectF HomeButton::imageRect() const

@@ -68,15 +68,12 @@ void ApproveDetailCell::updateWithInfo(const QJsonObject& node)
     const ApprovalCodes::ApproverText approvers = ApprovalCodes::approverText(node);
     const bool mayDecide = ApprovalCodes::mayDecide(m_canOperate, m_nowNodeId, node,
                                                     ModelsManager::sharedInstance()->workerInfo().workerId);
-    // Measured on the plain text the label shows, before it becomes rich text.
-    m_userNamesLabel->setTextFormat(Qt::PlainText);
-    m_userNamesLabel->setText(approvers.text);
+    // Measured on the plain text the label shows, before it becomes the app's markup.
+    m_userNamesLabel->setPlainText(approvers.text);
     m_userNamesLabel->setFixedWidth(qMax(0, contentView()->width() - kNamesInset));
     setHeight(m_userNamesLabel, float(FunctionManager::getFitSizeWithLabel(m_userNamesLabel).height()));
-    if (approvers.colourFrom >= 0) {
-        m_userNamesLabel->setTextFormat(Qt::RichText);
-        m_userNamesLabel->setText(ApprovalCodes::approverRichText(approvers));
-    }
+    if (approvers.colourFrom >= 0)
+        m_userNamesLabel->setMarkup(ApprovalCodes::approverMarkup(approvers));
     m_agreeBtn->setVisible(mayDecide);
     m_refureBtn->setVisible(mayDecide);
     layoutSubviews();

@@ -5,6 +5,7 @@
 #include "platform/NavigationController.h"
 #include "platform/Screen.h"
 #include "tests/support/FixtureServer.h"
+#include "tests/support/PlainTextCheck.h"
 #include "tests/support/ScreenTest.h"
 
 #include <QFileInfo>
@@ -12,6 +13,7 @@
 #include <QLabel>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QTextDocument>
 #include <QtTest>
 
 // The screen-test harness itself: what other screen tests lean on.
@@ -80,6 +82,69 @@ private slots:
             QTRY_VERIFY(reply->isFinished());
         }
         QCOMPARE(BuildSettings::serverBaseURL(), before);
+    }
+
+    // What the harness takes for outside text read as markup, label by label.
+    void findsLabelsReadingMarkup_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<bool>("fault");
+        QTest::newRow("app label") << "label" << false;
+        QTest::newRow("Qt's own label guessing the format") << "qlabel" << true;
+        QTest::newRow("app label made rich") << "rich" << true;
+        QTest::newRow("app markup") << "markup" << false;
+        QTest::newRow("outside text set over the app markup") << "overwritten" << true;
+        QTest::newRow("plain tooltip") << "plaintip" << false;
+        QTest::newRow("tooltip of markup") << "tip" << true;
+        QTest::newRow("tooltip of plain words") << "wordstip" << false;
+    }
+    void findsLabelsReadingMarkup()
+    {
+        QFETCH(QString, how);
+        QFETCH(bool, fault);
+        const QString outside = QStringLiteral("<img src='/dev/zero'>");
+        QWidget window;
+        PlainTextCheck check(&window);
+        QLabel* label = how == "qlabel" ? new QLabel(&window) : new Label(&window);
+        label->setText(outside);
+        if (how == "rich")
+            label->setTextFormat(Qt::RichText);
+        if (how == "markup" || how == "overwritten")
+            static_cast<Label*>(label)->setMarkup({QStringLiteral("<b>%1</b>"), {outside}});
+        if (how == "overwritten")
+            label->setText(outside);
+        if (how == "plaintip")
+            setPlainToolTip(label, outside);
+        if (how == "tip")
+            label->setToolTip(outside);
+        if (how == "wordstip")
+            label->setToolTip(QStringLiteral("a < b"));
+        QCOMPARE(check.check().size(), fault ? 1 : 0);
+    }
+
+    // A label seen only while shown, gone before the next check, still fails the test.
+    void failsTheTestOnALabelReadingMarkup()
+    {
+        ScreenTest t;
+        auto* screen = new Screen;
+        t.push(screen);
+        auto* label = new QLabel(QStringLiteral("<b>名字</b>"), screen);
+        label->show();
+        QTRY_VERIFY(label->isVisible());
+        QCoreApplication::processEvents();
+        delete label;
+        QEXPECT_FAIL("", "the harness fails a test whose screen showed a label reading markup", Continue);
+        t.shot(QStringLiteral("platform_screentest_markup"));
+    }
+
+    // The app's markup keeps outside texts as text: escaped in one pass, spaces and breaks as typed.
+    void markupEscapesOutsideTexts()
+    {
+        const Markup markup{QStringLiteral("<b>%1</b>:%2"),
+                            {QStringLiteral("<i>%2</i>  x\ny"), QStringLiteral("&amp;")}};
+        QTextDocument document;
+        document.setHtml(markup.toHtml());
+        QCOMPARE(document.toPlainText(), QStringLiteral("<i>%2</i>  x\ny:&amp;"));
     }
 };
 

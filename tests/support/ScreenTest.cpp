@@ -6,6 +6,7 @@
 #include "platform/NavigationController.h"
 #include "platform/Screen.h"
 #include "tests/support/FixtureServer.h"
+#include "tests/support/PlainTextCheck.h"
 #include "tests/support/Screenshot.h"
 
 #include <QTest>
@@ -14,6 +15,7 @@ ScreenTest::ScreenTest(Screen* root) : m_window(std::make_unique<MainWindow>())
 {
     m_nav = new NavigationController(root ? root : new Screen);
     m_window->setRootViewController(m_nav);
+    m_plainText = std::make_unique<PlainTextCheck>(m_window.get());
     m_window->show();
     if (!QTest::qWaitForWindowExposed(m_window.get()))
         qWarning("ScreenTest: the window was not exposed");
@@ -21,6 +23,8 @@ ScreenTest::ScreenTest(Screen* root) : m_window(std::make_unique<MainWindow>())
 
 ScreenTest::~ScreenTest()
 {
+    failOnMarkup();
+    m_plainText.reset();
     m_window.reset();
     if (m_overridesServer) {
         BuildSettings::clearOverride(QStringLiteral("ServerBaseURL"));
@@ -47,6 +51,7 @@ void ScreenTest::push(Screen* screen)
 {
     m_nav->push(screen, false);
     QCoreApplication::processEvents();
+    failOnMarkup();
 }
 
 Alert* ScreenTest::waitForAlert(int timeoutMs) const
@@ -65,6 +70,7 @@ bool ScreenTest::pressAlertButton(const QString& title, int timeoutMs) const
 QString ScreenTest::shot(const QString& name) const
 {
     QCoreApplication::processEvents();
+    failOnMarkup();
     return saveScreenshot(m_window.get(), name);
 }
 
@@ -73,6 +79,18 @@ void ScreenTest::useServer(const FixtureServer& server)
     BuildSettings::setOverride(QStringLiteral("ServerBaseURL"), server.baseUrl());
     BuildSettings::setOverride(QStringLiteral("MallBaseURL"), server.baseUrl() + QStringLiteral("mall/"));
     m_overridesServer = true;
+}
+
+void ScreenTest::failOnMarkup() const
+{
+    const QStringList faults = m_plainText->check();
+    if (faults.isEmpty())
+        return;
+    const QByteArray message = faults.join(QLatin1Char('\n')).toUtf8();
+    if (QTest::currentTestFunction())
+        QTest::qFail(message.constData(), __FILE__, __LINE__);
+    else
+        qCritical("ScreenTest: %s", message.constData());
 }
 
 FixtureRequest ScreenTest::awaitRequest(FixtureServer& server, const QString& path, int count, int timeoutMs)

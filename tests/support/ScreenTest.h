@@ -8,10 +8,13 @@ class Alert;
 class FixtureServer;
 class MainWindow;
 class NavigationController;
+class PlainTextCheck;
 class Screen;
 struct FixtureRequest;
 
 // A screen test's stage: the phone-sized window, shown, with a navigation stack on a root screen.
+// The test fails when a label of the window reads its text as markup (see PlainTextCheck): checked on
+// push(), shot() and at the end.
 //
 //   FixtureServer server;
 //   ScreenTest t;
@@ -56,7 +59,10 @@ public:
                                        int timeoutMs = 5000);
 
 private:
+    void failOnMarkup() const;
+
     std::unique_ptr<MainWindow> m_window;
+    std::unique_ptr<PlainTextCheck> m_plainText;
     NavigationController* m_nav = nullptr;
     bool m_overridesServer = false;
 };
