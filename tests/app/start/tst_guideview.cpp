@@ -213,7 +213,7 @@ private slots:
         QTRY_VERIFY(guide && guide->isFading());
         QTRY_VERIFY(!guide);
         // What is left is the screen below.
-        QCOMPARE(t.window()->childAt(160, 284)->metaObject()->className(), "QLabel");
+        QVERIFY(qobject_cast<QLabel*>(t.window()->childAt(160, 284)));
     }
 
     void aTapDuringTheWaitFadesOnce()
