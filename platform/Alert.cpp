@@ -288,10 +288,10 @@ void Alert::relayout()
 }
 
 Alert* Alert::showAlert(const QString& title, const QString& message, const QString& cancelButtonTitle,
-                        const QStringList& otherButtonTitles, Callback clicked)
+                        const QStringList& otherButtonTitles, Callback clicked, QWidget* host)
 {
     auto* a = new Alert(Style::Alert, title, message, cancelButtonTitle, otherButtonTitles,
-                        std::move(clicked), MainWindow::keyWindow());
+                        std::move(clicked), host ? host : MainWindow::keyWindow());
     alerts().append(a);
     restack(a->parentWidget());
     return a;
@@ -309,10 +309,10 @@ Alert* Alert::showActionSheet(const QString& title, const QString& cancelButtonT
 
 Alert* Alert::showTextInput(const QString& title, const QString& message, const QString& text,
                             const QString& cancelButtonTitle, const QStringList& otherButtonTitles,
-                            TextCallback clicked)
+                            TextCallback clicked, QWidget* host)
 {
     auto* a = new Alert(Style::Alert, title, message, cancelButtonTitle, otherButtonTitles, {},
-                        MainWindow::keyWindow());
+                        host ? host : MainWindow::keyWindow());
     a->m_textClicked = std::move(clicked);
     a->m_textField = new QLineEdit(a->m_content);
     a->m_textField->setObjectName(QStringLiteral("alertTextField"));

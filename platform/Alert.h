@@ -28,8 +28,11 @@ public:
     enum class Style { Alert, ActionSheet };
     using Callback = std::function<void(int buttonIndex)>;
 
+    // `host`: the widget whose area the alert covers instead of the key window's (a web page's own dialogs
+    // cover the page, not the bar that leaves it).
     static Alert* showAlert(const QString& title, const QString& message, const QString& cancelButtonTitle,
-                            const QStringList& otherButtonTitles, Callback clicked = {});
+                            const QStringList& otherButtonTitles, Callback clicked = {},
+                            QWidget* host = nullptr);
     static Alert* showActionSheet(const QString& title, const QString& cancelButtonTitle,
                                   const QStringList& otherButtonTitles, Callback clicked = {});
     // An alert with a one-line text field under its message, filled with `text` and holding the focus; the
@@ -37,7 +40,7 @@ public:
     using TextCallback = std::function<void(int buttonIndex, const QString& text)>;
     static Alert* showTextInput(const QString& title, const QString& message, const QString& text,
                                 const QString& cancelButtonTitle, const QStringList& otherButtonTitles,
-                                TextCallback clicked = {});
+                                TextCallback clicked = {}, QWidget* host = nullptr);
 
     // The top-most alert or sheet still shown, or nullptr; all of them, oldest first.
     static Alert* current();

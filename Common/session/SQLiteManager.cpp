@@ -1,6 +1,7 @@
 #include "Common/session/SQLiteManager.h"
 
 #include "platform/CredentialStore.h"
+#include "platform/PrivateFiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -305,7 +306,12 @@ void SQLiteManager::initDatabase()
     if (isOpen())
         return;
     const QString path = m_customPath.isEmpty() ? defaultDatabasePath() : m_customPath;
-    QDir().mkpath(QFileInfo(path).absolutePath());
+    // The store holds the user's records: its folder and files are the user's alone. SQLite gives its
+    // journal the mode of the file.
+    PrivateFiles::makeFolder(QFileInfo(path).absolutePath());
+    PrivateFiles::makeFile(path);
+    for (const char* suffix : {"-journal", "-wal", "-shm"})
+        PrivateFiles::restrictFile(path + QLatin1String(suffix));
     if (!openFile(path))
         return;
     if (isUnreadableFile()) {
@@ -313,6 +319,7 @@ void SQLiteManager::initDatabase()
         // session can be kept again.
         closeHandle();
         moveAsideUnreadable(path);
+        PrivateFiles::makeFile(path);
         if (!openFile(path))
             return;
     }

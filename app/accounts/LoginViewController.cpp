@@ -320,7 +320,7 @@ void LoginViewController::loginAction()
 
 void LoginViewController::loginBack(const QJsonObject& reply)
 {
-    const qint64 code = intOf(reply.value(QStringLiteral("isSuccess")));
+    const int code = FunctionManager::successCodeOf(reply);
     const QString result = textOf(reply.value(QStringLiteral("Result")));
     if (code == -2) {
         FunctionManager::sharedInstance()->goToLoginWithNav(navigationController());

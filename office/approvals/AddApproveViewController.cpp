@@ -144,7 +144,7 @@ void AddApproveViewController::submitAction()
 
 void AddApproveViewController::submitBack(const QJsonObject& reply)
 {
-    const qint64 code = intOf(reply.value(QStringLiteral("isSuccess")));
+    const int code = FunctionManager::successCodeOf(reply);
     if (code == 1) {
         ProgressHud::showSuccess(textOf(reply.value(QStringLiteral("Result"))));
         if (NavigationController* nav = navigationController())

@@ -25,7 +25,6 @@
 #include <cmath>
 
 namespace {
-const QString kOk = QStringLiteral("isSuccess");
 const QString kResult = QStringLiteral("Result");
 constexpr int kMessageTextInset = 90;
 
@@ -168,14 +167,7 @@ void ApproveDetailViewController::keyboardWillHide()
 
 bool ApproveDetailViewController::handleFailure(const QJsonObject& reply)
 {
-    const qint64 code = intOf(reply.value(kOk));
-    if (code == 1)
-        return true;
-    if (code == -2)
-        FunctionManager::sharedInstance()->goToLoginWithNav(navigationController());
-    else
-        ProgressHud::showError(textOf(reply.value(kResult)));
-    return false;
+    return FunctionManager::checkReply(reply, navigationController());
 }
 
 void ApproveDetailViewController::requestData()
