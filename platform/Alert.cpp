@@ -1,6 +1,7 @@
 #include "platform/Alert.h"
 
 #include "platform/InputEvents.h"
+#include "platform/Label.h"
 
 #include "platform/MainScreen.h"
 #include "platform/MainWindow.h"
@@ -46,10 +47,7 @@ QFont pixelFont(const QFont& base, int pixels, bool bold)
 
 QLabel* makeLabel(const QString& text, const QFont& font, const QString& color, QWidget* parent)
 {
-    auto* label = new QLabel(parent);
-    // Texts may come from the server: never read them as markup.
-    label->setTextFormat(Qt::PlainText);
-    label->setText(text);
+    auto* label = new Label(text, parent);
     label->setWordWrap(true);
     label->setAlignment(Qt::AlignCenter);
     label->setFont(font);

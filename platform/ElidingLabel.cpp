@@ -3,9 +3,9 @@
 #include <QPainter>
 #include <QStyle>
 
-ElidingLabel::ElidingLabel(QWidget* parent) : QLabel(parent) {}
+ElidingLabel::ElidingLabel(QWidget* parent) : Label(parent) {}
 
-ElidingLabel::ElidingLabel(const QString& text, QWidget* parent) : QLabel(text, parent) {}
+ElidingLabel::ElidingLabel(const QString& text, QWidget* parent) : Label(text, parent) {}
 
 QString ElidingLabel::shownText() const
 {

@@ -1,10 +1,10 @@
 #pragma once
 
-#include <QLabel>
+#include "platform/Label.h"
 
 // A one-line label that, as a phone's labels do, ends a text too long for its width with "…" instead of
 // cutting it at the edge. text() stays the whole text; a label that wraps or shows a picture draws as any.
-class ElidingLabel : public QLabel
+class ElidingLabel : public Label
 {
     Q_OBJECT
 public:

@@ -3,7 +3,7 @@
 #include <QPainter>
 #include <QPainterPath>
 
-RoundImageLabel::RoundImageLabel(QWidget* parent) : QLabel(parent) {}
+RoundImageLabel::RoundImageLabel(QWidget* parent) : Label(parent) {}
 
 void RoundImageLabel::setFillColor(const QColor& color)
 {

@@ -1,12 +1,12 @@
 #pragma once
 
 #include <QColor>
-#include <QLabel>
+#include "platform/Label.h"
 
 // An avatar: a label whose picture is drawn inside the largest circle that fits it (centred), covering the
 // circle in proportion, with an antialiased edge. A fill colour, when set, shows in the circle while there
 // is no picture. The picture is set as on any label (ImageLoader sets it too).
-class RoundImageLabel : public QLabel
+class RoundImageLabel : public Label
 {
     Q_OBJECT
 public:

@@ -1,5 +1,7 @@
 #include "platform/TableViewCell.h"
 
+#include "platform/Label.h"
+
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
@@ -31,7 +33,7 @@ TableViewCell::TableViewCell(Style style, const QString& reuseIdentifier, QWidge
 QLabel* TableViewCell::textLabel()
 {
     if (!m_textLabel) {
-        m_textLabel = new QLabel(m_contentView);
+        m_textLabel = new Label(m_contentView);
         m_textLabel->setFont(pixelFont(font(), 17));
         m_textLabel->setStyleSheet(QStringLiteral("color: black; background: transparent;"));
         m_textLabel->show();
@@ -43,7 +45,7 @@ QLabel* TableViewCell::textLabel()
 QLabel* TableViewCell::detailTextLabel()
 {
     if (!m_detailTextLabel) {
-        m_detailTextLabel = new QLabel(m_contentView);
+        m_detailTextLabel = new Label(m_contentView);
         m_detailTextLabel->setFont(pixelFont(font(), m_style == Style::Subtitle ? 12 : 17));
         m_detailTextLabel->setStyleSheet(
             QStringLiteral("color: %1; background: transparent;").arg(kDetailColor.name()));
@@ -59,7 +61,7 @@ QLabel* TableViewCell::detailTextLabel()
 QLabel* TableViewCell::imageView()
 {
     if (!m_imageView) {
-        m_imageView = new QLabel(m_contentView);
+        m_imageView = new Label(m_contentView);
         m_imageView->setAlignment(Qt::AlignCenter);
         m_imageView->setStyleSheet(QStringLiteral("background: transparent;"));
         m_imageView->show();

@@ -3,7 +3,7 @@
 #include <QPainter>
 #include <QStyle>
 
-UnitKeepingLabel::UnitKeepingLabel(QWidget* parent) : QLabel(parent) {}
+UnitKeepingLabel::UnitKeepingLabel(QWidget* parent) : Label(parent) {}
 
 QString UnitKeepingLabel::joinedText(const QString& text)
 {

@@ -1,12 +1,12 @@
 #pragma once
 
-#include <QLabel>
+#include "platform/Label.h"
 
 // A label that, when it wraps its words, never breaks a line between a number and the unit written right
 // after it
 // ("51.0元" stays whole), as Chinese text may otherwise break between any two characters. text() stays as
 // set; only the drawing differs. For rows of a fixed height, whose labels are not measured.
-class UnitKeepingLabel : public QLabel
+class UnitKeepingLabel : public Label
 {
     Q_OBJECT
 public:

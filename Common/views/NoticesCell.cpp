@@ -1,6 +1,7 @@
 #include "Common/views/NoticesCell.h"
 
 #include "platform/ElidingLabel.h"
+#include "platform/Label.h"
 #include "platform/TableView.h"
 
 #include <QLabel>
@@ -14,7 +15,7 @@ constexpr int kTimeHeight = 15;
 
 NoticesCell::NoticesCell(const QString& reuseIdentifier, QWidget* parent)
     : TableViewCell(Style::Default, reuseIdentifier, parent), m_titleLabel(new ElidingLabel(contentView())),
-      m_timeLabel(new QLabel(contentView()))
+      m_timeLabel(new Label(contentView()))
 {
     QFont title = font();
     title.setPixelSize(15);

@@ -1,6 +1,7 @@
 #include "Common/views/SharedViewRules.h"
 
 #include "Common/FunctionManager.h"
+#include "platform/Label.h"
 
 #include <QLabel>
 
@@ -48,7 +49,7 @@ TabStripLayout layoutTabs(const QList<qreal>& titleWidths, int buttonInv)
 qreal fitTitleWidth(const QFont& font, const QString& title, int height)
 {
     // Measured as the tab's title label is: one line, the height fixed, the width found.
-    QLabel label(title);
+    Label label(title);
     label.setFont(font);
     label.resize(999, height);
     return FunctionManager::getFitSizeWithLabel(&label, 1).width();

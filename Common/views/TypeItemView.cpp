@@ -2,6 +2,7 @@
 
 #include "Common/views/SharedViewRules.h"
 #include "Common/views/TypeItemSelectDelegate.h"
+#include "platform/Label.h"
 #include "platform/ScrollView.h"
 
 #include <QJsonObject>
@@ -122,7 +123,7 @@ void TypeItemView::udpateWithBtnList(const QJsonArray& list, const QString& name
         m_tabs << tab;
         m_tabWidths << frame.width;
         if (m_showTipNum) {
-            auto* label = new QLabel(m_scrollView->contentView());
+            auto* label = new Label(m_scrollView->contentView());
             QFont numFont = this->font();
             numFont.setPixelSize(10);
             label->setFont(numFont);

@@ -3,6 +3,7 @@
 #include "Common/views/ActivityIndicatorView.h"
 #include "Common/web/JsClass.h"
 #include "platform/Alert.h"
+#include "platform/Label.h"
 #include "platform/WebModule.h"
 
 #include <QLabel>
@@ -32,7 +33,7 @@ WebPageView::WebPageView(QWidget* parent) : QWidget(parent)
     m_spinner->setObjectName(QStringLiteral("webBusy"));
     m_spinner->resize(m_spinner->sizeHint());
 
-    m_message = new QLabel(loadFailedText(), m_cover);
+    m_message = new Label(loadFailedText(), m_cover);
     m_message->setObjectName(QStringLiteral("webLoadFailed"));
     m_message->setAlignment(Qt::AlignCenter);
     m_message->setWordWrap(true);

@@ -14,6 +14,7 @@
 #include "platform/CredentialStore.h"
 #include "platform/Images.h"
 #include "platform/Keyboard.h"
+#include "platform/Label.h"
 #include "platform/NavigationController.h"
 #include "platform/NotificationCenter.h"
 #include "platform/ProgressHud.h"
@@ -129,12 +130,12 @@ void LoginViewController::viewDidLoad()
 
 void LoginViewController::buildForm()
 {
-    auto* logo = new QLabel(this);
+    auto* logo = new Label(this);
     logo->setPixmap(imageNamed(QStringLiteral("login_logo")));
     logo->setAlignment(Qt::AlignCenter);
     logo->setGeometry(128, 22, 64, 64);
 
-    auto* name = new QLabel(QStringLiteral("Kestrune 物业"), this);
+    auto* name = new Label(QStringLiteral("Kestrune 物业"), this);
     QFont nameFont = name->font();
     nameFont.setPixelSize(18);
     nameFont.setBold(true);

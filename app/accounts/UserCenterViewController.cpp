@@ -9,6 +9,7 @@
 #include "app/home/TileScreens.h"
 #include "platform/ImageLoader.h"
 #include "platform/Images.h"
+#include "platform/Label.h"
 #include "platform/NavigationController.h"
 #include "platform/NotificationCenter.h"
 #include "platform/RoundImageLabel.h"
@@ -102,7 +103,7 @@ void UserCenterViewController::updateHeadView()
 
         const QPixmap ring = imageNamed(QStringLiteral("photoBg"));
         const QSize ringSize = ring.deviceIndependentSize().toSize();
-        auto* ringView = new QLabel(head);
+        auto* ringView = new Label(head);
         ringView->setPixmap(ring);
         ringView->resize(ringSize);
         ringView->move(head->width() / 2 - ringSize.width() / 2,
@@ -113,7 +114,7 @@ void UserCenterViewController::updateHeadView()
                                  kPhotoSize, kPhotoSize);
         m_photoView->setAlignment(Qt::AlignCenter);
 
-        m_nameLabel = new QLabel(head);
+        m_nameLabel = new Label(head);
         m_nameLabel->setGeometry(0, kHeadHeight - 30, head->width(), 20);
         m_nameLabel->setAlignment(Qt::AlignCenter);
         QFont font = m_nameLabel->font();

@@ -1,6 +1,7 @@
 #include "app/home/HomeButton.h"
 
 #include "platform/Images.h"
+#include "platform/Label.h"
 
 #include <QEvent>
 #include <QFontMetrics>
@@ -37,7 +38,7 @@ void HomeButton::updateCaption()
 {
     // A caption wider than the tile ends in "…" instead of being clipped at both sides.
     m_shownCaption = QFontMetrics(captionFont()).elidedText(m_title, Qt::ElideRight, width());
-    setToolTip(m_shownCaption == m_title ? QString() : m_title);
+    setPlainToolTip(this, m_shownCaption == m_title ? QString() : m_title);
 }
 
 QRectF HomeButton::imageRect() const

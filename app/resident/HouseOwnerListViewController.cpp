@@ -10,6 +10,7 @@
 #include "Common/views/UITableView+TableViewCus.h"
 #include "app/resident/AddHouseOwnerViewController.h"
 #include "platform/ImageLoader.h"
+#include "platform/Label.h"
 #include "platform/NavigationController.h"
 #include "platform/ProgressHud.h"
 #include "platform/RefreshControl.h"

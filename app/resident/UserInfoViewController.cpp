@@ -10,6 +10,7 @@
 #include "platform/ImageLoader.h"
 #include "platform/Images.h"
 #include "platform/Keyboard.h"
+#include "platform/Label.h"
 #include "platform/MainScreen.h"
 #include "platform/NavigationController.h"
 #include "platform/PhotoPicker.h"
@@ -43,7 +44,7 @@ public:
         font.setPixelSize(15);
         textLabel()->setFont(font);
         textLabel()->setText(title);
-        m_arrow = new QLabel(contentView());
+        m_arrow = new Label(contentView());
         m_arrow->setPixmap(imageNamed(QStringLiteral("arrow")));
         m_line = new QWidget(contentView());
         m_line->setAutoFillBackground(true);

@@ -7,6 +7,7 @@
 #include "Common/views/UIView+Ext.h"
 #include "office/approvals/FlowViewController.h"
 #include "platform/Keyboard.h"
+#include "platform/Label.h"
 #include "platform/NavigationController.h"
 #include "platform/ProgressHud.h"
 
@@ -58,7 +59,7 @@ void AddApproveViewController::viewDidLoad()
             m_textView->setFocus();
     });
 
-    m_textViewBg = new QLabel(this);
+    m_textViewBg = new Label(this);
     m_textViewBg->setGeometry(10, 110, w - 20, 120);
     m_textViewBg->setStyleSheet(QStringLiteral("background: white; border: 1px solid #d8d8d8;"));
 

@@ -6,6 +6,7 @@
 #include "Common/views/UIView+Ext.h"
 #include "office/approvals/ApprovalCodes.h"
 #include "platform/ImageLoader.h"
+#include "platform/Label.h"
 #include "platform/NavigationController.h"
 
 #include <QJsonArray>
@@ -18,7 +19,7 @@
 namespace {
 QLabel* makeLabel(QWidget* parent, int pixelSize, const QString& color, bool bold = false)
 {
-    auto* label = new QLabel(parent);
+    auto* label = new Label(parent);
     QFont font = label->font();
     font.setPixelSize(pixelSize);
     font.setBold(bold);
@@ -29,7 +30,7 @@ QLabel* makeLabel(QWidget* parent, int pixelSize, const QString& color, bool bol
 } // namespace
 
 ApproveDetailHeadView::ApproveDetailHeadView(QWidget* parent)
-    : QWidget(parent), m_imageView(new QLabel(this)),
+    : QWidget(parent), m_imageView(new Label(this)),
       m_typeLabel(makeLabel(this, 16, QStringLiteral("#333333"), true)),
       m_titleLabel(makeLabel(this, 15, QStringLiteral("#333333"))),
       m_nameLabel(makeLabel(this, 14, QStringLiteral("#666666"))),

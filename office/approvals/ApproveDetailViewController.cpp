@@ -13,6 +13,7 @@
 #include "office/approvals/ApproveDetailHeadView.h"
 #include "platform/ImageLoader.h"
 #include "platform/Keyboard.h"
+#include "platform/Label.h"
 #include "platform/NotificationCenter.h"
 #include "platform/ProgressHud.h"
 #include "platform/RoundImageLabel.h"
@@ -37,7 +38,7 @@ QFont systemFont(int pixelSize)
 
 QLabel* makeLabel(QWidget* parent, int pixelSize, const QString& colour)
 {
-    auto* label = new QLabel(parent);
+    auto* label = new Label(parent);
     label->setFont(systemFont(pixelSize));
     label->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(colour));
     return label;

@@ -6,6 +6,7 @@
 #include "Common/views/ListLoading.h"
 #include "Common/views/UITableView+TableViewCus.h"
 #include "Common/views/UIView+Ext.h"
+#include "platform/Label.h"
 #include "platform/NavigationController.h"
 #include "platform/ProgressHud.h"
 #include "platform/TableViewCell.h"
@@ -26,12 +27,12 @@ public:
     {
         setSelectionStyle(SelectionStyle::Gray);
         setAccessory(Accessory::DisclosureIndicator);
-        nameLabel = new QLabel(contentView());
+        nameLabel = new Label(contentView());
         QFont nameFont = nameLabel->font();
         nameFont.setPixelSize(16);
         nameLabel->setFont(nameFont);
         nameLabel->setStyleSheet(QStringLiteral("color: black; background: transparent;"));
-        descLabel = new QLabel(contentView());
+        descLabel = new Label(contentView());
         descLabel->setFont(FlowViewController::descriptionFont());
         descLabel->setStyleSheet(QStringLiteral("color: #555555; background: transparent;"));
         descLabel->setWordWrap(true);

@@ -2,13 +2,14 @@
 
 #include "Common/net/JsonReading.h"
 #include "office/approvals/ApprovalCodes.h"
+#include "platform/Label.h"
 
 #include <QLabel>
 
 namespace {
 QLabel* makeLabel(QWidget* parent, int pixelSize, const QString& color, bool bold = false)
 {
-    auto* label = new QLabel(parent);
+    auto* label = new Label(parent);
     QFont font = label->font();
     font.setPixelSize(pixelSize);
     font.setBold(bold);

@@ -1,6 +1,7 @@
 #include "office/fees/ConView.h"
 
 #include "platform/Images.h"
+#include "platform/Label.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -57,7 +58,7 @@ void ConView::initView()
         button->setStyleSheet(
             QStringLiteral("QPushButton { color: rgb(51,51,51); background: white; text-align: left; "
                            "padding-left: 8px; border: 1px solid rgb(210,210,210); }"));
-        auto* arrow = new QLabel(button);
+        auto* arrow = new Label(button);
         arrow->setObjectName(QStringLiteral("downIcon"));
         arrow->setPixmap(imageNamed(QStringLiteral("downIcon")));
         arrow->setScaledContents(true);

@@ -11,6 +11,7 @@
 #include "platform/Alert.h"
 #include "platform/DatePanel.h"
 #include "platform/Keyboard.h"
+#include "platform/Label.h"
 #include "platform/NavigationController.h"
 #include "platform/ProgressHud.h"
 #include "platform/ScrollView.h"
@@ -55,7 +56,7 @@ void RepairReportViewController::viewDidLoad()
     QWidget* content = m_scrollView->contentView();
     const int w = ::width(this);
 
-    m_addressLabel = new QLabel(content);
+    m_addressLabel = new Label(content);
     m_addressLabel->setGeometry(0, 8, w, 30);
     m_addressLabel->setFont(systemFont(15));
     m_addressLabel->setStyleSheet(QStringLiteral("color: rgb(51, 51, 51);"));
@@ -72,7 +73,7 @@ void RepairReportViewController::viewDidLoad()
     m_timeButton->setText(QStringLiteral("时间：请选择希望上门的时间"));
     connect(m_timeButton, &QPushButton::clicked, this, &RepairReportViewController::selectTime);
 
-    m_textViewBg = new QLabel(content);
+    m_textViewBg = new Label(content);
     m_textViewBg->setGeometry(10, 140, w - 20, 120);
     m_textViewBg->setStyleSheet(QStringLiteral("background: white; border: 1px solid rgb(216, 216, 216);"));
     m_textView = new PlaceholderTextView(m_textViewBg->geometry(), content);
@@ -83,7 +84,7 @@ void RepairReportViewController::viewDidLoad()
     m_textView->setStyleSheet(QStringLiteral("background: transparent; border: none;"));
     m_textView->setReturnEndsEditing(true);
 
-    m_tipLabel = new QLabel(QStringLiteral("上传图片（最多9张）"), content);
+    m_tipLabel = new Label(QStringLiteral("上传图片（最多9张）"), content);
     m_tipLabel->setGeometry(10, 268, w - 20, 20);
     m_tipLabel->setFont(systemFont(13));
     m_tipLabel->setStyleSheet(QStringLiteral("color: gray;"));

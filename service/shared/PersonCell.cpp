@@ -3,6 +3,7 @@
 #include "Common/FunctionManager.h"
 #include "platform/ImageLoader.h"
 #include "platform/Images.h"
+#include "platform/Label.h"
 #include "platform/RoundImageLabel.h"
 
 #include <QLabel>

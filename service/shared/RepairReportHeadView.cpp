@@ -1,6 +1,7 @@
 #include "service/shared/RepairReportHeadView.h"
 
 #include "Common/net/JsonReading.h"
+#include "platform/Label.h"
 #include "platform/UnitKeepingLabel.h"
 #include "service/codes/ServiceCodes.h"
 #include "service/shared/PhotoRow.h"

@@ -10,6 +10,7 @@
 #include "Common/views/UIView+Ext.h"
 #include "platform/ImageLoader.h"
 #include "platform/Keyboard.h"
+#include "platform/Label.h"
 #include "platform/NotificationCenter.h"
 #include "platform/ProgressHud.h"
 #include "platform/RoundImageLabel.h"
@@ -90,14 +91,14 @@ public:
         photo = new RoundImageLabel(contentView());
         photo->setGeometry(10, 10, 60, 60);
         photo->setStyleSheet(QStringLiteral("border-radius: 30px; background: rgb(230, 230, 230);"));
-        name = new QLabel(contentView());
+        name = new Label(contentView());
         name->setFont(systemFont(16));
         name->setStyleSheet(QStringLiteral("color: rgb(255, 128, 0);"));
-        time = new QLabel(contentView());
+        time = new Label(contentView());
         time->setFont(systemFont(12));
         time->setStyleSheet(QStringLiteral("color: rgb(200, 200, 200);"));
         time->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        content = new QLabel(contentView());
+        content = new Label(contentView());
         content->setFont(systemFont(15));
         content->setStyleSheet(QStringLiteral("color: black;"));
         content->setWordWrap(true);
@@ -279,7 +280,7 @@ void RequestDetailScreen::updateFooter()
     footer->setAttribute(Qt::WA_StyledBackground);
     footer->setStyleSheet(QStringLiteral("background: white;"));
     footer->resize(::width(tableView()), 30);
-    m_totalLabel = new QLabel(footer);
+    m_totalLabel = new Label(footer);
     m_totalLabel->setGeometry(0, 0, ::width(tableView()) - 8, 30);
     m_totalLabel->setFont(systemFont(15));
     m_totalLabel->setStyleSheet(QStringLiteral("color: rgb(80, 80, 80); background: transparent;"));
@@ -470,9 +471,9 @@ QWidget* RequestDetailScreen::viewForHeaderInSection(TableView*, int section)
     band->setAttribute(Qt::WA_StyledBackground);
     band->setStyleSheet(QStringLiteral("background: rgb(80, 80, 80);"));
     band->resize(::width(tableView()), 22);
-    auto* title = new QLabel(sections().value(section) == Section::Replies ? QStringLiteral("留言")
-                                                                           : QStringLiteral("费用详细"),
-                             band);
+    auto* title = new Label(sections().value(section) == Section::Replies ? QStringLiteral("留言")
+                                                                          : QStringLiteral("费用详细"),
+                            band);
     title->setFont(systemFont(14));
     title->setStyleSheet(QStringLiteral("color: white; background: transparent;"));
     title->setGeometry(10, 0, ::width(tableView()) - 20, 22);

@@ -3,6 +3,7 @@
 #include "Common/FunctionManager.h"
 #include "platform/DatePanel.h"
 #include "platform/Keyboard.h"
+#include "platform/Label.h"
 #include "platform/ProgressHud.h"
 
 #include <QGraphicsOpacityEffect>
@@ -16,7 +17,7 @@ AddMaterialView::AddMaterialView(QWidget* parent) : QWidget(parent)
     resize(312, 263);
     setAttribute(Qt::WA_StyledBackground);
     setStyleSheet(QStringLiteral("AddMaterialView { background: white; border-radius: 6px; }"));
-    auto* title = new QLabel(QStringLiteral("添加材料"), this);
+    auto* title = new Label(QStringLiteral("添加材料"), this);
     QFont font;
     font.setPixelSize(17);
     title->setFont(font);
@@ -47,7 +48,7 @@ AddMaterialView::AddMaterialView(QWidget* parent) : QWidget(parent)
 
 QLineEdit* AddMaterialView::addField(const QString& caption, int y)
 {
-    auto* label = new QLabel(caption, this);
+    auto* label = new Label(caption, this);
     QFont font;
     font.setPixelSize(15);
     label->setFont(font);

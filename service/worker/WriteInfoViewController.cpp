@@ -5,6 +5,7 @@
 #include "Common/views/UITableViewCus.h"
 #include "Common/views/UIView+Ext.h"
 #include "platform/Keyboard.h"
+#include "platform/Label.h"
 #include "platform/NavigationController.h"
 #include "platform/ProgressHud.h"
 #include "platform/TableViewCell.h"
@@ -57,7 +58,7 @@ public:
     AddCell() : TableViewCell(Style::Default, addCellId)
     {
         setSelectionStyle(SelectionStyle::None);
-        label = new QLabel(QStringLiteral("点击添加材料"), contentView());
+        label = new Label(QStringLiteral("点击添加材料"), contentView());
         label->setFont(systemFont(15));
         label->setAlignment(Qt::AlignCenter);
         label->setStyleSheet(QStringLiteral("color: rgb(40, 130, 220);"));
@@ -100,7 +101,7 @@ void WriteInfoViewController::viewDidLoad()
     footer->setAttribute(Qt::WA_StyledBackground);
     footer->setStyleSheet(QStringLiteral("background: white;"));
     footer->resize(width(), 60);
-    auto* caption = new QLabel(QStringLiteral("人工费用："), footer);
+    auto* caption = new Label(QStringLiteral("人工费用："), footer);
     caption->setFont(systemFont(15));
     caption->setGeometry(10, 12, 80, 36);
     m_moneyField = new QLineEdit(footer);
@@ -179,7 +180,7 @@ qreal WriteInfoViewController::heightForHeaderInSection(TableView*, int)
 
 QWidget* WriteInfoViewController::viewForHeaderInSection(TableView* tableView, int)
 {
-    auto* header = new QLabel(QStringLiteral("  材料列表"));
+    auto* header = new Label(QStringLiteral("  材料列表"));
     header->setFont(systemFont(13));
     header->setAttribute(Qt::WA_StyledBackground);
     header->setStyleSheet(QStringLiteral("background: rgb(240, 240, 240); color: rgb(120, 120, 120);"));

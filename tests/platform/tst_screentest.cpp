@@ -1,11 +1,13 @@
 #include "platform/Alert.h"
 #include "platform/BuildSettings.h"
+#include "platform/Label.h"
 #include "platform/MainScreen.h"
 #include "platform/MainWindow.h"
 #include "platform/NavigationController.h"
 #include "platform/Screen.h"
 #include "tests/support/FixtureServer.h"
 #include "tests/support/FontCheck.h"
+#include "tests/support/PlainTextCheck.h"
 #include "tests/support/QtWarningGuard.h"
 #include "tests/support/ScreenTest.h"
 #include "tests/support/Screenshot.h"
@@ -21,6 +23,7 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QTemporaryDir>
+#include <QTextDocument>
 #include <QtTest>
 
 // The screen-test harness itself: what other screen tests lean on.
@@ -39,7 +42,7 @@ private slots:
 
         auto* screen = new Screen;
         screen->setTitle("第二页");
-        auto* label = new QLabel("内容", screen);
+        auto* label = new Label("内容", screen);
         label->move(20, 20);
         t.push(screen);
         QCOMPARE(t.nav()->topViewController(), screen);
@@ -103,19 +106,19 @@ private slots:
         QLabel parentless(QStringLiteral("ABC 123"));
         QCOMPARE(QFontInfo(parentless.font()).family(), family);
         auto* screen = new Screen;
-        auto* label = new QLabel(QStringLiteral("ABC 123"), screen);
+        auto* label = new Label(QStringLiteral("ABC 123"), screen);
         label->setStyleSheet(QStringLiteral("color: red; font-size: 14px;"));
         t.push(screen);
         QCOMPARE(QFontInfo(label->font()).family(), family);
         QVERIFY(FontCheck::widgetsInOtherFamilies().isEmpty());
 
-        auto* other = new QLabel(QStringLiteral("Latin"), screen);
+        auto* other = new Label(QStringLiteral("Latin"), screen);
         other->setObjectName(QStringLiteral("latin"));
         other->setFont(QFont(QStringLiteral("DejaVu Sans")));
         other->show();
         const QStringList found = FontCheck::widgetsInOtherFamilies();
         QCOMPARE(found.size(), 1);
-        QVERIFY2(found.first().contains(QStringLiteral("QLabel \"latin\"")), qPrintable(found.first()));
+        QVERIFY2(found.first().contains(QStringLiteral("Label \"latin\"")), qPrintable(found.first()));
         // A hidden one is not seen.
         other->hide();
         QVERIFY(FontCheck::widgetsInOtherFamilies().isEmpty());
@@ -185,6 +188,67 @@ private slots:
         const QByteArray cat = category.toLatin1();
         QCOMPARE(QtWarningGuard::isPaintingWidgetOrLayoutWarning(QtMsgType(type), cat.constData(), message),
                  fails);
+    // What the harness takes for outside text read as markup, label by label.
+    void findsLabelsReadingMarkup_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<bool>("fault");
+        QTest::newRow("app label") << "label" << false;
+        QTest::newRow("Qt's own label guessing the format") << "qlabel" << true;
+        QTest::newRow("app label made rich") << "rich" << true;
+        QTest::newRow("app markup") << "markup" << false;
+        QTest::newRow("outside text set over the app markup") << "overwritten" << true;
+        QTest::newRow("plain tooltip") << "plaintip" << false;
+        QTest::newRow("tooltip of markup") << "tip" << true;
+        QTest::newRow("tooltip of plain words") << "wordstip" << false;
+    }
+    void findsLabelsReadingMarkup()
+    {
+        QFETCH(QString, how);
+        QFETCH(bool, fault);
+        const QString outside = QStringLiteral("<img src='/dev/zero'>");
+        QWidget window;
+        PlainTextCheck check(&window);
+        QLabel* label = how == "qlabel" ? new QLabel(&window) : new Label(&window);
+        label->setText(outside);
+        if (how == "rich")
+            label->setTextFormat(Qt::RichText);
+        if (how == "markup" || how == "overwritten")
+            static_cast<Label*>(label)->setMarkup({QStringLiteral("<b>%1</b>"), {outside}});
+        if (how == "overwritten")
+            label->setText(outside);
+        if (how == "plaintip")
+            setPlainToolTip(label, outside);
+        if (how == "tip")
+            label->setToolTip(outside);
+        if (how == "wordstip")
+            label->setToolTip(QStringLiteral("a < b"));
+        QCOMPARE(check.check().size(), fault ? 1 : 0);
+    }
+
+    // A label seen only while shown, gone before the next check, still fails the test.
+    void failsTheTestOnALabelReadingMarkup()
+    {
+        ScreenTest t;
+        auto* screen = new Screen;
+        t.push(screen);
+        auto* label = new QLabel(QStringLiteral("<b>名字</b>"), screen);
+        label->show();
+        QTRY_VERIFY(label->isVisible());
+        QCoreApplication::processEvents();
+        delete label;
+        QEXPECT_FAIL("", "the harness fails a test whose screen showed a label reading markup", Continue);
+        t.shot(QStringLiteral("platform_screentest_markup"));
+    }
+
+    // The app's markup keeps outside texts as text: escaped in one pass, spaces and breaks as typed.
+    void markupEscapesOutsideTexts()
+    {
+        const Markup markup{QStringLiteral("<b>%1</b>:%2"),
+                            {QStringLiteral("<i>%2</i>  x\ny"), QStringLiteral("&amp;")}};
+        QTextDocument document;
+        document.setHtml(markup.toHtml());
+        QCOMPARE(document.toPlainText(), QStringLiteral("<i>%2</i>  x\ny:&amp;"));
     }
 };
 

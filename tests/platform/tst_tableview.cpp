@@ -1,3 +1,4 @@
+#include "platform/Label.h"
 #include "platform/TableView.h"
 #include "platform/TableViewCell.h"
 #include "tests/support/Screenshot.h"
@@ -86,7 +87,7 @@ public:
         if (!headerViews)
             return nullptr;
         ++headerViewsMade;
-        auto* label = new QLabel(QStringLiteral("section %1").arg(section));
+        auto* label = new Label(QStringLiteral("section %1").arg(section));
         label->setStyleSheet("background: rgb(80, 80, 80); color: white;");
         return label;
     }
@@ -278,9 +279,9 @@ private slots:
     {
         Rows rows = Rows::numbered(3);
         Fixture f(&rows);
-        auto* header = new QLabel("header");
+        auto* header = new Label("header");
         header->resize(50, 80);
-        auto* footer = new QLabel("footer");
+        auto* footer = new Label("footer");
         footer->resize(50, 48);
         f.table->setTableHeaderView(header);
         f.table->setTableFooterView(footer);

@@ -9,6 +9,7 @@ class FixtureServer;
 class MainWindow;
 class NavigationController;
 class QtWarningGuard;
+class PlainTextCheck;
 class Screen;
 struct FixtureRequest;
 
@@ -16,6 +17,8 @@ struct FixtureRequest;
 // While it lives, a warning from Qt's painting, widget or layout code fails the test (QtWarningGuard), and
 // each screen pushed, each screenshot and the stage's end check that every visible text widget draws in the
 // app's family (FontCheck).
+// The test fails when a label of the window reads its text as markup (see PlainTextCheck): checked on
+// push(), shot() and at the end.
 //
 //   FixtureServer server;
 //   ScreenTest t;
@@ -65,7 +68,10 @@ public:
 
 private:
     std::unique_ptr<QtWarningGuard> m_warningGuard;
+    void failOnMarkup() const;
+
     std::unique_ptr<MainWindow> m_window;
+    std::unique_ptr<PlainTextCheck> m_plainText;
     NavigationController* m_nav = nullptr;
     bool m_overridesServer = false;
 };
