@@ -94,15 +94,27 @@ std::optional<FixtureReply> AccountsRoad::signIn(const QString& path, const QJso
 {
     const QString phone = fields.value(QStringLiteral("UserID")).toString();
     const QString password = fields.value(QStringLiteral("UserPwd")).toString();
-    // Accounts this road never touched answer from the canned files, by account alone.
-    if (!m_passwords.contains(phone))
+    // Accounts this road never touched answer from the canned files, once their canned password matched.
+    if (!m_passwords.contains(phone)) {
+        const std::optional<QJsonObject> canned = context.canned(path, phone);
+        const bool known = canned && canned->value(QStringLiteral("isSuccess")).toInt() == 1;
+        if (known && password != passwordOf(phone, context))
+            return SampleContext::failure(QStringLiteral("账号或密码错误"));
         return std::nullopt;
+    }
     const bool resident = path == kResidentSignIn;
     if (password != m_passwords.value(phone) || (m_registered.contains(phone) && !resident))
         return SampleContext::failure(QStringLiteral("账号或密码错误"));
     QJsonObject reply;
     if (m_registered.contains(phone)) {
         reply = registeredSignIn(phone);
+        // A session of its own for every sign-in, which no one can make up from the number.
+        reply.insert(QStringLiteral("Session"), SampleContext::newSession());
+        SampleAccount account;
+        account.id = phone;
+        account.houses = {QStringLiteral("1501")};
+        account.estates = {7};
+        context.addAccount(account);
     } else {
         const std::optional<QJsonObject> canned = context.canned(path, phone);
         if (!canned || canned->value(QStringLiteral("isSuccess")).toInt() != 1)
@@ -140,8 +152,7 @@ QJsonObject AccountsRoad::registeredSignIn(const QString& phone) const
                            {"UserTel", phone},
                            {"Specialty", QJsonArray()},
                            {"OwnerList", QJsonArray{house}}};
-    return QJsonObject{
-        {"isSuccess", 1}, {"Result", "登录成功"}, {"Session", "demo-session-" + phone}, {"Data", data}};
+    return QJsonObject{{"isSuccess", 1}, {"Result", "登录成功"}, {"Session", ""}, {"Data", data}};
 }
 
 FixtureReply AccountsRoad::changePassword(const FixtureRequest& request, const QJsonObject& fields,
