@@ -96,8 +96,11 @@ std::optional<FixtureReply> AccountsRoad::signIn(const QString& path, const QJso
     const QString password = fields.value(QStringLiteral("UserPwd")).toString();
     // Accounts this road never touched answer from the canned files, once their canned password matched.
     if (!m_passwords.contains(phone)) {
+        // An account's own reply names it; the shared reply of the action names no one in particular.
         const std::optional<QJsonObject> canned = context.canned(path, phone);
-        const bool known = canned && canned->value(QStringLiteral("isSuccess")).toInt() == 1;
+        const bool known =
+            canned && canned->value(QStringLiteral("isSuccess")).toInt() == 1 &&
+            canned->value(QStringLiteral("Data")).toObject().value(QStringLiteral("UserID")) == phone;
         if (known && password != passwordOf(phone, context))
             return SampleContext::failure(QStringLiteral("账号或密码错误"));
         return std::nullopt;

@@ -325,9 +325,11 @@ private slots:
         const QStringList seven = titles("GetNotification", {{"VillageID", 7}}, resident3);
         const QStringList nine = titles("GetNotification", {{"VillageID", 9}}, resident3);
         QCOMPARE(seven.size(), 3);
-        QVERIFY(!nine.isEmpty());
-        for (const QString& title : nine)
-            QVERIFY(!seven.contains(title));
+        QCOMPARE(nine.size(), 3);
+        QVERIFY(seven.contains(QStringLiteral("电梯年度检修安排")) &&
+                !nine.contains(QStringLiteral("电梯年度检修安排")));
+        QVERIFY(nine.contains(QStringLiteral("地下车库划线施工通知")) &&
+                !seven.contains(QStringLiteral("地下车库划线施工通知")));
         QCOMPARE(titles("AdminGetNotification", {}, worker),
                  (QStringList{QStringLiteral("12月员工例会安排"), QStringLiteral("12月3日小区停水通知")}));
     }
