@@ -88,8 +88,15 @@ FixtureReply SampleData::reply(const FixtureRequest& request) const
 {
     if (!isValid())
         return FixtureReply::text("no data folder", 500);
-    if (const std::optional<FixtureReply> sms = SmsGateway::reply(request))
+    if (const std::optional<FixtureReply> sms = SmsGateway::reply(request)) {
+        if (request.path == QLatin1String("sms/verify") &&
+            QJsonDocument::fromJson(sms->body).object().value(QStringLiteral("result")).toString() ==
+                QLatin1String("right")) {
+            std::lock_guard lock(m_rotation->mutex);
+            m_rotation->context.noteVerified(request.json.value(QStringLiteral("phone")).toString());
+        }
         return *sms;
+    }
     if (request.method == QLatin1String("POST")) {
         QString account;
         {

@@ -124,6 +124,19 @@ void SampleContext::addAccount(const SampleAccount& account)
         m_accounts.insert(account.id, account);
 }
 
+void SampleContext::noteVerified(const QString& phone)
+{
+    m_verified.insert(phone, QDeadlineTimer(10 * 60 * 1000));
+}
+
+bool SampleContext::takeVerified(const QString& phone)
+{
+    const auto it = m_verified.constFind(phone);
+    const bool fresh = it != m_verified.cend() && !it->hasExpired();
+    m_verified.remove(phone);
+    return fresh;
+}
+
 QString SampleContext::newSession()
 {
     quint32 words[4];

@@ -3,6 +3,7 @@
 #include "tests/support/FixtureReply.h"
 #include "tests/support/FixtureRequest.h"
 
+#include <QDeadlineTimer>
 #include <QHash>
 #include <QJsonObject>
 #include <QJsonValue>
@@ -71,6 +72,11 @@ public:
     // A fresh session that no one can guess.
     static QString newSession();
 
+    // A number whose SMS code was just verified through this server's gateway may register or set a new
+    // password once, within ten minutes: nobody else can take over an account by its number alone.
+    void noteVerified(const QString& phone);
+    bool takeVerified(const QString& phone);
+
     // The files the app uploaded, kept on disk and served back while the server runs.
     UploadStore& uploads() { return *m_uploads; }
     const UploadStore& uploads() const { return *m_uploads; }
@@ -96,6 +102,7 @@ private:
     QString m_data; // canonical
     QHash<QString, QString> m_accountBySession;
     QHash<QString, SampleAccount> m_accounts;
+    QHash<QString, QDeadlineTimer> m_verified;
     std::unique_ptr<UploadStore> m_uploads;
 };
 

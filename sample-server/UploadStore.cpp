@@ -4,7 +4,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
-#include <QSaveFile>
 
 UploadStore::UploadStore(const QString& folder)
 {
@@ -67,9 +66,12 @@ bool UploadStore::keep(const QString& path, const QByteArray& bytes)
     const QString file = m_folder + QLatin1Char('/') + path;
     if (!QDir().mkpath(QFileInfo(file).path()))
         return false;
-    QSaveFile out(file);
-    if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.commit())
+    // Kept for this run only: no need to wait for the disk.
+    QFile out(file);
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate) || out.write(bytes) != bytes.size()) {
+        out.remove();
         return false;
+    }
     m_kept.append({path, bytes.size()});
     m_used += bytes.size();
     return true;

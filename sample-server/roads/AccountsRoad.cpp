@@ -84,6 +84,8 @@ std::optional<FixtureReply> AccountsRoad::registe(const QJsonObject& fields, Sam
         return SampleContext::failure(QStringLiteral("密码须为6到20位字母或数字"));
     if (exists(phone, context))
         return SampleContext::failure(QStringLiteral("该手机号已注册"));
+    if (!context.takeVerified(phone))
+        return SampleContext::failure(QStringLiteral("请先验证手机号"));
     m_registered.insert(phone, 900 + int(m_registered.size()));
     m_passwords.insert(phone, password);
     return SampleContext::success(QString(), QStringLiteral("注册成功"));
@@ -181,6 +183,8 @@ FixtureReply AccountsRoad::resetPassword(const QJsonObject& fields, SampleContex
         return SampleContext::failure(QStringLiteral("该手机号未注册"));
     if (!isPassword(password))
         return SampleContext::failure(QStringLiteral("密码须为6到20位字母或数字"));
+    if (!context.takeVerified(phone))
+        return SampleContext::failure(QStringLiteral("请先验证手机号"));
     m_passwords.insert(phone, password);
     return SampleContext::success(QString(), QStringLiteral("密码重置成功"));
 }

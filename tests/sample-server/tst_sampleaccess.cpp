@@ -334,6 +334,34 @@ private slots:
                  (QStringList{QStringLiteral("12月员工例会安排"), QStringLiteral("12月3日小区停水通知")}));
     }
 
+    // A password is reset (or a number registered) only right after its SMS code was verified through the
+    // server's gateway, once per verification.
+    void resetNeedsTheVerifiedCode()
+    {
+        SampleData data(dataFolder());
+        const QJsonObject reset{{"UserTel", "13800000001"}, {"UserPwd", "taken789"}};
+        QCOMPARE(call(data, "ResetUserPwd", reset, {}).value("Result").toString(),
+                 QStringLiteral("请先验证手机号"));
+        QCOMPARE(successOf(call(data, "GetUser", {{"UserID", "13800000001"}, {"UserPwd", "123456"}}, {})), 1);
+
+        const auto verify = [&data](const QString& code) {
+            FixtureRequest r;
+            r.method = QStringLiteral("POST");
+            r.path = QStringLiteral("sms/verify");
+            r.isJson = true;
+            r.json = QJsonObject{{"phone", "13800000001"}, {"zone", "86"}, {"code", code}};
+            return QJsonDocument::fromJson(data.reply(r).body).object().value("result").toString();
+        };
+        QCOMPARE(verify("000000"), QStringLiteral("wrong"));
+        QCOMPARE(successOf(call(data, "ResetUserPwd", reset, {})), 0);
+        QCOMPARE(verify("246810"), QStringLiteral("right"));
+        QCOMPARE(successOf(call(data, "ResetUserPwd", reset, {})), 1);
+        QCOMPARE(successOf(call(data, "GetUser", {{"UserID", "13800000001"}, {"UserPwd", "taken789"}}, {})),
+                 1);
+        QCOMPARE(call(data, "ResetUserPwd", reset, {}).value("Result").toString(),
+                 QStringLiteral("请先验证手机号"));
+    }
+
     // A canned account signs in with its password only; the session it gets is what later calls need.
     void signInChecksThePassword()
     {
