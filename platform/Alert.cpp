@@ -6,6 +6,7 @@
 #include "platform/MainWindow.h"
 
 #include <QEvent>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
@@ -290,10 +291,10 @@ void Alert::relayout()
 }
 
 Alert* Alert::showAlert(const QString& title, const QString& message, const QString& cancelButtonTitle,
-                        const QStringList& otherButtonTitles, Callback clicked)
+                        const QStringList& otherButtonTitles, Callback clicked, QWidget* host)
 {
     auto* a = new Alert(Style::Alert, title, message, cancelButtonTitle, otherButtonTitles,
-                        std::move(clicked), MainWindow::keyWindow());
+                        std::move(clicked), host ? host : MainWindow::keyWindow());
     alerts().append(a);
     restack(a->parentWidget());
     return a;
@@ -311,10 +312,10 @@ Alert* Alert::showActionSheet(const QString& title, const QString& cancelButtonT
 
 Alert* Alert::showTextInput(const QString& title, const QString& message, const QString& text,
                             const QString& cancelButtonTitle, const QStringList& otherButtonTitles,
-                            TextCallback clicked)
+                            TextCallback clicked, QWidget* host)
 {
     auto* a = new Alert(Style::Alert, title, message, cancelButtonTitle, otherButtonTitles, {},
-                        MainWindow::keyWindow());
+                        host ? host : MainWindow::keyWindow());
     a->m_textClicked = std::move(clicked);
     a->m_textField = new QLineEdit(a->m_content);
     a->m_textField->setObjectName(QStringLiteral("alertTextField"));
@@ -406,6 +407,16 @@ QPushButton* Alert::buttonAtIndex(int index) const
 
 bool Alert::event(QEvent* event)
 {
+    // Escape answers with the cancel button, as a tap on it would (on the next turn of the event loop: the
+    // press deletes this alert).
+    if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape &&
+        m_cancelIndex >= 0 && !m_answered) {
+        const int cancel = m_cancelIndex;
+        QMetaObject::invokeMethod(
+            this, [this, cancel] { pressButtonAtIndex(cancel); }, Qt::QueuedConnection);
+        event->accept();
+        return true;
+    }
     // The mask is modal: nothing reaches the screen under it, Tab included.
     if (isUserInputEvent(event)) {
         event->accept();

@@ -4,6 +4,7 @@
 #include "platform/MainWindow.h"
 #include "platform/NotificationCenter.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QFocusEvent>
 #include <QKeyEvent>
@@ -260,4 +261,19 @@ void Keyboard::post(const QString& name)
     const QRect end = name == WillShow || name == DidShow ? m_frame : m_frame.translated(0, m_frame.height());
     const QVariantMap info{{AnimationDurationKey, m_duration}, {FrameEndKey, end}};
     NotificationCenter::defaultCenter().post(name, nullptr, info);
+}
+
+void Keyboard::setReturnKeySubmits(QLineEdit* field, QAbstractButton* button)
+{
+    if (!field || !button)
+        return;
+    // Queued: the submission may show an alert, push or pop, which must not happen inside the field's own
+    // key handling; connected after the screen's own return handling, so that runs first.
+    QObject::connect(
+        field, &QLineEdit::returnPressed, button,
+        [button] {
+            if (button->isVisible() && button->isEnabled())
+                button->click();
+        },
+        Qt::QueuedConnection);
 }

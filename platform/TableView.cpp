@@ -11,6 +11,8 @@
 #include <QSet>
 #include <QTimer>
 
+#include <optional>
+
 #include <algorithm>
 #include <cmath>
 #include <map>
@@ -119,6 +121,9 @@ struct TableView::Private
     bool offsetMoved = false;
     bool syncingScrollBar = false;
     QScrollBar* indicator = nullptr;
+    // As on a phone, the indicator shows while the list moves and goes a moment after it stops.
+    QTimer* indicatorHideTimer = nullptr;
+    std::optional<int> indicatorOffset; // the offset when the indicator was last synced
 
     IndexPath selected = kNoRow;
 
@@ -379,8 +384,26 @@ struct TableView::Private
             bar->setSingleStep(20);
             bar->setValue(std::clamp(offset - minO, 0, maxO - minO));
         }
-        indicator->setVisible(showsVertical && maxO > minO);
+        const bool moved = indicatorOffset && *indicatorOffset != offset;
+        indicatorOffset = offset;
+        if (!showsVertical || maxO <= minO) {
+            indicator->hide();
+        } else if (moved && q->isVisible()) {
+            indicator->show();
+            indicator->raise();
+            indicatorHideTimer->start(TableView::indicatorHideDelay());
+        }
         syncingScrollBar = false;
+    }
+
+    void hideIndicatorUnlessHeld()
+    {
+        // Held by the mouse (dragged or pointed at), it stays.
+        if (indicator->isSliderDown() || indicator->underMouse()) {
+            indicatorHideTimer->start(TableView::indicatorHideDelay());
+            return;
+        }
+        indicator->hide();
     }
 
     void layoutOnce()
@@ -875,6 +898,12 @@ TableView::TableView(QWidget* parent, Style style)
         "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; border: none; }"
         "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: transparent; }"));
     d->indicator->hide();
+    d->indicatorHideTimer = new QTimer(this);
+    d->indicatorHideTimer->setSingleShot(true);
+    connect(d->indicatorHideTimer, &QTimer::timeout, this, [this] {
+        if (d)
+            d->hideIndicatorUnlessHeld();
+    });
     connect(d->indicator, &QScrollBar::valueChanged, this, [this](int value) {
         if (d && !d->syncingScrollBar) {
             d->endEditing();
@@ -977,6 +1006,24 @@ void TableView::setBackgroundColor(const QColor& color)
 QColor TableView::backgroundColor() const
 {
     return d->backgroundColor;
+}
+
+namespace {
+int& indicatorHideDelayMs()
+{
+    static int ms = 700;
+    return ms;
+}
+} // namespace
+
+int TableView::indicatorHideDelay()
+{
+    return indicatorHideDelayMs();
+}
+
+void TableView::setIndicatorHideDelay(int ms)
+{
+    indicatorHideDelayMs() = qMax(0, ms);
 }
 
 void TableView::setShowsVerticalScrollIndicator(bool shows)

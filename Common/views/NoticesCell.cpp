@@ -1,5 +1,6 @@
 #include "Common/views/NoticesCell.h"
 
+#include "platform/ElidingLabel.h"
 #include "platform/TableView.h"
 
 #include <QLabel>
@@ -12,7 +13,7 @@ constexpr int kTimeHeight = 15;
 } // namespace
 
 NoticesCell::NoticesCell(const QString& reuseIdentifier, QWidget* parent)
-    : TableViewCell(Style::Default, reuseIdentifier, parent), m_titleLabel(new QLabel(contentView())),
+    : TableViewCell(Style::Default, reuseIdentifier, parent), m_titleLabel(new ElidingLabel(contentView())),
       m_timeLabel(new QLabel(contentView()))
 {
     QFont title = font();

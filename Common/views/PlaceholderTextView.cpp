@@ -19,6 +19,8 @@ PlaceholderTextView::PlaceholderTextView(const QRect& frame, QWidget* parent) : 
 void PlaceholderTextView::setUp()
 {
     connect(this, &QPlainTextEdit::textChanged, this, &PlaceholderTextView::DidChange);
+    // A phone's text views take no tab; on a desktop Tab moves on to the next field.
+    setTabChangesFocus(true);
     m_placeholderColor = QColor(170, 170, 170);
 
     m_placeholderLabel = new QLabel(this);

@@ -4,6 +4,7 @@
 
 #include <QLabel>
 
+#include <algorithm>
 #include <cmath>
 
 namespace SharedViewRules {
@@ -61,6 +62,15 @@ int tabStripOffsetForChoice(int offset, int visibleWidth, const std::optional<QR
     if (rightNeighbour && offset + visibleWidth < int(rightNeighbour->right()))
         offset = int(std::ceil(rightNeighbour->right())) - visibleWidth;
     return offset;
+}
+
+int offsetShowingPill(int offset, int visibleWidth, int contentWidth, const QRectF& pill)
+{
+    if (offset + visibleWidth < int(std::ceil(pill.right())))
+        offset = int(std::ceil(pill.right())) - visibleWidth;
+    if (offset > int(std::floor(pill.left())))
+        offset = int(std::floor(pill.left()));
+    return std::clamp(offset, 0, std::max(0, contentWidth - visibleWidth));
 }
 
 QRectF pillFrameForTab(const QRectF& tab, int stripHeight)

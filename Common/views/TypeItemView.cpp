@@ -226,8 +226,11 @@ void TypeItemView::btnAction(QPushButton* tab)
     const int pillWidth = int(std::round(pillTarget.width()));
     m_pill->resize(pillWidth, m_pill->height());
 
-    const int offset = SharedViewRules::tabStripOffsetForChoice(m_scrollView->contentOffset().x(),
-                                                                m_scrollView->width(), left, right);
+    int offset = SharedViewRules::tabStripOffsetForChoice(m_scrollView->contentOffset().x(),
+                                                          m_scrollView->width(), left, right);
+    // The pill reaches past its tab; at the strip's ends it would be cut at the border.
+    offset = SharedViewRules::offsetShowingPill(offset, m_scrollView->width(),
+                                                m_scrollView->contentSize().width(), pillTarget);
     m_scrollView->setContentOffset(QPoint(offset, m_scrollView->contentOffset().y()), true);
 
     const QRect pillEnd(int(std::round(pillTarget.x())), m_pill->y(), pillWidth, m_pill->height());

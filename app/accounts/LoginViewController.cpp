@@ -190,6 +190,7 @@ void LoginViewController::buildForm()
         " font-size: 17px; }"
         "QPushButton:pressed { background: rgb(70, 74, 80); }"));
     connect(m_loginBtn, &QPushButton::clicked, this, &LoginViewController::loginAction);
+    Keyboard::setReturnKeySubmits(m_passField, m_loginBtn);
 
     m_registeBtn = makeButton(this, QRect(20, 394, 280, 44), QStringLiteral("注册新账号"));
     m_registeBtn->setStyleSheet(QStringLiteral(
@@ -319,7 +320,7 @@ void LoginViewController::loginAction()
 
 void LoginViewController::loginBack(const QJsonObject& reply)
 {
-    const qint64 code = intOf(reply.value(QStringLiteral("isSuccess")));
+    const int code = FunctionManager::successCodeOf(reply);
     const QString result = textOf(reply.value(QStringLiteral("Result")));
     if (code == -2) {
         FunctionManager::sharedInstance()->goToLoginWithNav(navigationController());

@@ -11,6 +11,7 @@
 #include "platform/Images.h"
 #include "platform/NavigationController.h"
 #include "platform/NotificationCenter.h"
+#include "platform/RoundImageLabel.h"
 #include "platform/TableViewCell.h"
 
 #include <QJsonObject>
@@ -107,12 +108,10 @@ void UserCenterViewController::updateHeadView()
         ringView->move(head->width() / 2 - ringSize.width() / 2,
                        kHeadHeight / 2 - 15 - ringSize.height() / 2);
 
-        m_photoView = new QLabel(ringView);
+        m_photoView = new RoundImageLabel(ringView);
         m_photoView->setGeometry((ringSize.width() - kPhotoSize) / 2, (ringSize.height() - kPhotoSize) / 2,
                                  kPhotoSize, kPhotoSize);
         m_photoView->setAlignment(Qt::AlignCenter);
-        // A circle: the corner radius is half the side.
-        m_photoView->setMask(QRegion(0, 0, kPhotoSize, kPhotoSize, QRegion::Ellipse));
 
         m_nameLabel = new QLabel(head);
         m_nameLabel->setGeometry(0, kHeadHeight - 30, head->width(), 20);

@@ -13,6 +13,7 @@
 #include "platform/NavigationController.h"
 #include "platform/ProgressHud.h"
 #include "platform/RefreshControl.h"
+#include "platform/RoundImageLabel.h"
 #include "platform/TableViewCell.h"
 
 #include <QLabel>
@@ -29,8 +30,10 @@ class OwnerCell : public TableViewCell
 public:
     OwnerCell() : TableViewCell(Style::Default, kCellId)
     {
-        photo = new QLabel(contentView());
+        photo = new RoundImageLabel(contentView());
         photo->setObjectName(QStringLiteral("ownerPhoto"));
+        // Its size before its first layout: the photo is decoded at the size it is shown.
+        photo->resize(kPhotoSize, kPhotoSize);
         photo->setStyleSheet(QStringLiteral("border-radius: %1px;").arg(kPhotoSize / 2));
         QFont font = textLabel()->font();
         font.setPixelSize(15);
@@ -45,7 +48,6 @@ protected:
     {
         TableViewCell::layoutSubviews();
         photo->setGeometry(8, (height() - kPhotoSize) / 2, kPhotoSize, kPhotoSize);
-        photo->setMask(QRegion(0, 0, kPhotoSize, kPhotoSize, QRegion::Ellipse));
         photo->raise();
     }
 };

@@ -63,6 +63,7 @@ ApproveDetailHeadView::ApproveDetailHeadView(QWidget* parent)
 void ApproveDetailHeadView::updateWithInfo(const QJsonObject& info)
 {
     m_imageArray.clear();
+    m_imageAddresses.clear();
     m_dataInfo = info;
 
     m_typeLabel->setText(textOf(info.value(QStringLiteral("FLOWName"))));
@@ -110,6 +111,7 @@ void ApproveDetailHeadView::updateWithInfo(const QJsonObject& info)
             ImageLoader::shared().setImage(button, QUrl(address), QStringLiteral("defaultImg"));
             connect(button, &QPushButton::clicked, this, [this, button] { goToDetail(button); });
             m_imageArray.append(button);
+            m_imageAddresses.append(QUrl(address));
             lastBottom = top + kThumbSide;
         }
         strip->setGeometry(0, headHeight, width(), int(std::floor(lastBottom)));
@@ -131,6 +133,7 @@ void ApproveDetailHeadView::goToDetail(QPushButton* thumbnail)
     auto* viewer = new ImageDetailViewController;
     viewer->setNotDel(true);
     viewer->setImageArray(images);
+    viewer->setImageAddresses(m_imageAddresses);
     viewer->setCurrentIndex(int(qMax<qsizetype>(0, m_imageArray.indexOf(thumbnail))));
     m_navC->push(viewer, true);
 }

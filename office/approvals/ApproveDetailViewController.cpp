@@ -15,6 +15,7 @@
 #include "platform/Keyboard.h"
 #include "platform/NotificationCenter.h"
 #include "platform/ProgressHud.h"
+#include "platform/RoundImageLabel.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -24,7 +25,6 @@
 #include <cmath>
 
 namespace {
-const QString kOk = QStringLiteral("isSuccess");
 const QString kResult = QStringLiteral("Result");
 constexpr int kMessageTextInset = 90;
 
@@ -50,7 +50,7 @@ public:
     explicit ApproveMessageCell(const QString& identifier) : TableViewCell(Style::Default, identifier)
     {
         setSelectionStyle(SelectionStyle::None);
-        photo = new QLabel(contentView());
+        photo = new RoundImageLabel(contentView());
         photo->setGeometry(10, 10, 60, 60);
         photo->setStyleSheet(QStringLiteral("border-radius: 30px; background: #dddddd;"));
         nameLabel = makeLabel(contentView(), 16, QStringLiteral("#f08300"));
@@ -167,14 +167,7 @@ void ApproveDetailViewController::keyboardWillHide()
 
 bool ApproveDetailViewController::handleFailure(const QJsonObject& reply)
 {
-    const qint64 code = intOf(reply.value(kOk));
-    if (code == 1)
-        return true;
-    if (code == -2)
-        FunctionManager::sharedInstance()->goToLoginWithNav(navigationController());
-    else
-        ProgressHud::showError(textOf(reply.value(kResult)));
-    return false;
+    return FunctionManager::checkReply(reply, navigationController());
 }
 
 void ApproveDetailViewController::requestData()

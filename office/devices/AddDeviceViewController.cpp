@@ -212,7 +212,7 @@ void AddDeviceViewController::fetchMaintenceTypes()
 
 void AddDeviceViewController::fetchTypesBack(const QJsonObject& reply)
 {
-    const qint64 code = intOf(reply.value(QStringLiteral("isSuccess")));
+    const int code = FunctionManager::successCodeOf(reply);
     if (code == -2) {
         FunctionManager::sharedInstance()->goToLoginWithNav(navigationController());
         return;

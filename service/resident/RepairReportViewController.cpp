@@ -16,6 +16,7 @@
 #include "platform/ScrollView.h"
 #include "service/codes/ServiceCodes.h"
 
+#include <QFontMetrics>
 #include <QLabel>
 #include <QPushButton>
 
@@ -58,6 +59,9 @@ void RepairReportViewController::viewDidLoad()
     m_addressLabel->setGeometry(0, 8, w, 30);
     m_addressLabel->setFont(systemFont(15));
     m_addressLabel->setStyleSheet(QStringLiteral("color: rgb(51, 51, 51);"));
+    // The address (after its leading space) starts at x 10, in line with the fields below it.
+    m_addressLabel->setIndent(
+        qMax(0, 10 - QFontMetrics(m_addressLabel->font()).horizontalAdvance(QLatin1Char(' '))));
     if (const auto house = ModelsManager::sharedInstance()->userInfo().currentHouse())
         m_addressLabel->setText(
             QStringLiteral(" %1%2%3").arg(house->courtName, house->floorName, house->unitName));

@@ -12,7 +12,9 @@
 #include "platform/Keyboard.h"
 #include "platform/NotificationCenter.h"
 #include "platform/ProgressHud.h"
+#include "platform/RoundImageLabel.h"
 #include "platform/TableViewCell.h"
+#include "platform/UnitKeepingLabel.h"
 #include "service/codes/ServiceCodes.h"
 #include "service/shared/RequestHeadView.h"
 
@@ -85,7 +87,7 @@ public:
     ReplyCell() : TableViewCell(Style::Default, replyCellId)
     {
         setSelectionStyle(SelectionStyle::None);
-        photo = new QLabel(contentView());
+        photo = new RoundImageLabel(contentView());
         photo->setGeometry(10, 10, 60, 60);
         photo->setStyleSheet(QStringLiteral("border-radius: 30px; background: rgb(230, 230, 230);"));
         name = new QLabel(contentView());
@@ -129,7 +131,7 @@ public:
     CostCell() : TableViewCell(Style::Default, costCellId)
     {
         setSelectionStyle(SelectionStyle::None);
-        label = new QLabel(contentView());
+        label = new UnitKeepingLabel(contentView());
         label->setFont(systemFont(13));
         label->setStyleSheet(QStringLiteral("color: rgb(80, 80, 80);"));
         label->setWordWrap(true);

@@ -123,6 +123,14 @@ void AddMaterialView::hidden()
 void AddMaterialView::fade(bool in)
 {
     const int duration = DatePanel::animationDuration();
+    // Opacity effects do not nest: on a layer that is fading out already, the panel goes with it and has
+    // no fade of its own (its fade-in, if still running, ends here).
+    if (!in && isOnFadingLayer()) {
+        if (m_fade)
+            m_fade->stop();
+        setGraphicsEffect(nullptr);
+        return;
+    }
     if (duration <= 0) {
         if (!in) {
             hide();
@@ -133,7 +141,10 @@ void AddMaterialView::fade(bool in)
     }
     auto* effect = new QGraphicsOpacityEffect(this);
     setGraphicsEffect(effect);
+    if (m_fade)
+        m_fade->stop();
     auto* animation = new QPropertyAnimation(effect, "opacity", this);
+    m_fade = animation;
     animation->setDuration(duration);
     animation->setStartValue(in ? 0.0 : 1.0);
     animation->setEndValue(in ? 1.0 : 0.0);
@@ -147,4 +158,13 @@ void AddMaterialView::fade(bool in)
         deleteLater();
     });
     animation->start(QAbstractAnimation::DeleteWhenStopped);
+}
+
+bool AddMaterialView::isOnFadingLayer() const
+{
+    for (const QWidget* w = parentWidget(); w; w = w->parentWidget()) {
+        if (w->graphicsEffect())
+            return true;
+    }
+    return false;
 }

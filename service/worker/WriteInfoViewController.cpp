@@ -8,6 +8,7 @@
 #include "platform/NavigationController.h"
 #include "platform/ProgressHud.h"
 #include "platform/TableViewCell.h"
+#include "platform/UnitKeepingLabel.h"
 #include "service/worker/AddMaterialView.h"
 #include "service/worker/DimmingLayer.h"
 #include "service/worker/SelectImagePartView.h"
@@ -42,7 +43,7 @@ public:
     MaterialCell() : TableViewCell(Style::Default, materialCellId)
     {
         setSelectionStyle(SelectionStyle::None);
-        label = new QLabel(contentView());
+        label = new UnitKeepingLabel(contentView());
         label->setFont(systemFont(13));
         label->setWordWrap(true);
         label->setStyleSheet(QStringLiteral("color: rgb(80, 80, 80);"));
@@ -224,9 +225,11 @@ void WriteInfoViewController::addMaterial(const QJsonObject& entry)
 
 void WriteInfoViewController::hiddenAddMaterialView()
 {
-    if (m_addMaterialView)
-        m_addMaterialView->hidden();
+    // The layer starts fading first, so the panel fades with it rather than in a second, nested fade.
+    const QPointer<AddMaterialView> panel = m_addMaterialView;
     closeMaterialPanel();
+    if (panel)
+        panel->hidden();
 }
 
 void WriteInfoViewController::closeMaterialPanel()

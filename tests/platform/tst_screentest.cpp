@@ -1,16 +1,26 @@
 #include "platform/Alert.h"
 #include "platform/BuildSettings.h"
+#include "platform/MainScreen.h"
 #include "platform/MainWindow.h"
 #include "platform/NavigationController.h"
 #include "platform/Screen.h"
 #include "tests/support/FixtureServer.h"
+#include "tests/support/FontCheck.h"
+#include "tests/support/QtWarningGuard.h"
 #include "tests/support/ScreenTest.h"
+#include "tests/support/Screenshot.h"
 
+#include <QApplication>
+#include <QFileDialog>
 #include <QFileInfo>
+#include <QFontInfo>
 #include <QImage>
 #include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QTemporaryDir>
 #include <QtTest>
 
 // The screen-test harness itself: what other screen tests lean on.
@@ -79,6 +89,102 @@ private slots:
             QTRY_VERIFY(reply->isFinished());
         }
         QCOMPARE(BuildSettings::serverBaseURL(), before);
+    }
+
+    // Every widget, dialog and menu draws in the app's family, whatever its parent; the font check finds a
+    // widget that does not.
+    void fontCheckFindsTextOutsideTheAppsFamily()
+    {
+        ScreenTest t;
+        const QString family = QString::fromLatin1(MainScreen::fontFamily);
+        QCOMPARE(QFontInfo(QApplication::font()).family(), family);
+        QMenu menu;
+        QCOMPARE(QFontInfo(menu.font()).family(), family);
+        QLabel parentless(QStringLiteral("ABC 123"));
+        QCOMPARE(QFontInfo(parentless.font()).family(), family);
+        auto* screen = new Screen;
+        auto* label = new QLabel(QStringLiteral("ABC 123"), screen);
+        label->setStyleSheet(QStringLiteral("color: red; font-size: 14px;"));
+        t.push(screen);
+        QCOMPARE(QFontInfo(label->font()).family(), family);
+        QVERIFY(FontCheck::widgetsInOtherFamilies().isEmpty());
+
+        auto* other = new QLabel(QStringLiteral("Latin"), screen);
+        other->setObjectName(QStringLiteral("latin"));
+        other->setFont(QFont(QStringLiteral("DejaVu Sans")));
+        other->show();
+        const QStringList found = FontCheck::widgetsInOtherFamilies();
+        QCOMPARE(found.size(), 1);
+        QVERIFY2(found.first().contains(QStringLiteral("QLabel \"latin\"")), qPrintable(found.first()));
+        // A hidden one is not seen.
+        other->hide();
+        QVERIFY(FontCheck::widgetsInOtherFamilies().isEmpty());
+        delete other;
+    }
+
+    // Qt's own texts are Chinese, as in the album's file dialog.
+    void qtsOwnTextsAreChinese()
+    {
+        ScreenTest t;
+        QCOMPARE(QCoreApplication::translate("QFileDialog", "Look in:"), QStringLiteral("查找范围："));
+        QCOMPARE(QCoreApplication::translate("QPlatformTheme", "Cancel"), QStringLiteral("取消"));
+        QTemporaryDir folder;
+        QFileDialog dialog(t.window(), QString(), folder.path());
+        dialog.setOption(QFileDialog::DontUseNativeDialog);
+        dialog.setFileMode(QFileDialog::ExistingFiles);
+        dialog.resize(320, 480);
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        QStringList texts;
+        for (const QLabel* label : dialog.findChildren<QLabel*>())
+            texts << label->text();
+        QVERIFY2(texts.contains(QStringLiteral("查找范围：")), qPrintable(texts.join(QLatin1Char('|'))));
+        QVERIFY(FontCheck::widgetsInOtherFamilies().isEmpty());
+        QVERIFY(!saveScreenshot(&dialog, QStringLiteral("platform_filedialog_chinese")).isEmpty());
+    }
+
+    void warningsThatFailATest_data()
+    {
+        QTest::addColumn<int>("type");
+        QTest::addColumn<QString>("category");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<bool>("fails");
+        const int warning = QtWarningMsg;
+        QTest::newRow("two painters")
+            << warning << "default"
+            << "QPainter::begin: A paint device can only be painted by one painter at a time." << true;
+        QTest::newRow("painter not active") << warning << "default"
+                                            << "Painter not active" << true;
+        QTest::newRow("pen of an inactive painter") << warning << "default"
+                                                    << "QPainter::setPen: Painter not active" << true;
+        QTest::newRow("recursive repaint") << warning << "default"
+                                           << "QWidget::repaint: Recursive repaint detected" << true;
+        QTest::newRow("layout misuse")
+            << warning << "default"
+            << "QLayout: Attempting to add QLayout \"\" to QWidget \"\", which already has a layout" << true;
+        QTest::newRow("widget category") << warning << "qt.widgets.painting"
+                                         << "anything" << true;
+        QTest::newRow("critical") << int(QtCriticalMsg) << "default"
+                                  << "QPixmap::scaled: Pixmap is a null pixmap" << true;
+        QTest::newRow("only information") << int(QtInfoMsg) << "default"
+                                          << "QPainter::begin: twice" << false;
+        QTest::newRow("platform plugin") << warning << "qt.qpa.xcb"
+                                         << "could not connect" << false;
+        QTest::newRow("our own") << warning << "kestrune.net"
+                                 << "request timed out" << false;
+        QTest::newRow("paths") << warning << "default"
+                               << "QStandardPaths: XDG_RUNTIME_DIR not set" << false;
+    }
+
+    void warningsThatFailATest()
+    {
+        QFETCH(int, type);
+        QFETCH(QString, category);
+        QFETCH(QString, message);
+        QFETCH(bool, fails);
+        const QByteArray cat = category.toLatin1();
+        QCOMPARE(QtWarningGuard::isPaintingWidgetOrLayoutWarning(QtMsgType(type), cat.constData(), message),
+                 fails);
     }
 };
 

@@ -175,6 +175,31 @@ private slots:
         saveScreenshot(&f.window, "platform_tableview_end_of_10000_rows");
     }
 
+    void scrollIndicatorShowsOnlyWhileTheListMoves()
+    {
+        // 14 rows of 44 in 568: the list barely overflows.
+        Rows rows = Rows::numbered(14);
+        Fixture f(&rows);
+        TableView::setIndicatorHideDelay(0);
+        auto* indicator = f.table->findChild<QScrollBar*>(QStringLiteral("scrollIndicator"));
+        QVERIFY(indicator);
+        QVERIFY(f.table->showsVerticalScrollIndicator());
+        QVERIFY(!indicator->isVisible()); // at rest, none
+        saveScreenshot(&f.window, "platform_tableview_barely_overflowing_at_rest");
+        drag(f.table->viewport(), QPoint(100, 300), QPoint(100, 260));
+        QVERIFY(f.table->contentOffsetY() > 0);
+        QVERIFY(indicator->isVisible()); // while it moves
+        QTRY_VERIFY(!indicator->isVisible());
+        TableView::setIndicatorHideDelay(700);
+
+        // A list that fits never shows one.
+        Rows few = Rows::numbered(3);
+        Fixture g(&few);
+        auto* none = g.table->findChild<QScrollBar*>(QStringLiteral("scrollIndicator"));
+        g.table->setContentOffsetY(10);
+        QVERIFY(!none->isVisible());
+    }
+
     void scrolledOutCellIsHandedBackForReuse()
     {
         Rows rows = Rows::numbered(100);

@@ -16,9 +16,11 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <thread>
 
 Q_LOGGING_CATEGORY(lcFixture, "kestrune.fixture")
 
@@ -296,7 +298,35 @@ private:
         res.status = reply.status;
         for (const auto& [name, value] : reply.headers)
             res.set_header(name.toStdString(), value.toStdString());
+        if (reply.streamBytes > 0 && !reply.body.isEmpty()) {
+            stream(reply, res);
+            return;
+        }
         res.set_content(reply.body.toStdString(), reply.contentType.toStdString());
+    }
+
+    // The body of a streamed reply, a copy of `body` at a time, until its size is out or the server stops.
+    void stream(const FixtureReply& reply, httplib::Response& res)
+    {
+        const auto provider = [this, reply](size_t offset, httplib::DataSink& sink) {
+            if (offset > 0 && reply.pieceDelayMs > 0) {
+                for (int waited = 0; waited < reply.pieceDelayMs && !stopping; waited += kPollSliceMs)
+                    std::this_thread::sleep_for(
+                        std::chrono::milliseconds(std::min(kPollSliceMs, reply.pieceDelayMs - waited)));
+            }
+            const qint64 left = reply.streamBytes - qint64(offset);
+            if (stopping)
+                return false;
+            if (left <= 0) {
+                sink.done();
+                return true;
+            }
+            return sink.write(reply.body.constData(), size_t(std::min<qint64>(left, reply.body.size())));
+        };
+        if (reply.closeDelimited)
+            res.set_content_provider(reply.contentType.constData(), provider);
+        else
+            res.set_chunked_content_provider(reply.contentType.constData(), provider);
     }
 
     FixtureServer* m_owner;

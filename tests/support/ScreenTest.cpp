@@ -6,11 +6,14 @@
 #include "platform/NavigationController.h"
 #include "platform/Screen.h"
 #include "tests/support/FixtureServer.h"
+#include "tests/support/FontCheck.h"
+#include "tests/support/QtWarningGuard.h"
 #include "tests/support/Screenshot.h"
 
 #include <QTest>
 
-ScreenTest::ScreenTest(Screen* root) : m_window(std::make_unique<MainWindow>())
+ScreenTest::ScreenTest(Screen* root)
+    : m_warningGuard(std::make_unique<QtWarningGuard>()), m_window(std::make_unique<MainWindow>())
 {
     m_nav = new NavigationController(root ? root : new Screen);
     m_window->setRootViewController(m_nav);
@@ -21,6 +24,9 @@ ScreenTest::ScreenTest(Screen* root) : m_window(std::make_unique<MainWindow>())
 
 ScreenTest::~ScreenTest()
 {
+    // The screen as the test left it; a test that failed already has said enough.
+    if (!QTest::currentTestFailed())
+        checkFonts("at the end of the test");
     m_window.reset();
     if (m_overridesServer) {
         BuildSettings::clearOverride(QStringLiteral("ServerBaseURL"));
@@ -47,6 +53,7 @@ void ScreenTest::push(Screen* screen)
 {
     m_nav->push(screen, false);
     QCoreApplication::processEvents();
+    checkFonts("after a push");
 }
 
 Alert* ScreenTest::waitForAlert(int timeoutMs) const
@@ -65,7 +72,20 @@ bool ScreenTest::pressAlertButton(const QString& title, int timeoutMs) const
 QString ScreenTest::shot(const QString& name) const
 {
     QCoreApplication::processEvents();
+    checkFonts(qPrintable(QStringLiteral("in the screenshot ") + name));
     return saveScreenshot(m_window.get(), name);
+}
+
+void ScreenTest::checkFonts(const char* where)
+{
+    const QStringList others = FontCheck::widgetsInOtherFamilies();
+    if (others.isEmpty())
+        return;
+    const QByteArray message =
+        (QStringLiteral("Text outside the app's font %1:\n  ").arg(QLatin1String(where)) +
+         others.join(QStringLiteral("\n  ")))
+            .toLocal8Bit();
+    QTest::qFail(message.constData(), __FILE__, __LINE__);
 }
 
 void ScreenTest::useServer(const FixtureServer& server)
