@@ -293,7 +293,7 @@ private:
         answer(res, reply);
     }
 
-    static void answer(httplib::Response& res, const FixtureReply& reply)
+    void answer(httplib::Response& res, const FixtureReply& reply)
     {
         res.status = reply.status;
         for (const auto& [name, value] : reply.headers)
