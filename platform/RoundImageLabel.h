@@ -1,7 +1,7 @@
 #pragma once
 
-#include <QColor>
 #include "platform/Label.h"
+#include <QColor>
 
 // An avatar: a label whose picture is drawn inside the largest circle that fits it (centred), covering the
 // circle in proportion, with an antialiased edge. A fill colour, when set, shows in the circle while there

@@ -188,6 +188,8 @@ private slots:
         const QByteArray cat = category.toLatin1();
         QCOMPARE(QtWarningGuard::isPaintingWidgetOrLayoutWarning(QtMsgType(type), cat.constData(), message),
                  fails);
+    }
+
     // What the harness takes for outside text read as markup, label by label.
     void findsLabelsReadingMarkup_data()
     {

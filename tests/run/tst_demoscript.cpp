@@ -287,8 +287,8 @@ private slots:
     }
 
     // The app's whole road without a display or a session bus: the throw-away home with its keyring, Xvfb
-    // with its key file and the VNC server's folder, all made in the temporary folder ($TMPDIR, /tmp by
-    // default).
+    // with its key file, the VNC server's folder and the sample server's uploads, all made in the temporary
+    // folder ($TMPDIR, /tmp by default).
     void stoppedBySignalItLeavesNoFolderBehind()
     {
         QFETCH(int, signal);
@@ -328,7 +328,9 @@ private slots:
         QVERIFY2(xauthority.startsWith(tmp.path() + "/"), qPrintable(xauthority));
         QVERIFY(QFile::exists(xauthority));
         QTRY_VERIFY_WITH_TIMEOUT(entriesOf(tmp.path()).filter("kestrune-vnc.").size() == 1, kWaitMs);
-        QCOMPARE(entriesOf(tmp.path()).size(), 3);
+        // The sample server keeps the run's uploads in a folder of its own there too.
+        QTRY_VERIFY_WITH_TIMEOUT(entriesOf(tmp.path()).filter("kestrune-uploads-").size() == 1, kWaitMs);
+        QCOMPARE(entriesOf(tmp.path()).size(), 4);
 
         QCOMPARE(::kill(pid_t(demo.process.processId()), signal), 0);
         QVERIFY(demo.finish());

@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QFileDialog>
 #include <QLabel>
 
 namespace {
@@ -13,6 +14,17 @@ QString describe(const QWidget* widget, const QString& what, const QString& text
     for (const QWidget* w = widget; w; w = w->parentWidget())
         path.prepend(QString::fromLatin1(w->metaObject()->className()));
     return QStringLiteral("%1 %2 reads markup: \"%3\"").arg(path.join(QLatin1Char('/')), what, text.left(60));
+}
+
+// Qt's own dialogs (the album's file dialog) label their parts with Qt's translated texts, never with outside
+// text: the file names they list are items of their views, which are plain.
+bool insideQtsOwnDialog(const QWidget* widget)
+{
+    for (const QWidget* w = widget; w; w = w->parentWidget()) {
+        if (qobject_cast<const QFileDialog*>(w))
+            return true;
+    }
+    return false;
 }
 } // namespace
 
@@ -52,6 +64,8 @@ bool PlainTextCheck::eventFilter(QObject* watched, QEvent* event)
 
 void PlainTextCheck::look(const QWidget* widget)
 {
+    if (insideQtsOwnDialog(widget))
+        return;
     QString fault;
     if (const auto* label = qobject_cast<const QLabel*>(widget); label && !Label::showsNoOutsideMarkup(label))
         fault = describe(widget, QStringLiteral("label"), label->text());
