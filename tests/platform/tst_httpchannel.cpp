@@ -301,7 +301,13 @@ private slots:
         QVERIFY2(watch->reply->errorString().contains(QString::number(kLimit)),
                  qPrintable(watch->reply->errorString()));
         QVERIFY(watch->reply->body().isEmpty());
+#if defined(__SANITIZE_ADDRESS__)
+        // AddressSanitizer keeps freed blocks in its quarantine, so the peak there says nothing of what the
+        // reply held; the plain build checks it.
+        Q_UNUSED(growth);
+#else
         QVERIFY2(growth < 2 * kLimit, qPrintable(QStringLiteral("grew by %1 MiB").arg(growth >> 20)));
+#endif
     }
 
     void redirectsFollowThePolicy_data()
