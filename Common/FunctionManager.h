@@ -178,7 +178,8 @@ public:
 
     // --- Reply envelope ------------------------------------------------------------------------------------
 
-    // "isSuccess" as an integer: a JSON number or a text holding one; anything else (missing too) is 0.
+    // "isSuccess" as an integer (ReplyReading::successCode): a whole JSON number or a text holding just one;
+    // anything else (true, 1.5, "1abc", missing) is 0. The one reading of it, sign-in included.
     static int successCodeOf(const QJsonObject& reply);
     // The check every reply handler starts with. True on "isSuccess" 1. Otherwise false, after handling it:
     // -2 runs goToLoginWithNav(nav); any other value shows the reply's "Result" as an error.

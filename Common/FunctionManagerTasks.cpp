@@ -6,6 +6,7 @@
 #include "Common/net/CallbackRequest.h"
 #include "Common/net/JsonReading.h"
 #include "Common/net/NetDataManager.h"
+#include "Common/net/ReplyReading.h"
 #include "Common/session/ModelsManager.h"
 #include "platform/Alert.h"
 #include "platform/BuildSettings.h"
@@ -298,12 +299,7 @@ void FunctionManager::showLoginViewWithNav(NavigationController* nav)
 
 int FunctionManager::successCodeOf(const QJsonObject& reply)
 {
-    const QJsonValue value = reply.value(QStringLiteral("isSuccess"));
-    if (value.isDouble())
-        return value.toInt();
-    if (value.isString())
-        return value.toString().trimmed().toInt();
-    return 0;
+    return ReplyReading::successCode(reply);
 }
 
 bool FunctionManager::checkReply(const QJsonObject& reply, NavigationController* nav)

@@ -5,6 +5,10 @@
 // the result. Also compares the peak
 // resident memory of the two at that moment, and checks that the browser engine was not loaded.
 //
+// Then the settled memory: the resident memory 3 s after the process started, once the app has read its
+// keychain and sent its first requests through the network module, against the same bare window that has
+// sent one request through Qt Network (launch_baseline_network), again in alternated pairs.
+//
 // Each program reports one line when its window is painted (the app through its launch probe). The children
 // run with their own home, data and settings folders and their own keychain service, so the session written
 // here never touches a real one; the app's server is a local one that accepts and never answers, so the
@@ -41,11 +45,17 @@ constexpr int kPairs = 25;
 constexpr int kProbeTimeoutMs = 60000;
 const QString kKeychainService = QStringLiteral("Kestrune-bench-launch");
 
+constexpr int kSettledPairs = 15;
+constexpr int kSettleMs = 3000;
+
 struct Sample
 {
     double startMs = 0;
     qint64 peakKb = 0;
     bool webEngine = false;
+    // Settled runs only: the resident memory then, and whether Qt Network was loaded by then.
+    qint64 settledKb = 0;
+    bool network = false;
 };
 
 // The folders the children (and the session written here) live in.
@@ -98,23 +108,42 @@ void removeSession()
     }
 }
 
-std::optional<Sample> runOnce(const QString& program, const QProcessEnvironment& env)
+// One run of the program: the first frame's figures, and with `settled` also the settled line.
+std::optional<Sample> runOnce(const QString& program, const QProcessEnvironment& env, bool settled = false)
 {
     QProcess process;
-    process.setProcessEnvironment(env);
+    QProcessEnvironment runEnv = env;
+    if (settled)
+        runEnv.insert(QStringLiteral("KESTRUNE_LAUNCH_PROBE"), QStringLiteral("settled:%1").arg(kSettleMs));
+    process.setProcessEnvironment(runEnv);
     process.setStandardErrorFile(QProcess::nullDevice());
     static const QRegularExpression line(
         QStringLiteral("launch-probe home-shown peak-kb=(\\d+) webengine=(\\d)"));
+    static const QRegularExpression settledLine(
+        QStringLiteral("launch-probe settled rss-kb=(\\d+) peak-kb=\\d+ network=(\\d) webengine=(\\d)"));
     QEventLoop loop;
     QByteArray output;
+    std::optional<Sample> first;
     std::optional<Sample> sample;
     QElapsedTimer timer;
     QObject::connect(&process, &QProcess::readyReadStandardOutput, &loop, [&] {
         output += process.readAllStandardOutput();
-        const QRegularExpressionMatch match = line.match(QString::fromUtf8(output));
-        if (!sample && match.hasMatch()) {
-            sample = Sample{double(timer.nsecsElapsed()) / 1e6, match.captured(1).toLongLong(),
-                            match.captured(2) == QLatin1String("1")};
+        const QString text = QString::fromUtf8(output);
+        const QRegularExpressionMatch match = line.match(text);
+        if (!first && match.hasMatch()) {
+            first = Sample{double(timer.nsecsElapsed()) / 1e6, match.captured(1).toLongLong(),
+                           match.captured(2) == QLatin1String("1")};
+            if (!settled) {
+                sample = first;
+                loop.quit();
+            }
+        }
+        const QRegularExpressionMatch settledMatch = settledLine.match(text);
+        if (settled && first && !sample && settledMatch.hasMatch()) {
+            sample = first;
+            sample->settledKb = settledMatch.captured(1).toLongLong();
+            sample->network = settledMatch.captured(2) == QLatin1String("1");
+            sample->webEngine = sample->webEngine || settledMatch.captured(3) == QLatin1String("1");
             loop.quit();
         }
     });
@@ -150,7 +179,8 @@ int main(int argc, char* argv[])
     const QDir here(QCoreApplication::applicationDirPath());
     const QString appProgram = here.filePath(QStringLiteral("../app/kestrune"));
     const QString baseProgram = here.filePath(QStringLiteral("launch_baseline"));
-    for (const QString& program : {appProgram, baseProgram}) {
+    const QString settledBaseProgram = here.filePath(QStringLiteral("launch_baseline_network"));
+    for (const QString& program : {appProgram, baseProgram, settledBaseProgram}) {
         if (!QFileInfo(program).isExecutable()) {
             std::fprintf(stderr, "missing program: %s\n", qPrintable(program));
             return 1;
@@ -212,17 +242,58 @@ int main(int argc, char* argv[])
         ratios.push_back(pairRatio);
         webEngine = webEngine || home->webEngine;
     }
+
+    // Settled memory, in pairs of their own.
+    std::vector<double> appSettledKb, baseSettledKb, settledRatios;
+    bool appNetwork = true;
+    for (int i = 0; i < kSettledPairs; ++i) {
+        std::optional<Sample> base, home;
+        if (i % 2 == 0) {
+            base = runOnce(settledBaseProgram, env, true);
+            home = runOnce(appProgram, env, true);
+        } else {
+            home = runOnce(appProgram, env, true);
+            base = runOnce(settledBaseProgram, env, true);
+        }
+        if (!base || !home || base->settledKb <= 0) {
+            removeSession();
+            return 1;
+        }
+        const double pairRatio = double(home->settledKb) / double(base->settledKb);
+        std::printf("settled pair %d: app %lld kB (network %s), baseline %lld kB, ratio %.3f\n", i + 1,
+                    static_cast<long long>(home->settledKb), home->network ? "loaded" : "not loaded",
+                    static_cast<long long>(base->settledKb), pairRatio);
+        appSettledKb.push_back(double(home->settledKb));
+        baseSettledKb.push_back(double(base->settledKb));
+        settledRatios.push_back(pairRatio);
+        appNetwork = appNetwork && home->network;
+        webEngine = webEngine || home->webEngine;
+    }
     removeSession();
 
     const double startRatio = median(ratios);
-    const double memoryRatio = median(baseKb) > 0 ? median(appKb) / median(baseKb) : 0;
+    std::vector<double> memoryRatios;
+    for (size_t i = 0; i < appKb.size(); ++i)
+        memoryRatios.push_back(baseKb[i] > 0 ? appKb[i] / baseKb[i] : 0);
+    const double memoryRatio = median(memoryRatios);
+    const double settledRatio = median(settledRatios);
     std::printf("start to home shown (median of %d): app %.1f ms, baseline %.1f ms\n", kPairs, median(appMs),
                 median(baseMs));
     std::printf("pairwise start ratio: median %.3f, middle half %.3f to %.3f, all %.3f to %.3f\n", startRatio,
                 quantile(ratios, 0.25), quantile(ratios, 0.75), quantile(ratios, 0), quantile(ratios, 1));
     std::printf("peak memory (median): app %.0f kB, baseline %.0f kB\n", median(appKb), median(baseKb));
+    std::printf("pairwise first-frame memory ratio: median %.3f, middle half %.3f to %.3f, all %.3f to %.3f\n",
+                memoryRatio, quantile(memoryRatios, 0.25), quantile(memoryRatios, 0.75), quantile(memoryRatios, 0),
+                quantile(memoryRatios, 1));
+    std::printf("settled memory %d ms after start (median of %d): app %.0f kB, baseline %.0f kB\n", kSettleMs,
+                kSettledPairs, median(appSettledKb), median(baseSettledKb));
+    std::printf("pairwise settled memory ratio: median %.3f, middle half %.3f to %.3f, all %.3f to %.3f\n",
+                settledRatio, quantile(settledRatios, 0.25), quantile(settledRatios, 0.75),
+                quantile(settledRatios, 0), quantile(settledRatios, 1));
+    std::printf("network module loaded when settled: %s\n", appNetwork ? "yes" : "no");
     std::printf("web engine loaded at launch: %s\n", webEngine ? "yes" : "no");
     std::printf("memory ratio %.3f\n", memoryRatio);
+    std::printf("settled memory ratio %.3f\n", settledRatio);
     std::printf("ratio %.3f\n", startRatio);
     return webEngine ? 2 : 0;
 }

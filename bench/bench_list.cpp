@@ -1,95 +1,169 @@
-// Opening a list: the time from building a list in a shown window until its rows have painted once, with
-// 10,000 rows against 20 rows (the baseline) in the same run. Only the rows on screen get widgets, so the
-// two should cost about the same.
-#include "Common/views/UITableView+TableViewCus.h"
+// Opening a list from its reply: the time from asking for the rows until the list has painted them, both
+// sides from a shown window and the same local HTTP server with a reply of 10,000 rows. The app goes its
+// own way: its server client (bytes over HTTP, one parse with the null rewrite), the paged list and its
+// table (row widgets only for what is shown). The baseline is a bare Qt program doing the same work:
+// QNetworkAccessManager, QJsonDocument, a QListView (rows of one height) on a QStandardItemModel.
+// Alternated in the same run.
+#include "Common/net/NetDataManager.h"
+#include "Common/views/PagedList.h"
 #include "Common/views/UITableViewCus.h"
 #include "bench/BenchStats.h"
+#include "platform/BuildSettings.h"
 #include "platform/TableViewCell.h"
+#include "tests/support/FixtureServer.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QLabel>
+#include <QListView>
+#include <QLoggingCategory>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QStandardItemModel>
 
-#include <algorithm>
 #include <cstdio>
 #include <vector>
 
 namespace {
 using BenchStats::median;
-constexpr int kRepetitions = 31;
-constexpr int kManyRows = 10000;
-constexpr int kFewRows = 20;
+constexpr int kRepetitions = 21;
+constexpr int kRows = 10000;
+constexpr int kCapMs = 20000;
+// The office's request list.
+constexpr int kListAct = 64;
 
-class Rows : public TableViewDataSource, public TableViewDelegate
+QByteArray listReply()
 {
-public:
-    explicit Rows(int count) : m_count(count) {}
-    int numberOfRowsInSection(TableView*, int) override { return m_count; }
-    TableViewCell* cellForRowAtIndexPath(TableView* table, const IndexPath& path) override
-    {
-        TableViewCell* cell = table->dequeueReusableCellWithIdentifier("cell");
-        if (!cell) {
-            cell = new TableViewCell(TableViewCell::Style::Subtitle, "cell");
-            cell->setAccessory(TableViewCell::Accessory::DisclosureIndicator);
-        }
-        cell->textLabel()->setText(QStringLiteral("报修单 %1").arg(path.row + 1));
-        cell->detailTextLabel()->setText(QStringLiteral("2024-05-01 09:30"));
-        return cell;
-    }
-    void didSelectRowAtIndexPath(TableView*, const IndexPath&) override {}
+    QJsonArray rows;
+    for (int i = 0; i < kRows; ++i)
+        rows << QJsonObject{{"ServiceID", i + 1},
+                            {"ServiceContent", QStringLiteral("厨房水管漏水 %1").arg(i + 1)},
+                            {"UserSubmitTime", "2026-12-01 09:30"},
+                            {"Remark", QJsonValue::Null}};
+    return QJsonDocument(QJsonObject{{"isSuccess", 1}, {"Result", ""}, {"Data", rows}})
+        .toJson(QJsonDocument::Compact);
+}
 
-private:
-    int m_count;
-};
-
-// Notes the first paint of the list's rows.
+// Notes paints of a list's viewport once its rows are in.
 class PaintWatcher : public QObject
 {
 public:
+    bool rowsIn = false;
     bool painted = false;
     bool eventFilter(QObject*, QEvent* event) override
     {
-        if (event->type() == QEvent::Paint)
+        if (event->type() == QEvent::Paint && rowsIn)
             painted = true;
         return false;
     }
 };
 
-struct Sample
+void settle()
 {
-    double ms = 0;
-    int widgets = 0;
-};
-
-Sample openList(int rowCount)
-{
-    // Leftovers of the previous window (deferred deletes, posted events) are not this one's cost.
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QCoreApplication::processEvents();
-    QElapsedTimer timer;
-    timer.start();
+}
+
+bool waitFor(const std::function<bool()>& done)
+{
+    QElapsedTimer cap;
+    cap.start();
+    while (!done() && cap.elapsed() < kCapMs)
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+    return done();
+}
+
+TableViewCell* cellFor(TableView* table, const PagedRow& row, int)
+{
+    TableViewCell* cell = table->dequeueReusableCellWithIdentifier("row");
+    if (!cell) {
+        cell = new TableViewCell(TableViewCell::Style::Subtitle, "row");
+        cell->setAccessory(TableViewCell::Accessory::DisclosureIndicator);
+    }
+    cell->textLabel()->setText(row.data.value("ServiceContent").toString());
+    cell->detailTextLabel()->setText(row.data.value("UserSubmitTime").toString());
+    return cell;
+}
+
+class Taps : public TableViewDelegate
+{
+public:
+    void didSelectRowAtIndexPath(TableView*, const IndexPath&) override {}
+};
+
+double openAppList()
+{
+    settle();
+    Taps taps;
     QWidget window;
     window.resize(320, 568);
     auto* table = new UITableViewCus(QRect(0, 0, 320, 568), TableView::Style::Plain, &window);
-    Rows rows(rowCount);
     table->setRowHeight(60);
-    table->setDataSource(&rows);
-    table->setDelegate(&rows);
-    setEmptyFooterView(table);
-    table->reloadData();
+    table->setDelegate(&taps);
+    PagedList list(
+        nullptr, table, QStringLiteral("暂无"),
+        [](qint64, qint64, CallbackRequest::CallBackBlock back) {
+            return NetDataManager::sharedInstance()->fetchWYServiceListWithServiceId(0, 1, 0,
+                                                                                     std::move(back));
+        },
+        &cellFor);
+    window.show();
+    settle();
     PaintWatcher watcher;
     table->viewport()->installEventFilter(&watcher);
+
+    QElapsedTimer timer;
+    timer.start();
+    list.reload();
+    const bool shown = waitFor([&] {
+        watcher.rowsIn = watcher.rowsIn || list.count() == kRows;
+        return watcher.painted;
+    });
+    const double ms = timer.nsecsElapsed() / 1e6;
+    if (!shown)
+        std::fprintf(stderr, "the app's list never showed its rows\n");
+    return ms;
+}
+
+double openBareList(QNetworkAccessManager& manager, const QUrl& url)
+{
+    settle();
+    QWidget window;
+    window.resize(320, 568);
+    auto* view = new QListView(&window);
+    view->setGeometry(0, 0, 320, 568);
+    view->setUniformItemSizes(true);
+    QStandardItemModel model;
     window.show();
-    QElapsedTimer cap;
-    cap.start();
-    while (!watcher.painted && cap.elapsed() < 10000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents);
-    Sample sample;
-    sample.ms = timer.nsecsElapsed() / 1e6;
-    sample.widgets = table->cellWidgetCount();
-    if (!watcher.painted)
-        std::fprintf(stderr, "the list never painted\n");
-    return sample;
+    settle();
+    PaintWatcher watcher;
+    view->viewport()->installEventFilter(&watcher);
+
+    QElapsedTimer timer;
+    timer.start();
+    QNetworkRequest request(url);
+    request.setHeader(QNetworkRequest::ContentTypeHeader, "application/json");
+    request.setRawHeader("Connection", "close");
+    QNetworkReply* reply = manager.post(request, QByteArray("{}"));
+    QObject::connect(reply, &QNetworkReply::finished, reply, [&] {
+        const QJsonArray rows = QJsonDocument::fromJson(reply->readAll()).object().value("Data").toArray();
+        for (const QJsonValue& row : rows) {
+            const QJsonObject data = row.toObject();
+            model.appendRow(new QStandardItem(data.value("ServiceContent").toString() + '\n' +
+                                              data.value("UserSubmitTime").toString()));
+        }
+        view->setModel(&model);
+        watcher.rowsIn = true;
+        reply->deleteLater();
+    });
+    const bool shown = waitFor([&] { return watcher.painted; });
+    const double ms = timer.nsecsElapsed() / 1e6;
+    if (!shown || model.rowCount() != kRows)
+        std::fprintf(stderr, "the bare list never showed its rows\n");
+    view->setModel(nullptr);
+    return ms;
 }
 
 } // namespace
@@ -97,30 +171,38 @@ Sample openList(int rowCount)
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
-    // Fonts, styles and the window system warm up on the first windows; they are not what is measured.
-    for (int i = 0; i < 5; ++i) {
-        openList(kFewRows);
-        openList(kManyRows);
+    // The network layer logs every reply body at debug level for development; that is not the list's cost.
+    QLoggingCategory::setFilterRules(QStringLiteral("kestrune.*.debug=false"));
+    FixtureServer server;
+    BuildSettings::setOverride(QStringLiteral("ServerBaseURL"), server.baseUrl());
+    const QUrl url(NetDataManager::urlByAct(kListAct));
+    // Plain bytes, which the local server does not compress: its compression of a large body would otherwise
+    // outweigh what is measured.
+    server.setReply(url.path().mid(1), FixtureReply::bytes(listReply(), "application/octet-stream"));
+    QNetworkAccessManager manager;
+
+    // The network module, fonts, styles and the window system warm up first; they are not what is measured.
+    for (int i = 0; i < 3; ++i) {
+        openAppList();
+        openBareList(manager, url);
     }
-    std::vector<double> many;
-    std::vector<double> few;
-    int manyWidgets = 0;
-    int fewWidgets = 0;
+    std::vector<double> ours;
+    std::vector<double> bare;
+    std::vector<double> ratios;
     for (int i = 0; i < kRepetitions; ++i) {
-        const Sample a = openList(kManyRows);
-        const Sample b = openList(kFewRows);
-        many.push_back(a.ms);
-        few.push_back(b.ms);
-        manyWidgets = qMax(manyWidgets, a.widgets);
-        fewWidgets = qMax(fewWidgets, b.widgets);
+        const double a = openAppList();
+        const double b = openBareList(manager, url);
+        ours.push_back(a);
+        bare.push_back(b);
+        ratios.push_back(a / b);
     }
-    BenchStats::printSamples("10000 rows", many);
-    BenchStats::printSamples("20 rows", few);
-    const double manyMedian = median(many);
-    const double fewMedian = median(few);
-    std::printf("median time to first paint: 10000 rows %.3f ms, 20 rows %.3f ms (%d repetitions)\n",
-                manyMedian, fewMedian, kRepetitions);
-    std::printf("row widgets alive: 10000 rows %d, 20 rows %d\n", manyWidgets, fewWidgets);
-    std::printf("ratio %.3f\n", manyMedian / fewMedian);
+    BenchStats::printSamples("app list", ours);
+    BenchStats::printSamples("bare QListView", bare);
+    std::printf(
+        "median time from asking to the painted list of %d rows: app %.3f ms, bare %.3f ms (%d pairs); "
+        "pairwise ratio quartiles %.3f to %.3f\n",
+        kRows, median(ours), median(bare), kRepetitions, BenchStats::quantile(ratios, 0.25),
+        BenchStats::quantile(ratios, 0.75));
+    std::printf("ratio %.3f\n", median(ratios));
     return 0;
 }

@@ -1,7 +1,9 @@
-// Appending a page to a paged list: the time from a page's reply until the list shows it and has painted,
-// for page 100 of a list of 20-row pages (2,000 rows shown, scrolled to the end as after a tap on
-// "加载更多") against page 1 of an empty list, alternated in the same run. Only the rows on screen have
-// widgets, so appending must not cost more with the rows already there.
+// Showing a page of a paged list: the time from a page's reply until the list shows it and has painted, for
+// page 100 of a list of 20-row pages (1,980 rows shown before it) against page 1 (20 rows shown before it,
+// which it replaces), alternated in the same run. Both lists are in the same state apart from the rows
+// already shown: scrolled to their end as after a tap on "加载更多", with that footer in place and row
+// widgets to reuse. Only the rows on screen have widgets, so a page must not cost more with the rows
+// already there.
 #include "Common/views/PagedList.h"
 #include "Common/views/UITableViewCus.h"
 #include "bench/BenchStats.h"
@@ -94,7 +96,6 @@ int main(int argc, char** argv)
     std::vector<QJsonObject> pages;
     for (int page = 1; page <= kLastPage; ++page)
         pages.push_back(pageReply(page));
-    const QJsonObject empty{{"isSuccess", 1}, {"Result", ""}, {"Data", QJsonArray()}};
 
     Stage longList;
     Stage shortList;
@@ -106,7 +107,8 @@ int main(int argc, char** argv)
         return longList.timeTaking(kLastPage, pages[size_t(kLastPage - 1)]);
     };
     auto appendFirst = [&] {
-        shortList.list->takeReply(1, 0, empty);
+        shortList.list->takeReply(1, 0, pages[0]);
+        shortList.table->setContentOffsetY(int(shortList.table->contentHeight()));
         settle();
         return shortList.timeTaking(1, pages[0]);
     };
@@ -118,9 +120,11 @@ int main(int argc, char** argv)
     }
     std::vector<double> last;
     std::vector<double> first;
+    std::vector<double> ratios;
     for (int i = 0; i < kRepetitions; ++i) {
         last.push_back(appendLast());
         first.push_back(appendFirst());
+        ratios.push_back(last.back() / first.back());
     }
     const int shown = longList.list->count();
     const int widgets = longList.table->cellWidgetCount();
@@ -129,8 +133,9 @@ int main(int argc, char** argv)
     const double lastMedian = median(last);
     const double firstMedian = median(first);
     std::printf("median time to show a page: page %d (%d rows shown, %d row widgets) %.3f ms, page 1 %.3f ms "
-                "(%d repetitions)\n",
-                kLastPage, shown, widgets, lastMedian, firstMedian, kRepetitions);
-    std::printf("ratio %.3f\n", lastMedian / firstMedian);
+                "(%d pairs); pairwise ratio quartiles %.3f to %.3f\n",
+                kLastPage, shown, widgets, lastMedian, firstMedian, kRepetitions,
+                BenchStats::quantile(ratios, 0.25), BenchStats::quantile(ratios, 0.75));
+    std::printf("ratio %.3f\n", BenchStats::median(ratios));
     return 0;
 }

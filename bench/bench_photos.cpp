@@ -1,11 +1,13 @@
 // Nine 4000 × 3000 photos from the album to their nine upload bodies: picked through the album (test source),
 // shown on a form's photo grid and encoded as JPEG at quality 0.7 on the photo workers, against a bare
 // program that decodes the same nine files with QImageReader and saves each with QImage::save(..., "JPG", 70)
-// one after another, alternated in the same run. Also: the longest stall of the main thread while ours runs,
+// on as many threads as the app's photo workers, alternated in the same run; the ratio is the median of the
+// pairwise ratios. Also: the longest stall of the main thread while ours runs,
 // and its peak memory above the start in decoded photos (4000 × 3000 × 4 bytes each).
 #include "Common/net/JpegDataList.h"
 #include "Common/views/PhotoGrid.h"
 #include "bench/BenchStats.h"
+#include "platform/Photo.h"
 #include "platform/PhotoPicker.h"
 #include "platform/PhotoPickerTestSource.h"
 
@@ -18,6 +20,7 @@
 #include <QLinearGradient>
 #include <QPainter>
 #include <QRandomGenerator>
+#include <QThreadPool>
 #include <QTimer>
 
 #include <algorithm>
@@ -27,7 +30,7 @@
 namespace {
 using BenchStats::median;
 constexpr int kPhotos = 9;
-constexpr int kRounds = 5;
+constexpr int kRounds = 15;
 constexpr QSize kPhotoSize(4000, 3000);
 constexpr double kDecodedBytes = 4000.0 * 3000.0 * 4.0;
 
@@ -78,24 +81,25 @@ struct Sample
     double peakPhotos = 0;
 };
 
-Sample runBaseline(const QStringList& files)
+Sample runBaseline(const QStringList& files, QThreadPool& pool)
 {
     resetPeak();
     const long startKb = statusKb("VmRSS:");
     QElapsedTimer timer;
     timer.start();
-    QList<QByteArray> bodies;
-    for (const QString& file : files) {
-        const QImage image = QImageReader(file).read();
-        QByteArray body;
-        QBuffer buffer(&body);
-        buffer.open(QIODevice::WriteOnly);
-        image.save(&buffer, "JPG", 70);
-        bodies << body;
+    QList<QByteArray> bodies(files.size());
+    for (qsizetype i = 0; i < files.size(); ++i) {
+        pool.start([&files, &bodies, i] {
+            const QImage image = QImageReader(files.at(i)).read();
+            QBuffer buffer(&bodies[i]);
+            buffer.open(QIODevice::WriteOnly);
+            image.save(&buffer, "JPG", 70);
+        });
     }
+    pool.waitForDone();
     Sample sample;
     sample.ms = double(timer.nsecsElapsed()) / 1e6;
-    sample.stallMs = sample.ms; // all of it on the one thread
+    sample.stallMs = 0;
     sample.peakPhotos = double(statusKb("VmHWM:") - startKb) * 1024.0 / kDecodedBytes;
     return sample;
 }
@@ -125,11 +129,12 @@ Sample runOurs(PhotoPickerTestSource& source, const QStringList& files)
     watcher.start();
     PhotoPicker::pickFromAlbum(kPhotos, &grid, [&](const PhotoPicker::Result& result) {
         grid.addPhotos(result.photos);
-        JpegDataList(grid.photos()).makeBodies(0.7, &grid, [&](const QList<QByteArray>& made) {
-            bodies = int(
-                std::count_if(made.begin(), made.end(), [](const QByteArray& b) { return !b.isEmpty(); }));
-            loop.quit();
-        });
+        JpegDataList(grid.photos())
+            .makeBodies(0.7, &grid, [&](const QList<QByteArray>& made, Photo::Problem) {
+                bodies = int(std::count_if(made.begin(), made.end(),
+                                           [](const QByteArray& b) { return !b.isEmpty(); }));
+                loop.quit();
+            });
     });
     loop.exec();
     Sample sample;
@@ -156,30 +161,41 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "could not write the photos\n");
         return 1;
     }
+    // The baseline's threads: as many as the app's photo workers.
+    QThreadPool pool;
+    pool.setMaxThreadCount(Photo::workerPool()->maxThreadCount());
     // Warm-up: image plugins, thread pool, caches.
-    runBaseline(files.mid(0, 1));
+    runBaseline(files.mid(0, 1), pool);
     runOurs(source, files.mid(0, 1));
 
-    std::vector<double> baseMs, oursMs, stalls, peaks, basePeaks;
+    std::vector<double> baseMs, oursMs, ratios, stalls, peaks, basePeaks;
     for (int round = 0; round < kRounds; ++round) {
-        const Sample base = runBaseline(files);
+        const Sample base = runBaseline(files, pool);
         const Sample ours = runOurs(source, files);
         baseMs.push_back(base.ms);
         basePeaks.push_back(base.peakPhotos);
         oursMs.push_back(ours.ms);
+        ratios.push_back(ours.ms / base.ms);
         stalls.push_back(ours.stallMs);
         peaks.push_back(ours.peakPhotos);
         std::printf("round %d: baseline %.0f ms, ours %.0f ms, longest main-thread stall %.1f ms, "
                     "peak memory %.2f photos (baseline %.2f)\n",
                     round + 1, base.ms, ours.ms, ours.stallMs, ours.peakPhotos, base.peakPhotos);
     }
-    const double ratio = median(oursMs) / median(baseMs);
-    std::printf("baseline (serial decode and save) median %.0f ms\n", median(baseMs));
+    BenchStats::printSamples("baseline", baseMs);
+    BenchStats::printSamples("ours", oursMs);
+    BenchStats::printSamples("stall", stalls);
+    std::printf("threads: %d on both sides\n", pool.maxThreadCount());
+    std::printf("baseline (decode and save on the same threads) median %.0f ms\n", median(baseMs));
     std::printf("ours (album, grid, bodies on the photo workers) median %.0f ms\n", median(oursMs));
+    std::printf("pairwise ratio spread %.3f to %.3f (quartiles %.3f to %.3f)\n",
+                *std::min_element(ratios.begin(), ratios.end()),
+                *std::max_element(ratios.begin(), ratios.end()), BenchStats::quantile(ratios, 0.25),
+                BenchStats::quantile(ratios, 0.75));
     std::printf("longest main-thread stall %.1f ms (goal <= 50)\n",
                 *std::max_element(stalls.begin(), stalls.end()));
     std::printf("peak memory above the start %.2f decoded photos (goal <= 3; baseline %.2f)\n",
                 *std::max_element(peaks.begin(), peaks.end()), median(basePeaks));
-    std::printf("ratio %.3f\n", ratio);
+    std::printf("ratio %.3f\n", median(ratios));
     return 0;
 }

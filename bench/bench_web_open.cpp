@@ -1,11 +1,12 @@
 // Opening the first web screen: the time from a tap on a web tile of the resident home to the first frame
-// of the page, against a bare program that opens a QWebEngineView on the same page, both as whole
-// processes, alternated in the same run. Also the longest time the app's main thread did not turn its event
-// loop between the tap and that frame (the window must not freeze while the engine loads).
+// of the page, against a bare program whose button click creates a QWebEngineView on the same page; both
+// start from a running process with its window drawn, alternated in the same run. Also the longest time the
+// app's main thread did not turn its event loop between the tap and that frame (the window must not freeze
+// while the engine loads).
 //
 // The page reports its first frame itself: two animation frames after it starts, it asks this benchmark's
-// server for /painted. The app taps the tile through its launch probe and tells the tap's time on the
-// steady clock, which all processes of the machine share. The baseline's time runs from its start.
+// server for /painted. The app taps the tile through its launch probe, the baseline clicks its button, and
+// each tells the tap's time on the steady clock, which all processes of the machine share.
 #include "Common/session/HouseInfo.h"
 #include "Common/session/SQLiteManager.h"
 #include "Common/session/UserInfo.h"
@@ -31,7 +32,7 @@
 
 namespace {
 using BenchStats::median;
-constexpr int kRuns = 7;
+constexpr int kRuns = 15;
 constexpr int kTimeoutMs = 60000;
 // The resident home's "要什么" tile: a web screen with the bridge.
 constexpr int kTileTag = 8;
@@ -144,8 +145,8 @@ struct Run
     double stallMs = -1;
 };
 
-// Starts a program and waits until the page has reported its first frame; `startNs` is where the clock
-// starts (the app tells its tap, the baseline starts with the process).
+// Starts a program and waits until the page has reported its first frame; the clock starts at the tap the
+// program tells.
 std::optional<Run> runOnce(PageServer& server, const QString& program, const QStringList& arguments,
                            const QProcessEnvironment& env, bool isApp)
 {
@@ -179,8 +180,6 @@ std::optional<Run> runOnce(PageServer& server, const QString& program, const QSt
     });
     QObject::connect(&process, &QProcess::finished, &loop, &QEventLoop::quit);
     QTimer::singleShot(kTimeoutMs, &loop, &QEventLoop::quit);
-    if (!isApp)
-        startNs = steadyNs();
     process.start(program, arguments);
     poll.start();
     loop.exec();
@@ -252,7 +251,7 @@ int main(int argc, char* argv[])
         signOut();
         return 1;
     }
-    std::vector<double> appMs, baseMs, stalls;
+    std::vector<double> appMs, baseMs, stalls, ratios;
     for (int i = 0; i < kRuns; ++i) {
         const std::optional<Run> base = runOnce(server, baseProgram, {page}, env, false);
         const std::optional<Run> opened = runOnce(server, appProgram, {}, env, true);
@@ -265,12 +264,17 @@ int main(int argc, char* argv[])
         appMs.push_back(opened->openMs);
         baseMs.push_back(base->openMs);
         stalls.push_back(opened->stallMs);
+        ratios.push_back(opened->openMs / base->openMs);
     }
     signOut();
-    std::printf("first frame (median of %d): app %.1f ms from the tap, baseline %.1f ms from its start\n",
-                kRuns, median(appMs), median(baseMs));
+    BenchStats::printSamples("app tap to first frame", appMs);
+    BenchStats::printSamples("baseline click to first frame", baseMs);
+    std::printf("first frame (median of %d): app %.1f ms from the tap, baseline %.1f ms from its click; "
+                "pairwise ratio quartiles %.3f to %.3f\n",
+                kRuns, median(appMs), median(baseMs), BenchStats::quantile(ratios, 0.25),
+                BenchStats::quantile(ratios, 0.75));
     std::printf("longest main-thread stall: median %.1f ms, worst %.1f ms\n", median(stalls),
                 *std::max_element(stalls.begin(), stalls.end()));
-    std::printf("ratio %.3f\n", median(appMs) / median(baseMs));
+    std::printf("ratio %.3f\n", median(ratios));
     return 0;
 }

@@ -1,12 +1,14 @@
 #include "platform/Alert.h"
 
 #include "platform/InputEvents.h"
+#include "platform/Label.h"
 
 #include "platform/MainScreen.h"
 #include "platform/MainWindow.h"
 #include "platform/Palette.h"
 
 #include <QEvent>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
@@ -46,10 +48,7 @@ QFont pixelFont(const QFont& base, int pixels, bool bold)
 
 QLabel* makeLabel(const QString& text, const QFont& font, const QColor& color, QWidget* parent)
 {
-    auto* label = new QLabel(parent);
-    // Texts may come from the server: never read them as markup.
-    label->setTextFormat(Qt::PlainText);
-    label->setText(text);
+    auto* label = new Label(text, parent);
     label->setWordWrap(true);
     label->setAlignment(Qt::AlignCenter);
     label->setFont(font);
@@ -300,10 +299,10 @@ void Alert::relayout()
 }
 
 Alert* Alert::showAlert(const QString& title, const QString& message, const QString& cancelButtonTitle,
-                        const QStringList& otherButtonTitles, Callback clicked)
+                        const QStringList& otherButtonTitles, Callback clicked, QWidget* host)
 {
     auto* a = new Alert(Style::Alert, title, message, cancelButtonTitle, otherButtonTitles,
-                        std::move(clicked), MainWindow::keyWindow());
+                        std::move(clicked), host ? host : MainWindow::keyWindow());
     alerts().append(a);
     restack(a->parentWidget());
     return a;
@@ -321,10 +320,10 @@ Alert* Alert::showActionSheet(const QString& title, const QString& cancelButtonT
 
 Alert* Alert::showTextInput(const QString& title, const QString& message, const QString& text,
                             const QString& cancelButtonTitle, const QStringList& otherButtonTitles,
-                            TextCallback clicked)
+                            TextCallback clicked, QWidget* host)
 {
     auto* a = new Alert(Style::Alert, title, message, cancelButtonTitle, otherButtonTitles, {},
-                        MainWindow::keyWindow());
+                        host ? host : MainWindow::keyWindow());
     a->m_textClicked = std::move(clicked);
     a->m_textField = new QLineEdit(a->m_content);
     a->m_textField->setObjectName(QStringLiteral("alertTextField"));
@@ -418,6 +417,16 @@ QPushButton* Alert::buttonAtIndex(int index) const
 
 bool Alert::event(QEvent* event)
 {
+    // Escape answers with the cancel button, as a tap on it would (on the next turn of the event loop: the
+    // press deletes this alert).
+    if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape &&
+        m_cancelIndex >= 0 && !m_answered) {
+        const int cancel = m_cancelIndex;
+        QMetaObject::invokeMethod(
+            this, [this, cancel] { pressButtonAtIndex(cancel); }, Qt::QueuedConnection);
+        event->accept();
+        return true;
+    }
     // The mask is modal: nothing reaches the screen under it, Tab included.
     if (isUserInputEvent(event)) {
         event->accept();

@@ -20,7 +20,8 @@ class QScrollArea;
 // Tests find what is shown with current() and answer it with pressButton(), or click the drawn buttons
 // (QPushButtons whose text is the button's title, with any "&" doubled so that it shows as typed).
 // Each one covers the key window with a dim mask that takes every click and key; of several shown at once,
-// only the newest is drawn, the older ones come back as the newer ones close.
+// only the newest is drawn, the older ones come back as the newer ones close. Escape presses the cancel
+// button (when there is one).
 class Alert : public QWidget
 {
     Q_OBJECT
@@ -28,8 +29,11 @@ public:
     enum class Style { Alert, ActionSheet };
     using Callback = std::function<void(int buttonIndex)>;
 
+    // `host`: the widget whose area the alert covers instead of the key window's (a web page's own dialogs
+    // cover the page, not the bar that leaves it).
     static Alert* showAlert(const QString& title, const QString& message, const QString& cancelButtonTitle,
-                            const QStringList& otherButtonTitles, Callback clicked = {});
+                            const QStringList& otherButtonTitles, Callback clicked = {},
+                            QWidget* host = nullptr);
     static Alert* showActionSheet(const QString& title, const QString& cancelButtonTitle,
                                   const QStringList& otherButtonTitles, Callback clicked = {});
     // An alert with a one-line text field under its message, filled with `text` and holding the focus; the
@@ -37,7 +41,7 @@ public:
     using TextCallback = std::function<void(int buttonIndex, const QString& text)>;
     static Alert* showTextInput(const QString& title, const QString& message, const QString& text,
                                 const QString& cancelButtonTitle, const QStringList& otherButtonTitles,
-                                TextCallback clicked = {});
+                                TextCallback clicked = {}, QWidget* host = nullptr);
 
     // The top-most alert or sheet still shown, or nullptr; all of them, oldest first.
     static Alert* current();

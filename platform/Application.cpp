@@ -1,15 +1,19 @@
 #include "platform/Application.h"
 
 #include "platform/ApplicationDelegate.h"
+#include "platform/MainScreen.h"
 #include "platform/MainWindow.h"
 #include "platform/NavigationController.h"
 #include "platform/Screen.h"
 
 #include <QApplication>
+#include <QLibraryInfo>
 #include <QLoggingCategory>
+#include <QPointer>
 #include <QRandomGenerator>
 #include <QSettings>
 #include <QTimer>
+#include <QTranslator>
 
 Q_LOGGING_CATEGORY(lcApplication, "kestrune.platform")
 
@@ -168,6 +172,41 @@ void Application::registerForRemoteNotifications()
             m_delegate->didRegisterForRemoteNotificationsWithDeviceToken(this, deviceToken());
         emit remoteRegistrationFinished(true);
     });
+}
+
+void Application::installSystemFont()
+{
+    if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
+        return;
+    QFont font = QApplication::font();
+    if (font.families() == QStringList{QString::fromLatin1(MainScreen::fontFamily)} &&
+        font.hintingPreference() == QFont::PreferNoHinting)
+        return;
+    // With one family that covers Chinese, a first screen needs no fallback search and no hinting of every
+    // glyph, which its text layout feels.
+    font.setFamilies({QString::fromLatin1(MainScreen::fontFamily)});
+    font.setHintingPreference(QFont::PreferNoHinting);
+    // Without a class name this also drops the fonts a platform theme gives particular classes (menus,
+    // message boxes).
+    QApplication::setFont(font);
+}
+
+void Application::installSystemTranslations()
+{
+    static QPointer<QTranslator> installed;
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app || installed)
+        return;
+    auto* translator = new QTranslator(app);
+    // By its file name: a lookup through the locale's list of UI languages costs far more than the reading.
+    if (!translator->load(QStringLiteral("qtbase_zh_CN"),
+                          QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+        qCInfo(lcApplication) << "Qt's Chinese texts are not installed; its own texts stay in English";
+        delete translator;
+        return;
+    }
+    QCoreApplication::installTranslator(translator);
+    installed = translator;
 }
 
 QByteArray Application::deviceToken()

@@ -63,6 +63,14 @@ public:
     // cannot reach the push service.
     void setRemoteRegistrationError(const QString& error) { m_remoteError = error; }
 
+    // The app's one family (MainScreen::fontFamily) becomes the application's default font, so every widget,
+    // dialog and menu draws in it whatever its parent and style sheet. Text is drawn unhinted, as on the
+    // phone. Harmless to call again.
+    static void installSystemFont();
+    // Qt's own texts (file dialogs, the text fields' menus, standard buttons) in Chinese, as the rest of the
+    // app. Reading the catalogue costs well under a millisecond. Harmless to call again.
+    static void installSystemTranslations();
+
     // This machine's token for remote notifications: 32 bytes, made once and kept.
     static QByteArray deviceToken();
 

@@ -1,6 +1,8 @@
 #include "platform/CredentialStore.h"
 
 #include "platform/BuildSettings.h"
+#include "platform/KeychainBackend.h"
+#include "platform/PluginModule.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -8,46 +10,41 @@
 #include <QTimer>
 
 #include <memory>
+#include <optional>
 #include <utility>
-
-#include <qt6keychain/keychain.h>
 
 Q_LOGGING_CATEGORY(lcKeychain, "kestrune.keychain")
 
 namespace {
 
-// Waits for a keychain job on a local event loop, at most timeoutMs. Returns whether it finished. A job
-// that is still running when the wait ends stays alive until it finishes: the backend's pending call holds
-// a pointer to it.
-bool runJob(QKeychain::Job* job, int timeoutMs)
+PluginModule& module()
 {
-    bool finished = false;
+    static PluginModule m("KESTRUNE_KEYCHAIN_MODULE", "kestrune_keychain", "keychain module");
+    return m;
+}
+
+KeychainBackend* backend()
+{
+    QObject* instance = module().instance();
+    return instance ? qobject_cast<KeychainBackend*>(instance) : nullptr;
+}
+
+// Runs one keychain call and waits for it on a local event loop, at most timeoutMs. Empty when the wait
+// ended first: the call, still running, is then dropped by the keychain module when it ends (the loop it
+// reports to is gone).
+std::optional<KeychainOutcome> runCall(KeychainBackend* keychain, KeychainBackend::Operation operation,
+                                       const QString& service, const QString& key, const QString& secret,
+                                       int timeoutMs)
+{
+    std::optional<KeychainOutcome> outcome;
     QEventLoop loop;
-    // Both connections have the loop as context, so neither can fire once this call has returned.
-    QObject::connect(job, &QKeychain::Job::finished, &loop, [&finished, &loop] {
-        finished = true;
+    keychain->start(operation, service, key, secret, &loop, [&outcome, &loop](const KeychainOutcome& o) {
+        outcome = o;
         loop.quit();
     });
     QTimer::singleShot(qMax(0, timeoutMs), &loop, &QEventLoop::quit);
-    job->start();
-    // Some failures are reported from inside start().
-    if (!finished)
-        loop.exec(QEventLoop::ExcludeUserInputEvents);
-    if (!finished)
-        QObject::connect(job, &QKeychain::Job::finished, job, &QObject::deleteLater);
-    return finished;
-}
-
-// The backend's message, made safe to show and log.
-QString describe(const QKeychain::Job* job, const QString& secret)
-{
-    QString text = job->errorString();
-    if (text.isEmpty())
-        text = QStringLiteral("keychain error %1").arg(int(job->error()));
-    // Never let the secret through, whatever the backend put in its message.
-    if (!secret.isEmpty())
-        text.replace(secret, QStringLiteral("***"));
-    return text;
+    loop.exec(QEventLoop::ExcludeUserInputEvents);
+    return outcome;
 }
 
 CredentialStore::Result timedOutResult(const char* what, const QString& key, int timeoutMs)
@@ -67,23 +64,31 @@ CredentialStore::Result noApplication(const char* what, const QString& key)
     return result;
 }
 
-// The outcome of a finished read job.
-CredentialStore::Result readResult(const QKeychain::ReadPasswordJob* job, const QString& key)
+CredentialStore::Result noModule(const char* what, const QString& key)
+{
+    qCWarning(lcKeychain) << what << "of" << key << "failed: no keychain module:" << module().errorString();
+    CredentialStore::Result result;
+    result.error = QStringLiteral("The keychain module cannot be loaded");
+    return result;
+}
+
+// The outcome of a finished read.
+CredentialStore::Result readResult(const KeychainOutcome& outcome, const QString& key)
 {
     CredentialStore::Result result;
-    switch (job->error()) {
-    case QKeychain::NoError:
+    switch (outcome.status) {
+    case KeychainOutcome::Done:
         result.ok = true;
-        result.value = job->textData();
+        result.value = outcome.value;
         break;
-    case QKeychain::EntryNotFound:
+    case KeychainOutcome::NotFound:
         result.notFound = true;
         result.error = QStringLiteral("No keychain item for this key");
         qCDebug(lcKeychain) << "read of" << key << ": no item";
         break;
-    default:
-        result.error = describe(job, QString());
-        qCWarning(lcKeychain) << "read of" << key << "failed:" << int(job->error()) << result.error;
+    case KeychainOutcome::Failed:
+        result.error = outcome.error;
+        qCWarning(lcKeychain) << "read of" << key << "failed:" << outcome.code << result.error;
         break;
     }
     return result;
@@ -99,26 +104,18 @@ CredentialStore& CredentialStore::shared()
 
 CredentialStore::CredentialStore() : m_service(BuildSettings::value(QStringLiteral("KeychainService"))) {}
 
-QKeychain::ReadPasswordJob* CredentialStore::newReadJob(const QString& key) const
-{
-    auto* job = new QKeychain::ReadPasswordJob(m_service);
-    job->setAutoDelete(false);
-    job->setInsecureFallback(false);
-    job->setKey(key);
-    return job;
-}
-
 CredentialStore::Result CredentialStore::read(const QString& key)
 {
     if (!QCoreApplication::instance())
         return noApplication("read", key);
-
-    QKeychain::ReadPasswordJob* job = newReadJob(key);
-    if (!runJob(job, m_timeoutMs))
+    KeychainBackend* keychain = backend();
+    if (!keychain)
+        return noModule("read", key);
+    const std::optional<KeychainOutcome> outcome =
+        runCall(keychain, KeychainBackend::Operation::Read, m_service, key, QString(), m_timeoutMs);
+    if (!outcome)
         return timedOutResult("read", key, m_timeoutMs);
-    const Result result = readResult(job, key);
-    delete job;
-    return result;
+    return readResult(*outcome, key);
 }
 
 void CredentialStore::readAsync(const QString& key, QObject* context, std::function<void(const Result&)> done)
@@ -128,48 +125,48 @@ void CredentialStore::readAsync(const QString& key, QObject* context, std::funct
         QTimer::singleShot(0, context, [done, result] { done(result); });
         return;
     }
-    QKeychain::ReadPasswordJob* job = newReadJob(key);
-    // Whichever comes first, the answer or the time-out, reports; the other is then ignored. A job that
-    // outlives its time-out deletes itself when it finishes (the backend's pending call points to it).
+    KeychainBackend* keychain = backend();
+    if (!keychain) {
+        const Result result = noModule("read", key);
+        QTimer::singleShot(0, context, [done, result] { done(result); });
+        return;
+    }
+    // Whichever comes first, the answer or the time-out, reports; the other is then ignored.
     auto reported = std::make_shared<bool>(false);
-    QObject::connect(job, &QKeychain::Job::finished, job, &QObject::deleteLater);
-    QObject::connect(job, &QKeychain::Job::finished, context, [job, key, done, reported] {
-        if (std::exchange(*reported, true))
-            return;
-        done(readResult(job, key));
-    });
+    keychain->start(KeychainBackend::Operation::Read, m_service, key, QString(), context,
+                    [key, done, reported](const KeychainOutcome& outcome) {
+                        if (std::exchange(*reported, true))
+                            return;
+                        done(readResult(outcome, key));
+                    });
     const int timeoutMs = m_timeoutMs;
     QTimer::singleShot(qMax(0, timeoutMs), context, [key, done, reported, timeoutMs] {
         if (std::exchange(*reported, true))
             return;
         done(timedOutResult("read", key, timeoutMs));
     });
-    // Some failures are reported from inside start(): queued, so that `done` never runs inside this call.
-    QMetaObject::invokeMethod(job, &QKeychain::Job::start, Qt::QueuedConnection);
 }
 
 CredentialStore::Result CredentialStore::write(const QString& key, const QString& secret)
 {
     if (!QCoreApplication::instance())
         return noApplication("write", key);
-
-    auto* job = new QKeychain::WritePasswordJob(m_service);
-    job->setAutoDelete(false);
+    KeychainBackend* keychain = backend();
+    if (!keychain)
+        return noModule("write", key);
     // Without a keychain the write fails; it must never end up in a plain-text settings file instead.
-    job->setInsecureFallback(false);
-    job->setKey(key);
-    job->setTextData(secret);
-    if (!runJob(job, m_timeoutMs))
+    const std::optional<KeychainOutcome> outcome =
+        runCall(keychain, KeychainBackend::Operation::Write, m_service, key, secret, m_timeoutMs);
+    if (!outcome)
         return timedOutResult("write", key, m_timeoutMs);
 
     Result result;
-    if (job->error() == QKeychain::NoError) {
+    if (outcome->status == KeychainOutcome::Done) {
         result.ok = true;
     } else {
-        result.error = describe(job, secret);
-        qCWarning(lcKeychain) << "write of" << key << "failed:" << int(job->error()) << result.error;
+        result.error = outcome->error;
+        qCWarning(lcKeychain) << "write of" << key << "failed:" << outcome->code << result.error;
     }
-    delete job;
     return result;
 }
 
@@ -177,29 +174,28 @@ CredentialStore::Result CredentialStore::remove(const QString& key)
 {
     if (!QCoreApplication::instance())
         return noApplication("remove", key);
-
-    auto* job = new QKeychain::DeletePasswordJob(m_service);
-    job->setAutoDelete(false);
-    job->setInsecureFallback(false);
-    job->setKey(key);
-    if (!runJob(job, m_timeoutMs))
+    KeychainBackend* keychain = backend();
+    if (!keychain)
+        return noModule("remove", key);
+    const std::optional<KeychainOutcome> outcome =
+        runCall(keychain, KeychainBackend::Operation::Remove, m_service, key, QString(), m_timeoutMs);
+    if (!outcome)
         return timedOutResult("remove", key, m_timeoutMs);
 
     Result result;
-    switch (job->error()) {
-    case QKeychain::NoError:
+    switch (outcome->status) {
+    case KeychainOutcome::Done:
         result.ok = true;
         break;
-    case QKeychain::EntryNotFound:
+    case KeychainOutcome::NotFound:
         // Nothing to remove: the key holds nothing afterwards, which is what the caller asked for.
         result.ok = true;
         result.notFound = true;
         break;
-    default:
-        result.error = describe(job, QString());
-        qCWarning(lcKeychain) << "remove of" << key << "failed:" << int(job->error()) << result.error;
+    case KeychainOutcome::Failed:
+        result.error = outcome->error;
+        qCWarning(lcKeychain) << "remove of" << key << "failed:" << outcome->code << result.error;
         break;
     }
-    delete job;
     return result;
 }

@@ -5,9 +5,6 @@
 #include <functional>
 
 class QObject;
-namespace QKeychain {
-class ReadPasswordJob;
-}
 
 // Secrets (passwords, the session token) in the platform's keychain: the Secret Service on Linux. Calls are
 // synchronous over the keychain's jobs and always end within the time-out. A failure is reported to the
@@ -42,7 +39,6 @@ public:
 
 private:
     CredentialStore();
-    QKeychain::ReadPasswordJob* newReadJob(const QString& key) const;
     QString m_service;
     int m_timeoutMs = 5000;
 };

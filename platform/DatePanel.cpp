@@ -1,7 +1,7 @@
 #include "platform/DatePanel.h"
 
+#include "platform/DatePanelPicker.h"
 #include "platform/Palette.h"
-
 #include <QDateTimeEdit>
 #include <QPropertyAnimation>
 #include <QPushButton>
@@ -13,6 +13,20 @@ std::function<QDateTime()>& clockFunction()
     return clock;
 }
 int s_animationDuration = 250;
+
+QList<DatePanelPicker::Field> fieldsOf(DatePanel::Mode mode)
+{
+    using Field = DatePanelPicker::Field;
+    switch (mode) {
+    case DatePanel::Mode::Date:
+    // The month panels turn a date, as the screens that use them describe; their text drops the day.
+    case DatePanel::Mode::Month:
+        return {Field::Year, Field::Month, Field::Day};
+    case DatePanel::Mode::DateTime:
+        return {Field::Year, Field::Month, Field::Day, Field::Hour, Field::Minute};
+    }
+    return {};
+}
 } // namespace
 
 DatePanel::DatePanel(Mode mode, QWidget* host) : QWidget(host), m_mode(mode)
@@ -30,15 +44,11 @@ DatePanel::DatePanel(Mode mode, QWidget* host) : QWidget(host), m_mode(mode)
     m_okButton->setCursor(Qt::PointingHandCursor);
     m_okButton->setStyleSheet(Palette::flatButton(Qt::white, Palette::kSizeBody));
 
-    m_picker = new QDateTimeEdit(this);
+    m_picker = new DatePanelPicker(fieldsOf(mode), this);
     m_picker->setGeometry(0, 40, width, pickerHeight);
-    m_picker->setStyleSheet(QStringLiteral("QDateTimeEdit { background: white; font-size: 20px; }"));
-    m_picker->setAlignment(Qt::AlignCenter);
-    m_picker->setCalendarPopup(false);
-    m_picker->setDisplayFormat(format(mode));
     m_picker->setDateTime(now());
 
-    connect(m_picker, &QDateTimeEdit::dateTimeChanged, this,
+    connect(m_picker, &DatePanelPicker::dateTimeChanged, this,
             [this](const QDateTime& value) { emit changed(value); });
     connect(m_okButton, &QPushButton::clicked, this, [this] {
         emit confirmed(dateTime());
@@ -80,6 +90,16 @@ QDateTime DatePanel::minimumDateTime() const
     return m_picker->minimumDateTime();
 }
 
+void DatePanel::setMaximumDateTime(const QDateTime& dateTime)
+{
+    m_picker->setMaximumDateTime(dateTime);
+}
+
+QDateTime DatePanel::maximumDateTime() const
+{
+    return m_picker->maximumDateTime();
+}
+
 QString DatePanel::text() const
 {
     return dateTime().toString(format(m_mode));
@@ -92,6 +112,7 @@ void DatePanel::showPanel()
         return;
     m_shown = true;
     resize(host->width(), panelHeight);
+    m_picker->resize(host->width(), pickerHeight);
     if (!isVisible())
         move(0, host->height());
     show();

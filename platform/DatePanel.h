@@ -1,20 +1,23 @@
 #pragma once
 
+// Whole, so that callers reach the picker's own calls through picker().
+#include "platform/DatePanelPicker.h"
+
 #include <QDateTime>
 #include <QPointer>
 #include <QWidget>
 
 #include <functional>
 
-class QDateTimeEdit;
 class QPropertyAnimation;
 class QPushButton;
 
 // The slide-up date panel of the forms: as wide as its host and 256 points high, grey, with "确定" (60 × 40)
 // at its top right and a picker 216 points high on white below it. It waits below the host's bottom edge;
 // showPanel() slides it up until its bottom meets the host's bottom, hidePanel() slides it back down. The
-// picker takes a date, a date and time, or a month; every change is reported (changed) and "确定" reports
-// the picker's current value (confirmed) and slides the panel away.
+// picker turns wheels as a phone's does: year, month and day; the same with hour and minute; or, for a month,
+// year, month and day of which the day is dropped from the text. Every change is reported (changed) and
+// "确定" reports the picker's current value (confirmed) and slides the panel away.
 class DatePanel : public QWidget
 {
     Q_OBJECT
@@ -26,13 +29,16 @@ public:
     DatePanel(Mode mode, QWidget* host);
 
     Mode mode() const { return m_mode; }
-    QDateTimeEdit* picker() const { return m_picker; }
+    DatePanelPicker* picker() const { return m_picker; }
     QPushButton* okButton() const { return m_okButton; }
 
     QDateTime dateTime() const;
     void setDateTime(const QDateTime& dateTime);
+    // Limits the picker keeps to (an invalid value: none).
     void setMinimumDateTime(const QDateTime& dateTime);
     QDateTime minimumDateTime() const;
+    void setMaximumDateTime(const QDateTime& dateTime);
+    QDateTime maximumDateTime() const;
     // The picker's value as the server takes it: "yyyy-MM-dd", "yyyy-MM-dd HH:mm" or "yyyy-MM".
     QString text() const;
     static QString format(Mode mode);
@@ -57,7 +63,7 @@ private:
     void slideTo(int y);
 
     Mode m_mode;
-    QDateTimeEdit* m_picker;
+    DatePanelPicker* m_picker;
     QPushButton* m_okButton;
     QPointer<QPropertyAnimation> m_animation;
     bool m_shown = false;

@@ -1,5 +1,6 @@
 #include "platform/ImageLoader.h"
 
+#include "platform/BuildSettings.h"
 #include "platform/HttpChannel.h"
 #include "platform/HttpReply.h"
 #include "platform/HttpRequest.h"
@@ -17,16 +18,59 @@
 #include <QLoggingCategory>
 #include <QSaveFile>
 #include <QStandardPaths>
+#include <QThread>
 
 Q_LOGGING_CATEGORY(lcImages, "kestrune.images")
 
 namespace {
 // The decoded images kept in memory, in bytes.
 constexpr qsizetype kMemoryCacheBytes = 48 * 1024 * 1024;
+// A larger image (a full photo for the viewer) is held by whoever shows it, not by the cache, where it would
+// push out hundreds of thumbnails.
+constexpr qsizetype kMemoryCacheLargestBytes = kMemoryCacheBytes / 8;
+// The most a decode may allocate, whatever the file claims: a small file can declare a huge picture.
+constexpr int kAllocationLimitMiB = 256;
+constexpr qint64 kMiB = 1024 * 1024;
 // Which request a label or button shows; a reply for an older one is dropped.
 constexpr char kRequestProperty[] = "_kestrune_imageRequest";
 
-QImage decodeImage(const QByteArray& bytes)
+// A positive number of a build setting (fractions allowed, so tests can shorten a limit), else `fallback`.
+double positiveSetting(const char* name, double fallback)
+{
+    bool ok = false;
+    const double value = BuildSettings::value(QLatin1String(name)).toDouble(&ok);
+    return ok && value > 0 ? value : fallback;
+}
+
+qint64 sizeLimitBytes()
+{
+    return qint64(std::min(positiveSetting("ImageSizeLimitMiB", 8), 1024.0) * double(kMiB));
+}
+
+int wholeRequestLimitMs()
+{
+    return int(std::max(1.0, std::min(positiveSetting("ImageRequestLimitSeconds", 60), 24 * 3600.0) * 1000));
+}
+
+// The size to decode at: `wanted` as `aspect` says, in the file's orientation, never larger than the file.
+// Invalid: the file's own size.
+QSize decodeSize(const QSize& file, QSize wanted, Qt::AspectRatioMode aspect, bool turned)
+{
+    if (wanted.isEmpty() || file.isEmpty())
+        return {};
+    if (turned)
+        wanted.transpose();
+    if (aspect == Qt::IgnoreAspectRatio) {
+        const QSize size = wanted.boundedTo(file);
+        return size == file ? QSize() : size;
+    }
+    const QSize size = file.scaled(wanted, aspect);
+    return size.width() < file.width() && size.height() < file.height() ? size : QSize();
+}
+
+// Decodes under the allocation limit, at `wanted` when given (see ImageLoader::load).
+QImage decodeImage(const QByteArray& bytes, const QSize& wanted = {},
+                   Qt::AspectRatioMode aspect = Qt::KeepAspectRatio)
 {
     QBuffer buffer;
     buffer.setData(bytes);
@@ -34,6 +78,17 @@ QImage decodeImage(const QByteArray& bytes)
     QImageReader reader(&buffer);
     reader.setDecideFormatFromContent(true);
     reader.setAutoTransform(true);
+    reader.setAllocationLimit(kAllocationLimitMiB);
+    const QSize file = reader.size();
+    // Checked here too: a format that decodes at full size before scaling would allocate the whole.
+    if (file.isValid() && qint64(file.width()) * file.height() * 4 > kAllocationLimitMiB * kMiB) {
+        qCDebug(lcImages) << "image too large to decode:" << file;
+        return {};
+    }
+    const bool turned = reader.transformation() & QImageIOHandler::TransformationRotate90;
+    const QSize scaled = decodeSize(file, wanted, aspect, turned);
+    if (scaled.isValid())
+        reader.setScaledSize(scaled);
     return reader.read();
 }
 
@@ -58,6 +113,11 @@ QString describe(const QUrl& url)
 {
     return url.adjusted(QUrl::RemoveUserInfo | QUrl::RemoveQuery | QUrl::RemoveFragment).toDisplayString();
 }
+
+QSize pixelSize(const QWidget* target)
+{
+    return (QSizeF(target->size()) * target->devicePixelRatioF()).toSize();
+}
 } // namespace
 
 ImageLoader& ImageLoader::shared()
@@ -72,7 +132,9 @@ ImageLoader& ImageLoader::shared()
 ImageLoader::ImageLoader(QObject* parent) : QObject(parent)
 {
     m_memory.setMaxCost(kMemoryCacheBytes);
-    m_workers.setMaxThreadCount(2);
+    // Half the cores, so decoding never takes the main thread's.
+    m_workers.setMaxThreadCount(qBound(2, QThread::idealThreadCount() / 2, 4));
+    m_workers.setObjectName(QStringLiteral("images"));
 }
 
 ImageLoader::~ImageLoader()
@@ -83,13 +145,23 @@ ImageLoader::~ImageLoader()
 bool ImageLoader::isFetchable(const QUrl& url)
 {
     const QString scheme = url.scheme().toLower();
+    // An address without a file (an empty photo path joined to the server's base) is no picture.
+    const QString path = url.path();
     return url.isValid() && !url.host().isEmpty() &&
-           (scheme == QLatin1String("http") || scheme == QLatin1String("https"));
+           (scheme == QLatin1String("http") || scheme == QLatin1String("https")) && !path.isEmpty() &&
+           !path.endsWith(QLatin1Char('/'));
 }
 
 QString ImageLoader::keyFor(const QUrl& url)
 {
     return QString::fromLatin1(url.adjusted(QUrl::RemoveFragment).toEncoded());
+}
+
+QString ImageLoader::memoryKey(const QString& key, const QSize& size, Qt::AspectRatioMode aspect)
+{
+    if (size.isEmpty())
+        return key;
+    return key + QStringLiteral("#%1x%2/%3").arg(size.width()).arg(size.height()).arg(int(aspect));
 }
 
 QString ImageLoader::diskCacheDirectory() const
@@ -109,6 +181,12 @@ QImage ImageLoader::memoryImage(const QString& key) const
     return image ? *image : QImage();
 }
 
+void ImageLoader::remember(const QString& key, const QImage& image)
+{
+    if (!image.isNull() && image.sizeInBytes() <= kMemoryCacheLargestBytes)
+        m_memory.insert(key, new QImage(image), qMax<qsizetype>(1, image.sizeInBytes()));
+}
+
 QImage ImageLoader::cachedImage(const QUrl& url)
 {
     if (!isFetchable(url))
@@ -118,12 +196,16 @@ QImage ImageLoader::cachedImage(const QUrl& url)
     if (!image.isNull())
         return image;
     QFile file(diskPath(key));
-    if (!file.open(QIODevice::ReadOnly))
+    if (file.size() > sizeLimitBytes() || !file.open(QIODevice::ReadOnly))
         return {};
     image = decodeImage(file.readAll());
-    if (!image.isNull())
-        m_memory.insert(key, new QImage(image), image.sizeInBytes());
+    remember(key, image);
     return image;
+}
+
+QImage ImageLoader::cachedImage(const QUrl& url, const QSize& pixelSize, Qt::AspectRatioMode aspect) const
+{
+    return isFetchable(url) ? memoryImage(memoryKey(keyFor(url), pixelSize, aspect)) : QImage();
 }
 
 void ImageLoader::clearMemoryCache()
@@ -136,7 +218,13 @@ void ImageLoader::clearDiskCache()
     QDir(diskCacheDirectory()).removeRecursively();
 }
 
-void ImageLoader::load(const QUrl& url, QObject* context, std::function<void(const QImage&)> done)
+void ImageLoader::load(const QUrl& url, QObject* context, Done done)
+{
+    load(url, QSize(), Qt::KeepAspectRatio, context, std::move(done));
+}
+
+void ImageLoader::load(const QUrl& url, const QSize& pixelSize, Qt::AspectRatioMode aspect, QObject* context,
+                       Done done)
 {
     if (!done)
         return;
@@ -146,33 +234,78 @@ void ImageLoader::load(const QUrl& url, QObject* context, std::function<void(con
         QMetaObject::invokeMethod(
             this,
             [w, image] {
-                if (!w.guarded || w.context)
+                if (w.wanted())
                     w.done(image);
             },
             Qt::QueuedConnection);
     };
     if (!isFetchable(url)) {
-        qCDebug(lcImages) << "not an http(s) image address:" << url.scheme();
+        qCDebug(lcImages) << "not an image address:" << describe(url);
         answerSoon(std::move(waiter), QImage());
         return;
     }
+    const QSize size = pixelSize.isEmpty() ? QSize() : pixelSize;
     const QString key = keyFor(url);
-    const QImage inMemory = memoryImage(key);
+    const QString sized = memoryKey(key, size, aspect);
+    const QImage inMemory = memoryImage(sized);
     if (!inMemory.isNull()) {
         answerSoon(std::move(waiter), inMemory);
         return;
     }
     auto pending = m_pending.find(key);
-    if (pending != m_pending.end()) {
-        // One transfer per address, however many wait for it.
-        pending->waiters.append(std::move(waiter));
+    const bool isNew = pending == m_pending.end();
+    if (isNew)
+        pending = m_pending.insert(key, Pending{url, {}, false, false, {}});
+    // One transfer per address, however many wait for it and at whatever sizes.
+    Variant& variant = pending->variants[sized];
+    variant.size = size;
+    variant.aspect = aspect;
+    variant.waiters.append(std::move(waiter));
+    if (isNew) {
+        m_waiting.append(key);
+        startWaiting();
+    } else if (pending->active && (pending->fromDisk || !pending->bytes.isEmpty()) && !variant.decoding) {
+        // The bytes are here already and other sizes decode: this one follows.
+        decodeInBackground(key);
+    }
+}
+
+void ImageLoader::startWaiting()
+{
+    while (m_active < kMaxActive && !m_waiting.isEmpty()) {
+        const QString key = m_waiting.takeFirst();
+        const auto pending = m_pending.find(key);
+        if (pending == m_pending.end())
+            continue;
+        bool wanted = false;
+        for (const Variant& variant : std::as_const(pending->variants)) {
+            for (const Waiter& waiter : variant.waiters)
+                wanted = wanted || waiter.wanted();
+        }
+        // Everyone who asked has gone (a screen closed before its turn came): nothing to fetch.
+        if (!wanted) {
+            m_pending.erase(pending);
+            continue;
+        }
+        start(key);
+    }
+}
+
+void ImageLoader::start(const QString& key)
+{
+    Pending& pending = m_pending[key];
+    pending.active = true;
+    ++m_active;
+    QFile file(diskPath(key));
+    if (file.exists() && file.size() <= sizeLimitBytes()) {
+        pending.fromDisk = true;
+        decodeInBackground(key);
         return;
     }
-    m_pending.insert(key, Pending{url, {std::move(waiter)}});
-    if (QFile::exists(diskPath(key)))
-        decodeInBackground(key, {}, true);
-    else
-        startDownload(key);
+    // Nothing larger than the limit stays in the cache (a file of an earlier build).
+    if (file.exists())
+        file.remove();
+    startDownload(key);
 }
 
 void ImageLoader::startDownload(const QString& key)
@@ -182,7 +315,10 @@ void ImageLoader::startDownload(const QString& key)
         return;
     HttpRequest request(pending->url);
     request.transferTimeoutMs = m_timeoutMs;
-    request.redirectPolicy = HttpRequest::RedirectPolicy::NoLessSafe;
+    request.wholeRequestLimitMs = wholeRequestLimitMs();
+    request.maxReplyBytes = sizeLimitBytes();
+    // As the server's requests: a redirect may not take the request to another host.
+    request.redirectPolicy = HttpRequest::RedirectPolicy::SameOrigin;
     if (!m_channel)
         m_channel = NetModule::createChannel();
     HttpReply* reply = m_channel->send(request);
@@ -192,63 +328,129 @@ void ImageLoader::startDownload(const QString& key)
 void ImageLoader::downloadFinished(const QString& key, HttpReply* reply)
 {
     reply->deleteLater();
+    const auto pending = m_pending.find(key);
+    if (pending == m_pending.end())
+        return;
     const int status = reply->statusCode();
     // An error status may still carry a body (an error page, even a picture): it is not the image.
-    if (reply->hasError() || !reply->receivedResponse() || status < 200 || status > 299) {
-        qCDebug(lcImages) << "image download failed:" << describe(m_pending.value(key).url) << status
+    if (reply->hasError() || !reply->receivedResponse() || status < 200 || status > 299 ||
+        reply->body().isEmpty()) {
+        qCDebug(lcImages) << "image download failed:" << describe(pending->url) << status
                           << reply->errorString();
-        deliver(key, QImage());
+        finish(key);
         return;
     }
-    decodeInBackground(key, reply->body(), false);
+    pending->bytes = reply->body();
+    decodeInBackground(key);
 }
 
-void ImageLoader::decodeInBackground(const QString& key, const QByteArray& bytes, bool fromDisk)
+void ImageLoader::decodeInBackground(const QString& key)
 {
+    const auto pending = m_pending.find(key);
+    if (pending == m_pending.end())
+        return;
+    struct Job
+    {
+        QString key;
+        QSize size;
+        Qt::AspectRatioMode aspect;
+    };
+    QList<Job> jobs;
+    for (auto it = pending->variants.begin(); it != pending->variants.end(); ++it) {
+        if (it->decoding)
+            continue;
+        it->decoding = true;
+        jobs.append(Job{it.key(), it->size, it->aspect});
+    }
+    if (jobs.isEmpty())
+        return;
+    const bool fromDisk = pending->fromDisk;
+    const QByteArray bytes = pending->bytes;
     const QString path = diskPath(key);
     const QString directory = diskCacheDirectory();
-    m_workers.start([this, key, bytes, fromDisk, path, directory] {
+    const qint64 limit = sizeLimitBytes();
+    m_workers.start([this, key, jobs, bytes, fromDisk, path, directory, limit] {
         QByteArray data = bytes;
         if (fromDisk) {
             QFile file(path);
-            if (file.open(QIODevice::ReadOnly))
+            if (file.size() <= limit && file.open(QIODevice::ReadOnly))
                 data = file.readAll();
         }
-        const QImage image = decodeImage(data);
-        if (!fromDisk && !image.isNull()) {
-            // The bytes as downloaded, written whole or not at all.
+        QHash<QString, QImage> images;
+        bool any = false;
+        for (const Job& job : jobs) {
+            const QImage image = decodeImage(data, job.size, job.aspect);
+            any = any || !image.isNull();
+            images.insert(job.key, image);
+        }
+        if (!fromDisk && any && !QFile::exists(path)) {
+            // The bytes as downloaded, written whole or not at all, readable by the user only.
             QSaveFile file(path);
-            if (!QDir().mkpath(directory) || !file.open(QIODevice::WriteOnly) ||
+            const bool made =
+                QDir().mkpath(directory) &&
+                QFile::setPermissions(directory, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                     QFileDevice::ExeOwner);
+            if (!made || !file.open(QIODevice::WriteOnly) ||
+                !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner) ||
                 file.write(data) != data.size() || !file.commit())
                 qCWarning(lcImages) << "cannot write the image cache file" << path;
         }
+        const bool damaged = fromDisk && !any;
         // The loader outlives its workers (its destructor waits for them).
         QMetaObject::invokeMethod(
-            this, [this, key, image, fromDisk] { decoded(key, image, fromDisk); }, Qt::QueuedConnection);
+            this, [this, key, images, damaged] { decoded(key, images, damaged); }, Qt::QueuedConnection);
     });
 }
 
-void ImageLoader::decoded(const QString& key, const QImage& image, bool fromDisk)
+void ImageLoader::decoded(const QString& key, const QHash<QString, QImage>& images, bool damaged)
 {
-    if (image.isNull() && fromDisk) {
+    const auto pending = m_pending.find(key);
+    if (pending == m_pending.end())
+        return;
+    if (damaged) {
         // A damaged cache file: forget it and fetch the image again.
         QFile::remove(diskPath(key));
+        pending->fromDisk = false;
+        for (Variant& variant : pending->variants)
+            variant.decoding = false;
         startDownload(key);
         return;
     }
-    if (image.isNull())
-        qCDebug(lcImages) << "not an image:" << describe(m_pending.value(key).url);
-    deliver(key, image);
+    QList<std::pair<QList<Waiter>, QImage>> answers;
+    for (auto it = images.constBegin(); it != images.constEnd(); ++it) {
+        if (it->isNull())
+            qCDebug(lcImages) << "not an image:" << describe(pending->url);
+        remember(it.key(), *it);
+        answers.append({pending->variants.take(it.key()).waiters, *it});
+    }
+    bool waiting = false;
+    for (const Variant& variant : std::as_const(pending->variants))
+        waiting = waiting || !variant.decoding;
+    if (pending->variants.isEmpty())
+        finish(key);
+    else if (waiting)
+        decodeInBackground(key);
+    // Last: a callback may ask for more.
+    for (const auto& [waiters, image] : std::as_const(answers)) {
+        for (const Waiter& w : waiters) {
+            if (w.wanted())
+                w.done(image);
+        }
+    }
 }
 
-void ImageLoader::deliver(const QString& key, const QImage& image)
+void ImageLoader::finish(const QString& key)
 {
-    if (!image.isNull())
-        m_memory.insert(key, new QImage(image), image.sizeInBytes());
-    const Pending pending = m_pending.take(key);
-    for (const Waiter& w : pending.waiters) {
-        if (!w.guarded || w.context)
-            w.done(image);
+    Pending pending = m_pending.take(key);
+    if (pending.active)
+        --m_active;
+    startWaiting();
+    // A failure answers every size still waiting with nothing.
+    for (const Variant& variant : std::as_const(pending.variants)) {
+        for (const Waiter& w : variant.waiters) {
+            if (w.wanted())
+                w.done(QImage());
+        }
     }
 }
 
@@ -280,7 +482,9 @@ void ImageLoader::setImage(QLabel* label, const QUrl& url, const QString& placeh
             label->setPixmap(scaledPixmap(image, label->size(), ratio, Qt::KeepAspectRatio));
         }
     };
-    const QImage cached = isFetchable(url) ? memoryImage(keyFor(url)) : QImage();
+    const QSize size = pixelSize(label);
+    const Qt::AspectRatioMode aspect = mode == Mode::Stretch ? Qt::IgnoreAspectRatio : Qt::KeepAspectRatio;
+    const QImage cached = cachedImage(url, size, aspect);
     if (!cached.isNull()) {
         show(cached);
         return;
@@ -295,7 +499,9 @@ void ImageLoader::setImage(QLabel* label, const QUrl& url, const QString& placeh
         label->setPixmap(
             scaledPixmap(placeholder, label->size(), label->devicePixelRatioF(), Qt::KeepAspectRatio));
     }
-    load(url, label, [label, token, show](const QImage& image) {
+    if (!isFetchable(url))
+        return;
+    load(url, size, aspect, label, [label, token, show](const QImage& image) {
         // Only called while the label exists (it is the context).
         if (!image.isNull() && isCurrentRequest(label, token))
             show(image);
@@ -314,13 +520,16 @@ void ImageLoader::setImage(QAbstractButton* button, const QUrl& url, const QStri
             button->setIconSize(button->size().isEmpty() ? pixmap.deviceIndependentSize().toSize()
                                                          : button->size());
     };
-    const QImage cached = isFetchable(url) ? memoryImage(keyFor(url)) : QImage();
+    const QSize size = pixelSize(button);
+    const QImage cached = cachedImage(url, size, Qt::IgnoreAspectRatio);
     if (!cached.isNull()) {
         show(cached, Qt::IgnoreAspectRatio);
         return;
     }
     show(placeholderImage(placeholderName), Qt::KeepAspectRatio);
-    load(url, button, [button, token, show](const QImage& image) {
+    if (!isFetchable(url))
+        return;
+    load(url, size, Qt::IgnoreAspectRatio, button, [button, token, show](const QImage& image) {
         if (!image.isNull() && isCurrentRequest(button, token))
             show(image, Qt::IgnoreAspectRatio);
     });

@@ -6,6 +6,7 @@
 #include <QList>
 #include <QObject>
 #include <QPointer>
+#include <QSize>
 #include <QString>
 #include <QThreadPool>
 #include <QUrl>
@@ -22,6 +23,12 @@ class QLabel;
 // labels and buttons. The placeholder (an image of the app, by name) shows until the download arrives; a
 // failed download leaves the placeholder. A later request for the same label or button replaces an
 // earlier one still loading, so a reused row never shows an older row's picture.
+//
+// Every download is bounded like a reply: its size ("ImageSizeLimitMiB"), the time the whole of it may take
+// ("ImageRequestLimitSeconds"), redirects only to its own origin, and decoding under an allocation limit.
+// An address that names no file (the server's root) is never fetched. Images are decoded on worker threads
+// at the size they are shown (labels and buttons: their size in device pixels when set), and cached by that
+// size; only the photo viewer asks for the full image. Few transfers run at once; the rest wait in order.
 class ImageLoader : public QObject
 {
     Q_OBJECT
@@ -30,26 +37,39 @@ public:
         Stretch,   // the image fills the target
         AspectFit, // the whole image inside the target, kept in proportion
     };
+    using Done = std::function<void(const QImage&)>;
 
     static ImageLoader& shared();
 
-    // The placeholder is shown aspect-fit; the loaded image as `mode` says.
+    // The placeholder is shown aspect-fit; the loaded image as `mode` says, decoded at the label's size.
     void setImage(QLabel* label, const QUrl& url, const QString& placeholderName = {},
                   Mode mode = Mode::Stretch);
+    // Decoded at the button's size; the image fills the button.
     void setImage(QAbstractButton* button, const QUrl& url, const QString& placeholderName = {});
 
-    // Loads an image; `done` runs on the main thread with the image (null on failure) unless `context`
-    // has gone by then.
-    void load(const QUrl& url, QObject* context, std::function<void(const QImage&)> done);
+    // Loads the full image (the photo viewer); `done` runs on the main thread with the image (null on
+    // failure) unless `context` has gone by then.
+    void load(const QUrl& url, QObject* context, Done done);
+    // Loads the image decoded to `pixelSize` device pixels as `aspect` says (IgnoreAspectRatio: that size,
+    // KeepAspectRatio: inside it, KeepAspectRatioByExpanding: covering it), never larger than the file's own
+    // size; an empty size is the full image.
+    void load(const QUrl& url, const QSize& pixelSize, Qt::AspectRatioMode aspect, QObject* context,
+              Done done);
 
-    // The image if it is in the memory or disk cache, else a null image.
+    // The full image if it is in the memory or disk cache, else a null image.
     QImage cachedImage(const QUrl& url);
+    // The image decoded at that size if the memory cache holds it, else a null image.
+    QImage cachedImage(const QUrl& url, const QSize& pixelSize, Qt::AspectRatioMode aspect) const;
     void clearMemoryCache();
     void clearDiskCache();
     QString diskCacheDirectory() const;
 
     // Transfer time-out in milliseconds (tests shorten it).
     void setTimeout(int ms) { m_timeoutMs = ms; }
+    // How many images decode at once (worker threads).
+    int decodeThreadCount() const { return m_workers.maxThreadCount(); }
+    // How many images are fetched or decoded at once; the rest wait in the order asked.
+    static constexpr int kMaxActive = 6; // what Qt opens to one host at a time
 
     ~ImageLoader() override;
 
@@ -60,35 +80,54 @@ private:
     {
         QPointer<QObject> context;
         bool guarded = false; // a context was given, so its loss cancels the callback
-        std::function<void(const QImage&)> done;
+        Done done;
+        bool wanted() const { return !guarded || context; }
     };
-    // One image being fetched (from disk, then from the network), with everyone waiting for it.
+    // One size of an image that someone waits for.
+    struct Variant
+    {
+        QSize size; // empty: the full image
+        Qt::AspectRatioMode aspect = Qt::KeepAspectRatio;
+        QList<Waiter> waiters;
+        bool decoding = false;
+    };
+    // One address being fetched (from disk, then from the network) and decoded at each size asked for.
     struct Pending
     {
         QUrl url;
-        QList<Waiter> waiters;
+        QHash<QString, Variant> variants; // by memory key
+        bool active = false;              // counted in m_active: fetching or decoding
+        bool fromDisk = false;
+        QByteArray bytes; // as downloaded, kept while sizes still decode
     };
 
     static bool isFetchable(const QUrl& url);
     static QString keyFor(const QUrl& url);
+    static QString memoryKey(const QString& key, const QSize& size, Qt::AspectRatioMode aspect);
     QString diskPath(const QString& key) const;
     QImage memoryImage(const QString& key) const;
+    void remember(const QString& memoryKey, const QImage& image);
     // Issues a request for an image label or button; the token tells a later request from an earlier one.
     quint64 beginTargetRequest(QObject* target);
     static bool isCurrentRequest(const QObject* target, quint64 token);
 
+    void startWaiting();
+    void start(const QString& key);
     void startDownload(const QString& key);
     void downloadFinished(const QString& key, HttpReply* reply);
-    // Reads (from disk) and decodes on a worker thread; the result comes back through decoded().
-    void decodeInBackground(const QString& key, const QByteArray& bytes, bool fromDisk);
-    void decoded(const QString& key, const QImage& image, bool fromDisk);
-    void deliver(const QString& key, const QImage& image);
+    // Reads (from disk) and decodes the sizes not yet decoding on a worker thread; results come back
+    // through decoded().
+    void decodeInBackground(const QString& key);
+    void decoded(const QString& key, const QHash<QString, QImage>& images, bool damaged);
+    void finish(const QString& key);
 
     // Made with the first download: it loads the network module.
     std::unique_ptr<HttpChannel> m_channel;
     QThreadPool m_workers;
     QCache<QString, QImage> m_memory; // costs in bytes
     QHash<QString, Pending> m_pending;
+    QList<QString> m_waiting; // addresses not started yet, in the order asked
+    int m_active = 0;
     quint64 m_lastToken = 0;
     int m_timeoutMs = 30000;
 };

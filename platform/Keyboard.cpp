@@ -4,6 +4,7 @@
 #include "platform/MainWindow.h"
 #include "platform/NotificationCenter.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QFocusEvent>
 #include <QKeyEvent>
@@ -11,7 +12,11 @@
 #include <QPlainTextEdit>
 #include <QTextEdit>
 
+#include <limits>
+
 namespace {
+constexpr int kQtDefaultMaxLength = 32767;
+
 QPointer<Keyboard>& sharedKeyboard()
 {
     static QPointer<Keyboard> keyboard;
@@ -110,7 +115,12 @@ bool Keyboard::eventFilter(QObject* watched, QEvent* event)
     if (!watched->isWidgetType())
         return false;
     auto* widget = static_cast<QWidget*>(watched);
-    if (event->type() == QEvent::FocusIn) {
+    if (event->type() == QEvent::Polish) {
+        // Qt cuts a line field's text at 32767 characters without a sign; a field with no limit of its own
+        // keeps all that is typed or pasted.
+        if (auto* line = qobject_cast<QLineEdit*>(widget); line && line->maxLength() == kQtDefaultMaxLength)
+            line->setMaxLength(std::numeric_limits<int>::max());
+    } else if (event->type() == QEvent::FocusIn) {
         m_lastFocusIn = widget;
         m_lastFocusReason = static_cast<QFocusEvent*>(event)->reason();
     } else if (event->type() == QEvent::FocusOut) {
@@ -260,4 +270,19 @@ void Keyboard::post(const QString& name)
     const QRect end = name == WillShow || name == DidShow ? m_frame : m_frame.translated(0, m_frame.height());
     const QVariantMap info{{AnimationDurationKey, m_duration}, {FrameEndKey, end}};
     NotificationCenter::defaultCenter().post(name, nullptr, info);
+}
+
+void Keyboard::setReturnKeySubmits(QLineEdit* field, QAbstractButton* button)
+{
+    if (!field || !button)
+        return;
+    // Queued: the submission may show an alert, push or pop, which must not happen inside the field's own
+    // key handling; connected after the screen's own return handling, so that runs first.
+    QObject::connect(
+        field, &QLineEdit::returnPressed, button,
+        [button] {
+            if (button->isVisible() && button->isEnabled())
+                button->click();
+        },
+        Qt::QueuedConnection);
 }

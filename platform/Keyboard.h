@@ -6,6 +6,8 @@
 #include <QString>
 
 class KeyboardPanel;
+class QAbstractButton;
+class QLineEdit;
 class QWidget;
 
 // Our stand-in for the phone's on-screen keyboard and its notifications (posted on the default
@@ -72,6 +74,11 @@ public:
 
     // Whether focus on this widget brings the keyboard up.
     static bool isTextInput(const QWidget* widget);
+
+    // The return key of a form's last field submits the form: after what the field's own return does, the
+    // button is pressed as a tap would (on the next turn of the event loop, when it is still shown and
+    // enabled). For sign-in, password and code forms and reply bars.
+    static void setReturnKeySubmits(QLineEdit* field, QAbstractButton* button);
 
 private:
     explicit Keyboard(QObject* parent);

@@ -1,10 +1,12 @@
 #include "platform/MainWindow.h"
 
+#include "platform/Application.h"
 #include "platform/Keyboard.h"
 #include "platform/MainScreen.h"
 #include "platform/NavigationController.h"
 
 #include <QEvent>
+#include <QKeyEvent>
 #include <QList>
 #include <QWindow>
 
@@ -27,13 +29,10 @@ MainWindow::MainWindow(QWidget* parent) : QWidget(parent)
     setPalette(pal);
     setAutoFillBackground(true);
     windows().append(this);
-    // Every screen, overlay and alert is inside the window, so its font is the app's. Text is drawn
-    // unhinted, as on the phone; with one family that covers Chinese, a first screen needs no fallback
-    // search and no hinting of every glyph, which its text layout feels.
-    QFont systemFont = font();
-    systemFont.setFamilies({QString::fromLatin1(MainScreen::fontFamily)});
-    systemFont.setHintingPreference(QFont::PreferNoHinting);
-    setFont(systemFont);
+    // The app's font and Qt's own texts in Chinese hold for every widget, in the window or not (dialogs,
+    // menus).
+    Application::installSystemFont();
+    Application::installSystemTranslations();
     // Text inputs of the window bring up the on-screen keyboard.
     Keyboard::install();
 }
@@ -75,6 +74,17 @@ void MainWindow::resizeEvent(QResizeEvent* event)
     QWidget::resizeEvent(event);
     if (m_root)
         m_root->setGeometry(0, m_root->y(), width(), height());
+}
+
+void MainWindow::keyPressEvent(QKeyEvent* event)
+{
+    // Keys that no focused widget took arrive here.
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier && m_root &&
+        m_root->goBack()) {
+        event->accept();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void MainWindow::showEvent(QShowEvent* event)

@@ -10,7 +10,8 @@ class NavigationController;
 
 // The phone-sized window (320 x 568 logical pixels). It holds the root navigation controller, which fills
 // it; overlays (the progress overlay, alerts, action sheets) are further children of the window, kept above
-// the controller. The most recently created window that is still alive is the key window.
+// the controller. The most recently created window that is still alive is the key window. Escape, when
+// nothing in the window takes it, goes back as the top screen's back button would.
 class MainWindow : public QWidget
 {
     Q_OBJECT
@@ -33,6 +34,7 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
     void showEvent(QShowEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void runAfterFirstFrame();

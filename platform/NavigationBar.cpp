@@ -1,5 +1,6 @@
 #include "platform/NavigationBar.h"
 
+#include "platform/Label.h"
 #include "platform/MainScreen.h"
 #include "platform/Screen.h"
 
@@ -14,7 +15,7 @@ QColor& sharedBarColor()
 }
 } // namespace
 
-NavigationBar::NavigationBar(QWidget* parent) : QWidget(parent), m_titleLabel(new QLabel(this))
+NavigationBar::NavigationBar(QWidget* parent) : QWidget(parent), m_titleLabel(new Label(this))
 {
     // Only the size and weight are the bar's own: the family is the window's, as for every other text.
     QFont font;

@@ -4,6 +4,8 @@
 #include "platform/NavigationBar.h"
 #include "platform/Screen.h"
 
+#include <QAbstractButton>
+
 NavigationController::NavigationController(Screen* root, QWidget* parent)
     : QWidget(parent), m_bar(new NavigationBar(this))
 {
@@ -169,4 +171,24 @@ void NavigationController::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
     layoutTop();
+}
+
+bool NavigationController::goBack()
+{
+    QWidget* left = m_bar->leftView();
+    if (!left || !left->isVisible())
+        return false;
+    auto* button = qobject_cast<QAbstractButton*>(left);
+    if (!button) {
+        for (QAbstractButton* child : left->findChildren<QAbstractButton*>()) {
+            if (child->isVisible()) {
+                button = child;
+                break;
+            }
+        }
+    }
+    if (!button || !button->isVisible() || !button->isEnabled())
+        return false;
+    button->click();
+    return true;
 }

@@ -52,6 +52,11 @@ public:
     // Where the top screen's view starts.
     int contentTop() const;
 
+    // Presses the back button the bar shows for the top screen (its left bar button, or the first button
+    // of a left bar view that holds several), as a tap would; false when the bar shows none. The Escape key
+    // of the window does this.
+    bool goBack();
+
 signals:
     void stackChanged();
 

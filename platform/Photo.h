@@ -16,30 +16,60 @@ class QThreadPool;
 
 // A photo picked from the album or taken with the camera, as a form holds it until it is uploaded: a display
 // thumbnail in memory and the original on disk (album and camera files) or as encoded bytes, so that a form
-// with nine large photos never keeps them decoded together. The full image is decoded only by fullImage(),
-// which the upload calls on a worker thread while it makes the photo's JPEG.
+// with nine large photos never keeps them decoded together. The picture for the upload is decoded only by
+// uploadImage(), which the upload calls on a worker thread while it makes the photo's JPEG.
 //
-// The orientation recorded in the file is applied to everything a photo gives (size, thumbnail, full image):
-// a photo always comes out upright. A value type, cheap to copy and safe to read from any thread.
+// What is uploaded is what the thumbnail showed: a file's size and digest are taken when it is picked, and
+// the upload decodes the bytes it has checked against them (a file changed or removed since gives nothing,
+// with Problem::Changed). Files are refused when picked rather than failing at the upload: anything but a
+// regular non-empty file, what no image reader takes, and pictures that cannot be decoded within the memory
+// budget (a decompression bomb: a few kilobytes that claim 30000 x 30000 pixels). A JPEG larger than the
+// budget is decoded at its largest half, quarter or eighth that fits, which JPEG decodes directly.
+//
+// The orientation recorded in the file is applied to everything a photo gives (size, thumbnail, upload
+// image): a photo always comes out upright. A value type, cheap to copy and safe to read from any thread.
 class Photo
 {
 public:
     // The longest side of the thumbnail: enough for the full-screen viewer at twice the point size.
     static constexpr int kThumbnailSide = 1024;
+    // Pixels decoded at most for one picture (4 bytes each: Qt's own allocation limit of 128 MiB).
+    static constexpr qint64 kDecodePixels = 32LL * 1024 * 1024;
+    // A picture claiming more pixels than this is refused whatever its format.
+    static constexpr qint64 kMaxPixels = 256LL * 1024 * 1024;
+    // Files larger than this are refused: they are read whole to be checked.
+    static constexpr qint64 kMaxFileBytes = 64LL * 1024 * 1024;
+
+    enum class Problem {
+        None,
+        Unreadable, // missing, empty, not a regular file, or not an image
+        TooLarge,   // cannot be decoded within the budget
+        Changed,    // the file changed or went away after it was picked
+    };
+    // What the user is told about a problem, as the app says it.
+    static QString messageFor(Problem problem);
 
     Photo() = default;
 
-    // Reads the file's header and a thumbnail (decoded scaled down, which JPEG does cheaply); a null photo
-    // when the file is not a readable image. Blocks: pickers call it on a worker thread (loadFiles).
-    static Photo fromFile(const QString& path);
+    // Reads and checks the file and makes the thumbnail (decoded scaled down, which JPEG does cheaply); a
+    // null photo, and the reason in `problem`, when it cannot be a photo. Blocks: pickers call it on a worker
+    // thread (loadFiles). With `ownsFile` the file belongs to the photo: it is removed when the last copy of
+    // the photo (or of a part of it) is gone, or at once when it is refused (camera shots).
+    static Photo fromFile(const QString& path, Problem* problem = nullptr, bool ownsFile = false);
     // The same for an image file's bytes held in memory.
-    static Photo fromEncoded(const QByteArray& bytes);
+    static Photo fromEncoded(const QByteArray& bytes, Problem* problem = nullptr);
     // An image made in memory, kept as PNG bytes (lossless). For small pictures: it encodes at once.
     static Photo fromImage(const QImage& image);
 
-    // Reads the files on worker threads; `done` runs on the main thread with the readable ones in the given
-    // order, unless `context` has been destroyed by then.
-    static void loadFiles(const QStringList& paths, QObject* context, std::function<void(QList<Photo>)> done);
+    struct Loaded
+    {
+        QList<Photo> photos;     // the readable ones, in the given order
+        QList<Problem> problems; // one for each file refused, in the given order
+    };
+    // Reads the files on worker threads; `done` runs on the main thread, unless `context` has been destroyed
+    // by then.
+    static void loadFiles(const QStringList& paths, QObject* context, std::function<void(Loaded)> done,
+                          bool ownsFiles = false);
 
     bool isNull() const { return !m_data; }
     // Upright size in pixels of the full image (after a crop).
@@ -49,8 +79,12 @@ public:
     QImage thumbnail() const;
     // The file the photo reads from; empty when it is held as bytes.
     QString filePath() const;
-    // The whole photo decoded, upright (and cropped); null when its file can no longer be read. Any thread.
-    QImage fullImage() const;
+    // Upright size in pixels of what uploadImage() gives: size(), or a half, quarter or eighth of it for a
+    // JPEG larger than kDecodePixels.
+    QSize uploadSize() const;
+    // The photo decoded for the upload, upright (and cropped), never more than kDecodePixels; null when its
+    // file changed or went away since it was picked (`problem` says which). Any thread.
+    QImage uploadImage(Problem* problem = nullptr) const;
 
     // The part `rect` (upright pixel coordinates of size(), clipped to it) as a photo of its own: the crop is
     // applied when the full image is decoded, so the original stays on disk. A null photo for an empty part.
@@ -62,7 +96,8 @@ public:
     // decoded at any time.
     static QThreadPool* workerPool();
 
+    struct Data; // opaque: what the photo keeps
+
 private:
-    struct Data;
     std::shared_ptr<const Data> m_data;
 };

@@ -10,7 +10,9 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QPointer>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -55,37 +57,67 @@ Request makeRequest(QObject* context, PhotoPicker::Callback done, bool squareCro
     return request;
 }
 
-// Camera shots live until the app ends: the forms that hold them upload them later.
+// Camera shots go to a folder of this run that only the user can read (the per-user runtime folder, not the
+// shared temporary one), and the folder goes when the app ends. Each shot belongs to its photo and is
+// removed with it: once the form that held it is gone, uploaded or discarded.
 QString newShotPath()
 {
-    static QTemporaryDir directory(QDir::tempPath() + QStringLiteral("/kestrune-camera-XXXXXX"));
+    static QTemporaryDir directory(QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation) +
+                                   QStringLiteral("/kestrune-camera-XXXXXX"));
     static int count = 0;
+    if (!directory.isValid())
+        return {};
     return QDir(directory.path()).filePath(QStringLiteral("shot-%1.jpg").arg(++count));
 }
 
-// Reads the chosen files, then offers the square crop when asked for.
-void deliver(const Request& request, const QStringList& paths)
+// Reads the chosen files, tells the user about those refused, then offers the square crop when asked for.
+void deliver(const Request& request, const QStringList& paths, bool ownsFiles = false)
 {
     if (paths.isEmpty()) {
         request.answer(PhotoPicker::Status::Cancelled);
         return;
     }
-    Photo::loadFiles(paths, request.context, [request](const QList<Photo>& photos) {
-        if (photos.isEmpty()) {
-            request.answer(PhotoPicker::Status::Cancelled);
-            return;
-        }
-        if (!request.squareCrop) {
-            request.answer(PhotoPicker::Status::Picked, photos);
-            return;
-        }
-        PhotoPickerCropView::open(photos.first(), [request](const Photo& square) {
-            if (square.isNull())
+    Photo::loadFiles(
+        paths, request.context,
+        [request](const Photo::Loaded& loaded) {
+            if (!loaded.problems.isEmpty())
+                ProgressHud::showError(Photo::messageFor(loaded.problems.first()));
+            const QList<Photo>& photos = loaded.photos;
+            if (photos.isEmpty()) {
                 request.answer(PhotoPicker::Status::Cancelled);
-            else
-                request.answer(PhotoPicker::Status::Picked, {square});
-        });
-    });
+                return;
+            }
+            if (!request.squareCrop) {
+                request.answer(PhotoPicker::Status::Picked, photos);
+                return;
+            }
+            PhotoPickerCropView::open(photos.first(), [request](const Photo& square) {
+                if (square.isNull())
+                    request.answer(PhotoPicker::Status::Cancelled);
+                else
+                    request.answer(PhotoPicker::Status::Picked, {square});
+            });
+        },
+        ownsFiles);
+}
+
+// The folder the album opened last in this run, if any.
+QString& lastAlbumFolder()
+{
+    static QString folder;
+    return folder;
+}
+
+// Where the album opens: where the user last chose from in this run, else the user's pictures folder, else
+// the home folder.
+QString albumFolder()
+{
+    if (!lastAlbumFolder().isEmpty() && QFileInfo(lastAlbumFolder()).isDir())
+        return lastAlbumFolder();
+    const QString pictures = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
+    if (!pictures.isEmpty() && QFileInfo(pictures).isDir())
+        return pictures;
+    return QDir::homePath();
 }
 
 void deliverSelection(const Request& request, QStringList paths, int maxCount)
@@ -126,16 +158,19 @@ void PhotoPicker::pickFromAlbum(int maxCount, QObject* context, Callback done, b
         return;
     }
 
-    const QString pictures = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
-    auto* dialog = new QFileDialog(MainWindow::keyWindow(), QStringLiteral("选择照片"), pictures,
+    // Qt's own dialog, so it looks the same on every desktop; over the app window and modal to it.
+    auto* dialog = new QFileDialog(MainWindow::keyWindow(), QStringLiteral("选择照片"), albumFolder(),
                                    QStringLiteral("照片 (*.jpg *.jpeg *.png *.bmp *.gif *.webp)"));
+    dialog->setOption(QFileDialog::DontUseNativeDialog);
+    dialog->setWindowModality(Qt::WindowModal);
     dialog->setFileMode(maxCount == 1 ? QFileDialog::ExistingFile : QFileDialog::ExistingFiles);
     dialog->setAcceptMode(QFileDialog::AcceptOpen);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     auto answered = std::make_shared<bool>(false);
     QObject::connect(dialog, &QFileDialog::filesSelected, dialog,
-                     [request, maxCount, answered](const QStringList& files) {
+                     [dialog, request, maxCount, answered](const QStringList& files) {
                          *answered = true;
+                         lastAlbumFolder() = dialog->directory().absolutePath();
                          deliverSelection(request, files, maxCount);
                      });
     QObject::connect(dialog, &QFileDialog::finished, dialog, [request, answered](int) {
@@ -162,8 +197,19 @@ void PhotoPicker::takePhoto(QObject* context, Callback done, bool squareCrop)
         request.answerLater(Status::Unavailable);
         return;
     }
-    CameraDialog::open(std::move(camera), newShotPath(), [request](const QString& filePath) {
-        deliver(request, filePath.isEmpty() ? QStringList() : QStringList{filePath});
+    const QString shotPath = newShotPath();
+    if (shotPath.isEmpty()) {
+        request.answerLater(Status::Unavailable);
+        return;
+    }
+    CameraDialog::open(std::move(camera), shotPath, [request, shotPath](const QString& filePath) {
+        if (filePath.isEmpty()) {
+            // A shot saved while the user cancelled is not kept.
+            QFile::remove(shotPath);
+            deliver(request, {});
+            return;
+        }
+        deliver(request, {filePath}, true);
     });
 }
 

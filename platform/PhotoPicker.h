@@ -17,11 +17,15 @@ class PhotoPickerTestSource;
 //     });
 //     PhotoPicker::takePhoto(this, ...);   // Status::Unavailable when the device has no camera
 //
-// - Album: a multi-select of image files with a maximum count. A larger selection is cut to the first
-//   `maxCount` photos in the order chosen, and the progress overlay says so. A maximum of 0 or less opens
-//   nothing and answers Cancelled with no photo.
+// - Album: a multi-select of image files with a maximum count, in Qt's own file dialog over the app window
+//   (the user's pictures folder, else home; later in the run, the folder chosen from last). A larger
+//   selection is cut to the first `maxCount` photos in the order chosen, and the progress overlay says so.
+//   A maximum of 0 or less opens nothing and answers Cancelled with no photo.
+// - Files that cannot be photos (Photo::Problem: unreadable, too large to decode) are left out and the
+//   overlay says why (Photo::messageFor); with none left the answer is Cancelled.
 // - Camera: the camera dialog (viewfinder, shutter, "取消") on the default camera; with no camera the answer
-//   is Unavailable at once (the asking screen shows its own message, or nothing).
+//   is Unavailable at once (the asking screen shows its own message, or nothing). Shots are kept in a
+//   folder of this run that only the user can read, each removed with its photo (uploaded or discarded).
 // - squareCrop: after the photo is chosen or taken, the user picks a square of it (the profile photo); the
 //   answer then carries the square as the photo (see Photo::cropped), or Cancelled.
 //

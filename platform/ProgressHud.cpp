@@ -16,6 +16,9 @@ struct HudState
     int messageDuration = 1500;
     QPointer<ProgressHudView> view;
     QPointer<QTimer> hideTimer;
+    int inputHolds = 0;
+    // The overlay was put up by holdInput() itself and nothing has been shown since.
+    bool shownForHold = false;
 };
 
 HudState& hud()
@@ -53,11 +56,27 @@ QTimer* hideTimer()
     return s.hideTimer;
 }
 
+void draw()
+{
+    HudState& s = hud();
+    if (s.state == ProgressHud::State::Hidden)
+        return;
+    ProgressHudView* view = viewForKeyWindow();
+    if (!view)
+        return;
+    const ProgressHudView::Kind kind = s.state == ProgressHud::State::Success ? ProgressHudView::Kind::Success
+                                       : s.state == ProgressHud::State::Error
+                                           ? ProgressHudView::Kind::Error
+                                           : ProgressHudView::Kind::Spinner;
+    view->present(kind, s.text, s.state == ProgressHud::State::BusyBlocking || s.inputHolds > 0);
+}
+
 void present(ProgressHud::State state, const QString& text, int durationMs)
 {
     HudState& s = hud();
     s.state = state;
     s.text = text;
+    s.shownForHold = false;
     // A new form replaces the current one, including a message still waiting to hide.
     QTimer* timer = hideTimer();
     if (timer)
@@ -65,14 +84,7 @@ void present(ProgressHud::State state, const QString& text, int durationMs)
     const bool message = state == ProgressHud::State::Success || state == ProgressHud::State::Error;
     if (message && timer)
         timer->start(std::max(0, durationMs < 0 ? s.messageDuration : durationMs));
-
-    ProgressHudView* view = viewForKeyWindow();
-    if (!view)
-        return;
-    const ProgressHudView::Kind kind = state == ProgressHud::State::Success ? ProgressHudView::Kind::Success
-                                       : state == ProgressHud::State::Error ? ProgressHudView::Kind::Error
-                                                                            : ProgressHudView::Kind::Spinner;
-    view->present(kind, text, state == ProgressHud::State::BusyBlocking);
+    draw();
 }
 } // namespace
 
@@ -107,9 +119,47 @@ void ProgressHud::showError(const QString& message, int durationMs)
     present(State::Error, message, durationMs);
 }
 
+void ProgressHud::holdInput()
+{
+    HudState& s = hud();
+    ++s.inputHolds;
+    if (s.state == State::Hidden) {
+        present(State::Busy, QStringLiteral("请稍候..."), -1);
+        s.shownForHold = true;
+        return;
+    }
+    draw();
+}
+
+void ProgressHud::releaseInput()
+{
+    HudState& s = hud();
+    if (s.inputHolds == 0)
+        return;
+    if (--s.inputHolds > 0)
+        return;
+    if (s.shownForHold) {
+        dismiss();
+        return;
+    }
+    draw();
+}
+
+bool ProgressHud::isInputHeld()
+{
+    return hud().inputHolds > 0;
+}
+
 void ProgressHud::dismiss()
 {
     HudState& s = hud();
+    s.shownForHold = false;
+    if (s.inputHolds > 0) {
+        // Input stays blocked while a change is under way: the overlay only empties.
+        present(State::Busy, QStringLiteral("请稍候..."), -1);
+        s.shownForHold = true;
+        return;
+    }
     s.state = State::Hidden;
     s.text.clear();
     if (s.hideTimer)
@@ -120,7 +170,8 @@ void ProgressHud::dismiss()
 
 ProgressHud::State ProgressHud::state()
 {
-    return hud().state;
+    const HudState& s = hud();
+    return s.state == State::Busy && s.inputHolds > 0 ? State::BusyBlocking : s.state;
 }
 
 QString ProgressHud::text()

@@ -23,6 +23,16 @@ public:
     static void showError(const QString& message, int durationMs = -1);
     static void dismiss();
 
+    // While a request that changes something on the server is under way the window takes no input, whatever
+    // the screen shows meanwhile: a busy overlay or a message is drawn blocking, and with nothing shown the
+    // blocking busy overlay "请稍候..." appears (and goes again at the release unless something else was
+    // shown since). Counted: each holdInput() is matched by one releaseInput(). The request layer holds it
+    // for every changing request, so a second tap, click or key cannot send one twice.
+    static void holdInput();
+    static void releaseInput();
+    static bool isInputHeld();
+
+    // BusyBlocking for a busy overlay while input is held.
     static State state();
     static QString text();
     static bool isVisible() { return state() != State::Hidden; }

@@ -2,6 +2,7 @@
 
 #include "platform/Application.h"
 #include "platform/BuildSettings.h"
+#include "platform/Label.h"
 #include "platform/MainWindow.h"
 #include "platform/Palette.h"
 
@@ -84,7 +85,7 @@ void PushClient::showLocalNotificationAtFront(const LocalNotification& notificat
     QString text = notification.alertBody;
     if (!notification.alertTitle.isEmpty())
         text = notification.alertTitle + QLatin1Char('\n') + text;
-    auto* banner = new QLabel(text, window);
+    auto* banner = new Label(text, window);
     banner->setWordWrap(true);
     banner->setMargin(10);
     banner->setStyleSheet(QStringLiteral("background: %1; color: white; border-radius: 8px; font-size: 14px;")

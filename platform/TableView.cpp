@@ -12,6 +12,8 @@
 #include <QSet>
 #include <QTimer>
 
+#include <optional>
+
 #include <algorithm>
 #include <cmath>
 #include <map>
@@ -120,6 +122,9 @@ struct TableView::Private
     bool offsetMoved = false;
     bool syncingScrollBar = false;
     QScrollBar* indicator = nullptr;
+    // As on a phone, the indicator shows while the list moves and goes a moment after it stops.
+    QTimer* indicatorHideTimer = nullptr;
+    std::optional<int> indicatorOffset; // the offset when the indicator was last synced
 
     IndexPath selected = kNoRow;
 
@@ -380,8 +385,26 @@ struct TableView::Private
             bar->setSingleStep(20);
             bar->setValue(std::clamp(offset - minO, 0, maxO - minO));
         }
-        indicator->setVisible(showsVertical && maxO > minO);
+        const bool moved = indicatorOffset && *indicatorOffset != offset;
+        indicatorOffset = offset;
+        if (!showsVertical || maxO <= minO) {
+            indicator->hide();
+        } else if (moved && q->isVisible()) {
+            indicator->show();
+            indicator->raise();
+            indicatorHideTimer->start(TableView::indicatorHideDelay());
+        }
         syncingScrollBar = false;
+    }
+
+    void hideIndicatorUnlessHeld()
+    {
+        // Held by the mouse (dragged or pointed at), it stays.
+        if (indicator->isSliderDown() || indicator->underMouse()) {
+            indicatorHideTimer->start(TableView::indicatorHideDelay());
+            return;
+        }
+        indicator->hide();
     }
 
     void layoutOnce()
@@ -877,6 +900,12 @@ TableView::TableView(QWidget* parent, Style style)
             "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: transparent; }")
             .arg(Palette::css(Palette::kScrollHandle)));
     d->indicator->hide();
+    d->indicatorHideTimer = new QTimer(this);
+    d->indicatorHideTimer->setSingleShot(true);
+    connect(d->indicatorHideTimer, &QTimer::timeout, this, [this] {
+        if (d)
+            d->hideIndicatorUnlessHeld();
+    });
     connect(d->indicator, &QScrollBar::valueChanged, this, [this](int value) {
         if (d && !d->syncingScrollBar) {
             d->endEditing();
@@ -972,13 +1001,33 @@ void TableView::setBackgroundColor(const QColor& color)
     palette.setColor(QPalette::Window, color);
     palette.setColor(QPalette::Base, color);
     viewport()->setPalette(palette);
-    viewport()->setAutoFillBackground(color.alpha() > 0);
+    // Painted by paintEvent, not by the palette: a style sheet on the list or on any widget above it gives
+    // the viewport the list's own palette again, which would lose this colour.
+    viewport()->setAutoFillBackground(false);
     viewport()->update();
 }
 
 QColor TableView::backgroundColor() const
 {
     return d->backgroundColor;
+}
+
+namespace {
+int& indicatorHideDelayMs()
+{
+    static int ms = 700;
+    return ms;
+}
+} // namespace
+
+int TableView::indicatorHideDelay()
+{
+    return indicatorHideDelayMs();
+}
+
+void TableView::setIndicatorHideDelay(int ms)
+{
+    indicatorHideDelayMs() = qMax(0, ms);
 }
 
 void TableView::setShowsVerticalScrollIndicator(bool shows)
@@ -1257,11 +1306,15 @@ void TableView::showEvent(QShowEvent* event)
     d->layout();
 }
 
-void TableView::paintEvent(QPaintEvent*)
+void TableView::paintEvent(QPaintEvent* event)
 {
-    if (!d || m_separatorStyle == SeparatorStyle::None)
+    if (!d)
         return;
     QPainter painter(viewport());
+    if (d->backgroundColor.alpha() > 0)
+        painter.fillRect(event->rect(), d->backgroundColor);
+    if (m_separatorStyle == SeparatorStyle::None)
+        return;
     const int width = d->viewportWidth();
     // The rows' cells stop one pixel short of their row; the line is drawn in that gap, inset at the left
     // where the cell's own colour continues.

@@ -60,7 +60,8 @@ public:
 // dequeueReusableCellWithIdentifier() hands them back for the rows that scroll in, so a list of thousands
 // of rows opens and scrolls without a pause. Dragging with the mouse scrolls like a finger (also when the
 // drag starts on a button of a cell, which then does not click); a tap selects. The scroll indicator is a
-// thin bar laid over the rows, so the rows always have the table's full width.
+// thin bar laid over the rows, so the rows always have the table's full width; as on a phone it shows only
+// while the list moves (and while the mouse holds it), going indicatorHideDelay() after the list stops.
 class TableView : public QAbstractScrollArea
 {
     Q_OBJECT
@@ -91,6 +92,9 @@ public:
     void setSeparatorColor(const QColor& color);
     void setBackgroundColor(const QColor& color);
     QColor backgroundColor() const;
+    // How long the indicator stays after the list stopped moving (700 ms unless a test shortens it).
+    static int indicatorHideDelay();
+    static void setIndicatorHideDelay(int ms);
     void setShowsVerticalScrollIndicator(bool shows);
     void setShowsHorizontalScrollIndicator(bool shows);
     bool showsVerticalScrollIndicator() const;

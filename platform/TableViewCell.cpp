@@ -1,5 +1,6 @@
 #include "platform/TableViewCell.h"
 
+#include "platform/Label.h"
 #include "platform/Palette.h"
 
 #include <QLabel>
@@ -32,7 +33,7 @@ TableViewCell::TableViewCell(Style style, const QString& reuseIdentifier, QWidge
 QLabel* TableViewCell::textLabel()
 {
     if (!m_textLabel) {
-        m_textLabel = new QLabel(m_contentView);
+        m_textLabel = new Label(m_contentView);
         m_textLabel->setFont(pixelFont(font(), 17));
         Palette::setTextColor(m_textLabel, Qt::black);
         m_textLabel->show();
@@ -44,7 +45,7 @@ QLabel* TableViewCell::textLabel()
 QLabel* TableViewCell::detailTextLabel()
 {
     if (!m_detailTextLabel) {
-        m_detailTextLabel = new QLabel(m_contentView);
+        m_detailTextLabel = new Label(m_contentView);
         m_detailTextLabel->setFont(pixelFont(font(), m_style == Style::Subtitle ? 12 : 17));
         Palette::setTextColor(m_detailTextLabel, Palette::kTextMuted);
         if (m_style == Style::Value1)
@@ -59,7 +60,7 @@ QLabel* TableViewCell::detailTextLabel()
 QLabel* TableViewCell::imageView()
 {
     if (!m_imageView) {
-        m_imageView = new QLabel(m_contentView);
+        m_imageView = new Label(m_contentView);
         m_imageView->setAlignment(Qt::AlignCenter);
         m_imageView->show();
         layoutSubviews();

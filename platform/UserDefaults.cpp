@@ -1,5 +1,9 @@
 #include "platform/UserDefaults.h"
 
+#include "platform/PrivateFiles.h"
+
+#include <QFileInfo>
+
 UserDefaults& UserDefaults::standard()
 {
     static UserDefaults defaults;
@@ -10,6 +14,11 @@ UserDefaults::UserDefaults()
     : m_settings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("Kestrune"),
                  QStringLiteral("Kestrune"))
 {
+    // The settings file is the user's alone. Made here with its mode, it keeps it: QSettings writes over it
+    // through a temporary file that takes the mode of the one it replaces.
+    const QString file = m_settings.fileName();
+    PrivateFiles::makeFolder(QFileInfo(file).absolutePath());
+    PrivateFiles::makeFile(file);
 }
 
 QVariant UserDefaults::objectForKey(const QString& key) const

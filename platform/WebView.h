@@ -39,15 +39,20 @@ public:
     // false when the page could not be loaded. A load cut short by the next one is not reported.
     virtual void setLoadFinishedHandler(std::function<void(bool ok)> handler) = 0;
 
-    // The page's own alert(), confirm() and prompt() (the bridge's calls never come here). The page waits
-    // for the answer: `answer(accepted, text)` once, from the event loop; `text` counts for prompts only.
-    // Without a handler the page gets no dialog (alert returns, confirm false, prompt null).
+    // The page's own alert(), confirm() and prompt(), and the question a page may ask before it is left
+    // (beforeunload; accepted: leave) (the bridge's calls never come here). The page waits for the answer:
+    // `answer(accepted, text)` once, from the event loop; `text` counts for prompts only. Without a handler
+    // the page gets no dialog (alert returns, confirm false, prompt null, the page is left).
+    // `origin` is the security origin of the frame that asks (empty for sandboxed and data: frames), so a
+    // frame of another site can be named or refused; `pageUrl` the address of the page in the main frame.
     struct Dialog
     {
-        enum class Kind { Alert, Confirm, Prompt };
+        enum class Kind { Alert, Confirm, Prompt, BeforeUnload };
         Kind kind = Kind::Alert;
         QString message;
         QString defaultText;
+        QUrl origin;
+        QUrl pageUrl;
     };
     using DialogAnswer = std::function<void(bool accepted, const QString& text)>;
     using DialogHandler = std::function<void(const Dialog& dialog, DialogAnswer answer)>;

@@ -1,6 +1,8 @@
 #include "sample-server/SampleData.h"
 
+#include "sample-server/SampleAccess.h"
 #include "sample-server/SmsGateway.h"
+#include "sample-server/UploadStore.h"
 
 #include <QDir>
 #include <QFile>
@@ -12,13 +14,17 @@
 
 std::vector<std::unique_ptr<SampleRoad>> makeSampleRoads(); // SampleRoad.cpp
 
-SampleData::Rotation::Rotation(const QString& root) : context(root), roads(makeSampleRoads()) {}
+SampleData::Rotation::Rotation(const QString& root, const QString& uploadFolder)
+    : context(root, uploadFolder), roads(makeSampleRoads())
+{
+}
 
-SampleData::SampleData(const QString& directory) : m_root(QFileInfo(directory).canonicalFilePath())
+SampleData::SampleData(const QString& directory, const QString& uploadFolder)
+    : m_root(QFileInfo(directory).canonicalFilePath())
 {
     if (!m_root.isEmpty() && !QFileInfo(m_root).isDir())
         m_root.clear();
-    m_rotation = std::make_shared<Rotation>(m_root);
+    m_rotation = std::make_shared<Rotation>(m_root, uploadFolder);
 }
 
 QString SampleData::fileInside(const QString& base, const QString& relative)
@@ -66,30 +72,51 @@ QString SampleData::accountFileName(const FixtureRequest& request)
     } else {
         value = request.field(kAccountField);
     }
+    return accountFileName(value);
+}
+
+QString SampleData::accountFileName(const QString& account)
+{
     // A plain name only: no dots, slashes or anything else that could walk out of the action's folder.
     static const QRegularExpression plain(QStringLiteral("^[A-Za-z0-9_-]{1,64}$"));
-    if (!plain.match(value).hasMatch())
+    if (!plain.match(account).hasMatch())
         return {};
-    return value + QStringLiteral(".json");
+    return account + QStringLiteral(".json");
 }
 
 FixtureReply SampleData::reply(const FixtureRequest& request) const
 {
     if (!isValid())
         return FixtureReply::text("no data folder", 500);
-    if (const std::optional<FixtureReply> sms = SmsGateway::reply(request))
+    if (const std::optional<FixtureReply> sms = SmsGateway::reply(request)) {
+        if (request.path == QLatin1String("sms/verify") &&
+            QJsonDocument::fromJson(sms->body).object().value(QStringLiteral("result")).toString() ==
+                QLatin1String("right")) {
+            std::lock_guard lock(m_rotation->mutex);
+            m_rotation->context.noteVerified(request.json.value(QStringLiteral("phone")).toString());
+        }
         return *sms;
+    }
     if (request.method == QLatin1String("POST")) {
+        QString account;
         {
             std::lock_guard lock(m_rotation->mutex);
+            // Who asks is checked once here, for the roads and the canned files alike.
+            if (std::optional<FixtureReply> refused = SampleAccess::refusal(request, m_rotation->context))
+                return *refused;
             for (const std::unique_ptr<SampleRoad>& road : m_rotation->roads) {
                 if (std::optional<FixtureReply> answer = road->reply(request, m_rotation->context))
                     return *answer;
             }
+            account = m_rotation->context.account(request);
         }
+        // Sign-ins (whose password the accounts road checked) answer the account they name; every other
+        // action answers the account of the session, never one the body names.
+        const bool signIn = SampleAccess::ruleOf(request.path).who == SampleAccess::Who::Anyone;
         QString path;
-        if (const QString account = accountFileName(request); !account.isEmpty())
-            path = fileInside(m_root, request.path + QLatin1Char('/') + account);
+        if (const QString file = signIn ? accountFileName(request) : accountFileName(account);
+            !file.isEmpty())
+            path = fileInside(m_root, request.path + QLatin1Char('/') + file);
         if (path.isEmpty()) {
             if (const std::optional<QByteArray> rotating = rotatingReply(request.path))
                 return FixtureReply::bytes(*rotating, "application/json; charset=utf-8");
@@ -102,8 +129,10 @@ FixtureReply SampleData::reply(const FixtureRequest& request) const
     }
     if (request.method == QLatin1String("GET") || request.method == QLatin1String("HEAD")) {
         {
-            // Files the app uploaded are kept by their road.
+            // Files the app uploaded, then what a road keeps.
             std::lock_guard lock(m_rotation->mutex);
+            if (std::optional<FixtureReply> kept = m_rotation->context.uploads().serve(request.path))
+                return *kept;
             for (const std::unique_ptr<SampleRoad>& road : m_rotation->roads) {
                 if (std::optional<FixtureReply> answer = road->reply(request, m_rotation->context))
                     return *answer;

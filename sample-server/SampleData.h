@@ -13,15 +13,19 @@
 #include <vector>
 
 // The canned replies of the sample server, read from a data folder:
+// - every POST of an action is first checked against who may call it (SampleAccess): the account comes
+// from the request's "Session" alone;
 // - POST "services/GetUser.ashx" answers, for a request whose "UserID" field (JSON body or form) is a plain
 // name (letters, digits, "_" and "-"), the JSON file <data>/services/GetUser.ashx/<UserID>.json when there
 // is one, so that each demo account gets its own replies; otherwise, when
 // <data>/services/GetUser.ashx.rotate.json holds a JSON list, the next element of that list, starting over
 // after the last (counters that change from one poll to the next); otherwise the JSON file
 // <data>/services/GetUser.ashx.json, or a failure envelope;
+// - any other action with a folder of per-account files answers the file of the session's account;
 // - POSTs of the actions that a road keeps state for (sample-server/roads/, SampleRoad.h) are answered by
 // that road first;
-// - GET "<path>" answers the file <data>/static/<path> (images, pages), or 404;
+// - GET "<path>" answers an uploaded file kept at that path, else the file <data>/static/<path> (images,
+// pages), or 404;
 // - "sms/send" and "sms/verify" are the sample SMS code gateway (SmsGateway).
 // No request path can reach a file outside the data folder ("..", absolute paths, symbolic links leading
 // out). Reads files, and turns the rotating lists and asks the roads under one lock, so it may serve several
@@ -29,7 +33,8 @@
 class SampleData
 {
 public:
-    explicit SampleData(const QString& directory);
+    // Uploads are kept in `uploadFolder`, or in a temporary folder of the data's own when empty.
+    explicit SampleData(const QString& directory, const QString& uploadFolder = QString());
 
     bool isValid() const { return !m_root.isEmpty(); }
     QString directory() const { return m_root; }
@@ -46,13 +51,14 @@ public:
     // The account's reply file name ("<value>.json") when the request carries a plain account value;
     // empty otherwise.
     static QString accountFileName(const FixtureRequest& request);
+    static QString accountFileName(const QString& account);
 
 private:
     // The element of a rotating list to answer next, per path, and the roads with their state; shared by
     // the copies of one data folder.
     struct Rotation
     {
-        explicit Rotation(const QString& root);
+        Rotation(const QString& root, const QString& uploadFolder);
         std::mutex mutex;
         QHash<QString, qsizetype> next;
         SampleContext context;

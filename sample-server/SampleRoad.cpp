@@ -1,10 +1,14 @@
 #include "sample-server/SampleRoad.h"
 
+#include "sample-server/DemoPictures.h"
 #include "sample-server/SampleData.h"
+#include "sample-server/UploadStore.h"
 
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
 #include <QJsonDocument>
+#include <QRandomGenerator>
 
 #include <map>
 
@@ -37,38 +41,107 @@ std::vector<std::unique_ptr<SampleRoad>> makeSampleRoads()
     return roads;
 }
 
-SampleContext::SampleContext(QString dataDirectory) : m_data(std::move(dataDirectory))
+SampleContext::SampleContext(QString dataDirectory, const QString& uploadFolder)
+    : m_data(std::move(dataDirectory)), m_uploads(std::make_unique<UploadStore>(uploadFolder))
 {
     if (m_data.isEmpty())
         return;
-    // The canned sign-in replies name each account's session.
+    loadAccounts();
+    // Every demo account has its avatar; the approval the demo starts with has its receipt photo.
+    for (const SampleAccount& account : std::as_const(m_accounts))
+        m_uploads->keep(QStringLiteral("upload/head/%1.png").arg(account.id),
+                        DemoPictures::avatarPng(account.id));
+    m_uploads->keep(QStringLiteral("upload/approval/receipt-1.png"), DemoPictures::receiptPng());
+}
+
+SampleContext::~SampleContext() = default;
+
+void SampleContext::loadAccounts()
+{
+    // The canned sign-in replies name each account's session and what it may do.
     for (const QString& action :
          {QStringLiteral("services/GetUser.ashx"), QStringLiteral("services/AdminGetUser.ashx")}) {
+        const bool staff = action.contains(QStringLiteral("Admin"));
         const QDir dir(m_data + QLatin1Char('/') + action);
         for (const QString& name : dir.entryList({QStringLiteral("*.json")}, QDir::Files)) {
             const QJsonObject reply =
                 readObject(SampleData::fileInside(m_data, action + QLatin1Char('/') + name));
-            const QString session = reply.value(QStringLiteral("Session")).toString();
-            if (!session.isEmpty())
-                m_accountBySession.insert(session, name.chopped(5));
+            if (reply.value(QStringLiteral("isSuccess")).toInt() != 1)
+                continue;
+            const QJsonObject data = reply.value(QStringLiteral("Data")).toObject();
+            SampleAccount account;
+            account.id = name.chopped(5);
+            account.staff = staff;
+            if (staff) {
+                for (const QJsonValue& module : data.value(QStringLiteral("ModuleList")).toArray())
+                    account.modules.insert(
+                        module.toObject().value(QStringLiteral("RowID")).toVariant().toInt());
+                const QString access =
+                    SampleData::fileInside(m_data, QStringLiteral("services/GetVillageAccess.ashx/") + name);
+                for (const QJsonValue& estate : readObject(access).value(QStringLiteral("Data")).toArray())
+                    account.estates.insert(
+                        estate.toObject().value(QStringLiteral("VillageID")).toVariant().toLongLong());
+            } else {
+                for (const QJsonValue& value : data.value(QStringLiteral("OwnerList")).toArray()) {
+                    const QJsonObject house = value.toObject();
+                    account.houses << house.value(QStringLiteral("HouseID")).toVariant().toString();
+                    account.estates.insert(house.value(QStringLiteral("VillageID")).toVariant().toLongLong());
+                }
+            }
+            m_accounts.insert(account.id, account);
+            addSession(reply.value(QStringLiteral("Session")).toString(), account.id);
         }
     }
 }
 
 QString SampleContext::account(const FixtureRequest& request) const
 {
-    const QJsonObject values = fields(request);
-    const QString session = values.value(QStringLiteral("Session")).toString();
-    if (const auto it = m_accountBySession.constFind(session);
-        !session.isEmpty() && it != m_accountBySession.cend())
-        return *it;
-    return values.value(QStringLiteral("UserID")).toString();
+    const QJsonValue session = fields(request).value(QStringLiteral("Session"));
+    if (!session.isString() || session.toString().isEmpty())
+        return {};
+    return m_accountBySession.value(session.toString());
+}
+
+SampleAccount SampleContext::signedIn(const FixtureRequest& request) const
+{
+    return accountOf(account(request));
+}
+
+SampleAccount SampleContext::accountOf(const QString& id) const
+{
+    return id.isEmpty() ? SampleAccount() : m_accounts.value(id);
 }
 
 void SampleContext::addSession(const QString& session, const QString& account)
 {
-    if (!session.isEmpty())
+    if (!session.isEmpty() && !account.isEmpty())
         m_accountBySession.insert(session, account);
+}
+
+void SampleContext::addAccount(const SampleAccount& account)
+{
+    if (account.isValid())
+        m_accounts.insert(account.id, account);
+}
+
+void SampleContext::noteVerified(const QString& phone)
+{
+    m_verified.insert(phone, QDeadlineTimer(10 * 60 * 1000));
+}
+
+bool SampleContext::takeVerified(const QString& phone)
+{
+    const auto it = m_verified.constFind(phone);
+    const bool fresh = it != m_verified.cend() && !it->hasExpired();
+    m_verified.remove(phone);
+    return fresh;
+}
+
+QString SampleContext::newSession()
+{
+    quint32 words[4];
+    QRandomGenerator::system()->fillRange(words);
+    return QString::fromLatin1(QByteArray(reinterpret_cast<const char*>(words), sizeof words).toHex());
 }
 
 QJsonObject SampleContext::fields(const FixtureRequest& request)
@@ -111,4 +184,14 @@ FixtureReply SampleContext::failure(const QString& result, int code)
                                              {QStringLiteral("Data"), QString()}});
     reply.contentType = "application/json; charset=utf-8";
     return reply;
+}
+
+FixtureReply SampleContext::notSignedIn()
+{
+    return failure(QStringLiteral("请先登录"), -2);
+}
+
+FixtureReply SampleContext::notAllowed()
+{
+    return failure(QStringLiteral("没有操作权限"));
 }

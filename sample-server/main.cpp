@@ -1,6 +1,9 @@
 // kestrune-sample-server: the property-service server for local trials, answering from a folder of canned
 // replies. Usage: kestrune-sample-server --port 8686 --data sample-server/data
+// The limits (workers, header time-out, upload size) keep one client from holding the server; tests shorten
+// them.
 #include "sample-server/SampleData.h"
+#include "sample-server/SampleRoad.h"
 #include "tests/support/FixtureServer.h"
 
 #include <QCommandLineParser>
@@ -62,7 +65,37 @@ int main(int argc, char* argv[])
                       QStringLiteral("N"), QStringLiteral("8686")});
     parser.addOption({QStringLiteral("data"), QStringLiteral("Folder of the canned replies."),
                       QStringLiteral("DIR"), QStringLiteral("sample-server/data")});
+    parser.addOption(
+        {QStringLiteral("uploads"),
+         QStringLiteral("Folder for the uploaded files (default: a temporary one, removed at exit)."),
+         QStringLiteral("DIR")});
+    parser.addOption({QStringLiteral("workers"), QStringLiteral("Threads serving connections."),
+                      QStringLiteral("N"), QStringLiteral("32")});
+    parser.addOption({QStringLiteral("header-timeout-ms"),
+                      QStringLiteral("Time a connection has to send its request headers."),
+                      QStringLiteral("MS"), QStringLiteral("10000")});
+    parser.addOption({QStringLiteral("max-upload-bytes"), QStringLiteral("Largest request body taken."),
+                      QStringLiteral("BYTES"), QString::number(64 * 1024 * 1024)});
     parser.process(app);
+
+    FixtureServer::Limits limits;
+    bool limitsOk = true;
+    const auto positive = [&parser, &limitsOk](const char* name) {
+        bool ok = false;
+        const qint64 value = parser.value(QString::fromLatin1(name)).toLongLong(&ok);
+        limitsOk = limitsOk && ok && value > 0;
+        return value;
+    };
+    limits.workers = int(qMin<qint64>(positive("workers"), 1024));
+    limits.headerTimeoutMs = int(qMin<qint64>(positive("header-timeout-ms"), 3600 * 1000));
+    limits.maxBodyBytes = positive("max-upload-bytes");
+    if (!limitsOk) {
+        std::fprintf(stderr, "invalid limits\n");
+        return 2;
+    }
+    // Refused in the envelope the app reads, so it shows the reason.
+    limits.tooLarge = SampleContext::failure(QStringLiteral("上传的文件太大"));
+    limits.tooLarge.status = 413;
 
     bool ok = false;
     const uint port = parser.value(QStringLiteral("port")).toUInt(&ok);
@@ -70,7 +103,7 @@ int main(int argc, char* argv[])
         std::fprintf(stderr, "invalid port: %s\n", qPrintable(parser.value(QStringLiteral("port"))));
         return 2;
     }
-    const SampleData data(parser.value(QStringLiteral("data")));
+    const SampleData data(parser.value(QStringLiteral("data")), parser.value(QStringLiteral("uploads")));
     if (!data.isValid()) {
         std::fprintf(stderr, "no data folder: %s\n", qPrintable(parser.value(QStringLiteral("data"))));
         return 2;
@@ -89,7 +122,7 @@ int main(int argc, char* argv[])
     sigaction(SIGINT, &action, nullptr);
     sigaction(SIGTERM, &action, nullptr);
 
-    FixtureServer server(QStringLiteral("127.0.0.1"), quint16(port));
+    FixtureServer server(QStringLiteral("127.0.0.1"), quint16(port), limits);
     if (!server.isListening()) {
         std::fprintf(stderr, "cannot listen on 127.0.0.1:%u\n", port);
         return 1;

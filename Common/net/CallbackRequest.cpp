@@ -4,6 +4,7 @@
 #include "platform/HttpChannel.h"
 #include "platform/HttpReply.h"
 #include "platform/HttpRequest.h"
+#include "platform/ProgressHud.h"
 
 CallbackRequest::CallbackRequest(const QUrl& url, int act, const QJsonObject& appendData, QObject* parent)
     : QObject(parent), m_url(url), m_act(act), m_appendData(appendData)
@@ -12,6 +13,7 @@ CallbackRequest::CallbackRequest(const QUrl& url, int act, const QJsonObject& ap
 
 CallbackRequest::~CallbackRequest()
 {
+    releaseInput();
     if (m_reply) {
         m_reply->disconnect(this);
         m_reply->abort();
@@ -121,8 +123,25 @@ void CallbackRequest::setResponse(int statusCode, const QByteArray& body)
     m_responseData = body;
 }
 
+void CallbackRequest::holdInput()
+{
+    if (m_holdsInput)
+        return;
+    m_holdsInput = true;
+    ProgressHud::holdInput();
+}
+
+void CallbackRequest::releaseInput()
+{
+    if (!m_holdsInput)
+        return;
+    m_holdsInput = false;
+    ProgressHud::releaseInput();
+}
+
 void CallbackRequest::cancel()
 {
+    releaseInput();
     if (m_state == State::Finished || m_state == State::Cancelled)
         return;
     m_state = State::Cancelled;

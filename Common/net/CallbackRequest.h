@@ -92,6 +92,11 @@ public:
     // Records a response as a transfer ends with one; also lets a benchmark feed the reply path bytes
     // without a network.
     void setResponse(int statusCode, const QByteArray& body);
+    // Keeps the window from taking input (ProgressHud::holdInput) until releaseInput(), a cancel, or the
+    // request's deletion, whichever comes first: a request that changes something on the server is sent once.
+    void holdInput();
+    void releaseInput();
+    bool holdsInput() const { return m_holdsInput; }
     // Drops the callbacks and stops the transfer; no reply handling follows and ended() is not emitted.
     void cancel();
 
@@ -118,6 +123,7 @@ private:
     int m_wholeRequestLimitMs = 0;
     qint64 m_maxReplyBytes = 0;
     qint64 m_sentBytes = 0;
+    bool m_holdsInput = false;
 
     State m_state = State::Waiting;
     QPointer<HttpReply> m_reply;

@@ -18,16 +18,17 @@ JpegDataList::JpegDataList(std::initializer_list<QByteArray> bodies) : m_bodies(
 JpegDataList::JpegDataList(std::initializer_list<Photo> photos) : m_photos(photos) {}
 
 void JpegDataList::makeBodies(double quality, QObject* context,
-                              std::function<void(QList<QByteArray>)> done) const
+                              std::function<void(QList<QByteArray>, Photo::Problem)> done) const
 {
     struct Job
     {
         QMutex mutex;
         QList<QByteArray> bodies;
+        Photo::Problem problem = Photo::Problem::None;
         int left = 0;
         QPointer<QObject> context;
         bool guarded = false;
-        std::function<void(QList<QByteArray>)> done;
+        std::function<void(QList<QByteArray>, Photo::Problem)> done;
     };
     auto job = std::make_shared<Job>();
     job->context = context;
@@ -40,7 +41,7 @@ void JpegDataList::makeBodies(double quality, QObject* context,
             [job] {
                 if ((job->guarded && !job->context) || !job->done)
                     return;
-                job->done(job->bodies);
+                job->done(job->bodies, job->problem);
             },
             Qt::QueuedConnection);
     };
@@ -53,9 +54,12 @@ void JpegDataList::makeBodies(double quality, QObject* context,
     for (int i = 0; i < m_photos.size(); ++i) {
         Photo::workerPool()->start([job, finish, i, quality, photo = m_photos.at(i)] {
             // The decoded image lives only for this encoding.
-            QByteArray body = JpegData::fromImage(photo.fullImage(), quality);
+            Photo::Problem problem = Photo::Problem::None;
+            QByteArray body = JpegData::fromImage(photo.uploadImage(&problem), quality);
             QMutexLocker locker(&job->mutex);
             job->bodies[i] = std::move(body);
+            if (job->problem == Photo::Problem::None)
+                job->problem = problem;
             if (--job->left == 0) {
                 locker.unlock();
                 finish();

@@ -32,9 +32,11 @@ public:
 
     // The bodies in order: each photo decoded and encoded as JPEG at `quality` (0 to 1) on Photo's worker
     // pool, so at most two photos are decoded at once. `done` runs on the main thread unless `context` has
-    // gone by then; a photo that can no longer be read gives an empty body. Bodies given as such come back
-    // as they are (still later, never inside the call).
-    void makeBodies(double quality, QObject* context, std::function<void(QList<QByteArray>)> done) const;
+    // gone by then; a photo that can no longer be read gives an empty body, and the first such photo's
+    // problem comes with the bodies (Photo::Problem::Changed for a file changed or removed since it was
+    // picked). Bodies given as such come back as they are (still later, never inside the call).
+    void makeBodies(double quality, QObject* context,
+                    std::function<void(QList<QByteArray>, Photo::Problem)> done) const;
 
 private:
     QList<Photo> m_photos;

@@ -108,3 +108,53 @@ QString pathByAct(int act)
 }
 
 } // namespace NetActionTable
+
+bool NetActionTable::changesServer(int act)
+{
+    switch (act) {
+    case 0:  // RegistUser
+    case 3:  // UpdateUserInfo
+    case 4:  // UpdateUserPwd
+    case 10: // UpdateUserInterest
+    case 12: // AddUserRepair
+    case 15: // UpdateRepair
+    case 16: // DelRepairRecord
+    case 18: // DelNotification
+    case 21: // ModifyUserImg
+    case 22: // AddUserView
+    case 26: // AddRepairReview
+    case 27: // AddUserViewReply
+    case 31: // DelView
+    case 33: // AddEquipment
+    case 39: // MaintainEquipment
+    case 40: // UpdateMaintenance
+    case 41: // DelEquipment
+    case 43: // UserApprovalAffairs
+    case 44: // AddApproval
+    case 45: // RestartApproval
+    case 48: // UserApprovalMsg
+    case 50: // UpdateApprovalPic
+    case 51: // DelApproval
+    case 55: // AddQuestionnaire
+    case 58: // ResetUserPwd
+    case 60: // UpdateMyFamily
+    case 61: // AddMyFamily
+    case 62: // DeleteMyFamily
+    case 63: // AddUserService
+    case 66: // BillingRepairService
+    case 68: // BillingGeneralService
+    case 69: // CheckRepairService
+    case 70: // UserEvaluateServer
+    case 71: // PaymentRepairService
+    case 72: // AddServiceReply
+    case 75: // AcceptedServiceRepair
+    case 77: // AddServiceReply
+    case 79: // StartServiceRepair
+    case 80: // CompleteRepairService
+    case 81: // CheckRepairService
+    case 82: // UserEvaluateServer
+        return true;
+    default:
+        return false;
+    }
+}

@@ -148,6 +148,9 @@ CallbackRequest* NetDataManager::enqueue(CallbackRequest* request)
     request->setLimits(m_wholeRequestLimitMs, m_maxReplyBytes);
     qCDebug(lcNet).noquote() << "POST" << request->url().toString();
     connect(request, &CallbackRequest::ended, this, &NetDataManager::onRequestEnded);
+    // Every change on the server goes under the blocking overlay, whatever the screen shows meanwhile.
+    if (NetActionTable::changesServer(request->act()))
+        request->holdInput();
     m_waiting.append(request);
     // Transfers finish on the event loop, so a callback attached right after this returns is in time.
     startWaitingRequests();
@@ -261,6 +264,8 @@ void NetDataManager::onRequestEnded(CallbackRequest* request)
         NetResponseManager::sharedInstance()->requestDidSuccess(request);
     else
         NetResponseManager::sharedInstance()->requestDidFailed(request);
+    // After the screen handled the outcome, so what it showed stays up and only stops blocking.
+    request->releaseInput();
     request->deleteLater();
     startWaitingRequests();
 }

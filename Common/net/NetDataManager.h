@@ -287,7 +287,7 @@ private:
     // A form whose photos are made into JPEG bodies at `quality` first; sent when they are ready.
     CallbackRequest* sendForm(int act, const FormFields& fields, const JpegDataList& photos, double quality,
                               CallbackBlock callback);
-    void filesReady(CallbackRequest* request, const QList<QByteArray>& files);
+    void filesReady(CallbackRequest* request, const QList<QByteArray>& files, Photo::Problem problem);
     // "FileName%d" = "%.0f%d.png" (send time in whole seconds, then the photo's index from 0) per photo.
     void appendPhotoFields(FormFields& fields, const JpegDataList& photos) const;
 

@@ -2,9 +2,11 @@
 #include "Common/net/NetDataManager.h"
 
 #include "Common/net/JpegData.h"
+#include "Common/net/NetRequestValues.h"
 #include "Common/net/NetResponseManager.h"
 #include "Common/session/ModelsManager.h"
-#include "Common/net/NetRequestValues.h"
+
+#include "platform/ProgressHud.h"
 
 #include <QPointer>
 
@@ -43,7 +45,6 @@ QString NetDataManager::signedInId()
     return isResident() ? models()->userInfo().userId : models()->workerInfo().workerId;
 }
 
-
 CallbackRequest* NetDataManager::sendForm(int act, const FormFields& fields, const QList<QByteArray>& photos,
                                           CallbackBlock callback)
 {
@@ -63,23 +64,29 @@ CallbackRequest* NetDataManager::sendForm(int act, const FormFields& fields, con
     enqueue(request);
     // A request cancelled meanwhile is gone or no longer waiting: its bodies are dropped.
     QPointer<CallbackRequest> guard(request);
-    photos.makeBodies(quality, request, [this, guard](const QList<QByteArray>& bodies) {
-        if (guard)
-            filesReady(guard, bodies);
-    });
+    photos.makeBodies(quality, request,
+                      [this, guard](const QList<QByteArray>& bodies, Photo::Problem problem) {
+                          if (guard)
+                              filesReady(guard, bodies, problem);
+                      });
     return request;
 }
 
-void NetDataManager::filesReady(CallbackRequest* request, const QList<QByteArray>& files)
+void NetDataManager::filesReady(CallbackRequest* request, const QList<QByteArray>& files,
+                                Photo::Problem problem)
 {
     if (!m_waiting.contains(request))
         return;
     if (std::any_of(files.cbegin(), files.cend(), [](const QByteArray& body) { return body.isEmpty(); })) {
-        // A photo whose file went away since it was picked: nothing half sent, the form keeps its content.
+        // A photo changed or gone since it was picked: nothing half sent, the form keeps its content, and the
+        // user learns which way it failed rather than a network failure.
         m_waiting.removeOne(request);
         request->disconnect(this);
         request->failBeforeStart(QStringLiteral("a photo could not be read"));
         NetResponseManager::sharedInstance()->requestDidFailed(request);
+        ProgressHud::showError(
+            Photo::messageFor(problem == Photo::Problem::None ? Photo::Problem::Changed : problem));
+        request->releaseInput();
         request->deleteLater();
         return;
     }

@@ -25,6 +25,17 @@ std::optional<QJsonObject> parse(const QByteArray& body)
     return JsonNullRewrite::replacingNullsInPlace(std::move(reply));
 }
 
+int successCode(const QJsonObject& reply)
+{
+    const QJsonValue value = reply.value(QStringLiteral("isSuccess"));
+    // toInt() gives 0 for a number that is not whole or outside the int range; so does a text's toInt().
+    if (value.isDouble())
+        return value.toInt();
+    if (value.isString())
+        return value.toString().trimmed().toInt();
+    return 0;
+}
+
 void logReply(int act, const QByteArray& body, const std::optional<QJsonObject>& reply)
 {
     if (!lcNet().isDebugEnabled())

@@ -1,7 +1,9 @@
 #include "Common/session/SQLiteManager.h"
 
 #include "platform/CredentialStore.h"
+#include "platform/PrivateFiles.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -305,7 +307,12 @@ void SQLiteManager::initDatabase()
     if (isOpen())
         return;
     const QString path = m_customPath.isEmpty() ? defaultDatabasePath() : m_customPath;
-    QDir().mkpath(QFileInfo(path).absolutePath());
+    // The store holds the user's records: its folder and files are the user's alone. SQLite gives its
+    // journal the mode of the file.
+    PrivateFiles::makeFolder(QFileInfo(path).absolutePath());
+    PrivateFiles::makeFile(path);
+    for (const char* suffix : {"-journal", "-wal", "-shm"})
+        PrivateFiles::restrictFile(path + QLatin1String(suffix));
     if (!openFile(path))
         return;
     if (isUnreadableFile()) {
@@ -313,6 +320,7 @@ void SQLiteManager::initDatabase()
         // session can be kept again.
         closeHandle();
         moveAsideUnreadable(path);
+        PrivateFiles::makeFile(path);
         if (!openFile(path))
             return;
     }
@@ -320,11 +328,55 @@ void SQLiteManager::initDatabase()
     // Rows deleted by a save (an older build's clear-text password among them) must not linger in free
     // pages of the file.
     exec(QStringLiteral("PRAGMA secure_delete = ON;"));
-    createTableWithName(kTableUser, UserInfo::staticMetaObject);
-    createTableWithName(kTableWorker, WorkerInfo::staticMetaObject);
-    createTableWithName(kTableHouses, HouseInfo::staticMetaObject);
-    createTableWithName(kTableCourts, CourtInfo::staticMetaObject);
-    createTableWithName(kTableModule, ModuleInfo::staticMetaObject);
+    // A file written by this build already has every table and column: the schema's mark in the file
+    // (SQLite's user_version) spares the table checks on each start.
+    const int version = schemaVersion();
+    if (storedSchemaVersion() == version)
+        return;
+    bool complete = true;
+    complete &= createTableWithName(kTableUser, UserInfo::staticMetaObject);
+    complete &= createTableWithName(kTableWorker, WorkerInfo::staticMetaObject);
+    complete &= createTableWithName(kTableHouses, HouseInfo::staticMetaObject);
+    complete &= createTableWithName(kTableCourts, CourtInfo::staticMetaObject);
+    complete &= createTableWithName(kTableModule, ModuleInfo::staticMetaObject);
+    if (complete)
+        exec(QStringLiteral("PRAGMA user_version = %1;").arg(version));
+}
+
+int SQLiteManager::schemaVersion()
+{
+    // The tables and their columns, folded into a positive 31-bit number: a build whose records gain a
+    // property gets another mark, so its first start adds the column.
+    static const int version = [] {
+        QString schema;
+        const std::pair<QString, const QMetaObject*> tables[] = {
+            {kTableUser, &UserInfo::staticMetaObject},     {kTableWorker, &WorkerInfo::staticMetaObject},
+            {kTableHouses, &HouseInfo::staticMetaObject},  {kTableCourts, &CourtInfo::staticMetaObject},
+            {kTableModule, &ModuleInfo::staticMetaObject},
+        };
+        for (const auto& [name, meta] : tables) {
+            schema += name + QLatin1Char('(');
+            for (const RecordProperty& p : RecordProperty::listOf(*meta))
+                schema += p.name + QLatin1Char(',');
+            schema += kExtraColumns + QStringLiteral(");");
+        }
+        const QByteArray digest = QCryptographicHash::hash(schema.toUtf8(), QCryptographicHash::Sha1);
+        quint32 value = 0;
+        for (int i = 0; i < 4; ++i)
+            value = (value << 8) | quint8(digest.at(i));
+        value &= 0x7fffffff;
+        return int(value == 0 ? 1 : value);
+    }();
+    return version;
+}
+
+int SQLiteManager::storedSchemaVersion()
+{
+    int code = SQLITE_OK;
+    Statement statement = prepare(m_db, QStringLiteral("PRAGMA user_version;"), code);
+    if (!statement || sqlite3_step(statement.get()) != SQLITE_ROW)
+        return 0;
+    return sqlite3_column_int(statement.get(), 0);
 }
 
 void SQLiteManager::closeDB()

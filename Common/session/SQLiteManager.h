@@ -57,6 +57,8 @@ public:
     // Creates the table for a record class when it does not exist, and adds the columns of properties that
     // an existing table lacks.
     bool createTableWithName(const QString& name, const QMetaObject& andClass);
+    // The mark of this build's tables and columns, kept in the file once they are all in place.
+    static int schemaVersion();
 
     // Replace a table's content; true when it was written.
     bool saveUser(const UserInfo& user);
@@ -103,6 +105,8 @@ public:
 private:
     SQLiteManager();
     ~SQLiteManager() override;
+    // The schema mark the open file carries (0 when none or unreadable).
+    int storedSchemaVersion();
 
     // One row of a select: the column names as the table spells them and the values as SQLite typed them
     // (text, integer, real, bytes; NULL as a null QVariant).

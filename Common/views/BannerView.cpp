@@ -4,6 +4,7 @@
 #include "Common/views/BannerSelectDelegate.h"
 #include "Common/views/SharedViewRules.h"
 #include "platform/ImageLoader.h"
+#include "platform/Label.h"
 #include "platform/Palette.h"
 
 #include <QJsonObject>
@@ -169,7 +170,7 @@ void BannerView::buildVisiblePages()
 
 QLabel* BannerView::makePage(int index)
 {
-    auto* page = new QLabel(m_scrollView->contentView());
+    auto* page = new Label(m_scrollView->contentView());
     page->setGeometry(index * m_scrollView->width(), 0, m_scrollView->width(), m_scrollView->height());
     page->setAlignment(Qt::AlignCenter);
     page->setStyleSheet(Palette::sheet(QStringLiteral("background-color: @lineSoft;")));

@@ -2,6 +2,8 @@
 
 #include "Common/views/PhotoPageView.h"
 #include "Common/views/PhotoPager.h"
+#include "platform/ImageLoader.h"
+#include "platform/ImageView.h"
 #include "platform/Images.h"
 #include "platform/MainScreen.h"
 #include "platform/NavigationController.h"
@@ -32,18 +34,41 @@ void ImageDetailViewController::viewDidLoad()
     updateWithImages();
     m_currentIndex = m_pager->showPage(m_currentIndex);
     showCounter(m_currentIndex);
+    loadNearbyImages();
 }
 
 void ImageDetailViewController::pageTurned(int index)
 {
     m_currentIndex = index;
     showCounter(m_currentIndex);
+    loadNearbyImages();
 }
 
 void ImageDetailViewController::updateWithImages()
 {
-    for (const QImage& image : std::as_const(m_imageArray))
-        m_pager->appendPage(image);
+    for (qsizetype i = 0; i < m_imageArray.size(); ++i) {
+        PhotoPageView* page = m_pager->appendPage(m_imageArray.at(i));
+        if (m_addresses.value(i).isValid())
+            m_pageAddresses.insert(page, m_addresses.at(i));
+    }
+}
+
+void ImageDetailViewController::loadNearbyImages()
+{
+    // Full photos only for the page shown and its neighbours: each may be tens of MB.
+    const QList<PhotoPageView*> shown = pages();
+    for (int i = m_currentIndex - 1; i <= m_currentIndex + 1; ++i) {
+        PhotoPageView* page = shown.value(i);
+        if (!page || !m_pageAddresses.contains(page))
+            continue;
+        const QUrl address = m_pageAddresses.take(page);
+        QPointer<ImageView> target(page->imageView());
+        ImageLoader::shared().load(address, target, [target](const QImage& image) {
+            // A failed download keeps the thumbnail.
+            if (target && !image.isNull())
+                target->setImage(image);
+        });
+    }
 }
 
 void ImageDetailViewController::deleteAction()
@@ -56,6 +81,7 @@ void ImageDetailViewController::deleteAction()
         if (!self)
             return;
     }
+    m_pageAddresses.remove(m_pager->pages().at(m_currentIndex));
     m_pager->removeCurrentPage();
     m_currentIndex = m_pager->currentIndex();
     showCounter(m_currentIndex);

@@ -2,8 +2,12 @@
 
 #include "Common/views/PhotoViewerController.h"
 
+class PhotoPageView;
+
+#include <QHash>
 #include <QImage>
 #include <QList>
+#include <QUrl>
 
 #include <functional>
 
@@ -20,6 +24,10 @@ public:
 
     QList<QImage> imageArray() const { return m_imageArray; }
     void setImageArray(const QList<QImage>& images) { m_imageArray = images; }
+    // Where each photo of `imageArray` is on the server (an invalid address for a photo that is not): the
+    // page shows its photo from `imageArray` (a thumbnail) until the full photo has arrived, fetched as its
+    // page comes near.
+    void setImageAddresses(const QList<QUrl>& addresses) { m_addresses = addresses; }
     // The page shown first; afterwards the page shown.
     int currentIndex() const { return m_currentIndex; }
     void setCurrentIndex(int index) { m_currentIndex = index; }
@@ -39,8 +47,11 @@ protected:
 
 private:
     void updateWithImages();
+    void loadNearbyImages();
 
     QList<QImage> m_imageArray;
+    QList<QUrl> m_addresses;
+    QHash<PhotoPageView*, QUrl> m_pageAddresses; // the pages whose full photo is not asked for yet
     int m_currentIndex = 0;
     bool m_notDel = false;
     std::function<void(int)> m_callBlock;

@@ -1,5 +1,6 @@
 #include "Common/views/InputView.h"
 
+#include "platform/Keyboard.h"
 #include "platform/MainScreen.h"
 #include "platform/Palette.h"
 
@@ -25,6 +26,7 @@ InputView::InputView(QWidget* parent)
                                       "QPushButton:pressed { background: @blueSendPressed; }")));
     connect(m_sendButton, &QPushButton::clicked, this, &InputView::send);
     connect(m_textField, &QLineEdit::returnPressed, this, &InputView::textFieldShouldReturn);
+    Keyboard::setReturnKeySubmits(m_textField, m_sendButton);
     resize(MainScreen::width, preferredHeight);
     layoutBar();
 }

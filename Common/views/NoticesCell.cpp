@@ -1,5 +1,7 @@
 #include "Common/views/NoticesCell.h"
 
+#include "platform/ElidingLabel.h"
+#include "platform/Label.h"
 #include "platform/Palette.h"
 #include "platform/TableView.h"
 
@@ -13,8 +15,8 @@ constexpr int kTimeHeight = 15;
 } // namespace
 
 NoticesCell::NoticesCell(const QString& reuseIdentifier, QWidget* parent)
-    : TableViewCell(Style::Default, reuseIdentifier, parent), m_titleLabel(new QLabel(contentView())),
-      m_timeLabel(new QLabel(contentView()))
+    : TableViewCell(Style::Default, reuseIdentifier, parent), m_titleLabel(new ElidingLabel(contentView())),
+      m_timeLabel(new Label(contentView()))
 {
     QFont title = font();
     title.setPixelSize(15);

@@ -1,6 +1,7 @@
 #include "Common/views/PlaceholderTextView.h"
 
 #include "platform/Keyboard.h"
+#include "platform/Label.h"
 
 #include <QKeyEvent>
 #include <QLabel>
@@ -19,9 +20,11 @@ PlaceholderTextView::PlaceholderTextView(const QRect& frame, QWidget* parent) : 
 void PlaceholderTextView::setUp()
 {
     connect(this, &QPlainTextEdit::textChanged, this, &PlaceholderTextView::DidChange);
+    // A phone's text views take no tab; on a desktop Tab moves on to the next field.
+    setTabChangesFocus(true);
     m_placeholderColor = QColor(170, 170, 170);
 
-    m_placeholderLabel = new QLabel(this);
+    m_placeholderLabel = new Label(this);
     m_placeholderLabel->setGeometry(5, 2, width() - 10, 30);
     // Taps on the hint reach the text.
     m_placeholderLabel->setAttribute(Qt::WA_TransparentForMouseEvents, true);

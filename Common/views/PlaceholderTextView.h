@@ -8,7 +8,7 @@ class QLabel;
 
 // A multi-line text input that shows a grey hint while it is empty. The hint label sits inside the view at
 // 5, 2 (the view's width − 10 wide, 30 high); it is hidden exactly when the text is not empty, checked on
-// every change of the text.
+// every change of the text. Tab moves the focus on instead of typing a tab.
 class PlaceholderTextView : public QPlainTextEdit
 {
     Q_OBJECT

@@ -1,9 +1,11 @@
 #include "Common/views/SharedViewRules.h"
 
 #include "Common/FunctionManager.h"
+#include "platform/Label.h"
 
 #include <QLabel>
 
+#include <algorithm>
 #include <cmath>
 
 namespace SharedViewRules {
@@ -47,7 +49,7 @@ TabStripLayout layoutTabs(const QList<qreal>& titleWidths, int buttonInv)
 qreal fitTitleWidth(const QFont& font, const QString& title, int height)
 {
     // Measured as the tab's title label is: one line, the height fixed, the width found.
-    QLabel label(title);
+    Label label(title);
     label.setFont(font);
     label.resize(999, height);
     return FunctionManager::getFitSizeWithLabel(&label, 1).width();
@@ -61,6 +63,15 @@ int tabStripOffsetForChoice(int offset, int visibleWidth, const std::optional<QR
     if (rightNeighbour && offset + visibleWidth < int(rightNeighbour->right()))
         offset = int(std::ceil(rightNeighbour->right())) - visibleWidth;
     return offset;
+}
+
+int offsetShowingPill(int offset, int visibleWidth, int contentWidth, const QRectF& pill)
+{
+    if (offset + visibleWidth < int(std::ceil(pill.right())))
+        offset = int(std::ceil(pill.right())) - visibleWidth;
+    if (offset > int(std::floor(pill.left())))
+        offset = int(std::floor(pill.left()));
+    return std::clamp(offset, 0, std::max(0, contentWidth - visibleWidth));
 }
 
 QRectF pillFrameForTab(const QRectF& tab, int stripHeight)

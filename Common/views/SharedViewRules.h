@@ -49,6 +49,10 @@ qreal fitTitleWidth(const QFont& font, const QString& title, int height);
 int tabStripOffsetForChoice(int offset, int visibleWidth, const std::optional<QRectF>& leftNeighbour,
                             const std::optional<QRectF>& rightNeighbour);
 
+// The offset that also keeps a chosen tab's selection pill whole in view (it reaches past its tab), within
+// what the strip can scroll.
+int offsetShowingPill(int offset, int visibleWidth, int contentWidth, const QRectF& pill);
+
 // The selection pill under a tab: 10 wider than the tab, centred 1 point left of the tab's centre, as high
 // as the strip less 12 (whole points) and vertically centred.
 QRectF pillFrameForTab(const QRectF& tab, int stripHeight);

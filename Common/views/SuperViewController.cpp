@@ -4,6 +4,7 @@
 #include "Common/views/UITableViewCus.h"
 #include "Common/views/UIView+Ext.h"
 #include "platform/Images.h"
+#include "platform/Label.h"
 #include "platform/MainScreen.h"
 #include "platform/NavigationController.h"
 #include "platform/NotificationCenter.h"
@@ -105,7 +106,7 @@ void SuperViewController::back2()
 void SuperViewController::showTipWithStr(const QString& str)
 {
     if (!m_tipLabel) {
-        m_tipLabel = new QLabel(this);
+        m_tipLabel = new Label(this);
         m_tipLabel->setGeometry(10, 170, ::width(this) - 20, 40);
         QFont font = m_tipLabel->font();
         font.setPixelSize(15);

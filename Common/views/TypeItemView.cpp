@@ -2,6 +2,7 @@
 
 #include "Common/views/SharedViewRules.h"
 #include "Common/views/TypeItemSelectDelegate.h"
+#include "platform/Label.h"
 #include "platform/Palette.h"
 #include "platform/ScrollView.h"
 
@@ -107,10 +108,12 @@ void TypeItemView::udpateWithBtnList(const QJsonArray& list, const QString& name
     }
     const SharedViewRules::TabStripLayout layout = SharedViewRules::layoutTabs(titleWidths, m_buttonInv);
 
-    // The tabs' look, named once on their holder; the chosen tab differs by its palette only.
+    // The tabs' and counts' look, named once on their holder; the chosen tab differs by its palette only.
+    // The counts stay clear over the pill whatever background a sheet above the strip gives.
     if (m_scrollView->contentView()->styleSheet().isEmpty())
-        m_scrollView->contentView()->setStyleSheet(Palette::flatButton() +
-                                                   QStringLiteral(" QPushButton { padding: 0; }"));
+        m_scrollView->contentView()->setStyleSheet(
+            Palette::flatButton() +
+            QStringLiteral(" QPushButton { padding: 0; } QLabel { background: transparent; }"));
     for (int i = 0; i < titles.size(); ++i) {
         const SharedViewRules::TabFrame frame = layout.tabs.at(i);
         auto* tab = new QPushButton(titles.at(i), m_scrollView->contentView());
@@ -123,7 +126,7 @@ void TypeItemView::udpateWithBtnList(const QJsonArray& list, const QString& name
         m_tabs << tab;
         m_tabWidths << frame.width;
         if (m_showTipNum) {
-            auto* label = new QLabel(m_scrollView->contentView());
+            auto* label = new Label(m_scrollView->contentView());
             QFont numFont = this->font();
             numFont.setPixelSize(10);
             label->setFont(numFont);
@@ -228,8 +231,11 @@ void TypeItemView::btnAction(QPushButton* tab)
     const int pillWidth = int(std::round(pillTarget.width()));
     m_pill->resize(pillWidth, m_pill->height());
 
-    const int offset = SharedViewRules::tabStripOffsetForChoice(m_scrollView->contentOffset().x(),
-                                                                m_scrollView->width(), left, right);
+    int offset = SharedViewRules::tabStripOffsetForChoice(m_scrollView->contentOffset().x(),
+                                                          m_scrollView->width(), left, right);
+    // The pill reaches past its tab; at the strip's ends it would be cut at the border.
+    offset = SharedViewRules::offsetShowingPill(offset, m_scrollView->width(),
+                                                m_scrollView->contentSize().width(), pillTarget);
     m_scrollView->setContentOffset(QPoint(offset, m_scrollView->contentOffset().y()), true);
 
     const QRect pillEnd(int(std::round(pillTarget.x())), m_pill->y(), pillWidth, m_pill->height());

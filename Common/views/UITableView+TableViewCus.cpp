@@ -1,6 +1,7 @@
 #include "Common/views/UITableView+TableViewCus.h"
 
 #include "Common/views/ActivityIndicatorView.h"
+#include "platform/Label.h"
 #include "platform/MainScreen.h"
 #include "platform/Palette.h"
 
@@ -97,7 +98,7 @@ QWidget* showLoadingTipWithTitle(TableView* tableView, const QString& title)
     container->setObjectName(QStringLiteral("loadingTip"));
     container->setGeometry((listWidth - containerWidth) / 2, 0, containerWidth, kFooterHeight);
 
-    auto* label = new QLabel(text, container);
+    auto* label = new Label(text, container);
     label->setFont(font);
     label->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(kDarkGray.name()));
     label->setGeometry(0, 0, textWidth, kFooterHeight);
@@ -114,7 +115,7 @@ QLabel* showTipTextWithTitle(TableView* tableView, const QString& text)
 {
     if (!tableView)
         return nullptr;
-    auto* label = new QLabel(text);
+    auto* label = new Label(text);
     label->setGeometry(0, 0, tableView->width(), kFooterHeight);
     label->setFont(systemFont(15));
     label->setAlignment(Qt::AlignCenter);

@@ -32,17 +32,6 @@ int defaultPort(const QString& scheme)
     return -1;
 }
 
-bool sameOrigin(const QUrl& a, const QUrl& b)
-{
-    if (!a.isValid() || !b.isValid() || a.host().isEmpty() || b.host().isEmpty())
-        return false;
-    const QString scheme = a.scheme().toLower();
-    if (defaultPort(scheme) < 0 || scheme != b.scheme().toLower())
-        return false;
-    return a.host().compare(b.host(), Qt::CaseInsensitive) == 0 &&
-           a.port(defaultPort(scheme)) == b.port(defaultPort(scheme));
-}
-
 bool isWebAddress(const QString& address)
 {
     const QUrl url(address, QUrl::StrictMode);
@@ -77,6 +66,17 @@ QStringList JsClass::pageFunctions()
 QJsonObject JsClass::objectFromJsonText(const QString& json)
 {
     return QJsonDocument::fromJson(json.toUtf8()).object();
+}
+
+bool JsClass::sameOrigin(const QUrl& a, const QUrl& b)
+{
+    if (!a.isValid() || !b.isValid() || a.host().isEmpty() || b.host().isEmpty())
+        return false;
+    const QString scheme = a.scheme().toLower();
+    if (defaultPort(scheme) < 0 || scheme != b.scheme().toLower())
+        return false;
+    return a.host().compare(b.host(), Qt::CaseInsensitive) == 0 &&
+           a.port(defaultPort(scheme)) == b.port(defaultPort(scheme));
 }
 
 bool JsClass::isTrustedPage(const QUrl& callerOrigin)

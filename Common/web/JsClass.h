@@ -66,6 +66,8 @@ public:
     // and pages of one origin can script each other). Sandboxed and data: frames have no origin and are
     // never trusted.
     static bool isTrustedPage(const QUrl& callerOrigin);
+    // Whether two addresses have one origin (scheme, host and port; http and https only).
+    static bool sameOrigin(const QUrl& a, const QUrl& b);
     // The JSON object a text gives; an empty object for anything else.
     static QJsonObject objectFromJsonText(const QString& json);
 

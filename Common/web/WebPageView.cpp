@@ -1,7 +1,9 @@
 #include "Common/web/WebPageView.h"
 
 #include "Common/views/ActivityIndicatorView.h"
+#include "Common/web/JsClass.h"
 #include "platform/Alert.h"
+#include "platform/Label.h"
 #include "platform/Palette.h"
 #include "platform/WebModule.h"
 
@@ -11,7 +13,10 @@
 namespace {
 const QString okTitle = QStringLiteral("确定");
 const QString cancelTitle = QStringLiteral("取消");
-const QString dialogTitle = QStringLiteral("提示");
+const QString dialogTitleText = QStringLiteral("提示");
+// Dialogs counted as one burst: this many within this many milliseconds.
+constexpr int dialogBurstCount = 3;
+constexpr qint64 dialogBurstMs = 10000;
 } // namespace
 
 WebPageView::WebPageView(QWidget* parent) : QWidget(parent)
@@ -29,7 +34,7 @@ WebPageView::WebPageView(QWidget* parent) : QWidget(parent)
     m_spinner->setObjectName(QStringLiteral("webBusy"));
     m_spinner->resize(m_spinner->sizeHint());
 
-    m_message = new QLabel(loadFailedText(), m_cover);
+    m_message = new Label(loadFailedText(), m_cover);
     m_message->setObjectName(QStringLiteral("webLoadFailed"));
     m_message->setAlignment(Qt::AlignCenter);
     m_message->setWordWrap(true);
@@ -129,23 +134,113 @@ void WebPageView::showMessage(bool failed)
         m_cover->raise();
 }
 
+QString WebPageView::stopDialogsTitle()
+{
+    return QStringLiteral("禁止此页再弹窗");
+}
+
+void WebPageView::setClock(std::function<qint64()> clock)
+{
+    dialogClock() = std::move(clock);
+}
+
+std::function<qint64()>& WebPageView::dialogClock()
+{
+    static std::function<qint64()> clock;
+    return clock;
+}
+
+QString WebPageView::dialogTitle(const WebView::Dialog& dialog)
+{
+    // The app's own voice only for the page's own frames, and only on the app's own sites; any other frame
+    // is named by its origin, as a browser does, so that it cannot ask for a password as the app.
+    const QUrl& origin = dialog.origin;
+    if (JsClass::isTrustedPage(origin) && JsClass::sameOrigin(origin, dialog.pageUrl))
+        return dialogTitleText;
+    QUrl shown;
+    shown.setScheme(origin.scheme());
+    shown.setHost(origin.host());
+    shown.setPort(origin.port());
+    return QStringLiteral("%1 显示").arg(shown.toString());
+}
+
 void WebPageView::showDialog(const WebView::Dialog& dialog, WebView::DialogAnswer answer)
 {
     using Kind = WebView::Dialog::Kind;
+    // Frames without an origin (sandboxed, data:) cannot be named: their dialogs are refused. So are those
+    // of a page the user has stopped.
+    if (m_dialogsStopped || dialog.origin.host().isEmpty()) {
+        answer(dialog.kind == Kind::BeforeUnload, QString());
+        return;
+    }
+    // A page that opens dialog after dialog: from the third within a short while on, the dialog offers to
+    // stop them.
+    if (!m_dialogTimer.isValid())
+        m_dialogTimer.start();
+    const auto& clock = dialogClock();
+    const qint64 now = clock ? clock() : m_dialogTimer.elapsed();
+    while (!m_dialogTimes.isEmpty() && now - m_dialogTimes.first() > dialogBurstMs)
+        m_dialogTimes.removeFirst();
+    m_dialogTimes.append(now);
+    const bool offerStop = m_dialogTimes.size() >= dialogBurstCount;
+
+    const QString title = dialogTitle(dialog);
+    QPointer<WebPageView> self = this;
+    // The index of the stop button, after the dialog's own buttons.
+    auto stopsAt = [offerStop](int count) {
+        return offerStop ? count : -1;
+    };
+    auto stopIfChosen = [self](int index, int stopIndex) {
+        if (index != stopIndex || stopIndex < 0)
+            return false;
+        if (self)
+            self->m_dialogsStopped = true;
+        return true;
+    };
+    QStringList buttons{okTitle};
+    if (offerStop)
+        buttons << stopDialogsTitle();
     switch (dialog.kind) {
-    case Kind::Alert:
-        m_dialog = Alert::showAlert(dialogTitle, dialog.message, QString(), {okTitle},
-                                    [answer](int) { answer(true, QString()); });
+    case Kind::Alert: {
+        const int stopIndex = stopsAt(1);
+        m_dialog = Alert::showAlert(
+            title, dialog.message, QString(), buttons,
+            [answer, stopIfChosen, stopIndex](int index) {
+                stopIfChosen(index, stopIndex);
+                answer(true, QString());
+            },
+            this);
         break;
+    }
     case Kind::Confirm:
-        m_dialog = Alert::showAlert(dialogTitle, dialog.message, cancelTitle, {okTitle},
-                                    [answer](int index) { answer(index == 1, QString()); });
+    case Kind::BeforeUnload: {
+        const int stopIndex = stopsAt(2);
+        const bool leaving = dialog.kind == Kind::BeforeUnload;
+        m_dialog = Alert::showAlert(
+            title, dialog.message, cancelTitle, buttons,
+            [answer, stopIfChosen, stopIndex, leaving](int index) {
+                // Stopped while the page asks before it is left: it is left.
+                if (stopIfChosen(index, stopIndex))
+                    answer(leaving, QString());
+                else
+                    answer(index == 1, QString());
+            },
+            this);
         break;
-    case Kind::Prompt:
-        m_dialog =
-            Alert::showTextInput(dialogTitle, dialog.message, dialog.defaultText, cancelTitle, {okTitle},
-                                 [answer](int index, const QString& text) { answer(index == 1, text); });
+    }
+    case Kind::Prompt: {
+        const int stopIndex = stopsAt(2);
+        m_dialog = Alert::showTextInput(
+            title, dialog.message, dialog.defaultText, cancelTitle, buttons,
+            [answer, stopIfChosen, stopIndex](int index, const QString& text) {
+                if (stopIfChosen(index, stopIndex))
+                    answer(false, QString());
+                else
+                    answer(index == 1, text);
+            },
+            this);
         break;
+    }
     }
 }
 

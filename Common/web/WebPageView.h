@@ -3,6 +3,8 @@
 #include "platform/Alert.h"
 #include "platform/WebView.h"
 
+#include <QElapsedTimer>
+#include <QList>
 #include <QPointer>
 #include <QWidget>
 
@@ -14,8 +16,10 @@ class QLabel;
 // What a web screen shows: the browser view once the web module is ready, and until its page has loaded a
 // white cover with a spinner, so the screen comes up at once while the engine loads off the main thread. A
 // page that cannot be loaded leaves our own short message in place of the engine's. The page's alert, confirm
-// and prompt appear as the app's own alerts. Deleting this view ends the browser view safely, an open page
-// dialog included.
+// and prompt appear as the app's alerts over the page alone, so the bar's back button leaves the screen
+// whatever the page does; a frame that is not the page's own on the app's own sites is named by its origin
+// (dialogTitle), one without an origin gets none, and a page that keeps opening them can be stopped. Deleting
+// this view ends the browser view safely, an open page dialog included.
 class WebPageView : public QWidget
 {
     Q_OBJECT
@@ -42,6 +46,13 @@ public:
     Alert* pageDialog() const;
 
     static QString loadFailedText();
+    // The button that a page's third dialog in a short while offers: no more dialogs from this page.
+    static QString stopDialogsTitle();
+    // The title of a page dialog: the app's "提示" for the frames of the app's own sites on their own page,
+    // else the frame's origin.
+    static QString dialogTitle(const WebView::Dialog& dialog);
+    // Tests: the clock (milliseconds) that spaces page dialogs; the default is a monotonic timer.
+    static void setClock(std::function<qint64()> clock);
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -63,4 +74,9 @@ private:
     ActivityIndicatorView* m_spinner = nullptr;
     QLabel* m_message = nullptr;
     QPointer<Alert> m_dialog;
+    QElapsedTimer m_dialogTimer;
+    QList<qint64> m_dialogTimes; // of the recent dialogs, by the clock
+    bool m_dialogsStopped = false;
+
+    static std::function<qint64()>& dialogClock();
 };

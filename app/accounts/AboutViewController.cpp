@@ -2,6 +2,7 @@
 
 #include "Common/FunctionManager.h"
 #include "platform/Images.h"
+#include "platform/Label.h"
 #include "platform/Palette.h"
 
 #include <QLabel>
@@ -13,12 +14,12 @@ void AboutViewController::viewDidLoad()
     SuperViewController::viewDidLoad();
     setTitle(QStringLiteral("关于Kestrune"));
 
-    auto* logo = new QLabel(this);
+    auto* logo = new Label(this);
     logo->setPixmap(imageNamed(QStringLiteral("login_logo")));
     logo->setAlignment(Qt::AlignCenter);
     logo->setGeometry(110, 60, 100, 100);
 
-    auto* name = new QLabel(QStringLiteral("Kestrune 物业"), this);
+    auto* name = new Label(QStringLiteral("Kestrune 物业"), this);
     QFont nameFont = name->font();
     nameFont.setPixelSize(18);
     nameFont.setBold(true);
@@ -27,7 +28,7 @@ void AboutViewController::viewDidLoad()
     Palette::setTextColor(name, Palette::kText);
     name->setGeometry(20, 170, 280, 26);
 
-    m_versionLabel = new QLabel(this);
+    m_versionLabel = new Label(this);
     QFont font = m_versionLabel->font();
     font.setPixelSize(15);
     m_versionLabel->setFont(font);

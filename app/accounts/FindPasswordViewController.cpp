@@ -5,6 +5,7 @@
 #include "app/accounts/CodeCountdown.h"
 #include "app/accounts/ResetPasswordViewController.h"
 #include "platform/Alert.h"
+#include "platform/Keyboard.h"
 #include "platform/NavigationController.h"
 #include "platform/ProgressHud.h"
 #include "platform/SmsCodeService.h"
@@ -39,6 +40,7 @@ void FindPasswordViewController::viewDidLoad()
     connect(m_phoneField, &QLineEdit::returnPressed, this,
             [this] { m_codeField->setFocus(Qt::OtherFocusReason); });
     connect(m_codeField, &QLineEdit::returnPressed, this, [this] { AccountForm::endEditing(this); });
+    Keyboard::setReturnKeySubmits(m_codeField, m_submitBtn);
 
     setTXBorder();
     setAutoKeyBoard(true);

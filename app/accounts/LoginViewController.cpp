@@ -14,6 +14,7 @@
 #include "platform/CredentialStore.h"
 #include "platform/Images.h"
 #include "platform/Keyboard.h"
+#include "platform/Label.h"
 #include "platform/NavigationController.h"
 #include "platform/NotificationCenter.h"
 #include "platform/Palette.h"
@@ -124,12 +125,12 @@ void LoginViewController::viewDidLoad()
 
 void LoginViewController::buildForm()
 {
-    auto* logo = new QLabel(this);
+    auto* logo = new Label(this);
     logo->setPixmap(imageNamed(QStringLiteral("login_logo")));
     logo->setAlignment(Qt::AlignCenter);
     logo->setGeometry(128, 22, 64, 64);
 
-    auto* name = new QLabel(QStringLiteral("Kestrune 物业"), this);
+    auto* name = new Label(QStringLiteral("Kestrune 物业"), this);
     QFont nameFont = name->font();
     nameFont.setPixelSize(18);
     nameFont.setBold(true);
@@ -185,6 +186,7 @@ void LoginViewController::buildForm()
                        " font-size: 17px; }"
                        "QPushButton:pressed { background: @inkPressed; }")));
     connect(m_loginBtn, &QPushButton::clicked, this, &LoginViewController::loginAction);
+    Keyboard::setReturnKeySubmits(m_passField, m_loginBtn);
 
     m_registeBtn = makeButton(this, QRect(20, 394, 280, 44), QStringLiteral("注册新账号"));
     m_registeBtn->setStyleSheet(
@@ -314,7 +316,7 @@ void LoginViewController::loginAction()
 
 void LoginViewController::loginBack(const QJsonObject& reply)
 {
-    const qint64 code = intOf(reply.value(QStringLiteral("isSuccess")));
+    const int code = FunctionManager::successCodeOf(reply);
     const QString result = textOf(reply.value(QStringLiteral("Result")));
     if (code == -2) {
         FunctionManager::sharedInstance()->goToLoginWithNav(navigationController());

@@ -6,6 +6,7 @@
 #include "Common/session/ModelsManager.h"
 #include "Common/session/SQLiteManager.h"
 #include "app/accounts/AccountForm.h"
+#include "platform/Keyboard.h"
 #include "platform/NavigationController.h"
 #include "platform/ProgressHud.h"
 
@@ -35,6 +36,7 @@ void ModifyPasswordViewController::viewDidLoad()
     connect(m_modifyBtn, &QPushButton::clicked, this, &ModifyPasswordViewController::modifyAction);
     for (QLineEdit* field : {m_oldPassField, m_newPassField1, m_newPassField2})
         connect(field, &QLineEdit::returnPressed, this, [this, field] { textFieldShouldReturn(field); });
+    Keyboard::setReturnKeySubmits(m_newPassField2, m_modifyBtn);
 
     setTXBorder();
     setAutoKeyBoard(true);

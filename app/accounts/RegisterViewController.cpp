@@ -7,6 +7,7 @@
 #include "app/accounts/CodeCountdown.h"
 #include "platform/Alert.h"
 #include "platform/BuildSettings.h"
+#include "platform/Keyboard.h"
 #include "platform/NavigationController.h"
 #include "platform/ProgressHud.h"
 #include "platform/SmsCodeService.h"
@@ -43,6 +44,7 @@ void RegisterViewController::viewDidLoad()
     connect(m_registerBtn, &QPushButton::clicked, this, &RegisterViewController::registeAction);
     for (QLineEdit* field : {m_phoneField, m_codeField, m_passwordField1, m_passwordField2})
         connect(field, &QLineEdit::returnPressed, this, [this, field] { textFieldShouldReturn(field); });
+    Keyboard::setReturnKeySubmits(m_passwordField2, m_registerBtn);
 
     setTXBorder();
     setAutoKeyBoard(true);

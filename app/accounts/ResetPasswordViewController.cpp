@@ -5,6 +5,7 @@
 #include "Common/net/NetDataManager.h"
 #include "app/accounts/AccountForm.h"
 #include "app/accounts/LoginViewController.h"
+#include "platform/Keyboard.h"
 #include "platform/NavigationController.h"
 #include "platform/ProgressHud.h"
 
@@ -26,6 +27,7 @@ void ResetPasswordViewController::viewDidLoad()
     connect(m_submitBtn, &QPushButton::clicked, this, &ResetPasswordViewController::submitAction);
     for (QLineEdit* field : {m_password1, m_password2})
         connect(field, &QLineEdit::returnPressed, this, [this, field] { textFieldShouldReturn(field); });
+    Keyboard::setReturnKeySubmits(m_password2, m_submitBtn);
     setTXBorder();
 }
 

@@ -9,9 +9,11 @@
 #include "app/home/TileScreens.h"
 #include "platform/ImageLoader.h"
 #include "platform/Images.h"
+#include "platform/Label.h"
 #include "platform/NavigationController.h"
 #include "platform/NotificationCenter.h"
 #include "platform/Palette.h"
+#include "platform/RoundImageLabel.h"
 #include "platform/TableViewCell.h"
 
 #include <QJsonObject>
@@ -102,20 +104,18 @@ void UserCenterViewController::updateHeadView()
 
         const QPixmap ring = imageNamed(QStringLiteral("photoBg"));
         const QSize ringSize = ring.deviceIndependentSize().toSize();
-        auto* ringView = new QLabel(head);
+        auto* ringView = new Label(head);
         ringView->setPixmap(ring);
         ringView->resize(ringSize);
         ringView->move(head->width() / 2 - ringSize.width() / 2,
                        kHeadHeight / 2 - 15 - ringSize.height() / 2);
 
-        m_photoView = new QLabel(ringView);
+        m_photoView = new RoundImageLabel(ringView);
         m_photoView->setGeometry((ringSize.width() - kPhotoSize) / 2, (ringSize.height() - kPhotoSize) / 2,
                                  kPhotoSize, kPhotoSize);
         m_photoView->setAlignment(Qt::AlignCenter);
-        // A circle: the corner radius is half the side.
-        m_photoView->setMask(QRegion(0, 0, kPhotoSize, kPhotoSize, QRegion::Ellipse));
 
-        m_nameLabel = new QLabel(head);
+        m_nameLabel = new Label(head);
         m_nameLabel->setGeometry(0, kHeadHeight - 30, head->width(), 20);
         m_nameLabel->setAlignment(Qt::AlignCenter);
         QFont font = m_nameLabel->font();

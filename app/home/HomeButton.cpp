@@ -1,8 +1,10 @@
 #include "app/home/HomeButton.h"
 
 #include "platform/Images.h"
+#include "platform/Label.h"
 
-#include <QLabel>
+#include <QEvent>
+#include <QFontMetrics>
 #include <QPainter>
 
 HomeButton::HomeButton(QWidget* parent) : QAbstractButton(parent)
@@ -15,33 +17,28 @@ void HomeButton::setTitle(const QString& title, const QString& andIcon)
 {
     m_iconName = andIcon;
     m_image = imageNamed(andIcon);
-    if (!m_captionLabel) {
-        m_captionLabel = new QLabel(this);
-        m_captionLabel->setGeometry(0, height() - captionHeight, width(), captionHeight);
-        QFont font = m_captionLabel->font();
-        font.setPixelSize(15);
-        m_captionLabel->setFont(font);
-        QPalette pal = m_captionLabel->palette();
-        pal.setColor(QPalette::WindowText, Qt::black);
-        m_captionLabel->setPalette(pal);
-        m_captionLabel->setAlignment(Qt::AlignCenter);
-        m_captionLabel->setAttribute(Qt::WA_TransparentForMouseEvents);
-        m_captionLabel->show();
-    }
     m_title = title;
     updateCaption();
     update();
 }
 
+QRect HomeButton::captionRect() const
+{
+    return QRect(0, height() - captionHeight, width(), captionHeight);
+}
+
+QFont HomeButton::captionFont() const
+{
+    QFont f = font();
+    f.setPixelSize(captionPixelSize);
+    return f;
+}
+
 void HomeButton::updateCaption()
 {
-    if (!m_captionLabel)
-        return;
     // A caption wider than the tile ends in "…" instead of being clipped at both sides.
-    const QString shown =
-        m_captionLabel->fontMetrics().elidedText(m_title, Qt::ElideRight, m_captionLabel->width());
-    m_captionLabel->setText(shown);
-    m_captionLabel->setToolTip(shown == m_title ? QString() : m_title);
+    m_shownCaption = QFontMetrics(captionFont()).elidedText(m_title, Qt::ElideRight, width());
+    setPlainToolTip(this, m_shownCaption == m_title ? QString() : m_title);
 }
 
 QRectF HomeButton::imageRect() const
@@ -59,9 +56,14 @@ QRectF HomeButton::imageRect() const
 
 void HomeButton::paintEvent(QPaintEvent*)
 {
+    QPainter p(this);
+    if (!m_shownCaption.isEmpty()) {
+        p.setFont(captionFont());
+        p.setPen(Qt::black);
+        p.drawText(captionRect(), Qt::AlignCenter, m_shownCaption);
+    }
     if (m_image.isNull())
         return;
-    QPainter p(this);
     p.setRenderHint(QPainter::SmoothPixmapTransform);
     // A pressed tile dims its picture, as a finger on it would.
     if (isDown())
@@ -72,15 +74,20 @@ void HomeButton::paintEvent(QPaintEvent*)
 void HomeButton::resizeEvent(QResizeEvent* event)
 {
     QAbstractButton::resizeEvent(event);
-    if (m_captionLabel) {
-        m_captionLabel->setGeometry(0, height() - captionHeight, width(), captionHeight);
+    updateCaption();
+}
+
+void HomeButton::changeEvent(QEvent* event)
+{
+    QAbstractButton::changeEvent(event);
+    if (event->type() == QEvent::FontChange)
         updateCaption();
-    }
 }
 
 QList<HomeButton*> HomeButton::buttonsIn(const QWidget* container)
 {
-    return container ? container->findChildren<HomeButton*>(Qt::FindDirectChildrenOnly) : QList<HomeButton*>();
+    return container ? container->findChildren<HomeButton*>(Qt::FindDirectChildrenOnly)
+                     : QList<HomeButton*>();
 }
 
 HomeButton* HomeButton::withTag(const QWidget* container, int tag)

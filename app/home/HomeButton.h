@@ -5,15 +5,15 @@
 #include <QPixmap>
 #include <QString>
 
-class QLabel;
-
 // A tile of the home grids: the tile's picture in the upper part (aspect fit, 30 points kept free below it)
-// and its caption along the bottom edge. The caption label is created by the first setTitle() call.
+// and its caption along the bottom edge. The tile paints both itself: a home's first frame holds a dozen
+// tiles, and a label of its own for each caption would cost a widget, a style pass and a layout apiece.
 class HomeButton : public QAbstractButton
 {
     Q_OBJECT
 public:
     static constexpr int captionHeight = 20;
+    static constexpr int captionPixelSize = 15;
     static constexpr int imageBottomInset = 30;
 
     explicit HomeButton(QWidget* parent = nullptr);
@@ -29,17 +29,20 @@ public:
     int tag() const { return m_tag; }
     void setTag(int tag) { m_tag = tag; }
 
-    // The caption as given (the label shows it cut with "…" when it is wider than the tile).
+    // The caption as given, and as shown: cut with "…" when it is wider than the tile.
     QString title() const { return m_title; }
+    QString shownCaption() const { return m_shownCaption; }
     QString iconName() const { return m_iconName; }
-    // nullptr before the first setTitle().
-    QLabel* captionLabel() const { return m_captionLabel; }
+    // Where the caption is drawn (the bottom strip of the tile), in the button's coordinates, and its font.
+    QRect captionRect() const;
+    QFont captionFont() const;
     // Where the picture is drawn, in the button's coordinates (empty without a picture).
     QRectF imageRect() const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     void updateCaption();
@@ -48,5 +51,5 @@ private:
     QString m_title;
     QString m_iconName;
     QPixmap m_image;
-    QLabel* m_captionLabel = nullptr;
+    QString m_shownCaption;
 };

@@ -9,6 +9,7 @@
 #include "app/home/WebPageOpener.h"
 #include "platform/ImageView.h"
 #include "platform/Images.h"
+#include "platform/Label.h"
 #include "platform/MainScreen.h"
 #include "platform/NavigationController.h"
 #include "platform/NotificationCenter.h"
@@ -40,7 +41,7 @@ int HomeGridViewController::addTopPicture(QWidget* parent, const QColor& lineBac
         pictureSize.width() > 0 ? int(MainScreen::width * pictureSize.height() / pictureSize.width()) : 0;
     m_topImageView->setGeometry(0, 0, MainScreen::width, topHeight);
 
-    m_houseDescLabel = new QLabel(parent);
+    m_houseDescLabel = new Label(parent);
     m_houseDescLabel->setGeometry(0, topHeight - houseLabelHeight, MainScreen::width, houseLabelHeight);
     QPalette labelPalette = m_houseDescLabel->palette();
     labelPalette.setColor(QPalette::Window, lineBackground);

@@ -1,5 +1,7 @@
 #include "app/home/UnreadDot.h"
 
+#include "platform/Label.h"
+
 #include <QGuiApplication>
 #include <QLabel>
 #include <QPainter>
@@ -28,7 +30,7 @@ QPixmap dotPicture()
 
 QLabel* UnreadDot::addTo(QWidget* host, int x, int y)
 {
-    auto* dot = new QLabel(host);
+    auto* dot = new Label(host);
     dot->setObjectName(dotName);
     dot->setGeometry(x, y, size, size);
     dot->setAttribute(Qt::WA_TransparentForMouseEvents);

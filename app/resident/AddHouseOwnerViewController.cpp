@@ -6,6 +6,7 @@
 #include "Common/views/TextBarButton.h"
 #include "platform/Alert.h"
 #include "platform/Keyboard.h"
+#include "platform/Label.h"
 #include "platform/NavigationController.h"
 #include "platform/Palette.h"
 #include "platform/ProgressHud.h"
@@ -28,7 +29,7 @@ QLineEdit* makeRow(QWidget* parent, const QString& caption, const QString& place
     row->setStyleSheet(
         Palette::sheet(QStringLiteral("#formRow { background: white; border: 1px solid @separator; }")));
     row->setGeometry(kMargin, top, parent->width() - 2 * kMargin, kRowHeight);
-    auto* label = new QLabel(caption, row);
+    auto* label = new Label(caption, row);
     QFont font = label->font();
     font.setPixelSize(15);
     label->setFont(font);

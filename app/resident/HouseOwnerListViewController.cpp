@@ -10,9 +10,11 @@
 #include "Common/views/UITableView+TableViewCus.h"
 #include "app/resident/AddHouseOwnerViewController.h"
 #include "platform/ImageLoader.h"
+#include "platform/Label.h"
 #include "platform/NavigationController.h"
 #include "platform/ProgressHud.h"
 #include "platform/RefreshControl.h"
+#include "platform/RoundImageLabel.h"
 #include "platform/TableViewCell.h"
 
 #include <QLabel>
@@ -29,8 +31,10 @@ class OwnerCell : public TableViewCell
 public:
     OwnerCell() : TableViewCell(Style::Default, kCellId)
     {
-        photo = new QLabel(contentView());
+        photo = new RoundImageLabel(contentView());
         photo->setObjectName(QStringLiteral("ownerPhoto"));
+        // Its size before its first layout: the photo is decoded at the size it is shown.
+        photo->resize(kPhotoSize, kPhotoSize);
         QFont font = textLabel()->font();
         font.setPixelSize(15);
         textLabel()->setFont(font);
@@ -44,7 +48,6 @@ protected:
     {
         TableViewCell::layoutSubviews();
         photo->setGeometry(8, (height() - kPhotoSize) / 2, kPhotoSize, kPhotoSize);
-        photo->setMask(QRegion(0, 0, kPhotoSize, kPhotoSize, QRegion::Ellipse));
         photo->raise();
     }
 };

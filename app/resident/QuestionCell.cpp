@@ -3,6 +3,7 @@
 #include "Common/FunctionManager.h"
 #include "Common/net/JsonReading.h"
 #include "platform/Keyboard.h"
+#include "platform/Label.h"
 #include "platform/Palette.h"
 
 #include <QJsonArray>
@@ -34,7 +35,7 @@ void QuestionCell::updateWithInfo(const QJsonObject& info, int andIndex)
     const int cellWidth = width();
 
     if (!m_titleLabel) {
-        m_titleLabel = new QLabel(contentView());
+        m_titleLabel = new Label(contentView());
         QFont bold = m_titleLabel->font();
         bold.setPixelSize(15);
         bold.setBold(true);

@@ -10,6 +10,7 @@
 #include "platform/ImageLoader.h"
 #include "platform/Images.h"
 #include "platform/Keyboard.h"
+#include "platform/Label.h"
 #include "platform/MainScreen.h"
 #include "platform/NavigationController.h"
 #include "platform/Palette.h"
@@ -20,6 +21,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpression>
+
+#include <limits>
 
 namespace {
 constexpr int kPhotoRowHeight = 80;
@@ -41,7 +45,7 @@ public:
         font.setPixelSize(15);
         textLabel()->setFont(font);
         textLabel()->setText(title);
-        m_arrow = new QLabel(contentView());
+        m_arrow = new Label(contentView());
         m_arrow->setPixmap(imageNamed(QStringLiteral("arrow")));
         m_line = new QWidget(contentView());
         m_line->setAutoFillBackground(true);
@@ -71,9 +75,16 @@ private:
 
 UserInfoViewController::UserInfoViewController(QWidget* parent) : SuperViewController(parent) {}
 
-qint64 UserInfoViewController::leadingNumber(const QString& text)
+std::optional<qint64> UserInfoViewController::leadingNumber(const QString& text)
 {
-    return intOf(QJsonValue(text));
+    const qint64 number = intOf(QJsonValue(text));
+    if (number != std::numeric_limits<qint64>::max() && number != std::numeric_limits<qint64>::min())
+        return number;
+    // The reading stops at the ends of the range: tell an end typed as such from digits beyond it.
+    static const QRegularExpression digits(QStringLiteral("^\\s*([+-]?\\d+)"));
+    bool fits = false;
+    digits.match(text).captured(1).toLongLong(&fits);
+    return fits ? std::optional<qint64>(number) : std::nullopt;
 }
 
 void UserInfoViewController::viewDidLoad()
@@ -364,12 +375,24 @@ void UserInfoViewController::updateInsterest()
 
 void UserInfoViewController::saveAction()
 {
-    m_userInfo.age = int(leadingNumber(m_ageField->text()));
-    m_userInfo.salary = leadingNumber(m_salaryField->text());
+    // The age goes as a 32-bit number and the income as a 64-bit one: a value beyond is refused as a wrong
+    // one, never sent cut or wrapped round.
+    const std::optional<qint64> age = leadingNumber(m_ageField->text());
+    const bool ageFits =
+        age && *age >= std::numeric_limits<int>::min() && *age <= std::numeric_limits<int>::max();
+    if (ageFits)
+        m_userInfo.age = int(*age);
+    const std::optional<qint64> salary = leadingNumber(m_salaryField->text());
+    if (salary)
+        m_userInfo.salary = *salary;
     m_userInfo.job = m_jobField->text();
     m_userInfo.qq = m_qqField->text();
-    if (!FunctionManager::checkIsNum(QString::number(m_userInfo.age))) {
+    if (!ageFits || !FunctionManager::checkIsNum(QString::number(m_userInfo.age))) {
         ProgressHud::showError(QStringLiteral("请输入正确的年龄"));
+        return;
+    }
+    if (!salary) {
+        ProgressHud::showError(QStringLiteral("请输入正确的收入"));
         return;
     }
     if (!m_userInfo.qq.isEmpty() && !FunctionManager::checkIsNum(m_userInfo.qq)) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <optional>
+
 #include "Common/session/UserInfo.h"
 #include "Common/views/SuperViewController.h"
 #include "platform/Photo.h"
@@ -40,8 +42,9 @@ public:
     bool isChangePhoto() const { return m_isChangePhoto; }
     Photo pickedPhoto() const { return m_pickedPhoto; }
 
-    // A number typed in a field, read by its leading digits ("12abc" is 12, "" is 0, "-3" is -3).
-    static qint64 leadingNumber(const QString& text);
+    // A number typed in a field, read by its leading digits ("12abc" is 12, "" is 0, "-3" is -3); nothing
+    // when those digits do not fit in 64 bits (never a cut or wrapped value).
+    static std::optional<qint64> leadingNumber(const QString& text);
 
     void modifyPhoto();
     // The picked (square) photo: shown at once, sent with the next save.

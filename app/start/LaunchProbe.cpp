@@ -17,23 +17,52 @@
 #include <unistd.h>
 
 namespace {
-// The process's peak resident memory in kB (VmHWM); 0 where the figure is not available.
-qint64 peakMemoryKb()
+// A figure of the process's memory in kB from /proc/self/status ("VmHWM:" peak resident, "VmRSS:" resident
+// now); 0 where it is not available.
+qint64 memoryKb(const char* field)
 {
     QFile status(QStringLiteral("/proc/self/status"));
     if (!status.open(QIODevice::ReadOnly))
         return 0;
     for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
+        if (line.startsWith(field))
+            return line.mid(int(qstrlen(field))).trimmed().split(' ').value(0).toLongLong();
     }
     return 0;
 }
 
-bool webEngineMapped()
+qint64 peakMemoryKb()
+{
+    return memoryKb("VmHWM:");
+}
+
+// How long ago the process started, in ms (to the kernel's clock tick); 0 where that is not known.
+qint64 processAgeMs()
+{
+    QFile stat(QStringLiteral("/proc/self/stat"));
+    QFile uptime(QStringLiteral("/proc/uptime"));
+    if (!stat.open(QIODevice::ReadOnly) || !uptime.open(QIODevice::ReadOnly))
+        return 0;
+    // The fields after the command's closing parenthesis; the start time is the 22nd field of the line.
+    const QByteArray line = stat.readAll();
+    const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+    const double startTicks = fields.value(19).toDouble();
+    const double upSeconds = uptime.readAll().split(' ').value(0).toDouble();
+    const long ticks = sysconf(_SC_CLK_TCK);
+    if (ticks <= 0 || startTicks <= 0)
+        return 0;
+    return qint64((upSeconds - startTicks / double(ticks)) * 1000);
+}
+
+bool libraryMapped(const char* name)
 {
     QFile maps(QStringLiteral("/proc/self/maps"));
-    return maps.open(QIODevice::ReadOnly) && maps.readAll().contains("libQt6WebEngineCore");
+    return maps.open(QIODevice::ReadOnly) && maps.readAll().contains(name);
+}
+
+bool webEngineMapped()
+{
+    return libraryMapped("libQt6WebEngineCore");
 }
 
 qint64 steadyNs()
@@ -44,6 +73,7 @@ qint64 steadyNs()
 }
 
 const QString webOpenPrefix = QStringLiteral("web-open:");
+const QString settledPrefix = QStringLiteral("settled:");
 
 // Taps the tile, then measures the longest gap between turns of the main thread's event loop until told
 // to stop on the standard input.
@@ -108,11 +138,24 @@ void LaunchProbe::homeShown(QWidget* window)
             QTimer::singleShot(0, window, tap);
         return;
     }
-    const auto report = [] {
+    // Settled memory: the first frame's line, then, the given milliseconds after start, what the app holds
+    // once its launch work (keychain, first requests, network module) has run.
+    const int settleMs = probe.startsWith(settledPrefix) ? probe.mid(settledPrefix.size()).toInt() : -1;
+    const auto report = [settleMs] {
         std::printf("launch-probe home-shown peak-kb=%lld webengine=%d\n",
                     static_cast<long long>(peakMemoryKb()), webEngineMapped() ? 1 : 0);
         std::fflush(stdout);
-        QCoreApplication::exit(0);
+        if (settleMs < 0) {
+            QCoreApplication::exit(0);
+            return;
+        }
+        QTimer::singleShot(std::max<qint64>(0, settleMs - processAgeMs()), [] {
+            std::printf("launch-probe settled rss-kb=%lld peak-kb=%lld network=%d webengine=%d\n",
+                        static_cast<long long>(memoryKb("VmRSS:")), static_cast<long long>(peakMemoryKb()),
+                        libraryMapped("libQt6Network") ? 1 : 0, webEngineMapped() ? 1 : 0);
+            std::fflush(stdout);
+            QCoreApplication::exit(0);
+        });
     };
     // A home that comes up with the window is in its first frame: the figures go out once that frame has
     // been drawn, not merely when the screen has been laid out.

@@ -7,6 +7,11 @@ class QWidget;
 //     launch-probe home-shown peak-kb=<peak resident memory> webengine=<0|1>
 // to the standard output and ends the app. Without the variable it does nothing.
 //
+// Settled memory (bench_launch): with KESTRUNE_LAUNCH_PROBE=settled:<ms>, the app prints that line, keeps
+// running until <ms> after its process started, then prints
+//     launch-probe settled rss-kb=<resident memory now> peak-kb=<peak> network=<0|1> webengine=<0|1>
+// (network: whether Qt Network, which the network module brings, is loaded by then) and ends.
+//
 // Web-screen opening (bench_web_open): with KESTRUNE_LAUNCH_PROBE=web-open:<tile tag>, the app instead taps
 // that tile of the home once the home is drawn, prints
 //     web-open-probe tapped-ns=<steady clock at the tap, ns>

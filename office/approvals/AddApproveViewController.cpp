@@ -7,6 +7,7 @@
 #include "Common/views/UIView+Ext.h"
 #include "office/approvals/FlowViewController.h"
 #include "platform/Keyboard.h"
+#include "platform/Label.h"
 #include "platform/NavigationController.h"
 #include "platform/Palette.h"
 #include "platform/ProgressHud.h"
@@ -48,6 +49,11 @@ void AddApproveViewController::viewDidLoad()
     m_textField = new QLineEdit(this);
     m_textField->setGeometry(10, 60, w - 20, 40);
     m_textField->setPlaceholderText(QStringLiteral("请输入标题"));
+    // In the 15-point text of the type button and the content, set in from the border as theirs is.
+    QFont titleFont = m_textField->font();
+    titleFont.setPixelSize(15);
+    m_textField->setFont(titleFont);
+    m_textField->setTextMargins(6, 0, 6, 0);
     markForBorder(m_textField);
     // Return in the title moves on to the content.
     connect(m_textField, &QLineEdit::returnPressed, this, [this] {
@@ -55,7 +61,7 @@ void AddApproveViewController::viewDidLoad()
             m_textView->setFocus();
     });
 
-    m_textViewBg = new QLabel(this);
+    m_textViewBg = new Label(this);
     m_textViewBg->setGeometry(10, 110, w - 20, 120);
     m_textViewBg->setStyleSheet(
         Palette::sheet(QStringLiteral("background: white; border: 1px solid @separator;")));
@@ -147,7 +153,7 @@ void AddApproveViewController::submitAction()
 
 void AddApproveViewController::submitBack(const QJsonObject& reply)
 {
-    const qint64 code = intOf(reply.value(QStringLiteral("isSuccess")));
+    const int code = FunctionManager::successCodeOf(reply);
     if (code == 1) {
         ProgressHud::showSuccess(textOf(reply.value(QStringLiteral("Result"))));
         if (NavigationController* nav = navigationController())

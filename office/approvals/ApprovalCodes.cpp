@@ -69,15 +69,15 @@ ApproverText approverText(const QJsonObject& node)
     return result;
 }
 
-QString approverRichText(const ApproverText& approvers)
+Markup approverMarkup(const ApproverText& approvers)
 {
     if (approvers.colourFrom < 0)
-        return approvers.text.toHtmlEscaped();
-    return approvers.text.left(approvers.colourFrom).toHtmlEscaped() +
-           QStringLiteral("<span style=\"color:%1\">").arg(Palette::kOrangeDeep.name()) +
-           approvers.text.mid(approvers.colourFrom, approvers.colourLength).toHtmlEscaped() +
-           QStringLiteral("</span>") +
-           approvers.text.mid(approvers.colourFrom + approvers.colourLength).toHtmlEscaped();
+        return {QStringLiteral("%1"), {approvers.text}};
+    return {QStringLiteral("%1<span style=\"color:") + Palette::kOrangeDeep.name() +
+                QStringLiteral("\">%2</span>%3"),
+            {approvers.text.left(approvers.colourFrom),
+             approvers.text.mid(approvers.colourFrom, approvers.colourLength),
+             approvers.text.mid(approvers.colourFrom + approvers.colourLength)}};
 }
 
 bool mayDecide(qint64 canOperate, qint64 nowNodeId, const QJsonObject& node, const QString& workerId)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/Label.h"
+
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QString>
@@ -44,8 +46,9 @@ struct ApproverText
     int colourLength = 0;
 };
 ApproverText approverText(const QJsonObject& node);
-// The approvers' text as rich text for a label, the first suffix in orange.
-QString approverRichText(const ApproverText& approvers);
+// The approvers' text as the app's markup for a label, the first suffix in orange; the names stay outside
+// text (escaped when put in).
+Markup approverMarkup(const ApproverText& approvers);
 
 // Whether the viewer may agree or reject at this node: the detail allows deciding ("CanOperate" non-zero),
 // the node is the one awaiting decisions ("NowFLOWNodeID") and the member is among its approvers.

@@ -6,6 +6,7 @@
 #include "Common/views/UIView+Ext.h"
 #include "office/approvals/ApprovalCodes.h"
 #include "platform/Alert.h"
+#include "platform/Label.h"
 
 #include <QLabel>
 #include <QPointer>
@@ -37,8 +38,8 @@ QPushButton* makeButton(QWidget* parent, const QString& title, const QString& na
 } // namespace
 
 ApproveDetailCell::ApproveDetailCell(const QString& reuseIdentifier, QWidget* parent)
-    : TableViewCell(Style::Default, reuseIdentifier, parent), m_nodeNameLabel(new QLabel(contentView())),
-      m_userNamesLabel(new QLabel(contentView())),
+    : TableViewCell(Style::Default, reuseIdentifier, parent), m_nodeNameLabel(new Label(contentView())),
+      m_userNamesLabel(new Label(contentView())),
       m_agreeBtn(makeButton(contentView(), QStringLiteral("同意"), QStringLiteral("agreeButton"), 1)),
       m_refureBtn(makeButton(contentView(), QStringLiteral("拒绝"), QStringLiteral("refuseButton"), 2))
 {
@@ -66,15 +67,12 @@ void ApproveDetailCell::updateWithInfo(const QJsonObject& node)
     const ApprovalCodes::ApproverText approvers = ApprovalCodes::approverText(node);
     const bool mayDecide = ApprovalCodes::mayDecide(m_canOperate, m_nowNodeId, node,
                                                     ModelsManager::sharedInstance()->workerInfo().workerId);
-    // Measured on the plain text the label shows, before it becomes rich text.
-    m_userNamesLabel->setTextFormat(Qt::PlainText);
-    m_userNamesLabel->setText(approvers.text);
+    // Measured on the plain text the label shows, before it becomes the app's markup.
+    m_userNamesLabel->setPlainText(approvers.text);
     m_userNamesLabel->setFixedWidth(qMax(0, contentView()->width() - kNamesInset));
     setHeight(m_userNamesLabel, float(FunctionManager::getFitSizeWithLabel(m_userNamesLabel).height()));
-    if (approvers.colourFrom >= 0) {
-        m_userNamesLabel->setTextFormat(Qt::RichText);
-        m_userNamesLabel->setText(ApprovalCodes::approverRichText(approvers));
-    }
+    if (approvers.colourFrom >= 0)
+        m_userNamesLabel->setMarkup(ApprovalCodes::approverMarkup(approvers));
     m_agreeBtn->setVisible(mayDecide);
     m_refureBtn->setVisible(mayDecide);
     layoutSubviews();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/Label.h"
 #include "platform/TableViewCell.h"
 
 #include <QJsonObject>
@@ -47,7 +48,7 @@ protected:
 
 private:
     QLabel* m_nodeNameLabel;
-    QLabel* m_userNamesLabel;
+    Label* m_userNamesLabel;
     QPushButton* m_agreeBtn;
     QPushButton* m_refureBtn;
     qint64 m_canOperate = 0;

@@ -6,6 +6,7 @@
 #include "Common/views/UIView+Ext.h"
 #include "office/approvals/ApprovalCodes.h"
 #include "platform/ImageLoader.h"
+#include "platform/Label.h"
 #include "platform/NavigationController.h"
 #include "platform/Palette.h"
 
@@ -19,7 +20,7 @@
 namespace {
 QLabel* makeLabel(QWidget* parent, int pixelSize, const QColor& color, bool bold = false)
 {
-    auto* label = new QLabel(parent);
+    auto* label = new Label(parent);
     QFont font = label->font();
     font.setPixelSize(pixelSize);
     font.setBold(bold);
@@ -30,7 +31,7 @@ QLabel* makeLabel(QWidget* parent, int pixelSize, const QColor& color, bool bold
 } // namespace
 
 ApproveDetailHeadView::ApproveDetailHeadView(QWidget* parent)
-    : QWidget(parent), m_imageView(new QLabel(this)), m_typeLabel(makeLabel(this, 16, Palette::kText, true)),
+    : QWidget(parent), m_imageView(new Label(this)), m_typeLabel(makeLabel(this, 16, Palette::kText, true)),
       m_titleLabel(makeLabel(this, 15, Palette::kText)), m_nameLabel(makeLabel(this, 14, Palette::kTextGrey)),
       m_phoneLabel(makeLabel(this, 14, Palette::kPhoneLink)), m_callButton(new QPushButton(this)),
       m_statusLabel(makeLabel(this, 15, Qt::black)), m_descLabel(makeLabel(this, 14, Palette::kText))
@@ -61,6 +62,7 @@ ApproveDetailHeadView::ApproveDetailHeadView(QWidget* parent)
 void ApproveDetailHeadView::updateWithInfo(const QJsonObject& info)
 {
     m_imageArray.clear();
+    m_imageAddresses.clear();
     m_dataInfo = info;
 
     m_typeLabel->setText(textOf(info.value(QStringLiteral("FLOWName"))));
@@ -108,6 +110,7 @@ void ApproveDetailHeadView::updateWithInfo(const QJsonObject& info)
             ImageLoader::shared().setImage(button, QUrl(address), QStringLiteral("defaultImg"));
             connect(button, &QPushButton::clicked, this, [this, button] { goToDetail(button); });
             m_imageArray.append(button);
+            m_imageAddresses.append(QUrl(address));
             lastBottom = top + kThumbSide;
         }
         strip->setGeometry(0, headHeight, width(), int(std::floor(lastBottom)));
@@ -129,6 +132,7 @@ void ApproveDetailHeadView::goToDetail(QPushButton* thumbnail)
     auto* viewer = new ImageDetailViewController;
     viewer->setNotDel(true);
     viewer->setImageArray(images);
+    viewer->setImageAddresses(m_imageAddresses);
     viewer->setCurrentIndex(int(qMax<qsizetype>(0, m_imageArray.indexOf(thumbnail))));
     m_navC->push(viewer, true);
 }

@@ -3,6 +3,7 @@
 #include <QJsonObject>
 #include <QList>
 #include <QPointer>
+#include <QUrl>
 #include <QWidget>
 
 #include "platform/NavigationController.h"
@@ -53,5 +54,6 @@ private:
     QPointer<QWidget> m_photoStrip;
     QJsonObject m_dataInfo;
     QList<QPushButton*> m_imageArray;
+    QList<QUrl> m_imageAddresses; // of the thumbnails, for the viewer's full photos
     QPointer<NavigationController> m_navC;
 };

@@ -13,9 +13,11 @@
 #include "office/approvals/ApproveDetailHeadView.h"
 #include "platform/ImageLoader.h"
 #include "platform/Keyboard.h"
+#include "platform/Label.h"
 #include "platform/NotificationCenter.h"
 #include "platform/Palette.h"
 #include "platform/ProgressHud.h"
+#include "platform/RoundImageLabel.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -25,7 +27,6 @@
 #include <cmath>
 
 namespace {
-const QString kOk = QStringLiteral("isSuccess");
 const QString kResult = QStringLiteral("Result");
 constexpr int kMessageTextInset = 90;
 
@@ -38,7 +39,7 @@ QFont systemFont(int pixelSize)
 
 QLabel* makeLabel(QWidget* parent, int pixelSize, const QColor& colour)
 {
-    auto* label = new QLabel(parent);
+    auto* label = new Label(parent);
     label->setFont(systemFont(pixelSize));
     Palette::setTextColor(label, colour);
     return label;
@@ -51,7 +52,7 @@ public:
     explicit ApproveMessageCell(const QString& identifier) : TableViewCell(Style::Default, identifier)
     {
         setSelectionStyle(SelectionStyle::None);
-        photo = new QLabel(contentView());
+        photo = new RoundImageLabel(contentView());
         photo->setGeometry(10, 10, 60, 60);
         photo->setObjectName(QStringLiteral("replyPhoto"));
         nameLabel = makeLabel(contentView(), 16, Palette::kOrangeDeep);
@@ -176,14 +177,7 @@ void ApproveDetailViewController::keyboardWillHide()
 
 bool ApproveDetailViewController::handleFailure(const QJsonObject& reply)
 {
-    const qint64 code = intOf(reply.value(kOk));
-    if (code == 1)
-        return true;
-    if (code == -2)
-        FunctionManager::sharedInstance()->goToLoginWithNav(navigationController());
-    else
-        ProgressHud::showError(textOf(reply.value(kResult)));
-    return false;
+    return FunctionManager::checkReply(reply, navigationController());
 }
 
 void ApproveDetailViewController::requestData()

@@ -6,6 +6,7 @@
 #include "Common/views/ListLoading.h"
 #include "Common/views/UITableView+TableViewCus.h"
 #include "Common/views/UIView+Ext.h"
+#include "platform/Label.h"
 #include "platform/NavigationController.h"
 #include "platform/Palette.h"
 #include "platform/ProgressHud.h"
@@ -27,12 +28,12 @@ public:
     {
         setSelectionStyle(SelectionStyle::Gray);
         setAccessory(Accessory::DisclosureIndicator);
-        nameLabel = new QLabel(contentView());
+        nameLabel = new Label(contentView());
         QFont nameFont = nameLabel->font();
         nameFont.setPixelSize(16);
         nameLabel->setFont(nameFont);
         Palette::setTextColor(nameLabel, Qt::black);
-        descLabel = new QLabel(contentView());
+        descLabel = new Label(contentView());
         descLabel->setFont(FlowViewController::descriptionFont());
         Palette::setTextColor(descLabel, Palette::kTextSoft);
         descLabel->setWordWrap(true);

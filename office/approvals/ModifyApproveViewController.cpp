@@ -52,14 +52,7 @@ bool ModifyApproveViewController::photosChanged() const
 
 bool ModifyApproveViewController::handleFailure(const QJsonObject& reply)
 {
-    const qint64 code = intOf(reply.value(QStringLiteral("isSuccess")));
-    if (code == 1)
-        return true;
-    if (code == -2)
-        FunctionManager::sharedInstance()->goToLoginWithNav(navigationController());
-    else
-        ProgressHud::showError(textOf(reply.value(QStringLiteral("Result"))));
-    return false;
+    return FunctionManager::checkReply(reply, navigationController());
 }
 
 void ModifyApproveViewController::submitAction()

@@ -2,6 +2,7 @@
 
 #include "Common/net/JsonReading.h"
 #include "office/approvals/ApprovalCodes.h"
+#include "platform/Label.h"
 #include "platform/Palette.h"
 
 #include <QLabel>
@@ -9,7 +10,7 @@
 namespace {
 QLabel* makeLabel(QWidget* parent, int pixelSize, const QColor& color, bool bold = false)
 {
-    auto* label = new QLabel(parent);
+    auto* label = new Label(parent);
     QFont font = label->font();
     font.setPixelSize(pixelSize);
     font.setBold(bold);

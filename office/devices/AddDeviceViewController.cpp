@@ -8,6 +8,7 @@
 #include "office/devices/DeviceCodes.h"
 #include "platform/Alert.h"
 #include "platform/Keyboard.h"
+#include "platform/Label.h"
 #include "platform/NavigationController.h"
 #include "platform/Palette.h"
 #include "platform/ProgressHud.h"
@@ -98,7 +99,7 @@ void AddDeviceViewController::viewDidLoad()
     m_courtBtn->setFocusPolicy(Qt::NoFocus);
 
     const int enableY = nextRow();
-    m_enableBgView = new QLabel(this);
+    m_enableBgView = new Label(this);
     m_enableBgView->setGeometry(10, enableY, w - 20, kRowHeight);
     m_enableBgView->setStyleSheet(
         Palette::sheet(QStringLiteral("QLabel { background: white; border: 1px solid @separator; }")));
@@ -106,7 +107,7 @@ void AddDeviceViewController::viewDidLoad()
     m_enableBtn->setGeometry(10, enableY, w - 20, kRowHeight);
     m_enableBtn->setText(unsetTitle(QStringLiteral("是否可用：%1")));
     connect(m_enableBtn, &QPushButton::clicked, this, &AddDeviceViewController::selectEnable);
-    m_enableArrow = new QLabel(QStringLiteral("›"), this);
+    m_enableArrow = new Label(QStringLiteral("›"), this);
     m_enableArrow->setGeometry(w - 30, enableY, 14, kRowHeight);
     m_enableArrow->setAttribute(Qt::WA_TransparentForMouseEvents);
 
@@ -217,7 +218,7 @@ void AddDeviceViewController::fetchMaintenceTypes()
 
 void AddDeviceViewController::fetchTypesBack(const QJsonObject& reply)
 {
-    const qint64 code = intOf(reply.value(QStringLiteral("isSuccess")));
+    const int code = FunctionManager::successCodeOf(reply);
     if (code == -2) {
         FunctionManager::sharedInstance()->goToLoginWithNav(navigationController());
         return;

@@ -11,7 +11,7 @@ namespace DeviceChange {
 
 bool succeeded(const QJsonObject& reply, NavigationController* nav)
 {
-    const qint64 code = intOf(reply.value(QStringLiteral("isSuccess")));
+    const int code = FunctionManager::successCodeOf(reply);
     if (code == -2) {
         FunctionManager::sharedInstance()->goToLoginWithNav(nav);
         return false;

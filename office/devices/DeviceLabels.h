@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/Label.h"
+
 #include <QColor>
 #include <QLabel>
 #include <QString>
@@ -10,7 +12,7 @@ namespace DeviceLabels {
 inline QLabel* make(QWidget* parent, int pixelSize, const QColor& color = QColor(51, 51, 51),
                     const QString& text = QString())
 {
-    auto* label = new QLabel(text, parent);
+    auto* label = new Label(text, parent);
     QFont font = label->font();
     font.setPixelSize(pixelSize);
     label->setFont(font);

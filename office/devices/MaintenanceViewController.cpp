@@ -8,6 +8,7 @@
 #include "office/devices/DeviceCodes.h"
 #include "office/devices/DeviceDetailHeadView.h"
 #include "platform/Alert.h"
+#include "platform/Label.h"
 #include "platform/NavigationController.h"
 #include "platform/Palette.h"
 #include "platform/ProgressHud.h"
@@ -44,7 +45,7 @@ void MaintenanceViewController::viewDidLoad()
     m_headView->setGeometry(0, 0, w, DeviceDetailHeadView::viewHeight);
     m_headView->updateWithInfo(m_dataInfo);
 
-    m_textViewBg = new QLabel(this);
+    m_textViewBg = new Label(this);
     m_textViewBg->setGeometry(10, m_headView->geometry().bottom() + 1 + 10, w - 20, 100);
     m_textViewBg->setStyleSheet(Palette::sheet(
         QStringLiteral("QLabel { background: white; border: 1px solid @separator; border-radius: 4px; }")));

@@ -7,6 +7,7 @@
 #include "office/fees/ConView.h"
 #include "platform/DatePanel.h"
 #include "platform/Keyboard.h"
+#include "platform/Label.h"
 #include "platform/Palette.h"
 #include "platform/ProgressHud.h"
 #include "platform/TableViewCell.h"
@@ -21,7 +22,7 @@ const QString kCellId = QStringLiteral("cell");
 
 QLabel* label(QWidget* parent, int pixelSize, const QColor& color)
 {
-    auto* l = new QLabel(parent);
+    auto* l = new Label(parent);
     QFont font = l->font();
     font.setPixelSize(pixelSize);
     l->setFont(font);

@@ -1,6 +1,7 @@
 #include "office/fees/ConView.h"
 
 #include "platform/Images.h"
+#include "platform/Label.h"
 #include "platform/Palette.h"
 
 #include <QLabel>
@@ -58,7 +59,7 @@ void ConView::initView()
         button->setStyleSheet(
             Palette::sheet(QStringLiteral("QPushButton { color: @text; background: white; text-align: left; "
                                           "padding-left: 8px; border: 1px solid @fieldBorder; }")));
-        auto* arrow = new QLabel(button);
+        auto* arrow = new Label(button);
         arrow->setObjectName(QStringLiteral("downIcon"));
         arrow->setPixmap(imageNamed(QStringLiteral("downIcon")));
         arrow->setScaledContents(true);

@@ -4,6 +4,7 @@
 #include "Common/net/JsonReading.h"
 #include "Common/net/NetDataManager.h"
 #include "Common/views/UITableView+TableViewCus.h"
+#include "platform/Label.h"
 #include "platform/Palette.h"
 #include "platform/ProgressHud.h"
 #include "platform/TableViewCell.h"
@@ -32,7 +33,7 @@ void PhoneListViewController::viewDidLoad()
     table->setDelegate(this);
     setEmptyFooterView(table);
 
-    auto* header = new QLabel(QStringLiteral("    拨打电话告诉我们您还需要什么"));
+    auto* header = new Label(QStringLiteral("    拨打电话告诉我们您还需要什么"));
     header->resize(table->width(), 26);
     QFont font = header->font();
     font.setPixelSize(13);

@@ -3,6 +3,7 @@
 #include "Common/FunctionManager.h"
 #include "Common/net/JsonReading.h"
 #include "Common/views/UIView+Ext.h"
+#include "platform/Label.h"
 #include "platform/ScrollView.h"
 
 #include <QLabel>
@@ -12,7 +13,7 @@ constexpr int kMargin = 15;
 
 QLabel* makeLabel(QWidget* parent, int pixelSize, const QColor& color)
 {
-    auto* label = new QLabel(parent);
+    auto* label = new Label(parent);
     QFont font = label->font();
     font.setPixelSize(pixelSize);
     label->setFont(font);

@@ -6,6 +6,11 @@
 #include <QNetworkRequest>
 
 namespace {
+// What Qt's transfer thread may hold for this reply before the main thread has read it. Without a bound it
+// reads on as fast as the bytes come, and a reply without a Content-Length grows in memory far past any
+// size limit before the main thread sees enough of it to give up.
+constexpr qint64 kReadBufferBytes = 1024 * 1024;
+
 bool sameOrigin(const QUrl& a, const QUrl& b)
 {
     const QString scheme = a.scheme().toLower();
@@ -35,6 +40,7 @@ AccessManagerReply::AccessManagerReply(QNetworkReply* reply, const HttpRequest& 
         });
     }
     // Read as the bytes come, so the body is held once (not once in Qt's buffer and once here).
+    reply->setReadBufferSize(kReadBufferBytes);
     connect(reply, &QNetworkReply::readyRead, this, &AccessManagerReply::onReadyRead);
     if (request.wholeRequestLimitMs > 0) {
         m_limit.setSingleShot(true);
@@ -105,8 +111,17 @@ void AccessManagerReply::onReadyRead()
 {
     if (!m_reply || m_finished || !m_givenUp.isEmpty())
         return;
-    m_body.append(m_reply->readAll());
-    checkSize(m_body.size());
+    const qint64 incoming = m_reply->bytesAvailable();
+    const qint64 needed = m_body.size() + incoming;
+    if (m_maxBytes > 0) {
+        checkSize(needed);
+        if (!m_givenUp.isEmpty())
+            return;
+        // Grown in steps of our own, never past the limit: doubling would reserve twice the limit.
+        if (m_body.capacity() < needed)
+            m_body.reserve(qMin(m_maxBytes, qMax(needed, 2 * qint64(m_body.capacity()))));
+    }
+    m_body.append(m_reply->read(incoming));
 }
 
 void AccessManagerReply::checkSize(qint64 bytes)

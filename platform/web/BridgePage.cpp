@@ -1,6 +1,8 @@
 #include "platform/web/BridgePage.h"
 
+#include <QApplication>
 #include <QEventLoop>
+#include <QFont>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLoggingCategory>
@@ -40,6 +42,11 @@ BridgePage::BridgePage(QWebEngineProfile* profile, QObject* parent) : QWebEngine
     s->setAttribute(QWebEngineSettings::NavigateOnDropEnabled, false);
     // A failed load is told by the screen in its own words, not by the engine's English page.
     s->setAttribute(QWebEngineSettings::ErrorPageEnabled, false);
+    // Pages draw in the app's one family, Latin letters and digits included, like the rest of the app.
+    const QString family = QApplication::font().family();
+    for (auto font :
+         {QWebEngineSettings::StandardFont, QWebEngineSettings::SansSerifFont, QWebEngineSettings::FixedFont})
+        s->setFontFamily(font, family);
 }
 
 struct BridgePage::OpenDialog
@@ -93,14 +100,23 @@ void BridgePage::cancelDialog()
         m_openDialog->answer(false, QString());
 }
 
-void BridgePage::javaScriptAlert(const QUrl&, const QString& msg)
+void BridgePage::javaScriptAlert(const QUrl& securityOrigin, const QString& msg)
 {
-    runDialog({WebView::Dialog::Kind::Alert, msg, QString()}, nullptr);
+    runDialog({WebView::Dialog::Kind::Alert, msg, QString(), securityOrigin, url()}, nullptr);
 }
 
-bool BridgePage::javaScriptConfirm(const QUrl&, const QString& msg)
+bool BridgePage::javaScriptConfirm(const QUrl& securityOrigin, const QString& msg)
 {
-    return runDialog({WebView::Dialog::Kind::Confirm, msg, QString()}, nullptr);
+    // The engine asks before a page with a beforeunload handler is left through this same call, with a
+    // message of its own.
+    const bool leaving = msg == QCoreApplication::translate(
+                                    "QWebEnginePage", "Are you sure you want to leave this page? Changes "
+                                                      "that you made may not be saved.");
+    if (leaving && (!m_dialogHandler || m_dialogsCancelled))
+        return true;
+    using Kind = WebView::Dialog::Kind;
+    return runDialog({leaving ? Kind::BeforeUnload : Kind::Confirm, msg, QString(), securityOrigin, url()},
+                     nullptr);
 }
 
 bool BridgePage::isAllowedScheme(const QString& scheme)
@@ -157,7 +173,7 @@ bool BridgePage::javaScriptPrompt(const QUrl& securityOrigin, const QString& msg
                                   QString* result)
 {
     if (m_marker.isEmpty() || msg != m_marker)
-        return runDialog({WebView::Dialog::Kind::Prompt, msg, defaultValue}, result);
+        return runDialog({WebView::Dialog::Kind::Prompt, msg, defaultValue, securityOrigin, url()}, result);
     if (!m_handler)
         return false;
     const QJsonObject call = QJsonDocument::fromJson(defaultValue.toUtf8()).object();

@@ -84,6 +84,8 @@ std::optional<FixtureReply> AccountsRoad::registe(const QJsonObject& fields, Sam
         return SampleContext::failure(QStringLiteral("密码须为6到20位字母或数字"));
     if (exists(phone, context))
         return SampleContext::failure(QStringLiteral("该手机号已注册"));
+    if (!context.takeVerified(phone))
+        return SampleContext::failure(QStringLiteral("请先验证手机号"));
     m_registered.insert(phone, 900 + int(m_registered.size()));
     m_passwords.insert(phone, password);
     return SampleContext::success(QString(), QStringLiteral("注册成功"));
@@ -94,15 +96,30 @@ std::optional<FixtureReply> AccountsRoad::signIn(const QString& path, const QJso
 {
     const QString phone = fields.value(QStringLiteral("UserID")).toString();
     const QString password = fields.value(QStringLiteral("UserPwd")).toString();
-    // Accounts this road never touched answer from the canned files, by account alone.
-    if (!m_passwords.contains(phone))
+    // Accounts this road never touched answer from the canned files, once their canned password matched.
+    if (!m_passwords.contains(phone)) {
+        // An account's own reply names it; the shared reply of the action names no one in particular.
+        const std::optional<QJsonObject> canned = context.canned(path, phone);
+        const bool known =
+            canned && canned->value(QStringLiteral("isSuccess")).toInt() == 1 &&
+            canned->value(QStringLiteral("Data")).toObject().value(QStringLiteral("UserID")) == phone;
+        if (known && password != passwordOf(phone, context))
+            return SampleContext::failure(QStringLiteral("账号或密码错误"));
         return std::nullopt;
+    }
     const bool resident = path == kResidentSignIn;
     if (password != m_passwords.value(phone) || (m_registered.contains(phone) && !resident))
         return SampleContext::failure(QStringLiteral("账号或密码错误"));
     QJsonObject reply;
     if (m_registered.contains(phone)) {
         reply = registeredSignIn(phone);
+        // A session of its own for every sign-in, which no one can make up from the number.
+        reply.insert(QStringLiteral("Session"), SampleContext::newSession());
+        SampleAccount account;
+        account.id = phone;
+        account.houses = {QStringLiteral("1501")};
+        account.estates = {7};
+        context.addAccount(account);
     } else {
         const std::optional<QJsonObject> canned = context.canned(path, phone);
         if (!canned || canned->value(QStringLiteral("isSuccess")).toInt() != 1)
@@ -140,8 +157,7 @@ QJsonObject AccountsRoad::registeredSignIn(const QString& phone) const
                            {"UserTel", phone},
                            {"Specialty", QJsonArray()},
                            {"OwnerList", QJsonArray{house}}};
-    return QJsonObject{
-        {"isSuccess", 1}, {"Result", "登录成功"}, {"Session", "demo-session-" + phone}, {"Data", data}};
+    return QJsonObject{{"isSuccess", 1}, {"Result", "登录成功"}, {"Session", ""}, {"Data", data}};
 }
 
 FixtureReply AccountsRoad::changePassword(const FixtureRequest& request, const QJsonObject& fields,
@@ -167,6 +183,8 @@ FixtureReply AccountsRoad::resetPassword(const QJsonObject& fields, SampleContex
         return SampleContext::failure(QStringLiteral("该手机号未注册"));
     if (!isPassword(password))
         return SampleContext::failure(QStringLiteral("密码须为6到20位字母或数字"));
+    if (!context.takeVerified(phone))
+        return SampleContext::failure(QStringLiteral("请先验证手机号"));
     m_passwords.insert(phone, password);
     return SampleContext::success(QString(), QStringLiteral("密码重置成功"));
 }

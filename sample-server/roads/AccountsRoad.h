@@ -6,9 +6,10 @@
 #include <QString>
 
 // Accounts while the sample server runs: registration (action 0), the password change (action 4) and the
-// password reset (action 58). A registered number signs in as a resident with one demo house; once an
-// account's password was set here, its sign-in checks that password. The canned accounts whose password was
-// never changed answer by account alone, as the canned files do.
+// password reset (action 58); registration and reset need the number's SMS code verified just before. A
+// registered number signs in as a resident with one demo house; once an account's password was set here, its
+// sign-in checks that password. The canned accounts whose password was never changed answer by account alone,
+// as the canned files do.
 class AccountsRoad : public SampleRoad
 {
 public:

@@ -1,5 +1,7 @@
 #include "sample-server/roads/ApprovalsRoad.h"
 
+#include "sample-server/UploadStore.h"
+
 #include <QTime>
 
 KESTRUNE_SAMPLE_ROAD(ApprovalsRoad);
@@ -78,7 +80,7 @@ ApprovalsRoad::ApprovalsRoad()
     approved.creator = kWorker;
     approved.createTime = QStringLiteral("2026-12-05 10:02");
     approved.state = 2;
-    approved.pics = {{m_nextPic++, QStringLiteral("upload/approval/receipt-1.jpg")}};
+    approved.pics = {{m_nextPic++, QStringLiteral("upload/approval/receipt-1.png")}};
     approved.handledBy = {kManager};
     approved.messages = {
         {kManager, QStringLiteral("2026-12-05 16:40"), QStringLiteral("发票已核对，同意报销。")}};
@@ -208,18 +210,21 @@ std::optional<FixtureReply> ApprovalsRoad::reply(const FixtureRequest& request, 
     if (request.path == kList)
         return list(fields, account);
     if (request.path == kAdd)
-        return add(request, fields, account);
+        return add(request, fields, account, context);
 
     Approval* approval = find(number(fields, QStringLiteral("AuditID")));
     if (!approval)
         return SampleContext::failure(QStringLiteral("审批不存在"));
+    // An approval is read and discussed by its applicant and its approvers only.
+    if (!involves(*approval, account))
+        return SampleContext::notAllowed();
     if (request.path == kDetail)
         return SampleContext::success(detail(*approval, account, context));
     if (request.path == kMessages) {
         QJsonArray messages;
         for (const Message& m : approval->messages)
             messages.append(
-                QJsonObject{{QStringLiteral("UserPic"), QStringLiteral("upload/head/%1.jpg").arg(m.account)},
+                QJsonObject{{QStringLiteral("UserPic"), QStringLiteral("upload/head/%1.png").arg(m.account)},
                             {QStringLiteral("MesUserName"), staffField(context, m.account, "UserName")},
                             {QStringLiteral("MesTime"), m.time},
                             {QStringLiteral("AuditMes"), m.text}});
@@ -230,7 +235,7 @@ std::optional<FixtureReply> ApprovalsRoad::reply(const FixtureRequest& request, 
     if (request.path == kRestart)
         return restart(fields, account);
     if (request.path == kPhotos)
-        return changePhotos(request, fields, account);
+        return changePhotos(request, fields, account, context);
     return addMessage(fields, account);
 }
 
@@ -278,18 +283,35 @@ FixtureReply ApprovalsRoad::decide(const QJsonObject& fields, const QString& acc
                                   state == 1 ? QStringLiteral("已同意") : QStringLiteral("已拒绝"));
 }
 
-void ApprovalsRoad::addPhotos(Approval& approval, const FixtureRequest& request)
+bool ApprovalsRoad::involves(const Approval& approval, const QString& account) const
+{
+    if (approval.creator == account)
+        return true;
+    for (const Node& node : nodesFor(approval)) {
+        if (node.approvers.contains(account))
+            return true;
+    }
+    return false;
+}
+
+bool ApprovalsRoad::addPhotos(Approval& approval, const FixtureRequest& request, SampleContext& context)
 {
     for (const FixtureFilePart& part : request.files) {
         if (!part.name.startsWith(QStringLiteral("File")) || part.data.isEmpty())
             continue;
-        const int id = m_nextPic++;
-        approval.pics.append({id, QStringLiteral("upload/approval/%1.jpg").arg(id)});
+        const int id = m_nextPic;
+        // The bytes are kept and served at the path the approval names.
+        const QString path = QStringLiteral("upload/approval/%1.jpg").arg(id);
+        if (!context.uploads().keep(path, part.data))
+            return false;
+        ++m_nextPic;
+        approval.pics.append({id, path});
     }
+    return true;
 }
 
 FixtureReply ApprovalsRoad::add(const FixtureRequest& request, const QJsonObject& fields,
-                                const QString& account)
+                                const QString& account, SampleContext& context)
 {
     const int flowId = number(fields, QStringLiteral("FLOWID"));
     const QString title = text(fields, QStringLiteral("AuditName"));
@@ -306,7 +328,8 @@ FixtureReply ApprovalsRoad::add(const FixtureRequest& request, const QJsonObject
     approval.createTime =
         QStringLiteral("2026-12-14 %1").arg(QTime(9, 0).addSecs(60 * ++m_clock).toString("HH:mm"));
     approval.decisions.resize(flow(flowId)->nodes.size());
-    addPhotos(approval, request);
+    if (!addPhotos(approval, request, context))
+        return SampleContext::failure(QStringLiteral("图片保存失败"));
     m_approvals.append(approval);
     return SampleContext::success(QString(), QStringLiteral("提交成功"));
 }
@@ -326,16 +349,19 @@ FixtureReply ApprovalsRoad::restart(const QJsonObject& fields, const QString& ac
 }
 
 FixtureReply ApprovalsRoad::changePhotos(const FixtureRequest& request, const QJsonObject& fields,
-                                         const QString& account)
+                                         const QString& account, SampleContext& context)
 {
     Approval* approval = find(number(fields, QStringLiteral("AuditID")));
     if (approval->creator != account)
         return SampleContext::failure(QStringLiteral("只能修改自己的审批"));
     const QStringList deleted =
         text(fields, QStringLiteral("DelPicList")).split(QLatin1Char('#'), Qt::SkipEmptyParts);
-    approval->pics.removeIf(
+    Approval changed = *approval;
+    changed.pics.removeIf(
         [&deleted](const QPair<int, QString>& pic) { return deleted.contains(QString::number(pic.first)); });
-    addPhotos(*approval, request);
+    if (!addPhotos(changed, request, context))
+        return SampleContext::failure(QStringLiteral("图片保存失败"));
+    *approval = changed;
     return SampleContext::success(QString(), QStringLiteral("修改成功"));
 }
 

@@ -58,14 +58,18 @@ private:
     bool waitsFor(const Approval& approval, const QString& account) const;
     QJsonObject row(const Approval& approval) const;
     QJsonObject detail(const Approval& approval, const QString& account, const SampleContext& context) const;
-    void addPhotos(Approval& approval, const FixtureRequest& request);
+    // The applicant or an approver of any node.
+    bool involves(const Approval& approval, const QString& account) const;
+    // Keeps the request's photos for the approval; false when one could not be kept.
+    bool addPhotos(Approval& approval, const FixtureRequest& request, SampleContext& context);
 
     FixtureReply list(const QJsonObject& fields, const QString& account);
     FixtureReply decide(const QJsonObject& fields, const QString& account);
-    FixtureReply add(const FixtureRequest& request, const QJsonObject& fields, const QString& account);
+    FixtureReply add(const FixtureRequest& request, const QJsonObject& fields, const QString& account,
+                     SampleContext& context);
     FixtureReply restart(const QJsonObject& fields, const QString& account);
     FixtureReply changePhotos(const FixtureRequest& request, const QJsonObject& fields,
-                              const QString& account);
+                              const QString& account, SampleContext& context);
     FixtureReply addMessage(const QJsonObject& fields, const QString& account);
 
     QList<Flow> m_flows;

@@ -1,6 +1,7 @@
 #include "sample-server/roads/CommunityRoad.h"
 
 #include "sample-server/SampleData.h"
+#include "sample-server/UploadStore.h"
 
 #include <QFile>
 #include <QJsonDocument>
@@ -30,11 +31,8 @@ QString textField(const QJsonObject& fields, const QString& key)
 std::optional<FixtureReply> CommunityRoad::reply(const FixtureRequest& request, SampleContext& context)
 {
     const QString path = request.path;
-    if (request.method != QLatin1String("POST")) {
-        if (const auto it = m_photos.constFind(path); it != m_photos.cend())
-            return FixtureReply::bytes(*it, "image/jpeg");
+    if (request.method != QLatin1String("POST"))
         return std::nullopt;
-    }
     const QJsonObject fields = SampleContext::fields(request);
     const QString account = context.account(request);
     if (path == QLatin1String("services/GetAllSpecialty.ashx"))
@@ -211,8 +209,9 @@ FixtureReply CommunityRoad::uploadPhoto(const QString& account, const FixtureReq
         return SampleContext::failure("头像格式不正确");
     static const QRegularExpression plain(QStringLiteral("^[A-Za-z0-9_-]{1,64}$"));
     const QString owner = plain.match(account).hasMatch() ? account : QStringLiteral("guest");
-    const QString path = QStringLiteral("uploads/%1-%2.jpg").arg(owner).arg(m_photos.size() + 1);
-    m_photos.insert(path, bytes);
+    const QString path = QStringLiteral("uploads/%1-%2.jpg").arg(owner).arg(++m_photoCount);
+    if (!context.uploads().keep(path, bytes))
+        return SampleContext::failure("头像保存失败");
     profileOf(account, context).insert("UserPic", path);
     return SampleContext::success(QJsonObject{{"UserPic", path}}, "头像上传成功");
 }

@@ -9,7 +9,8 @@
 #include <optional>
 
 // The residents' co-owners and profiles with their uploaded photos (kept per account while the server runs,
-// the photos served back under "uploads/"), the questionnaires of both kinds, and the interest fields.
+// the photos kept in the upload store and served back under "uploads/"), the questionnaires of both kinds,
+// and the interest fields.
 class CommunityRoad : public SampleRoad
 {
 public:
@@ -31,7 +32,7 @@ private:
     QHash<QString, QJsonArray> m_owners;
     QSet<QString> m_answered; // "<account>#<kind>"
     QHash<QString, QJsonObject> m_profiles;
-    QHash<QString, QByteArray> m_photos; // by path, "uploads/..."
+    int m_photoCount = 0; // kept in the upload store, "uploads/<account>-<n>.jpg"
     int m_nextOwnerId = 500;
     std::optional<QJsonArray> m_interestFields;
 };

@@ -131,7 +131,8 @@ void OfficeDevicesRoad::seed()
                            {"MaintainUserID", kMaintainer},
                            {"MaintainUserName", kMaintainerName},
                            {"EquipmentState", QString::number(s.state)},
-                           {"MaintainState", QString::number(s.result)},
+                           // A device never maintained has no result yet.
+                           {"MaintainState", s.lastDaysAgo >= 0 ? QString::number(s.result) : QString()},
                            {"LastMaintainTime", ""},
                            {"NextMaintainTime", ""}};
         if (s.lastDaysAgo >= 0) {
@@ -158,21 +159,38 @@ std::optional<FixtureReply> OfficeDevicesRoad::reply(const FixtureRequest& reque
         return std::nullopt;
     seed();
     const QJsonObject fields = SampleContext::fields(request);
-    if (path == kFees)
+    const SampleAccount who = context.signedIn(request);
+    if (!who.isValid())
+        return SampleContext::notSignedIn();
+    if (path == kFees) {
+        // A resident's own house only.
+        const QString house = text(fields.value("HouseID"));
+        if (!who.isResident() || (!house.isEmpty() && !who.houses.contains(house)))
+            return SampleContext::notAllowed();
         return fees(fields);
-    if (context.account(request).isEmpty())
-        return SampleContext::failure(QStringLiteral("请先登录"), -2);
+    }
     if (path == kList)
-        return list(fields);
+        return list(fields, who);
     if (path == kAdd)
-        return add(fields, context);
+        return add(fields, who, context);
     if (path == kRecords)
-        return records(fields);
+        return records(fields, who);
     if (path == kMaintain)
-        return maintain(fields);
+        return maintain(fields, who);
     if (path == kModify)
-        return modify(fields, context);
-    return remove(fields);
+        return modify(fields, who, context);
+    return remove(fields, who);
+}
+
+bool OfficeDevicesRoad::mayRead(const QJsonObject& device, const SampleAccount& who)
+{
+    return (who.has(SampleAccount::DeviceOffice) && who.serves(integer(device.value("VillageID")))) ||
+           text(device.value("MaintainUserID")) == who.id;
+}
+
+bool OfficeDevicesRoad::mayChange(const QJsonObject& device, const SampleAccount& who)
+{
+    return who.has(SampleAccount::DeviceOffice) && who.serves(integer(device.value("VillageID")));
 }
 
 int OfficeDevicesRoad::indexOf(qint64 deviceId) const
@@ -184,25 +202,29 @@ int OfficeDevicesRoad::indexOf(qint64 deviceId) const
     return -1;
 }
 
-FixtureReply OfficeDevicesRoad::list(const QJsonObject& fields) const
+FixtureReply OfficeDevicesRoad::list(const QJsonObject& fields, const SampleAccount& who) const
 {
     const QString maintainer = text(fields.value("MaintainUserID"));
     QJsonArray rows;
     for (const QJsonObject& device : m_devices) {
-        if (!maintainer.isEmpty() && text(device.value("MaintainUserID")) != maintainer)
+        if ((!maintainer.isEmpty() && text(device.value("MaintainUserID")) != maintainer) ||
+            !mayRead(device, who))
             continue;
         rows.append(device);
     }
     return SampleContext::success(rows, QString(QLatin1String("")));
 }
 
-FixtureReply OfficeDevicesRoad::add(const QJsonObject& fields, SampleContext& context)
+FixtureReply OfficeDevicesRoad::add(const QJsonObject& fields, const SampleAccount& who,
+                                    SampleContext& context)
 {
     const QString name = text(fields.value("EquipmentName")).trimmed();
     if (name.isEmpty())
         return SampleContext::failure(QStringLiteral("请输入设备名"));
     const qint64 type = integer(fields.value("EquipmentType"));
     const qint64 estate = integer(fields.value("VillageID"));
+    if (!who.serves(estate))
+        return SampleContext::notAllowed();
     const qint64 id = m_nextId++;
     m_devices.append(QJsonObject{{"EquipmentID", QString::number(id)},
                                  {"EquipmentName", name},
@@ -214,29 +236,35 @@ FixtureReply OfficeDevicesRoad::add(const QJsonObject& fields, SampleContext& co
                                  {"MaintainUserID", text(fields.value("MaintainUserID"))},
                                  {"MaintainUserName", text(fields.value("MaintainUserName"))},
                                  {"EquipmentState", "1"},
-                                 {"MaintainState", "1"},
+                                 {"MaintainState", ""},
                                  {"LastMaintainTime", ""},
                                  {"NextMaintainTime", ""}});
     return SampleContext::success(QString(QLatin1String("")), QStringLiteral("添加成功"));
 }
 
-FixtureReply OfficeDevicesRoad::records(const QJsonObject& fields) const
+FixtureReply OfficeDevicesRoad::records(const QJsonObject& fields, const SampleAccount& who) const
 {
+    const int index = indexOf(integer(fields.value("EquipmentID")));
+    if (index >= 0 && !mayRead(m_devices.at(index), who))
+        return SampleContext::notAllowed();
     return SampleContext::success(m_records.value(integer(fields.value("EquipmentID"))),
                                   QString(QLatin1String("")));
 }
 
-FixtureReply OfficeDevicesRoad::maintain(const QJsonObject& fields)
+FixtureReply OfficeDevicesRoad::maintain(const QJsonObject& fields, const SampleAccount& who)
 {
     const int index = indexOf(integer(fields.value("EquipmentID")));
     if (index < 0)
         return SampleContext::failure(QStringLiteral("设备不存在"));
     QJsonObject& device = m_devices[index];
+    // Recorded by its own maintainer only, under the maintainer's own name.
+    if (text(device.value("MaintainUserID")) != who.id)
+        return SampleContext::notAllowed();
     const QDateTime at = now();
     const qint64 result = integer(fields.value("MaintainState"));
     const QString due = text(device.value("NextMaintainTime"));
     m_records[integer(device.value("EquipmentID"))].prepend(
-        QJsonObject{{"MaintainUserName", text(fields.value("MaintainUserName"))},
+        QJsonObject{{"MaintainUserName", text(device.value("MaintainUserName"))},
                     {"MaintainTime", at.toString(kTimeFormat)},
                     {"MaturityTime", due.isEmpty() ? at.toString(kTimeFormat) : due},
                     {"MaintainState", QString::number(result)},
@@ -248,12 +276,15 @@ FixtureReply OfficeDevicesRoad::maintain(const QJsonObject& fields)
     return SampleContext::success(QString(QLatin1String("")), QStringLiteral("提交成功"));
 }
 
-FixtureReply OfficeDevicesRoad::modify(const QJsonObject& fields, SampleContext& context)
+FixtureReply OfficeDevicesRoad::modify(const QJsonObject& fields, const SampleAccount& who,
+                                       SampleContext& context)
 {
     const int index = indexOf(integer(fields.value("EquipmentID")));
     if (index < 0)
         return SampleContext::failure(QStringLiteral("设备不存在"));
     QJsonObject& device = m_devices[index];
+    if (!mayChange(device, who) || !who.serves(integer(fields.value("VillageID"))))
+        return SampleContext::notAllowed();
     const qint64 type = integer(fields.value("EquipmentType"));
     device["EquipmentType"] = QString::number(type);
     device["EquipmentTypeName"] = typeName(type, context);
@@ -270,11 +301,18 @@ FixtureReply OfficeDevicesRoad::modify(const QJsonObject& fields, SampleContext&
     return SampleContext::success(QString(QLatin1String("")), QStringLiteral("修改成功"));
 }
 
-FixtureReply OfficeDevicesRoad::remove(const QJsonObject& fields)
+FixtureReply OfficeDevicesRoad::remove(const QJsonObject& fields, const SampleAccount& who)
 {
     static const QRegularExpression separators(QStringLiteral("[,#]"));
+    const QStringList ids = text(fields.value("DelIdList")).split(separators, Qt::SkipEmptyParts);
+    // All or nothing: one device of another estate refuses the whole list.
+    for (const QString& id : ids) {
+        const int index = indexOf(id.toLongLong());
+        if (index >= 0 && !mayChange(m_devices.at(index), who))
+            return SampleContext::notAllowed();
+    }
     int removed = 0;
-    for (const QString& id : text(fields.value("DelIdList")).split(separators, Qt::SkipEmptyParts)) {
+    for (const QString& id : ids) {
         const int index = indexOf(id.toLongLong());
         if (index >= 0) {
             m_records.remove(integer(m_devices.at(index).value("EquipmentID")));

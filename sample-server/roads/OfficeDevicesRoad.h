@@ -25,12 +25,16 @@ public:
 private:
     QDateTime now() const;
     void seed();
-    FixtureReply list(const QJsonObject& fields) const;
-    FixtureReply add(const QJsonObject& fields, SampleContext& context);
-    FixtureReply records(const QJsonObject& fields) const;
-    FixtureReply maintain(const QJsonObject& fields);
-    FixtureReply modify(const QJsonObject& fields, SampleContext& context);
-    FixtureReply remove(const QJsonObject& fields);
+    // The office of a device's estate reads and changes it; its maintainer reads it and records its
+    // maintenance.
+    static bool mayRead(const QJsonObject& device, const SampleAccount& who);
+    static bool mayChange(const QJsonObject& device, const SampleAccount& who);
+    FixtureReply list(const QJsonObject& fields, const SampleAccount& who) const;
+    FixtureReply add(const QJsonObject& fields, const SampleAccount& who, SampleContext& context);
+    FixtureReply records(const QJsonObject& fields, const SampleAccount& who) const;
+    FixtureReply maintain(const QJsonObject& fields, const SampleAccount& who);
+    FixtureReply modify(const QJsonObject& fields, const SampleAccount& who, SampleContext& context);
+    FixtureReply remove(const QJsonObject& fields, const SampleAccount& who);
     FixtureReply fees(const QJsonObject& fields) const;
     int indexOf(qint64 deviceId) const;
     static QString typeName(qint64 type, SampleContext& context);

@@ -19,15 +19,6 @@ QJsonArray viewTypes(const SampleContext& context)
     return QJsonDocument::fromJson(in.readAll()).object().value(QStringLiteral("ViewTypes")).toArray();
 }
 
-bool isStaff(const ServiceRoad::Call& call)
-{
-    // The canned sign-in of staff accounts; another account gets the shared file, which names someone else.
-    const auto staff = call.context.canned(QStringLiteral("services/AdminGetUser.ashx"), call.account);
-    return staff &&
-           staff->value(QStringLiteral("Data")).toObject().value(QStringLiteral("UserID")).toString() ==
-               call.account;
-}
-
 // The house line of the resident's house in that estate, as the lists show it.
 QString houseInfo(const ServiceRoad::Call& call, qint64 villageId)
 {
@@ -53,6 +44,9 @@ FixtureReply complainTypes(ServiceRoad&, const ServiceRoad::Call& call)
 // The complaint form files a complaint (category 2) that the office lists and answers like any other.
 FixtureReply addComplain(ServiceRoad& road, const ServiceRoad::Call& call)
 {
+    // Filed in an estate where the resident has a house.
+    if (!call.who.serves(ServiceRoad::integer(call.fields.value(QStringLiteral("VillageID")))))
+        return SampleContext::notAllowed();
     const qint64 type = ServiceRoad::integer(call.fields.value(QStringLiteral("ViewType")));
     bool known = false;
     for (const QJsonValue& value : viewTypes(call.context))
@@ -84,12 +78,13 @@ FixtureReply addComplain(ServiceRoad& road, const ServiceRoad::Call& call)
 // The office hands a complaint, consultation or other request to the chosen staff ("2#5").
 FixtureReply assign(ServiceRoad& road, const ServiceRoad::Call& call)
 {
-    if (!isStaff(call))
-        return SampleContext::failure(QStringLiteral("没有指派的权限"));
     ServiceRoad::Request* request =
         road.find(ServiceRoad::integer(call.fields.value(QStringLiteral("ServiceID"))));
     if (!request || request->category < 2 || request->category > 4)
         return SampleContext::failure(QStringLiteral("该单不存在"));
+    // Only the office of the request's estate assigns it.
+    if (!call.who.serves(request->villageId))
+        return SampleContext::notAllowed();
     const QStringList ids =
         call.fields.value(QStringLiteral("WorkerIDs")).toString().split(QLatin1Char('#'), Qt::SkipEmptyParts);
     if (ids.isEmpty())

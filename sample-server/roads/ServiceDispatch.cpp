@@ -46,6 +46,9 @@ FixtureReply dispatch(ServiceRoad& road, const ServiceRoad::Call& call)
         road.find(ServiceRoad::integer(call.fields.value(QStringLiteral("ServiceID"))));
     if (!request || request->category != 1)
         return SampleContext::failure(QStringLiteral("报修单不存在"));
+    // Only the office of the request's estate dispatches it.
+    if (!call.who.serves(request->villageId))
+        return SampleContext::notAllowed();
     if (ServiceRoad::integer(request->row.value(QStringLiteral("ServiceState"))) != kPending)
         return SampleContext::failure(QStringLiteral("该报修单已派单"));
     const QString typeName =
@@ -87,6 +90,8 @@ FixtureReply checkTimeliness(ServiceRoad& road, const ServiceRoad::Call& call)
         road.find(ServiceRoad::integer(call.fields.value(QStringLiteral("ServiceID"))));
     if (!request)
         return SampleContext::failure(QStringLiteral("报修单不存在"));
+    if (!call.who.serves(request->villageId))
+        return SampleContext::notAllowed();
     const qint64 timely = ServiceRoad::integer(call.fields.value(QStringLiteral("IsTimely")));
     if (timely != 0 && timely != 1)
         return SampleContext::failure(QStringLiteral("评价不正确"));

@@ -26,10 +26,11 @@ bool isSettled(const ServiceRoad::Request& request)
     return request.category == 1 && stateOf(request) >= 6;
 }
 
-bool inVillage(const ServiceRoad::Request& request, const QJsonObject& fields)
+// Of the estate asked for (any when none), and of one the account serves.
+bool inVillage(const ServiceRoad::Request& request, const ServiceRoad::Call& call)
 {
-    const qint64 village = ServiceRoad::integer(fields.value(QStringLiteral("VillageID")));
-    return village <= 0 || request.villageId == village;
+    const qint64 village = ServiceRoad::integer(call.fields.value(QStringLiteral("VillageID")));
+    return (village <= 0 || request.villageId == village) && call.who.serves(request.villageId);
 }
 
 FixtureReply financeList(ServiceRoad& road, const ServiceRoad::Call& call)
@@ -40,7 +41,7 @@ FixtureReply financeList(ServiceRoad& road, const ServiceRoad::Call& call)
     qint64 skip = (page - 1) * pageSize;
     const QList<ServiceRoad::Request>& requests = road.requests();
     for (auto it = requests.crbegin(); it != requests.crend() && rows.size() < pageSize; ++it) {
-        if (!inVillage(*it, call.fields) || !(type == 1 ? isSettled(*it) : awaitsSettlement(*it)))
+        if (!inVillage(*it, call) || !(type == 1 ? isSettled(*it) : awaitsSettlement(*it)))
             continue;
         if (skip > 0) {
             --skip;
@@ -55,8 +56,11 @@ FixtureReply settle(ServiceRoad& road, const ServiceRoad::Call& call)
 {
     ServiceRoad::Request* request =
         road.find(ServiceRoad::integer(call.fields.value(QStringLiteral("ServiceID"))));
-    if (!request || request->category != 1 || !inVillage(*request, call.fields))
+    if (!request || request->category != 1)
         return SampleContext::failure(QStringLiteral("报修单不存在"));
+    // Settled only by the staff of its estate.
+    if (!inVillage(*request, call))
+        return SampleContext::notAllowed();
     const QString month = call.fields.value(QStringLiteral("GatherTime")).toString();
     static const QRegularExpression monthPattern(QStringLiteral("^\\d{4}-\\d{2}$"));
     if (!monthPattern.match(month).hasMatch() ||

@@ -1,8 +1,8 @@
-// Grab orders: the repairs still waiting for a worker are offered to every repair worker, and a repair the
-// office dispatched (指派中) to the workers it chose (action 74, a page at a time, newest first). A worker
-// who grabs one (action 75) accepts it with the expected arrival time and it moves to the accepted orders
-// (已指派): a waiting repair becomes that worker's; a dispatched one stays with the workers it was
-// dispatched to.
+// Grab orders: the repairs still waiting for a worker are offered to the repair workers of their estate, and
+// a repair the office dispatched (指派中) to the workers it chose (action 74, a page at a time, newest
+// first). A worker who grabs one (action 75) accepts it with the expected arrival time and it moves to the
+// accepted orders (已指派): a waiting repair becomes that worker's; a dispatched one stays with the workers
+// it was dispatched to.
 #include "sample-server/roads/ServiceRoad.h"
 
 namespace {
@@ -10,13 +10,14 @@ constexpr qint64 kWaiting = 1;
 constexpr qint64 kDispatched = 2;
 constexpr qint64 kAccepted = 3;
 
-bool offered(const ServiceRoad::Request& request, const QString& worker)
+// Waiting repairs of the estates the worker serves, and those dispatched to the worker.
+bool offered(const ServiceRoad::Request& request, const SampleAccount& worker)
 {
     if (request.category != 1)
         return false;
     const qint64 state = ServiceRoad::integer(request.row.value(QStringLiteral("ServiceState")));
-    return (state == kWaiting && request.workerIds.isEmpty()) ||
-           (state == kDispatched && request.workerIds.contains(worker));
+    return (state == kWaiting && request.workerIds.isEmpty() && worker.serves(request.villageId)) ||
+           (state == kDispatched && request.workerIds.contains(worker.id));
 }
 
 FixtureReply grabList(ServiceRoad& road, const ServiceRoad::Call& call)
@@ -29,7 +30,7 @@ FixtureReply grabList(ServiceRoad& road, const ServiceRoad::Call& call)
     qint64 index = 0;
     const QList<ServiceRoad::Request>& requests = road.requests();
     for (auto it = requests.crbegin(); it != requests.crend(); ++it) {
-        if (!offered(*it, call.account))
+        if (!offered(*it, call.who))
             continue;
         if (index >= (page - 1) * size && index < page * size)
             rows << it->row;
@@ -44,7 +45,7 @@ FixtureReply grab(ServiceRoad& road, const ServiceRoad::Call& call)
         road.find(ServiceRoad::integer(call.fields.value(QStringLiteral("ServiceID"))));
     if (!request)
         return SampleContext::failure(QStringLiteral("报修单不存在"));
-    if (!offered(*request, call.account))
+    if (!offered(*request, call.who))
         return SampleContext::failure(QStringLiteral("该报修单已被其他师傅接单"));
     const QString time = call.fields.value(QStringLiteral("ExpectReachTime")).toString();
     if (time.isEmpty())

@@ -1,6 +1,7 @@
 #include "sample-server/roads/ServiceRoad.h"
 
 #include "sample-server/SampleData.h"
+#include "sample-server/UploadStore.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -12,7 +13,7 @@ KESTRUNE_SAMPLE_ROAD(ServiceRoad);
 namespace {
 FixtureReply notSignedIn()
 {
-    return SampleContext::failure(QStringLiteral("请先登录"), -2);
+    return SampleContext::notSignedIn();
 }
 
 QHash<QString, ServiceRoad::Action>& registeredActions()
@@ -39,15 +40,26 @@ QString ServiceRoad::now()
     return QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm"));
 }
 
-QStringList ServiceRoad::keepPhotos(const FixtureRequest& request, const QString& prefix)
+std::optional<QStringList> ServiceRoad::keepPhotos(const FixtureRequest& request, SampleContext& context,
+                                                   const QString& prefix)
 {
     QStringList paths;
     for (int i = 0; i < request.files.size(); ++i) {
         const QString path = QStringLiteral("upload/service/%1_%2.jpg").arg(prefix).arg(i + 1);
-        m_photos.insert(path, request.files.at(i).data);
+        if (!context.uploads().keep(path, request.files.at(i).data))
+            return std::nullopt;
         paths << path;
     }
     return paths;
+}
+
+bool ServiceRoad::mayFollow(const Request& request, const SampleAccount& account)
+{
+    if (account.isResident())
+        return request.account == account.id;
+    return account.serves(request.villageId) &&
+           (account.has(SampleAccount::ServiceDesk) || account.has(SampleAccount::Complaints) ||
+            account.has(SampleAccount::RepairOrders) || account.has(SampleAccount::RepairFees));
 }
 
 std::optional<FixtureReply> ServiceRoad::reply(const FixtureRequest& request, SampleContext& context)
@@ -60,39 +72,36 @@ std::optional<FixtureReply> ServiceRoad::reply(const FixtureRequest& request, Sa
                                         QStringLiteral("services/GetServiceReply.ashx"),
                                         QStringLiteral("services/AddServiceReply.ashx"),
                                         QStringLiteral("services/UserEvaluateServer.ashx")};
-    if (request.method != QLatin1String("POST")) {
-        // The photos filed with the requests.
-        if (const auto it = m_photos.constFind(request.path); it != m_photos.cend())
-            return FixtureReply::bytes(*it, "image/jpeg");
+    if (request.method != QLatin1String("POST"))
         return std::nullopt;
-    }
     const int action = int(actions.indexOf(request.path));
     const Action registered = registeredActions().value(request.path);
     if (action < 0 && !registered)
         return std::nullopt;
     if (!m_seeded)
         seed(context);
-    const QString account = context.account(request);
-    if (account.isEmpty())
+    const SampleAccount who = context.signedIn(request);
+    if (!who.isValid())
         return notSignedIn();
+    const QString account = who.id;
     const QJsonObject fields = SampleContext::fields(request);
     if (registered)
-        return registered(*this, Call{request, context, account, fields});
+        return registered(*this, Call{request, context, account, fields, who});
     switch (action) {
     case 0:
-        return submit(request, account, context);
+        return submit(request, who, context);
     case 1:
         return residentList(fields, account);
     case 2:
-        return officeList(fields);
+        return officeList(fields, who);
     case 3:
-        return stateCounts(fields);
+        return stateCounts(fields, who);
     case 4:
-        return detail(fields);
+        return detail(fields, who);
     case 5:
-        return replies(fields);
+        return replies(fields, who);
     case 6:
-        return addReply(fields, account, context);
+        return addReply(fields, who, context);
     default:
         return rate(fields, account);
     }
@@ -156,10 +165,16 @@ QString ServiceRoad::nameOf(const QString& account, const SampleContext& context
     return account;
 }
 
-FixtureReply ServiceRoad::submit(const FixtureRequest& request, const QString& account,
-                                 const SampleContext& context)
+FixtureReply ServiceRoad::submit(const FixtureRequest& request, const SampleAccount& who,
+                                 SampleContext& context)
 {
+    const QString account = who.id;
     const QJsonObject fields = SampleContext::fields(request);
+    // Filed for one of the resident's own houses, in that house's estate.
+    const QString houseId = fields.value(QStringLiteral("HouseID")).toVariant().toString();
+    if ((!houseId.isEmpty() && !who.houses.contains(houseId)) ||
+        !who.serves(integer(fields.value(QStringLiteral("VillageID")))))
+        return SampleContext::notAllowed();
     const QString content = fields.value(QStringLiteral("ServiceContent")).toString();
     if (content.trimmed().isEmpty())
         return SampleContext::failure(QStringLiteral("请详细描述您的问题"));
@@ -170,9 +185,13 @@ FixtureReply ServiceRoad::submit(const FixtureRequest& request, const QString& a
     filed.account = account;
     filed.category = category;
     filed.villageId = integer(fields.value(QStringLiteral("VillageID")));
-    const qint64 id = m_nextId++;
+    const qint64 id = m_nextId;
     // The photos are kept while the server runs and served at the paths the request records.
-    const QStringList pics = keepPhotos(request, QString::number(id));
+    const std::optional<QStringList> kept = keepPhotos(request, context, QString::number(id));
+    if (!kept)
+        return SampleContext::failure(QStringLiteral("图片保存失败"));
+    ++m_nextId;
+    const QStringList pics = *kept;
     QString house;
     if (const auto user = context.canned(QStringLiteral("services/GetUser.ashx"), account)) {
         for (const QJsonValue& value :
@@ -230,14 +249,15 @@ FixtureReply ServiceRoad::residentList(const QJsonObject& fields, const QString&
     return SampleContext::success(rows);
 }
 
-FixtureReply ServiceRoad::officeList(const QJsonObject& fields) const
+FixtureReply ServiceRoad::officeList(const QJsonObject& fields, const SampleAccount& account) const
 {
     const qint64 category = integer(fields.value(QStringLiteral("ServiceType")));
     const qint64 state = integer(fields.value(QStringLiteral("ServiceState")));
     const qint64 village = integer(fields.value(QStringLiteral("VillageID")));
     QJsonArray rows;
     for (auto it = m_requests.crbegin(); it != m_requests.crend(); ++it) {
-        if ((category > 0 && it->category != category) || (village > 0 && it->villageId != village))
+        if ((category > 0 && it->category != category) || (village > 0 && it->villageId != village) ||
+            !account.serves(it->villageId))
             continue;
         if (state > 0 && integer(it->row.value(QStringLiteral("ServiceState"))) != state)
             continue;
@@ -246,14 +266,14 @@ FixtureReply ServiceRoad::officeList(const QJsonObject& fields) const
     return SampleContext::success(rows);
 }
 
-FixtureReply ServiceRoad::stateCounts(const QJsonObject& fields) const
+FixtureReply ServiceRoad::stateCounts(const QJsonObject& fields, const SampleAccount& account) const
 {
     const qint64 village = integer(fields.value(QStringLiteral("VillageID")));
     int counts[7] = {};
     for (const Request& request : m_requests) {
         const qint64 state = integer(request.row.value(QStringLiteral("ServiceState")));
-        if (request.category == 1 && (village <= 0 || request.villageId == village) && state >= 1 &&
-            state <= 6)
+        if (request.category == 1 && (village <= 0 || request.villageId == village) &&
+            account.serves(request.villageId) && state >= 1 && state <= 6)
             ++counts[state];
     }
     QJsonObject data;
@@ -262,33 +282,41 @@ FixtureReply ServiceRoad::stateCounts(const QJsonObject& fields) const
     return SampleContext::success(data);
 }
 
-FixtureReply ServiceRoad::detail(const QJsonObject& fields)
+FixtureReply ServiceRoad::detail(const QJsonObject& fields, const SampleAccount& account)
 {
     const Request* request = find(integer(fields.value(QStringLiteral("ServiceID"))));
     if (!request)
         return SampleContext::failure(QStringLiteral("报修单不存在"));
+    if (!mayFollow(*request, account))
+        return SampleContext::notAllowed();
     return SampleContext::success(QJsonArray{request->row});
 }
 
-FixtureReply ServiceRoad::replies(const QJsonObject& fields)
+FixtureReply ServiceRoad::replies(const QJsonObject& fields, const SampleAccount& account)
 {
     const Request* request = find(integer(fields.value(QStringLiteral("ServiceID"))));
     if (!request)
         return SampleContext::failure(QStringLiteral("报修单不存在"));
+    if (!mayFollow(*request, account))
+        return SampleContext::notAllowed();
     return SampleContext::success(request->replies);
 }
 
-FixtureReply ServiceRoad::addReply(const QJsonObject& fields, const QString& account,
+FixtureReply ServiceRoad::addReply(const QJsonObject& fields, const SampleAccount& who,
                                    const SampleContext& context)
 {
+    const QString account = who.id;
     Request* request = find(integer(fields.value(QStringLiteral("ServiceID"))));
     if (!request)
         return SampleContext::failure(QStringLiteral("报修单不存在"));
+    if (!mayFollow(*request, who))
+        return SampleContext::notAllowed();
     const QString text = fields.value(QStringLiteral("ReplyContent")).toString();
     if (text.isEmpty())
         return SampleContext::failure(QStringLiteral("留言内容不能为空"));
+    const QString avatar = QStringLiteral("upload/head/%1.png").arg(account);
     request->replies << QJsonObject{{"ReplyContent", text},
-                                    {"ReplyUserPic", ""},
+                                    {"ReplyUserPic", context.uploads().contains(avatar) ? avatar : QString()},
                                     {"ReplyUserName", nameOf(account, context)},
                                     {"RelayTime", now()}};
     return SampleContext::success(QString(), QStringLiteral("留言成功"));

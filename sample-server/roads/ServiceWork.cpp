@@ -83,10 +83,13 @@ FixtureReply arrival(ServiceRoad& road, const ServiceRoad::Call& call)
     if (expected.isEmpty())
         return SampleContext::failure(QStringLiteral("请选择完成时间"));
     const qint64 id = ServiceRoad::integer(request->row.value(QStringLiteral("ServiceID")));
+    const std::optional<QStringList> photos =
+        ServiceRoad::keepPhotos(call.request, call.context, QStringLiteral("%1_reach").arg(id));
+    if (!photos)
+        return SampleContext::failure(QStringLiteral("图片保存失败"));
     QJsonObject& row = request->row;
     row.insert(QStringLiteral("ActualReachTime"), ServiceRoad::now());
-    row.insert(QStringLiteral("ActualReachPic"),
-               pathList(road.keepPhotos(call.request, QStringLiteral("%1_reach").arg(id))));
+    row.insert(QStringLiteral("ActualReachPic"), pathList(*photos));
     row.insert(QStringLiteral("ExpectCompleteTime"), expected);
     // An arrival without a remark keeps the one given when the order was grabbed.
     const QString remark = call.fields.value(QStringLiteral("Remark")).toString();
@@ -127,10 +130,13 @@ FixtureReply completion(ServiceRoad& road, const ServiceRoad::Call& call)
                                  {"Remarks", field("Remarks")}};
     }
     const qint64 id = ServiceRoad::integer(request->row.value(QStringLiteral("ServiceID")));
+    const std::optional<QStringList> photos =
+        ServiceRoad::keepPhotos(call.request, call.context, QStringLiteral("%1_done").arg(id));
+    if (!photos)
+        return SampleContext::failure(QStringLiteral("图片保存失败"));
     QJsonObject& row = request->row;
     row.insert(QStringLiteral("CompleteTime"), ServiceRoad::now());
-    row.insert(QStringLiteral("CompletePic"),
-               pathList(road.keepPhotos(call.request, QStringLiteral("%1_done").arg(id))));
+    row.insert(QStringLiteral("CompletePic"), pathList(*photos));
     row.insert(QStringLiteral("list_UserServiceRepairCost"), materials);
     row.insert(QStringLiteral("LaborCost"), labour);
     row.insert(QStringLiteral("TotalCost"), total);

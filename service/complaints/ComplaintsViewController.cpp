@@ -9,6 +9,7 @@
 #include "Common/views/UIView+Ext.h"
 #include "platform/Alert.h"
 #include "platform/Keyboard.h"
+#include "platform/Label.h"
 #include "platform/NavigationController.h"
 #include "platform/Palette.h"
 #include "platform/ProgressHud.h"
@@ -43,7 +44,7 @@ void ComplaintsViewController::viewDidLoad()
                                       "color: @text; text-align: left; padding-left: 8px; }")));
     connect(m_typeButton, &QPushButton::clicked, this, &ComplaintsViewController::selectType);
 
-    m_textViewBg = new QLabel(this);
+    m_textViewBg = new Label(this);
     m_textViewBg->setGeometry(10, 62, w - 20, 160);
     m_textViewBg->setStyleSheet(
         Palette::sheet(QStringLiteral("background: white; border: 1px solid @separator;")));

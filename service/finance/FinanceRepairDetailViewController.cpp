@@ -6,6 +6,7 @@
 #include "Common/views/TextBarButton.h"
 #include "Common/views/UIView+Ext.h"
 #include "platform/DatePanel.h"
+#include "platform/Label.h"
 #include "platform/NavigationController.h"
 #include "platform/Palette.h"
 #include "platform/ProgressHud.h"
@@ -76,7 +77,7 @@ void FinanceRepairDetailViewController::selectTime()
     if (!m_datePickerContentView) {
         auto* panel = new DatePanel(DatePanel::Mode::Month, this);
         panel->setStyleSheet(Palette::sheet(QStringLiteral("DatePanel { background: @panelDeep; }")));
-        auto* caption = new QLabel(QStringLiteral("请选择收款时间"), panel);
+        auto* caption = new Label(QStringLiteral("请选择收款时间"), panel);
         caption->setGeometry(8, 0, ::width(this) - 76, 40);
         caption->setStyleSheet(
             Palette::sheet(QStringLiteral("color: @fieldBorder; font-size: 13px; background: transparent;")));

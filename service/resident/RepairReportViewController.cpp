@@ -11,12 +11,14 @@
 #include "platform/Alert.h"
 #include "platform/DatePanel.h"
 #include "platform/Keyboard.h"
+#include "platform/Label.h"
 #include "platform/NavigationController.h"
 #include "platform/Palette.h"
 #include "platform/ProgressHud.h"
 #include "platform/ScrollView.h"
 #include "service/codes/ServiceCodes.h"
 
+#include <QFontMetrics>
 #include <QLabel>
 #include <QPushButton>
 
@@ -55,10 +57,13 @@ void RepairReportViewController::viewDidLoad()
     QWidget* content = m_scrollView->contentView();
     const int w = ::width(this);
 
-    m_addressLabel = new QLabel(content);
+    m_addressLabel = new Label(content);
     m_addressLabel->setGeometry(0, 8, w, 30);
     m_addressLabel->setFont(systemFont(15));
     Palette::setTextColor(m_addressLabel, Palette::kText);
+    // The address (after its leading space) starts at x 10, in line with the fields below it.
+    m_addressLabel->setIndent(
+        qMax(0, 10 - QFontMetrics(m_addressLabel->font()).horizontalAdvance(QLatin1Char(' '))));
     if (const auto house = ModelsManager::sharedInstance()->userInfo().currentHouse())
         m_addressLabel->setText(
             QStringLiteral(" %1%2%3").arg(house->courtName, house->floorName, house->unitName));
@@ -69,7 +74,7 @@ void RepairReportViewController::viewDidLoad()
     m_timeButton->setText(QStringLiteral("时间：请选择希望上门的时间"));
     connect(m_timeButton, &QPushButton::clicked, this, &RepairReportViewController::selectTime);
 
-    m_textViewBg = new QLabel(content);
+    m_textViewBg = new Label(content);
     m_textViewBg->setGeometry(10, 140, w - 20, 120);
     m_textViewBg->setStyleSheet(
         Palette::sheet(QStringLiteral("background: white; border: 1px solid @separator;")));
@@ -81,7 +86,7 @@ void RepairReportViewController::viewDidLoad()
     m_textView->setStyleSheet(QStringLiteral("background: transparent; border: none;"));
     m_textView->setReturnEndsEditing(true);
 
-    m_tipLabel = new QLabel(QStringLiteral("上传图片（最多9张）"), content);
+    m_tipLabel = new Label(QStringLiteral("上传图片（最多9张）"), content);
     m_tipLabel->setGeometry(10, 268, w - 20, 20);
     m_tipLabel->setFont(systemFont(13));
     Palette::setTextColor(m_tipLabel, Palette::kTextMuted);

@@ -3,6 +3,8 @@
 #include "Common/FunctionManager.h"
 #include "platform/ImageLoader.h"
 #include "platform/Images.h"
+#include "platform/Label.h"
+#include "platform/RoundImageLabel.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -10,13 +12,11 @@
 #include <QUrl>
 
 PersonCell::PersonCell(const QString& reuseIdentifier, QWidget* parent)
-    : TableViewCell(Style::Default, reuseIdentifier, parent),
-      m_photo(new QLabel(contentView())),
+    : TableViewCell(Style::Default, reuseIdentifier, parent), m_photo(new RoundImageLabel(contentView())),
       m_check(new QPushButton(contentView()))
 {
     m_photo->setScaledContents(true);
     m_photo->setGeometry(8, 5, 50, 50);
-    m_photo->setMask(QRegion(0, 0, 50, 50, QRegion::Ellipse));
     m_check->setFlat(true);
     m_check->setCheckable(true);
     m_check->setIconSize(QSize(22, 22));

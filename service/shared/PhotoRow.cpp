@@ -81,6 +81,10 @@ void PhotoRow::goToDetail(QPushButton* sender)
     auto* viewer = new ImageDetailViewController;
     viewer->setNotDel(true);
     viewer->setImageArray(shownImages());
+    QList<QUrl> addresses;
+    for (const QString& path : std::as_const(m_paths))
+        addresses << QUrl(FunctionManager::fullPathWithUrl(path));
+    viewer->setImageAddresses(addresses);
     viewer->setCurrentIndex(qMax(0, int(m_imageArray.indexOf(sender))));
     m_navC->push(viewer, true);
 }

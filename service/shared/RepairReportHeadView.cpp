@@ -1,7 +1,9 @@
 #include "service/shared/RepairReportHeadView.h"
 
 #include "Common/net/JsonReading.h"
+#include "platform/Label.h"
 #include "platform/Palette.h"
+#include "platform/UnitKeepingLabel.h"
 #include "service/codes/ServiceCodes.h"
 #include "service/shared/PhotoRow.h"
 
@@ -12,7 +14,8 @@
 namespace {
 QLabel* blockLabel(QWidget* parent, const QRect& frame, int pixels, const QString& text)
 {
-    auto* label = new QLabel(text, parent);
+    auto* label = new UnitKeepingLabel(parent);
+    label->setText(text);
     QFont font;
     font.setPixelSize(pixels);
     label->setFont(font);

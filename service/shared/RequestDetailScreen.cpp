@@ -10,10 +10,13 @@
 #include "Common/views/UIView+Ext.h"
 #include "platform/ImageLoader.h"
 #include "platform/Keyboard.h"
+#include "platform/Label.h"
 #include "platform/NotificationCenter.h"
 #include "platform/Palette.h"
 #include "platform/ProgressHud.h"
+#include "platform/RoundImageLabel.h"
 #include "platform/TableViewCell.h"
+#include "platform/UnitKeepingLabel.h"
 #include "service/codes/ServiceCodes.h"
 #include "service/shared/RequestHeadView.h"
 
@@ -86,17 +89,17 @@ public:
     ReplyCell() : TableViewCell(Style::Default, replyCellId)
     {
         setSelectionStyle(SelectionStyle::None);
-        photo = new QLabel(contentView());
+        photo = new RoundImageLabel(contentView());
         photo->setGeometry(10, 10, 60, 60);
         photo->setObjectName(QStringLiteral("replyPhoto"));
-        name = new QLabel(contentView());
+        name = new Label(contentView());
         name->setFont(systemFont(16));
         Palette::setTextColor(name, Palette::kOrange);
-        time = new QLabel(contentView());
+        time = new Label(contentView());
         time->setFont(systemFont(12));
         Palette::setTextColor(time, Palette::kTextFaint);
         time->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        content = new QLabel(contentView());
+        content = new Label(contentView());
         content->setFont(systemFont(15));
         Palette::setTextColor(content, Qt::black);
         content->setWordWrap(true);
@@ -130,7 +133,7 @@ public:
     CostCell() : TableViewCell(Style::Default, costCellId)
     {
         setSelectionStyle(SelectionStyle::None);
-        label = new QLabel(contentView());
+        label = new UnitKeepingLabel(contentView());
         label->setFont(systemFont(13));
         Palette::setTextColor(label, Palette::kTextDark);
         label->setWordWrap(true);
@@ -281,7 +284,7 @@ void RequestDetailScreen::updateFooter()
     footer->setAttribute(Qt::WA_StyledBackground);
     footer->setStyleSheet(QStringLiteral("background: white;"));
     footer->resize(::width(tableView()), 30);
-    m_totalLabel = new QLabel(footer);
+    m_totalLabel = new Label(footer);
     m_totalLabel->setGeometry(0, 0, ::width(tableView()) - 8, 30);
     m_totalLabel->setFont(systemFont(15));
     Palette::setTextColor(m_totalLabel, Palette::kTextDark);
@@ -472,9 +475,9 @@ QWidget* RequestDetailScreen::viewForHeaderInSection(TableView*, int section)
     band->setAttribute(Qt::WA_StyledBackground);
     band->setStyleSheet(Palette::sheet(QStringLiteral("background: @textDark;")));
     band->resize(::width(tableView()), 22);
-    auto* title = new QLabel(sections().value(section) == Section::Replies ? QStringLiteral("留言")
-                                                                           : QStringLiteral("费用详细"),
-                             band);
+    auto* title = new Label(sections().value(section) == Section::Replies ? QStringLiteral("留言")
+                                                                          : QStringLiteral("费用详细"),
+                            band);
     title->setFont(systemFont(14));
     Palette::setTextColor(title, Qt::white);
     title->setGeometry(10, 0, ::width(tableView()) - 20, 22);

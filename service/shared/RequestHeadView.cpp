@@ -2,6 +2,7 @@
 
 #include "Common/FunctionManager.h"
 #include "Common/net/JsonReading.h"
+#include "platform/Label.h"
 #include "platform/Palette.h"
 #include "service/shared/PhotoRow.h"
 
@@ -21,7 +22,7 @@ QFont systemFont(int pixels)
 RequestHeadView::RequestHeadView(QWidget* parent) : QWidget(parent)
 {
     resize(320, 0);
-    m_imageView = new QLabel(this);
+    m_imageView = new Label(this);
     m_imageView->setStyleSheet(QStringLiteral("background: white;"));
     m_imageView->setGeometry(0, 0, 320, 0);
     m_imageView->lower();
@@ -41,11 +42,11 @@ QList<QPushButton*> RequestHeadView::imageArray() const
 
 QLabel* RequestHeadView::addLine(const QString& caption)
 {
-    auto* captionLabel = new QLabel(caption + QStringLiteral("："), this);
+    auto* captionLabel = new Label(caption + QStringLiteral("："), this);
     captionLabel->setFont(systemFont(14));
     Palette::setTextColor(captionLabel, Palette::kTextCaption);
     captionLabel->setGeometry(10, m_nextY, 80, lineHeight);
-    auto* value = new QLabel(this);
+    auto* value = new Label(this);
     value->setFont(systemFont(14));
     Palette::setTextColor(value, Palette::kText);
     value->setGeometry(90, m_nextY, width() - 100, lineHeight);
@@ -73,12 +74,12 @@ QPushButton* RequestHeadView::addLineButton(const QString& title)
 
 void RequestHeadView::addContent(const QString& caption)
 {
-    auto* captionLabel = new QLabel(caption + QStringLiteral("："), this);
+    auto* captionLabel = new Label(caption + QStringLiteral("："), this);
     captionLabel->setFont(systemFont(14));
     Palette::setTextColor(captionLabel, Palette::kTextCaption);
     captionLabel->setGeometry(10, m_nextY, 100, lineHeight);
     m_nextY += lineHeight;
-    m_contentLabel = new QLabel(this);
+    m_contentLabel = new Label(this);
     m_contentLabel->setFont(systemFont(15));
     m_contentLabel->setWordWrap(true);
     m_contentLabel->setAlignment(Qt::AlignLeft | Qt::AlignTop);

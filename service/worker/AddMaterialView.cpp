@@ -3,6 +3,7 @@
 #include "Common/FunctionManager.h"
 #include "platform/DatePanel.h"
 #include "platform/Keyboard.h"
+#include "platform/Label.h"
 #include "platform/Palette.h"
 #include "platform/ProgressHud.h"
 
@@ -17,7 +18,7 @@ AddMaterialView::AddMaterialView(QWidget* parent) : QWidget(parent)
     resize(312, 263);
     setAttribute(Qt::WA_StyledBackground);
     setStyleSheet(QStringLiteral("AddMaterialView { background: white; border-radius: 6px; }"));
-    auto* title = new QLabel(QStringLiteral("添加材料"), this);
+    auto* title = new Label(QStringLiteral("添加材料"), this);
     QFont font;
     font.setPixelSize(17);
     title->setFont(font);
@@ -48,7 +49,7 @@ AddMaterialView::AddMaterialView(QWidget* parent) : QWidget(parent)
 
 QLineEdit* AddMaterialView::addField(const QString& caption, int y)
 {
-    auto* label = new QLabel(caption, this);
+    auto* label = new Label(caption, this);
     QFont font;
     font.setPixelSize(15);
     label->setFont(font);
@@ -124,6 +125,14 @@ void AddMaterialView::hidden()
 void AddMaterialView::fade(bool in)
 {
     const int duration = DatePanel::animationDuration();
+    // Opacity effects do not nest: on a layer that is fading out already, the panel goes with it and has
+    // no fade of its own (its fade-in, if still running, ends here).
+    if (!in && isOnFadingLayer()) {
+        if (m_fade)
+            m_fade->stop();
+        setGraphicsEffect(nullptr);
+        return;
+    }
     if (duration <= 0) {
         if (!in) {
             hide();
@@ -134,7 +143,10 @@ void AddMaterialView::fade(bool in)
     }
     auto* effect = new QGraphicsOpacityEffect(this);
     setGraphicsEffect(effect);
+    if (m_fade)
+        m_fade->stop();
     auto* animation = new QPropertyAnimation(effect, "opacity", this);
+    m_fade = animation;
     animation->setDuration(duration);
     animation->setStartValue(in ? 0.0 : 1.0);
     animation->setEndValue(in ? 1.0 : 0.0);
@@ -148,4 +160,13 @@ void AddMaterialView::fade(bool in)
         deleteLater();
     });
     animation->start(QAbstractAnimation::DeleteWhenStopped);
+}
+
+bool AddMaterialView::isOnFadingLayer() const
+{
+    for (const QWidget* w = parentWidget(); w; w = w->parentWidget()) {
+        if (w->graphicsEffect())
+            return true;
+    }
+    return false;
 }

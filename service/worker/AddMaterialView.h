@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QJsonObject>
+#include <QPointer>
+#include <QPropertyAnimation>
 #include <QWidget>
 
 #include <functional>
@@ -27,7 +29,8 @@ public:
 
     // Rounded button, bordered fields, the name field focused.
     void initView();
-    // Fades in; hidden() fades out and removes the panel.
+    // Fades in; hidden() fades out and removes the panel. On a layer that fades out already, the panel goes
+    // with the layer instead.
     void show();
     void hidden();
     void addAction();
@@ -39,6 +42,7 @@ public:
 private:
     QLineEdit* addField(const QString& caption, int y);
     void fade(bool in);
+    bool isOnFadingLayer() const;
 
     QLineEdit* m_nameTextField;
     QLineEdit* m_numberTextField;
@@ -46,4 +50,5 @@ private:
     QLineEdit* m_remarkTextField;
     QPushButton* m_submitButton;
     std::function<void(const QJsonObject&)> m_finishBlock;
+    QPointer<QPropertyAnimation> m_fade;
 };

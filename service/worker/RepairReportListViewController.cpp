@@ -8,6 +8,7 @@
 #include "Common/views/TypeItemView.h"
 #include "Common/views/UITableViewCus.h"
 #include "Common/views/UIView+Ext.h"
+#include "platform/Label.h"
 #include "platform/NavigationController.h"
 #include "platform/NotificationCenter.h"
 #include "service/codes/ServiceCodes.h"
@@ -59,7 +60,7 @@ void RepairReportListViewController::viewDidLoad()
 
     m_grabButton = makeTextBarButton(QStringLiteral("抢单"), 70);
     connect(m_grabButton, &QPushButton::clicked, this, &RepairReportListViewController::qiangDan);
-    m_noReadLabel = new QLabel(m_grabButton);
+    m_noReadLabel = new Label(m_grabButton);
     m_noReadLabel->setGeometry(m_grabButton->width() - 5 - 12, 2, 12, 12);
     m_noReadLabel->setStyleSheet(QStringLiteral("background: red; border-radius: 6px;"));
     m_noReadLabel->hide();

@@ -1,5 +1,6 @@
 #include "service/worker/SelectImagePartView.h"
 
+#include "platform/Label.h"
 #include "platform/Palette.h"
 #include "platform/ProgressHud.h"
 #include "platform/Screen.h"
@@ -13,7 +14,7 @@ SelectImagePartView::SelectImagePartView(const QRect& frame, QWidget* parent) : 
     setStyleSheet(QStringLiteral("SelectImagePartView { background: white; }"));
     m_grid = new PhotoGrid(PhotoGrid::Config::workerStrip(), frame.width(), this);
     m_grid->move(0, 0);
-    m_hintLabel = new QLabel(QStringLiteral("提示：请拍照签到"), this);
+    m_hintLabel = new Label(QStringLiteral("提示：请拍照签到"), this);
     QFont font;
     font.setPixelSize(13);
     m_hintLabel->setFont(font);

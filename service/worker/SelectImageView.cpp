@@ -3,6 +3,7 @@
 #include "Common/views/PlaceholderTextView.h"
 #include "platform/DatePanel.h"
 #include "platform/Keyboard.h"
+#include "platform/Label.h"
 #include "platform/Palette.h"
 #include "platform/ProgressHud.h"
 #include "platform/Screen.h"
@@ -54,7 +55,7 @@ SelectImageView::SelectImageView(const QRect& frame, QWidget* parent) : QWidget(
     m_textView->setReturnEndsEditing(true);
     line(this, QRectF(0, 124, width, 0.5));
 
-    m_hintLabel = new QLabel(QStringLiteral("提示：请拍照签到"), this);
+    m_hintLabel = new Label(QStringLiteral("提示：请拍照签到"), this);
     QFont font;
     font.setPixelSize(13);
     m_hintLabel->setFont(font);

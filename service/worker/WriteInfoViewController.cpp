@@ -5,10 +5,12 @@
 #include "Common/views/UITableViewCus.h"
 #include "Common/views/UIView+Ext.h"
 #include "platform/Keyboard.h"
+#include "platform/Label.h"
 #include "platform/NavigationController.h"
 #include "platform/Palette.h"
 #include "platform/ProgressHud.h"
 #include "platform/TableViewCell.h"
+#include "platform/UnitKeepingLabel.h"
 #include "service/worker/AddMaterialView.h"
 #include "service/worker/DimmingLayer.h"
 #include "service/worker/SelectImagePartView.h"
@@ -43,7 +45,7 @@ public:
     MaterialCell() : TableViewCell(Style::Default, materialCellId)
     {
         setSelectionStyle(SelectionStyle::None);
-        label = new QLabel(contentView());
+        label = new UnitKeepingLabel(contentView());
         label->setFont(systemFont(13));
         label->setWordWrap(true);
         Palette::setTextColor(label, Palette::kTextDark);
@@ -57,7 +59,7 @@ public:
     AddCell() : TableViewCell(Style::Default, addCellId)
     {
         setSelectionStyle(SelectionStyle::None);
-        label = new QLabel(QStringLiteral("点击添加材料"), contentView());
+        label = new Label(QStringLiteral("点击添加材料"), contentView());
         label->setFont(systemFont(15));
         label->setAlignment(Qt::AlignCenter);
         Palette::setTextColor(label, Palette::kBlueAction);
@@ -100,7 +102,7 @@ void WriteInfoViewController::viewDidLoad()
     footer->setAttribute(Qt::WA_StyledBackground);
     footer->setStyleSheet(QStringLiteral("background: white;"));
     footer->resize(width(), 60);
-    auto* caption = new QLabel(QStringLiteral("人工费用："), footer);
+    auto* caption = new Label(QStringLiteral("人工费用："), footer);
     caption->setFont(systemFont(15));
     caption->setGeometry(10, 12, 80, 36);
     m_moneyField = new QLineEdit(footer);
@@ -179,7 +181,7 @@ qreal WriteInfoViewController::heightForHeaderInSection(TableView*, int)
 
 QWidget* WriteInfoViewController::viewForHeaderInSection(TableView* tableView, int)
 {
-    auto* header = new QLabel(QStringLiteral("  材料列表"));
+    auto* header = new Label(QStringLiteral("  材料列表"));
     header->setFont(systemFont(13));
     header->setAttribute(Qt::WA_StyledBackground);
     header->setStyleSheet(Palette::sheet(QStringLiteral("background: @lineFaint; color: @textCaption;")));
@@ -225,9 +227,11 @@ void WriteInfoViewController::addMaterial(const QJsonObject& entry)
 
 void WriteInfoViewController::hiddenAddMaterialView()
 {
-    if (m_addMaterialView)
-        m_addMaterialView->hidden();
+    // The layer starts fading first, so the panel fades with it rather than in a second, nested fade.
+    const QPointer<AddMaterialView> panel = m_addMaterialView;
     closeMaterialPanel();
+    if (panel)
+        panel->hidden();
 }
 
 void WriteInfoViewController::closeMaterialPanel()

@@ -235,14 +235,14 @@ private slots:
         QTest::newRow("null") << QString() << "";
         QTest::newRow("spaces") << "138 0013 8000"
                                 << "tel:13800138000";
-        QTest::newRow("letters and spaces") << "Tel: 010-8888 6666 ext 12"
-                                            << "tel:010-8888666612";
+        QTest::newRow("letters, spaces and an extension") << "Tel: 010-8888 6666 ext 12"
+                                                          << "tel:010-88886666";
         QTest::newRow("only letters") << "call me"
                                       << "";
         QTest::newRow("plus star hash") << "+86*1#"
                                         << "tel:+86*1%23";
         QTest::newRow("no other scheme") << "1;javascript:alert(1)"
-                                         << "tel:11";
+                                         << "tel:1";
     }
     void makeCall()
     {
@@ -250,6 +250,9 @@ private slots:
         QFETCH(QString, address);
         QCOMPARE(FunctionManager::makeCall(number), !address.isEmpty());
         QCOMPARE(PhoneDialer::lastAddress().toString(QUrl::FullyEncoded), address);
+        // The call waits on its confirmation.
+        QCOMPARE(Alert::current() != nullptr, !address.isEmpty());
+        delete Alert::current();
     }
 
     void fitSizeUsesTheLabelsFontAndWidth()

@@ -3,6 +3,7 @@
 #include "Common/net/NetDataManager.h"
 #include "Common/session/ModelsManager.h"
 #include "platform/BuildSettings.h"
+#include "platform/Label.h"
 #include "platform/NavigationController.h"
 #include "platform/ProgressHud.h"
 #include "platform/Screen.h"
@@ -29,7 +30,7 @@ public:
     {
         ++created;
         setTitle(QStringLiteral("登录"));
-        auto* label = new QLabel(QStringLiteral("登录页"), this);
+        auto* label = new Label(QStringLiteral("登录页"), this);
         label->setGeometry(20, 40, 280, 30);
     }
 };

@@ -65,6 +65,27 @@ inline void quietDebugLog()
     qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
 }
 
+// Whether `code` is a faithful reading of the "isSuccess" value `flag`, checked apart from the reading
+// itself.
+inline const char* brokenSuccessRule(const QJsonValue& flag, int code)
+{
+    if (code == 0)
+        return nullptr;
+    if (flag.isDouble()) {
+        if (flag.toDouble() != double(code))
+            return "an isSuccess number read as another number";
+        return nullptr;
+    }
+    if (flag.isString()) {
+        bool whole = false;
+        const qlonglong n = flag.toString().trimmed().toLongLong(&whole);
+        if (!whole || n != code)
+            return "an isSuccess text read as a number it does not hold";
+        return nullptr;
+    }
+    return "an isSuccess that is neither a number nor a text read as a code";
+}
+
 inline const char* brokenRule(const QByteArray& bytes)
 {
     const std::optional<QJsonObject> reply = ReplyReading::parse(bytes);
@@ -88,8 +109,11 @@ inline const char* brokenRule(const QByteArray& bytes)
     if (reply && logged.isEmpty())
         return "a reply logged as nothing";
 
-    // What a callback reads of the envelope.
-    const qint64 isSuccess = intOf(value.value(QStringLiteral("isSuccess")));
+    // What a callback reads of the envelope. "isSuccess" has one reading: a code other than 0 comes only from
+    // a whole number, or a text that is just one, of that very value (never from true, 1.5 or "1abc").
+    const int isSuccess = ReplyReading::successCode(value);
+    if (const char* rule = brokenSuccessRule(value.value(QStringLiteral("isSuccess")), isSuccess))
+        return rule;
     const QString result = textOf(value.value(QStringLiteral("Result")));
     const QJsonValue data = value.value(QStringLiteral("Data"));
     qsizetype rows = 0;

@@ -4,6 +4,7 @@
 #include "platform/NetModule.h"
 #include "tests/support/FixtureServer.h"
 
+#include <QFile>
 #include <QPointer>
 #include <QtTest>
 
@@ -28,6 +29,24 @@ struct Watch
     int finished = 0;
     std::pair<qint64, qint64> progress{-2, -2};
 };
+
+// The process's resident memory now and at its highest since resetPeak(), in bytes (Linux).
+qint64 statusBytes(const char* key)
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith(key))
+            return line.mid(int(qstrlen(key))).trimmed().split(' ').value(0).toLongLong() * 1024;
+    }
+    return -1;
+}
+bool resetPeak()
+{
+    QFile refs(QStringLiteral("/proc/self/clear_refs"));
+    return refs.open(QIODevice::WriteOnly) && refs.write("5") == 1;
+}
 } // namespace
 
 class TestHttpChannel : public QObject
@@ -246,6 +265,49 @@ private slots:
         QCOMPARE(reply->errorString(), QStringLiteral("Operation canceled"));
         QCoreApplication::processEvents();
         QCOMPARE(watch->finished, 1);
+    }
+
+    void largeRepliesAreAbandonedWithoutGrowing_data()
+    {
+        QTest::addColumn<bool>("closeDelimited");
+        QTest::newRow("chunked") << false;
+        QTest::newRow("close-delimited") << true;
+    }
+    void largeRepliesAreAbandonedWithoutGrowing()
+    {
+        // 100 MiB without a Content-Length against a limit of 8 MiB: the reply is given up once past the
+        // limit, and what the process holds meanwhile stays near the limit, however fast the bytes come.
+        QFETCH(bool, closeDelimited);
+        constexpr qint64 kLimit = 8 * 1024 * 1024;
+        constexpr qint64 kSent = 100 * 1024 * 1024;
+        m_server->setReply("huge",
+                           FixtureReply::bytes(QByteArray(256 * 1024, 'x'), "application/octet-stream")
+                               .streamed(kSent, 0, closeDelimited));
+        HttpRequest request(m_server->url("huge"));
+        request.maxReplyBytes = kLimit;
+        // Slow the main thread down as a busy screen would, so the bytes arrive faster than they are read.
+        QTimer busy;
+        busy.setInterval(0);
+        connect(&busy, &QTimer::timeout, this, [] { QThread::msleep(2); });
+        QVERIFY(resetPeak());
+        const qint64 before = statusBytes("VmRSS:");
+        busy.start();
+        auto watch = send(request);
+        QTRY_COMPARE_WITH_TIMEOUT(watch->finished, 1, 20000);
+        busy.stop();
+        const qint64 growth = statusBytes("VmHWM:") - before;
+        QVERIFY(!watch->reply->receivedResponse());
+        QVERIFY(watch->reply->hasError());
+        QVERIFY2(watch->reply->errorString().contains(QString::number(kLimit)),
+                 qPrintable(watch->reply->errorString()));
+        QVERIFY(watch->reply->body().isEmpty());
+#if defined(__SANITIZE_ADDRESS__)
+        // AddressSanitizer keeps freed blocks in its quarantine, so the peak there says nothing of what the
+        // reply held; the plain build checks it.
+        Q_UNUSED(growth);
+#else
+        QVERIFY2(growth < 2 * kLimit, qPrintable(QStringLiteral("grew by %1 MiB").arg(growth >> 20)));
+#endif
     }
 
     void redirectsFollowThePolicy_data()

@@ -1,3 +1,4 @@
+#include "platform/BuildSettings.h"
 #include "platform/ImageLoader.h"
 #include "platform/Images.h"
 #include "tests/support/FixtureServer.h"
@@ -6,6 +7,7 @@
 #include <QDir>
 #include <QLabel>
 #include <QPushButton>
+#include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -25,6 +27,33 @@ QByteArray png(const QSize& size, const QColor& color)
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
     image.save(&buffer, "PNG");
+    return bytes;
+}
+
+// A picture that does not compress: its file is about its pixels' size.
+QByteArray noisePng(const QSize& size)
+{
+    QImage image(size, QImage::Format_RGB32);
+    QRandomGenerator random(7);
+    for (int y = 0; y < size.height(); ++y) {
+        for (int x = 0; x < size.width(); ++x)
+            image.setPixel(x, y, random.generate());
+    }
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+QByteArray jpeg(const QSize& size, const QColor& color)
+{
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(color);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "JPG", 90);
     return bytes;
 }
 
@@ -74,7 +103,11 @@ private slots:
         loader().clearMemoryCache();
         loader().clearDiskCache();
     }
-    void cleanup() { m_server.reset(); }
+    void cleanup()
+    {
+        m_server.reset();
+        BuildSettings::clearOverrides();
+    }
 
     void loadSetsTheLabelAndCachesInMemoryThenOnDisk()
     {
@@ -107,6 +140,12 @@ private slots:
         QFile file(cacheDir.filePath(files.first()));
         QVERIFY(file.open(QIODevice::ReadOnly));
         QCOMPARE(file.readAll(), bytes);
+        // The user's own: others can neither list nor read what the user looked at.
+        QCOMPARE(file.permissions() & ~(QFileDevice::ReadUser | QFileDevice::WriteUser),
+                 QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        QCOMPARE(QFile::permissions(cacheDir.path()) &
+                     ~(QFileDevice::ReadUser | QFileDevice::WriteUser | QFileDevice::ExeUser),
+                 QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
         loader().clearMemoryCache();
         const QImage fromDisk = loadAndWait(url);
         QCOMPARE(fromDisk.size(), QSize(40, 20));
@@ -196,6 +235,10 @@ private slots:
         QTest::newRow("relative") << "images/a.png";
         QTest::newRow("empty") << "";
         QTest::newRow("http without host") << "http:///images/a.png";
+        // An empty photo path joined to the server's base names no file.
+        QTest::newRow("server root") << "http://127.0.0.1:%2/";
+        QTest::newRow("server root without slash") << "http://127.0.0.1:%2";
+        QTest::newRow("folder") << "http://127.0.0.1:%2/upload/";
     }
 
     void onlyHttpAddressesAreFetched()
@@ -221,6 +264,137 @@ private slots:
         QCOMPARE(label->pixmap().cacheKey(), placeholderKey);
         QVERIFY(loader().cachedImage(url).isNull());
         QCOMPARE(m_server->requestCount(), 0);
+    }
+
+    void downloadsAreBounded_data()
+    {
+        QTest::addColumn<QString>("serve");
+        QTest::addColumn<QString>("sizeLimitMiB");
+        QTest::addColumn<QString>("timeLimitSeconds");
+        QTest::addColumn<bool>("shown");
+        // About 120 KB against a limit of 0.1 MiB (105 KB) or 0.2 MiB.
+        QTest::newRow("within the limits") << "plain"
+                                           << "0.2"
+                                           << "60" << true;
+        QTest::newRow("larger than the limit") << "plain"
+                                               << "0.1"
+                                               << "60" << false;
+        QTest::newRow("larger, chunked") << "chunked"
+                                         << "0.1"
+                                         << "60" << false;
+        QTest::newRow("larger, close-delimited") << "closed"
+                                                 << "0.1"
+                                                 << "60" << false;
+        // A trickle never trips the transfer time-out; the whole-request limit ends it.
+        QTest::newRow("slower than the limit") << "slow"
+                                               << "1"
+                                               << "0.2" << false;
+        QTest::newRow("slow within the limit") << "slow"
+                                               << "1"
+                                               << "60" << true;
+        QTest::newRow("redirected on the server") << "same origin"
+                                                  << "1"
+                                                  << "60" << true;
+        QTest::newRow("redirected to another host") << "elsewhere"
+                                                    << "1"
+                                                    << "60" << false;
+    }
+    void downloadsAreBounded()
+    {
+        QFETCH(QString, serve);
+        QFETCH(QString, sizeLimitMiB);
+        QFETCH(QString, timeLimitSeconds);
+        QFETCH(bool, shown);
+        BuildSettings::setOverride("ImageSizeLimitMiB", sizeLimitMiB);
+        BuildSettings::setOverride("ImageRequestLimitSeconds", timeLimitSeconds);
+        const QByteArray image = noisePng({200, 200});
+        QVERIFY(image.size() > 110000 && image.size() < 200000);
+        FixtureServer elsewhere;
+        elsewhere.serveStatic("i.png", image, "image/png");
+        const FixtureReply bytes = FixtureReply::bytes(image, "image/png");
+        if (serve == "plain") {
+            m_server->setReply("i.png", bytes);
+        } else if (serve == "chunked") {
+            m_server->setReply("i.png", bytes.streamed(image.size()));
+        } else if (serve == "closed") {
+            m_server->setReply("i.png", bytes.streamed(image.size(), 0, true));
+        } else if (serve == "slow") {
+            // The picture, then more of it a little later (a decoder reads to the picture's end).
+            m_server->setReply("i.png", bytes.streamed(2 * image.size(), 400));
+        } else if (serve == "same origin") {
+            m_server->setReply("i.png", FixtureReply::text("", 302).withHeader("Location", "/moved/i.png"));
+            m_server->serveStatic("moved/i.png", image, "image/png");
+        } else {
+            m_server->setReply("i.png", FixtureReply::text("", 302).withHeader(
+                                            "Location", elsewhere.url("i.png").toEncoded()));
+        }
+        const QUrl url = m_server->url("i.png");
+        auto label = makeLabel();
+        loader().setImage(label.get(), url, "defaultImg");
+        const qint64 placeholderKey = label->pixmap().cacheKey();
+        bool answered = false;
+        const QImage loaded = loadAndWait(url, &answered);
+        QVERIFY(answered);
+        QCOMPARE(loaded.isNull(), !shown);
+        if (shown)
+            QCOMPARE(loaded.size(), QSize(200, 200));
+        QCoreApplication::processEvents();
+        QCOMPARE(label->pixmap().cacheKey() != placeholderKey, shown);
+        // Nothing refused is cached, and nothing was asked of another host.
+        QCOMPARE(QDir(loader().diskCacheDirectory()).entryList(QDir::Files).size(), shown ? 1 : 0);
+        QCOMPARE(elsewhere.requestCount(), 0);
+    }
+
+    void thumbnailsDecodeAtTheirShownSize()
+    {
+        // A photo of 1600 × 1200 on a 74-point button is decoded at the button's pixels, not the file's;
+        // asking for the full image gives the file's size.
+        m_server->serveStatic("photo.jpg", jpeg({1600, 1200}, Qt::darkGreen), "image/jpeg");
+        const QUrl url = m_server->url("photo.jpg");
+        QPushButton button;
+        button.resize(74, 74);
+        loader().setImage(&button, url, "defaultImg");
+        const QSize shown = QSize(74, 74) * button.devicePixelRatioF();
+        QTRY_VERIFY_WITH_TIMEOUT(!loader().cachedImage(url, shown, Qt::IgnoreAspectRatio).isNull(), kWaitMs);
+        QCOMPARE(loader().cachedImage(url, shown, Qt::IgnoreAspectRatio).size(), shown);
+
+        QImage fitted;
+        bool done = false;
+        QObject context;
+        loader().load(url, QSize(100, 100), Qt::KeepAspectRatio, &context, [&](const QImage& image) {
+            fitted = image;
+            done = true;
+        });
+        QTRY_VERIFY_WITH_TIMEOUT(done, kWaitMs);
+        QCOMPARE(fitted.size(), QSize(100, 75));
+        QCOMPARE(loadAndWait(url).size(), QSize(1600, 1200));
+        // One download served every size.
+        QCOMPARE(m_server->requestCount("photo.jpg"), 1);
+    }
+
+    void fewDownloadsRunAtOnce()
+    {
+        // Many photos on one screen: a few transfers at a time, the rest start in order as those end.
+        constexpr int kPhotos = ImageLoader::kMaxActive + 6;
+        std::vector<std::unique_ptr<QLabel>> labels;
+        for (int i = 0; i < kPhotos; ++i) {
+            const QString path = QStringLiteral("many/%1.png").arg(i);
+            m_server->setReply(path, FixtureReply::bytes(png({8, 8}, Qt::red), "image/png").hanging());
+            labels.push_back(makeLabel());
+            loader().setImage(labels.back().get(), m_server->url(path), "defaultImg");
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(m_server->hungCount(), ImageLoader::kMaxActive, kWaitMs);
+        QCOMPARE(m_server->requestCount(), ImageLoader::kMaxActive);
+        QCOMPARE(m_server->requestCount("many/0.png"), 1);
+        QCOMPARE(m_server->requestCount(QStringLiteral("many/%1.png").arg(kPhotos - 1)), 0);
+        // The rest start as those end, and every photo arrives.
+        for (int i = ImageLoader::kMaxActive; i < kPhotos; ++i)
+            m_server->setReply(QStringLiteral("many/%1.png").arg(i),
+                               FixtureReply::bytes(png({8, 8}, Qt::red), "image/png"));
+        m_server->releaseHung();
+        for (const auto& label : labels)
+            QTRY_COMPARE_WITH_TIMEOUT(centreColour(label->pixmap()), QColor(Qt::red), kWaitMs);
+        QCOMPARE(m_server->requestCount(), kPhotos);
     }
 
     void concurrentLoadsShareOneTransfer()
@@ -259,7 +433,10 @@ private slots:
     void laterCachedAddressWinsOverAnEarlierDownload()
     {
         m_server->serveStatic("cached.png", png({8, 8}, Qt::blue), "image/png");
-        QVERIFY(!loadAndWait(m_server->url("cached.png")).isNull());
+        // Cached at the size of the labels.
+        auto primer = makeLabel();
+        loader().setImage(primer.get(), m_server->url("cached.png"), "defaultImg");
+        QTRY_COMPARE_WITH_TIMEOUT(centreColour(primer->pixmap()), QColor(Qt::blue), kWaitMs);
         m_server->setReply("slow.png", FixtureReply::bytes(png({8, 8}, Qt::red), "image/png").hanging());
         auto label = makeLabel();
         loader().setImage(label.get(), m_server->url("slow.png"), "defaultImg");

@@ -37,11 +37,20 @@ private slots:
     }
 
     // A label coloured through its palette looks exactly like one coloured by its own sheet, without the
-    // style pass.
+    // style pass, also under a sheet its holder carries for other widgets.
+    void paletteColourDrawsAsTheSheetDid_data()
+    {
+        QTest::addColumn<QString>("holderSheet");
+        QTest::newRow("no sheet above") << QString();
+        QTest::newRow("a holder's sheet for its buttons") << "QPushButton { border: none; }";
+    }
+
     void paletteColourDrawsAsTheSheetDid()
     {
+        QFETCH(QString, holderSheet);
         QWidget window;
         window.resize(200, 40);
+        window.setStyleSheet(holderSheet);
         auto* bySheet = new QLabel(QStringLiteral("维修 123"), &window);
         bySheet->setGeometry(0, 0, 100, 40);
         bySheet->setStyleSheet(Palette::sheet(QStringLiteral("color: @orange; background: transparent;")));
@@ -50,13 +59,15 @@ private slots:
         Palette::setTextColor(byPalette, Palette::kOrange);
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
-        const QImage sheetImage = bySheet->grab().toImage();
-        QCOMPARE(byPalette->grab().toImage(), sheetImage);
-        // Both drew the text (not two blank pictures).
+        // As the window shows them, side by side.
+        const QImage shown = window.grab().toImage();
+        const QImage sheetImage = shown.copy(0, 0, 100, 40);
+        QCOMPARE(shown.copy(100, 0, 100, 40), sheetImage);
+        // Both drew the text in the colour (not two blank pictures).
         bool drewText = false;
         for (int y = 0; y < sheetImage.height() && !drewText; ++y) {
             for (int x = 0; x < sheetImage.width() && !drewText; ++x)
-                drewText = sheetImage.pixel(x, y) != sheetImage.pixel(0, 0);
+                drewText = sheetImage.pixelColor(x, y) == Palette::kOrange;
         }
         QVERIFY(drewText);
     }

@@ -87,7 +87,7 @@ private slots:
         QCOMPARE(thumbnail.size(), QSize(600, 300));
         QVERIFY(isRed(thumbnail.pixel(20, 150)));
         QVERIFY(isBlue(thumbnail.pixel(580, 150)));
-        const QImage full = photo.fullImage();
+        const QImage full = photo.uploadImage();
         QCOMPARE(full.size(), QSize(2400, 1200));
         QVERIFY(isRed(full.pixel(50, 600)));
         QVERIFY(isBlue(full.pixel(2350, 600)));
@@ -104,15 +104,16 @@ private slots:
         const QString good = source.imageFile(halves(40, 20));
         QVERIFY(Photo::fromFile(text.fileName()).isNull());
 
-        QList<Photo> loaded;
+        Photo::Loaded loaded;
         bool done = false;
-        Photo::loadFiles({text.fileName(), good}, nullptr, [&](const QList<Photo>& photos) {
-            loaded = photos;
+        Photo::loadFiles({text.fileName(), good}, nullptr, [&](const Photo::Loaded& result) {
+            loaded = result;
             done = true;
         });
         QTRY_VERIFY(done);
-        QCOMPARE(loaded.size(), 1);
-        QCOMPARE(loaded.first().filePath(), good);
+        QCOMPARE(loaded.photos.size(), 1);
+        QCOMPARE(loaded.photos.first().filePath(), good);
+        QCOMPARE(loaded.problems, QList<Photo::Problem>{Photo::Problem::Unreadable});
     }
 
     void albumAnswersTheChosenPhotosInOrder()
@@ -211,7 +212,7 @@ private slots:
         QCOMPARE(answer.result->photos.size(), 1);
         const Photo shot = answer.result->photos.first();
         QCOMPARE(shot.size(), QSize(640, 480));
-        QVERIFY(isRed(shot.fullImage().pixel(10, 240)));
+        QVERIFY(isRed(shot.uploadImage().pixel(10, 240)));
         QVERIFY(!CameraDialog::current());
     }
 
@@ -286,7 +287,7 @@ private slots:
         const Photo square = answer.result->photos.value(0);
         QCOMPARE(square.size(), QSize(120, 120));
         QCOMPARE(square.cropRect(), QRect(160, 40, 120, 120));
-        const QImage full = square.fullImage();
+        const QImage full = square.uploadImage();
         QCOMPARE(full.size(), QSize(120, 120));
         QVERIFY(isBlue(full.pixel(5, 60)));
         QVERIFY(isBlue(full.pixel(115, 60)));

@@ -1,3 +1,4 @@
+#include "platform/Label.h"
 #include "platform/MainWindow.h"
 #include "platform/NavigationController.h"
 #include "platform/ProgressHud.h"
@@ -23,7 +24,7 @@ public:
     explicit FormScreen(const QString& title)
     {
         setTitle(title);
-        auto* hint = new QLabel(QStringLiteral("手机号"), this);
+        auto* hint = new Label(QStringLiteral("手机号"), this);
         hint->setGeometry(20, 24, 280, 20);
         field = new QLineEdit(this);
         field->setGeometry(20, 48, 280, 36);

@@ -1,20 +1,33 @@
 #include "platform/Alert.h"
 #include "platform/BuildSettings.h"
+#include "platform/Label.h"
+#include "platform/MainScreen.h"
 #include "platform/MainWindow.h"
 #include "platform/NavigationController.h"
 #include "platform/Palette.h"
 #include "platform/Screen.h"
 #include "platform/TableViewCell.h"
 #include "tests/support/FixtureServer.h"
+#include "tests/support/FontCheck.h"
+#include "tests/support/PlainTextCheck.h"
+#include "tests/support/QtWarningGuard.h"
 #include "tests/support/ScreenTest.h"
+#include "tests/support/Screenshot.h"
 #include "tests/support/StyleSheetCheck.h"
 
+#include <QApplication>
+#include <QFileDialog>
 #include <QFileInfo>
+#include <QFontInfo>
 #include <QImage>
 #include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QPushButton>
+#include <QTemporaryDir>
+#include <QTextDocument>
 #include <QtTest>
 
 // The screen-test harness itself: what other screen tests lean on.
@@ -33,7 +46,7 @@ private slots:
 
         auto* screen = new Screen;
         screen->setTitle("第二页");
-        auto* label = new QLabel("内容", screen);
+        auto* label = new Label("内容", screen);
         label->move(20, 20);
         t.push(screen);
         QCOMPARE(t.nav()->topViewController(), screen);
@@ -117,6 +130,165 @@ private slots:
         if (layout == "holderSheet")
             holder->setStyleSheet("QPushButton { border: none; }");
         QCOMPARE(!widgetsStyledOneByOne(&root).isEmpty(), flagged);
+    }
+
+    // Every widget, dialog and menu draws in the app's family, whatever its parent; the font check finds a
+    // widget that does not.
+    void fontCheckFindsTextOutsideTheAppsFamily()
+    {
+        ScreenTest t;
+        const QString family = QString::fromLatin1(MainScreen::fontFamily);
+        QCOMPARE(QFontInfo(QApplication::font()).family(), family);
+        QMenu menu;
+        QCOMPARE(QFontInfo(menu.font()).family(), family);
+        QLabel parentless(QStringLiteral("ABC 123"));
+        QCOMPARE(QFontInfo(parentless.font()).family(), family);
+        auto* screen = new Screen;
+        auto* label = new Label(QStringLiteral("ABC 123"), screen);
+        label->setStyleSheet(QStringLiteral("color: red; font-size: 14px;"));
+        t.push(screen);
+        QCOMPARE(QFontInfo(label->font()).family(), family);
+        QVERIFY(FontCheck::widgetsInOtherFamilies().isEmpty());
+
+        auto* other = new Label(QStringLiteral("Latin"), screen);
+        other->setObjectName(QStringLiteral("latin"));
+        other->setFont(QFont(QStringLiteral("DejaVu Sans")));
+        other->show();
+        const QStringList found = FontCheck::widgetsInOtherFamilies();
+        QCOMPARE(found.size(), 1);
+        QVERIFY2(found.first().contains(QStringLiteral("Label \"latin\"")), qPrintable(found.first()));
+        // A hidden one is not seen.
+        other->hide();
+        QVERIFY(FontCheck::widgetsInOtherFamilies().isEmpty());
+        delete other;
+    }
+
+    // Qt's own texts are Chinese, as in the album's file dialog.
+    void qtsOwnTextsAreChinese()
+    {
+        ScreenTest t;
+        QCOMPARE(QCoreApplication::translate("QFileDialog", "Look in:"), QStringLiteral("查找范围："));
+        QCOMPARE(QCoreApplication::translate("QPlatformTheme", "Cancel"), QStringLiteral("取消"));
+        QTemporaryDir folder;
+        QFileDialog dialog(t.window(), QString(), folder.path());
+        dialog.setOption(QFileDialog::DontUseNativeDialog);
+        dialog.setFileMode(QFileDialog::ExistingFiles);
+        dialog.resize(320, 480);
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        QStringList texts;
+        for (const QLabel* label : dialog.findChildren<QLabel*>())
+            texts << label->text();
+        QVERIFY2(texts.contains(QStringLiteral("查找范围：")), qPrintable(texts.join(QLatin1Char('|'))));
+        QVERIFY(FontCheck::widgetsInOtherFamilies().isEmpty());
+        QVERIFY(!saveScreenshot(&dialog, QStringLiteral("platform_filedialog_chinese")).isEmpty());
+    }
+
+    void warningsThatFailATest_data()
+    {
+        QTest::addColumn<int>("type");
+        QTest::addColumn<QString>("category");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<bool>("fails");
+        const int warning = QtWarningMsg;
+        QTest::newRow("two painters")
+            << warning << "default"
+            << "QPainter::begin: A paint device can only be painted by one painter at a time." << true;
+        QTest::newRow("painter not active") << warning << "default"
+                                            << "Painter not active" << true;
+        QTest::newRow("pen of an inactive painter") << warning << "default"
+                                                    << "QPainter::setPen: Painter not active" << true;
+        QTest::newRow("recursive repaint") << warning << "default"
+                                           << "QWidget::repaint: Recursive repaint detected" << true;
+        QTest::newRow("layout misuse")
+            << warning << "default"
+            << "QLayout: Attempting to add QLayout \"\" to QWidget \"\", which already has a layout" << true;
+        QTest::newRow("widget category") << warning << "qt.widgets.painting"
+                                         << "anything" << true;
+        QTest::newRow("critical") << int(QtCriticalMsg) << "default"
+                                  << "QPixmap::scaled: Pixmap is a null pixmap" << true;
+        QTest::newRow("only information") << int(QtInfoMsg) << "default"
+                                          << "QPainter::begin: twice" << false;
+        QTest::newRow("platform plugin") << warning << "qt.qpa.xcb"
+                                         << "could not connect" << false;
+        QTest::newRow("our own") << warning << "kestrune.net"
+                                 << "request timed out" << false;
+        QTest::newRow("paths") << warning << "default"
+                               << "QStandardPaths: XDG_RUNTIME_DIR not set" << false;
+    }
+
+    void warningsThatFailATest()
+    {
+        QFETCH(int, type);
+        QFETCH(QString, category);
+        QFETCH(QString, message);
+        QFETCH(bool, fails);
+        const QByteArray cat = category.toLatin1();
+        QCOMPARE(QtWarningGuard::isPaintingWidgetOrLayoutWarning(QtMsgType(type), cat.constData(), message),
+                 fails);
+    }
+
+    // What the harness takes for outside text read as markup, label by label.
+    void findsLabelsReadingMarkup_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<bool>("fault");
+        QTest::newRow("app label") << "label" << false;
+        QTest::newRow("Qt's own label guessing the format") << "qlabel" << true;
+        QTest::newRow("app label made rich") << "rich" << true;
+        QTest::newRow("app markup") << "markup" << false;
+        QTest::newRow("outside text set over the app markup") << "overwritten" << true;
+        QTest::newRow("plain tooltip") << "plaintip" << false;
+        QTest::newRow("tooltip of markup") << "tip" << true;
+        QTest::newRow("tooltip of plain words") << "wordstip" << false;
+    }
+    void findsLabelsReadingMarkup()
+    {
+        QFETCH(QString, how);
+        QFETCH(bool, fault);
+        const QString outside = QStringLiteral("<img src='/dev/zero'>");
+        QWidget window;
+        PlainTextCheck check(&window);
+        QLabel* label = how == "qlabel" ? new QLabel(&window) : new Label(&window);
+        label->setText(outside);
+        if (how == "rich")
+            label->setTextFormat(Qt::RichText);
+        if (how == "markup" || how == "overwritten")
+            static_cast<Label*>(label)->setMarkup({QStringLiteral("<b>%1</b>"), {outside}});
+        if (how == "overwritten")
+            label->setText(outside);
+        if (how == "plaintip")
+            setPlainToolTip(label, outside);
+        if (how == "tip")
+            label->setToolTip(outside);
+        if (how == "wordstip")
+            label->setToolTip(QStringLiteral("a < b"));
+        QCOMPARE(check.check().size(), fault ? 1 : 0);
+    }
+
+    // A label seen only while shown, gone before the next check, still fails the test.
+    void failsTheTestOnALabelReadingMarkup()
+    {
+        ScreenTest t;
+        auto* screen = new Screen;
+        t.push(screen);
+        auto* label = new QLabel(QStringLiteral("<b>名字</b>"), screen);
+        label->show();
+        QTRY_VERIFY(label->isVisible());
+        QCoreApplication::processEvents();
+        delete label;
+        QEXPECT_FAIL("", "the harness fails a test whose screen showed a label reading markup", Continue);
+        t.shot(QStringLiteral("platform_screentest_markup"));
+    }
+
+    // The app's markup keeps outside texts as text: escaped in one pass, spaces and breaks as typed.
+    void markupEscapesOutsideTexts()
+    {
+        const Markup markup{QStringLiteral("<b>%1</b>:%2"),
+                            {QStringLiteral("<i>%2</i>  x\ny"), QStringLiteral("&amp;")}};
+        QTextDocument document;
+        document.setHtml(markup.toHtml());
+        QCOMPARE(document.toPlainText(), QStringLiteral("<i>%2</i>  x\ny:&amp;"));
     }
 };
 

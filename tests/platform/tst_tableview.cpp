@@ -1,3 +1,4 @@
+#include "platform/Label.h"
 #include "platform/TableView.h"
 #include "platform/TableViewCell.h"
 #include "tests/support/Screenshot.h"
@@ -86,7 +87,7 @@ public:
         if (!headerViews)
             return nullptr;
         ++headerViewsMade;
-        auto* label = new QLabel(QStringLiteral("section %1").arg(section));
+        auto* label = new Label(QStringLiteral("section %1").arg(section));
         label->setStyleSheet("background: rgb(80, 80, 80); color: white;");
         return label;
     }
@@ -175,6 +176,31 @@ private slots:
         saveScreenshot(&f.window, "platform_tableview_end_of_10000_rows");
     }
 
+    void scrollIndicatorShowsOnlyWhileTheListMoves()
+    {
+        // 14 rows of 44 in 568: the list barely overflows.
+        Rows rows = Rows::numbered(14);
+        Fixture f(&rows);
+        TableView::setIndicatorHideDelay(0);
+        auto* indicator = f.table->findChild<QScrollBar*>(QStringLiteral("scrollIndicator"));
+        QVERIFY(indicator);
+        QVERIFY(f.table->showsVerticalScrollIndicator());
+        QVERIFY(!indicator->isVisible()); // at rest, none
+        saveScreenshot(&f.window, "platform_tableview_barely_overflowing_at_rest");
+        drag(f.table->viewport(), QPoint(100, 300), QPoint(100, 260));
+        QVERIFY(f.table->contentOffsetY() > 0);
+        QVERIFY(indicator->isVisible()); // while it moves
+        QTRY_VERIFY(!indicator->isVisible());
+        TableView::setIndicatorHideDelay(700);
+
+        // A list that fits never shows one.
+        Rows few = Rows::numbered(3);
+        Fixture g(&few);
+        auto* none = g.table->findChild<QScrollBar*>(QStringLiteral("scrollIndicator"));
+        g.table->setContentOffsetY(10);
+        QVERIFY(!none->isVisible());
+    }
+
     void scrolledOutCellIsHandedBackForReuse()
     {
         Rows rows = Rows::numbered(100);
@@ -253,9 +279,9 @@ private slots:
     {
         Rows rows = Rows::numbered(3);
         Fixture f(&rows);
-        auto* header = new QLabel("header");
+        auto* header = new Label("header");
         header->resize(50, 80);
-        auto* footer = new QLabel("footer");
+        auto* footer = new Label("footer");
         footer->resize(50, 48);
         f.table->setTableHeaderView(header);
         f.table->setTableFooterView(footer);

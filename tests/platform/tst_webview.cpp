@@ -3,7 +3,9 @@
 #include "tests/support/FixtureServer.h"
 #include "tests/support/WebTest.h"
 
+#include <QApplication>
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QPointer>
 #include <QWidget>
 #include <QtTest>
@@ -61,6 +63,48 @@ private slots:
         QVERIFY2(view, qPrintable(WebModule::errorString()));
         QVERIFY(WebModule::isLoaded());
         QCOMPARE(view->widget()->parent(), &host);
+    }
+
+    void pagesDrawInTheAppsFamily()
+    {
+        // The app's family, as the app sets it for every widget.
+        const QFont appFont = QApplication::font();
+        QFont font = appFont;
+        font.setFamily("WenQuanYi Micro Hei");
+        QApplication::setFont(font);
+        FixtureServer server;
+        server.serveStatic("page.html", WebTest::html("<p>页</p>"), "text/html");
+        WebView* view = makeView();
+        QApplication::setFont(appFont);
+        QVERIFY(view);
+        view->load(server.url("page.html"));
+        QVERIFY(WebTest::waitForPage(view, server.url("page.html").toString()));
+        // The width of Latin letters and digits in each generic family, against the app's family by name
+        // and another family (so that the comparison can tell them apart).
+        const QString widths = WebTest::evaluate(view, R"(
+            (function () {
+                function width(family) {
+                    var s = document.createElement('span');
+                    s.style.fontSize = '40px';
+                    if (family)
+                        s.style.fontFamily = family;
+                    s.textContent = 'Wil1mx0 AQ';
+                    document.body.appendChild(s);
+                    var w = s.getBoundingClientRect().width;
+                    s.remove();
+                    return w;
+                }
+                return JSON.stringify([width(''), width('sans-serif'), width('monospace'),
+                                       width("'WenQuanYi Micro Hei'"), width("'DejaVu Sans'")]);
+            })())")
+                                   .toString();
+        const QJsonArray w = QJsonDocument::fromJson(widths.toUtf8()).array();
+        QCOMPARE(w.size(), 5);
+        const double app = w[3].toDouble();
+        QVERIFY2(app > 0 && app != w[4].toDouble(), qPrintable(widths));
+        QCOMPARE(w[0].toDouble(), app); // standard
+        QCOMPARE(w[1].toDouble(), app); // sans-serif
+        QCOMPARE(w[2].toDouble(), app); // fixed
     }
 
     void answersBridgeCallsSynchronouslyWithTheCallersOrigin()

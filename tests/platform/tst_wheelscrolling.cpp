@@ -1,3 +1,4 @@
+#include "platform/Label.h"
 #include "platform/ScrollView.h"
 #include "platform/TableView.h"
 #include "platform/TableViewCell.h"
@@ -126,7 +127,7 @@ private slots:
         banner->setAnimationDuration(0);
         banner->setPagingEnabled(true);
         banner->setContentSize(QSize(3 * 320, 150));
-        new QLabel(QStringLiteral("banner"), banner->contentView());
+        new Label(QStringLiteral("banner"), banner->contentView());
         banner->raise();
         top.show();
 

@@ -1,5 +1,7 @@
-// `./run demo` around a given command: the sample server it starts, the private session it provides, and
-// that nothing it started outlives it.
+// `./run demo` around a given command: the sample server it starts, the private session it provides, that
+// nothing it started outlives it and no folder of its own stays behind, and that its build builds no test
+// code.
+#include <QDir>
 #include <QFile>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -10,6 +12,7 @@
 #include <QtTest>
 
 #include <csignal>
+#include <signal.h>
 #include <sys/types.h>
 
 namespace {
@@ -47,10 +50,21 @@ QString readText(const QString& path)
 }
 
 // The script run as `./run demo --no-build -- sh -c <command> <dir>` on the given port: the command finds
-// its folder in $0.
+// its folder in $0. Variables in `extra` are set, those in `unset` removed.
 struct Demo
 {
     Demo(quint16 port, const QString& command, const QProcessEnvironment& extra = {})
+    {
+        start(port, {"demo", "--no-build", "--", "sh", "-c", command, dir.path()}, extra);
+    }
+    // `./run demo --no-build` with the given arguments after those.
+    Demo(quint16 port, const QStringList& arguments, const QProcessEnvironment& extra,
+         const QStringList& unset = {})
+    {
+        start(port, QStringList{"demo", "--no-build"} + arguments, extra, unset);
+    }
+    void start(quint16 port, const QStringList& arguments, const QProcessEnvironment& extra,
+               const QStringList& unset = {})
     {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("KESTRUNE_DEMO_PORT"), QString::number(port));
@@ -58,8 +72,12 @@ struct Demo
                    QCoreApplication::applicationDirPath() + "/../sample-server/kestrune-sample-server");
         for (const QString& key : extra.keys())
             env.insert(key, extra.value(key));
+        for (const QString& key : unset)
+            env.remove(key);
         process.setProcessEnvironment(env);
-        process.start(script(), {"demo", "--no-build", "--", "sh", "-c", command, dir.path()});
+        // Ctrl-C must reach the script even where the test runs with interrupts ignored (a background job).
+        process.setChildProcessModifier([] { std::signal(SIGINT, SIG_DFL); });
+        process.start(script(), arguments);
     }
     ~Demo()
     {
@@ -87,6 +105,55 @@ bool portIsFree(quint16 port)
 {
     QTcpServer server;
     return server.listen(QHostAddress::LocalHost, port);
+}
+
+QStringList entriesOf(const QString& dir)
+{
+    return QDir(dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+}
+
+// The targets `./run demo` builds, as the script names them.
+QStringList demoTargets()
+{
+    QFile file(script());
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    const QRegularExpressionMatch m =
+        QRegularExpression("^DEMO_TARGETS=\\(([^)]*)\\)", QRegularExpression::MultilineOption)
+            .match(QString::fromUtf8(file.readAll()));
+    return m.hasMatch() ? m.captured(1).split(' ', Qt::SkipEmptyParts) : QStringList();
+}
+
+// Every target whose compiled files (objects, generated sources) building `targets` in the build folder
+// takes, from the build's own dependency graph.
+QSet<QString> targetsBuiltFor(const QString& buildDir, const QStringList& targets)
+{
+    QProcess ninja;
+    ninja.start(QStringLiteral("ninja"), QStringList{"-C", buildDir, "-t", "inputs"} + targets);
+    if (!ninja.waitForFinished(kWaitMs) || ninja.exitCode() != 0)
+        return {};
+    QSet<QString> found;
+    static const QRegularExpression owner("CMakeFiles/([^/]+)\\.dir/|/([^/]+)_autogen/");
+    const QStringList inputs =
+        QString::fromUtf8(ninja.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+    for (const QString& input : inputs) {
+        const QRegularExpressionMatch m = owner.match(input);
+        if (m.hasMatch())
+            found.insert(m.captured(1).isEmpty() ? m.captured(2) : m.captured(1));
+    }
+    return found;
+}
+
+// The test programs (test_*) and the screen-test support library.
+QStringList testTargetsIn(const QSet<QString>& targets)
+{
+    QStringList tests;
+    for (const QString& target : targets) {
+        if (target.startsWith(QLatin1String("test_")) || target == QLatin1String("kestrune_testsupport"))
+            tests.append(target);
+    }
+    tests.sort();
+    return tests;
 }
 } // namespace
 
@@ -210,6 +277,88 @@ private slots:
         QVERIFY(keyring > 0);
         QTRY_VERIFY_WITH_TIMEOUT(!running(bus), kWaitMs);
         QTRY_VERIFY_WITH_TIMEOUT(!running(keyring), kWaitMs);
+    }
+
+    void stoppedBySignalItLeavesNoFolderBehind_data()
+    {
+        QTest::addColumn<int>("signal");
+        QTest::newRow("TERM") << int(SIGTERM);
+        QTest::newRow("INT (Ctrl-C)") << int(SIGINT);
+    }
+
+    // The app's whole road without a display or a session bus: the throw-away home with its keyring, Xvfb
+    // with its key file, the VNC server's folder and the sample server's uploads, all made in the temporary
+    // folder ($TMPDIR, /tmp by default).
+    void stoppedBySignalItLeavesNoFolderBehind()
+    {
+        QFETCH(int, signal);
+        QTemporaryDir tmp;
+        QTemporaryDir out;
+        QVERIFY(tmp.isValid() && out.isValid());
+        // Stands in for the app: notes where it runs and waits to be stopped.
+        const QString app = out.filePath("app");
+        {
+            QFile file(app);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(QStringLiteral("#!/bin/sh\n"
+                                      "echo \"$HOME\" > '%1/home'\n"
+                                      "echo \"$XAUTHORITY\" > '%1/xauthority'\n"
+                                      "echo $$ > '%1/pid.new' && mv '%1/pid.new' '%1/pid'\n"
+                                      "exec sleep 600\n")
+                           .arg(out.path())
+                           .toUtf8());
+            file.close();
+            QVERIFY(file.setPermissions(file.permissions() | QFile::ExeOwner));
+        }
+        QProcessEnvironment extra;
+        extra.insert(QStringLiteral("TMPDIR"), tmp.path());
+        extra.insert(QStringLiteral("KESTRUNE_DEMO_APP"), app);
+        extra.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"),
+                     QStringLiteral("unix:path=/nonexistent/kestrune-no-bus"));
+        Demo demo(freePort(), QStringList(), extra, {"DISPLAY", "WAYLAND_DISPLAY"});
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(out.filePath("pid")), kWaitMs);
+        const qint64 appPid = readText(out.filePath("pid")).toLongLong();
+        const qint64 server = demo.serverPid();
+        QVERIFY(running(appPid));
+
+        // It ran where the test can watch: home, display key and VNC folder in the temporary folder.
+        const QString home = readText(out.filePath("home"));
+        const QString xauthority = readText(out.filePath("xauthority"));
+        QVERIFY2(home.startsWith(tmp.path() + "/kestrune-run."), qPrintable(home));
+        QVERIFY2(xauthority.startsWith(tmp.path() + "/"), qPrintable(xauthority));
+        QVERIFY(QFile::exists(xauthority));
+        QTRY_VERIFY_WITH_TIMEOUT(entriesOf(tmp.path()).filter("kestrune-vnc.").size() == 1, kWaitMs);
+        // The sample server keeps the run's uploads in a folder of its own there too.
+        QTRY_VERIFY_WITH_TIMEOUT(entriesOf(tmp.path()).filter("kestrune-uploads-").size() == 1, kWaitMs);
+        QCOMPARE(entriesOf(tmp.path()).size(), 4);
+
+        QCOMPARE(::kill(pid_t(demo.process.processId()), signal), 0);
+        QVERIFY(demo.finish());
+        QCOMPARE(demo.process.exitCode(), 128 + signal);
+        QTRY_VERIFY_WITH_TIMEOUT(!running(appPid), kWaitMs);
+        QVERIFY(!running(server));
+        QTRY_VERIFY2_WITH_TIMEOUT(entriesOf(tmp.path()).isEmpty(),
+                                  qPrintable(entriesOf(tmp.path()).join(' ')), kWaitMs);
+    }
+
+    // Building what `./run demo` runs compiles nothing of the tests: the sample server takes the fixture
+    // HTTP server from a library of its own.
+    void theDemoBuildsNoTestCode()
+    {
+        const QString buildDir = QCoreApplication::applicationDirPath() + "/..";
+        if (!QFile::exists(buildDir + "/build.ninja"))
+            QSKIP("The build folder is not a Ninja build.");
+        const QStringList targets = demoTargets();
+        QVERIFY(targets.contains(QLatin1String("kestrune")));
+        QVERIFY(targets.contains(QLatin1String("kestrune-sample-server")));
+        const QSet<QString> built = targetsBuiltFor(buildDir, targets);
+        QVERIFY(built.contains(QLatin1String("kestrune_platform")));
+        QVERIFY(built.contains(QLatin1String("kestrune_httpfixture")));
+        QCOMPARE(testTargetsIn(built), QStringList());
+
+        // The same question about a test program finds its test code.
+        const QSet<QString> forATest = targetsBuiltFor(buildDir, {"test_run_tst_demoscript"});
+        QCOMPARE(testTargetsIn(forATest), QStringList({"kestrune_testsupport", "test_run_tst_demoscript"}));
     }
 };
 

@@ -75,8 +75,12 @@ private slots:
     void initTestCase()
     {
         QVERIFY(m_dir.isValid());
+        // Settles (module 24) in estates 7 and 9.
         write("services/AdminGetUser.ashx/13900000003.json",
-              R"({"isSuccess":1,"Session":"s-fin","Data":{"UserID":"13900000003","UserName":"孙经理"}})");
+              R"({"isSuccess":1,"Session":"s-fin","Data":{"UserID":"13900000003","UserName":"孙经理",)"
+              R"("ModuleList":[{"RowID":"24"}]}})");
+        write("services/GetVillageAccess.ashx/13900000003.json",
+              R"({"isSuccess":1,"Data":[{"VillageID":"7"},{"VillageID":"9"}]})");
         // Ids from 1 in file order: 1 to 22 completed in estate 7; 23 completed elsewhere; 24 not completed;
         // 25 a completed complaint; 26 settled.
         QJsonArray requests;
@@ -122,7 +126,7 @@ private slots:
                                        << "该报修单现在不能结单";
         QTest::newRow("another estate") << "23"
                                         << "2026-12"
-                                        << "报修单不存在";
+                                        << "没有操作权限";
         QTest::newRow("a complaint") << "25"
                                      << "2026-12"
                                      << "报修单不存在";

@@ -89,7 +89,9 @@ private slots:
     void initTestCase()
     {
         QVERIFY(m_dir.isValid());
-        write("services/GetUser.ashx/13800000001.json", R"({"isSuccess":1,"Session":"s-one","Data":{}})");
+        write(
+            "services/GetUser.ashx/13800000001.json",
+            R"({"isSuccess":1,"Session":"s-one","Data":{"OwnerList":[{"HouseID":"1201","VillageID":"7"}]}})");
         write("services/AdminGetUser.ashx/13900000002.json",
               R"({"isSuccess":1,"Session":"s-staff","Data":{}})");
         write("services/Other.ashx.json", R"({"isSuccess":1,"Result":"canned","Data":""})");
@@ -111,13 +113,12 @@ private slots:
                      .value("Account")
                      .toString(),
                  QString("13900000002"));
-        // An unknown session falls back to the "UserID" the request names, then to nobody.
-        QCOMPARE(parsed(data.reply(post("services/Count.ashx", {{"Session", "x"}, {"UserID", "138"}})))
-                     .value("Data")
-                     .toObject()
-                     .value("Account")
-                     .toString(),
-                 QString("138"));
+        // An unknown session is nobody, whatever "UserID" the request names.
+        QCOMPARE(
+            parsed(data.reply(post("services/Count.ashx", {{"Session", "x"}, {"UserID", "13800000001"}})))
+                .value("isSuccess")
+                .toInt(),
+            -2);
         QCOMPARE(parsed(data.reply(post("services/Count.ashx", {}))).value("isSuccess").toInt(), -2);
         // A separate data object starts afresh.
         const SampleData other(m_dir.path());
@@ -132,12 +133,14 @@ private slots:
     void serviceActionsAddedFromOtherFiles()
     {
         const SampleData data(m_dir.path());
-        QCOMPARE(
-            parsed(data.reply(post("services/AddUserService.ashx",
-                                   {{"Session", "s-one"}, {"ServiceContent", "漏水"}, {"ServiceType", 1}})))
-                .value("isSuccess")
-                .toInt(),
-            1);
+        QCOMPARE(parsed(data.reply(post("services/AddUserService.ashx", {{"Session", "s-one"},
+                                                                         {"ServiceContent", "漏水"},
+                                                                         {"ServiceType", 1},
+                                                                         {"HouseID", "1201"},
+                                                                         {"VillageID", 7}})))
+                     .value("isSuccess")
+                     .toInt(),
+                 1);
         const QJsonArray mine =
             parsed(data.reply(post("services/GetSelfServiceList.ashx", {{"Session", "s-one"}})))
                 .value("Data")

@@ -87,7 +87,7 @@ private slots:
         // A rotating list that is not a list leaves the path to its plain reply.
         QVERIFY(writeFile(dataDir() + "/services/GetUser.ashx.rotate.json", R"({"isSuccess":1})"));
         QVERIFY(writeFile(dataDir() + "/services/GetUser.ashx/13800000001.json",
-                          R"({"isSuccess":1,"Data":{"Name":"李四"}})"));
+                          R"({"isSuccess":1,"Session":"s-li","Data":{"Name":"李四"}})"));
         // Reachable only by walking out of the action's folder.
         QVERIFY(writeFile(dataDir() + "/services/secret.json", R"({"isSuccess":1,"Result":"outside"})"));
         QVERIFY(writeFile(dataDir() + "/static/images/a.png", QByteArray("\x89PNG\r\n\x1a\nbytes", 13)));
@@ -121,7 +121,7 @@ private slots:
     {
         QList<int> counters;
         for (int i = 0; i < 4; ++i) {
-            const Answer a = exchange("POST", "/services/GetNotReadAmount.ashx", "{}");
+            const Answer a = exchange("POST", "/services/GetNotReadAmount.ashx", R"({"Session":"s-li"})");
             QCOMPARE(a.status, 200);
             QVERIFY(a.contentType.startsWith("application/json"));
             const QJsonObject reply = QJsonDocument::fromJson(a.body).object();
@@ -168,6 +168,16 @@ private slots:
                  name);
     }
 
+    // Actions other than signing in answer only a known session, and never the account the body names.
+    void postWithoutSessionAnswersTheSignInEnvelope()
+    {
+        const Answer a = exchange("POST", "/services/GetNotReadAmount.ashx", R"({"UserID":"13800000001"})");
+        QCOMPARE(a.status, 200);
+        const QJsonObject reply = QJsonDocument::fromJson(a.body).object();
+        QCOMPARE(reply.value("isSuccess").toInt(), -2);
+        QCOMPARE(reply.value("Result").toString(), QString("请先登录"));
+    }
+
     void postWithoutDataAnswersAFailureEnvelope_data()
     {
         QTest::addColumn<QByteArray>("target");
@@ -182,7 +192,7 @@ private slots:
     void postWithoutDataAnswersAFailureEnvelope()
     {
         QFETCH(QByteArray, target);
-        const Answer a = exchange("POST", target, "{}");
+        const Answer a = exchange("POST", target, R"({"Session":"s-li"})");
         QCOMPARE(a.status, 200);
         const QJsonObject reply = QJsonDocument::fromJson(a.body).object();
         QCOMPARE(reply.value("isSuccess").toInt(-1), 0);

@@ -63,12 +63,19 @@ private slots:
     void initTestCase()
     {
         QVERIFY(m_dir.isValid());
-        write("services/AdminGetUser.ashx/13900000001.json",
-              QJsonObject{{"isSuccess", 1}, {"Session", "s-office"}, {"Data", QJsonObject{}}});
-        write("services/AdminGetUser.ashx/13900000002.json",
-              QJsonObject{{"isSuccess", 1}, {"Session", "s-worker"}, {"Data", QJsonObject{}}});
-        write("services/AdminGetUser.ashx/13900000004.json",
-              QJsonObject{{"isSuccess", 1}, {"Session", "s-other"}, {"Data", QJsonObject{}}});
+        // The office (service desk) and a repair worker of estate 7, and staff of another estate.
+        const auto staff = [this](const QString& account, const QString& session, int module, int estate) {
+            write("services/AdminGetUser.ashx/" + account + ".json",
+                  QJsonObject{
+                      {"isSuccess", 1},
+                      {"Session", session},
+                      {"Data", QJsonObject{{"ModuleList", QJsonArray{QJsonObject{{"RowID", module}}}}}}});
+            write("services/GetVillageAccess.ashx/" + account + ".json",
+                  QJsonObject{{"isSuccess", 1}, {"Data", QJsonArray{QJsonObject{{"VillageID", estate}}}}});
+        };
+        staff("13900000001", "s-office", 23, 7);
+        staff("13900000002", "s-worker", 22, 7);
+        staff("13900000004", "s-other", 22, 9);
         write("services/GetServiceRepairType.ashx.json",
               QJsonObject{
                   {"isSuccess", 1},

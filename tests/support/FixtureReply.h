@@ -23,6 +23,12 @@ struct FixtureReply
     bool drop = false;
     // Waits until FixtureServer::releaseHung() (then answers as above) or the server stops (then drops).
     bool hang = false;
+    // When positive, the body is streamed without a Content-Length: `body` repeated until this many bytes
+    // are out (the last copy cut short), one copy at a time with `pieceDelayMs` between copies, chunked or,
+    // with `closeDelimited`, ended by closing the connection.
+    qint64 streamBytes = 0;
+    int pieceDelayMs = 0;
+    bool closeDelimited = false;
 
     static FixtureReply json(const QJsonObject& object, int status = 200)
     {
@@ -60,6 +66,14 @@ struct FixtureReply
     {
         FixtureReply r = *this;
         r.delayMs = ms;
+        return r;
+    }
+    FixtureReply streamed(qint64 bytes, int delayBetweenPiecesMs = 0, bool endByClosing = false) const
+    {
+        FixtureReply r = *this;
+        r.streamBytes = bytes;
+        r.pieceDelayMs = delayBetweenPiecesMs;
+        r.closeDelimited = endByClosing;
         return r;
     }
     FixtureReply hanging() const

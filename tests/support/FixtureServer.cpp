@@ -16,9 +16,11 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <thread>
 
 Q_LOGGING_CATEGORY(lcFixture, "kestrune.fixture")
 
@@ -27,8 +29,8 @@ namespace {
 constexpr int kIoTimeoutMs = 5000;
 // Socket waits are sliced so that a stopping server never waits out a whole time-out.
 constexpr int kPollSliceMs = 20;
-// Hung and delayed replies each hold a worker, so keep plenty.
-constexpr size_t kWorkerThreads = 64;
+// The request line and headers of one request at most; the body comes on top.
+constexpr qint64 kHeaderBytes = 64 * 1024;
 
 void socketAddress(int sock, bool peer, std::string& ip, int& port)
 {
@@ -52,10 +54,17 @@ void socketAddress(int sock, bool peer, std::string& ip, int& port)
 
 // The accepted connection of one request. The server's own stream gives a handler no way to close the
 // connection unanswered, so connections run on this one, which can be told to write nothing more.
+// Its headers must arrive before a deadline, and it reads no more than one request's worth of bytes.
 class ConnectionStream : public httplib::Stream
 {
 public:
-    ConnectionStream(int sock, const std::atomic<bool>& stopping) : m_sock(sock), m_stopping(stopping) {}
+    ConnectionStream(int sock, const std::atomic<bool>& stopping, const FixtureServer::Limits& limits)
+        : m_sock(sock), m_stopping(stopping),
+          m_headerDeadline(std::chrono::steady_clock::now() +
+                           std::chrono::milliseconds(limits.headerTimeoutMs)),
+          m_readLimit(kHeaderBytes + limits.maxBodyBytes + kHeaderBytes)
+    {
+    }
 
     bool is_readable() const override { return m_pos < m_len || wait(POLLIN); }
     bool is_writable() const override { return !m_dropped && wait(POLLOUT); }
@@ -63,16 +72,22 @@ public:
     ssize_t read(char* ptr, size_t size) override
     {
         if (m_pos >= m_len) {
-            if (!wait(POLLIN))
+            if (m_received >= m_readLimit || !wait(POLLIN))
                 return -1;
             const ssize_t n = ::recv(m_sock, m_buffer, sizeof m_buffer, 0);
             if (n <= 0)
                 return n;
             m_pos = 0;
             m_len = size_t(n);
+            m_received += n;
         }
         const size_t n = std::min(size, m_len - m_pos);
         std::memcpy(ptr, m_buffer + m_pos, n);
+        // Watches for the blank line that ends the headers, in the bytes handed on.
+        for (size_t i = 0; i < n && !m_headersDone; ++i) {
+            m_tail = (m_tail << 8) | quint8(ptr[i]);
+            m_headersDone = m_tail == 0x0D0A0D0Au;
+        }
         m_pos += n;
         return ssize_t(n);
     }
@@ -100,7 +115,7 @@ private:
     bool wait(short events) const
     {
         for (int waited = 0; waited < kIoTimeoutMs; waited += kPollSliceMs) {
-            if (m_stopping)
+            if (m_stopping || (!m_headersDone && std::chrono::steady_clock::now() >= m_headerDeadline))
                 return false;
             pollfd p{m_sock, events, 0};
             const int r = ::poll(&p, 1, kPollSliceMs);
@@ -114,6 +129,11 @@ private:
 
     int m_sock;
     const std::atomic<bool>& m_stopping;
+    const std::chrono::steady_clock::time_point m_headerDeadline;
+    const qint64 m_readLimit;
+    qint64 m_received = 0;
+    bool m_headersDone = false;
+    quint32 m_tail = 0;
     bool m_dropped = false;
     char m_buffer[8192];
     size_t m_pos = 0;
@@ -122,9 +142,10 @@ private:
 
 thread_local ConnectionStream* t_connection = nullptr;
 
-FixtureRequest makeRecord(const httplib::Request& req, const httplib::ContentReader* reader)
+// Reads the request; false when its body passed `maxBody` bytes (the record is then incomplete).
+bool makeRecord(const httplib::Request& req, const httplib::ContentReader* reader, qint64 maxBody,
+                FixtureRequest& r)
 {
-    FixtureRequest r;
     r.method = QString::fromStdString(req.method);
     r.path = FixtureServer::normalizedPath(QString::fromStdString(req.path));
     const size_t q = req.target.find('?');
@@ -138,6 +159,11 @@ FixtureRequest makeRecord(const httplib::Request& req, const httplib::ContentRea
     }
     r.contentType = r.header("Content-Type");
 
+    qint64 bodyBytes = 0;
+    const auto within = [&](size_t length) {
+        bodyBytes += qint64(length);
+        return bodyBytes <= maxBody;
+    };
     if (reader) {
         if (req.is_multipart_form_data()) {
             std::vector<httplib::MultipartFormData> parts;
@@ -147,11 +173,13 @@ FixtureRequest makeRecord(const httplib::Request& req, const httplib::ContentRea
                     return true;
                 },
                 [&](const char* data, size_t length) {
-                    if (parts.empty())
+                    if (parts.empty() || !within(length))
                         return false;
                     parts.back().content.append(data, length);
                     return true;
                 });
+            if (bodyBytes > maxBody)
+                return false;
             for (const auto& part : parts) {
                 const QString name = QString::fromStdString(part.name);
                 if (part.filename.empty()) {
@@ -165,9 +193,13 @@ FixtureRequest makeRecord(const httplib::Request& req, const httplib::ContentRea
         } else {
             std::string body;
             (*reader)([&](const char* data, size_t length) {
+                if (!within(length))
+                    return false;
                 body.append(data, length);
                 return true;
             });
+            if (bodyBytes > maxBody)
+                return false;
             r.body = QByteArray::fromStdString(body);
         }
     } else {
@@ -184,7 +216,7 @@ FixtureRequest makeRecord(const httplib::Request& req, const httplib::ContentRea
             r.json = doc.object();
         }
     }
-    return r;
+    return true;
 }
 
 } // namespace
@@ -192,11 +224,13 @@ FixtureRequest makeRecord(const httplib::Request& req, const httplib::ContentRea
 class FixtureServer::Backend : public httplib::Server
 {
 public:
-    explicit Backend(FixtureServer* owner) : m_owner(owner)
+    Backend(FixtureServer* owner, const FixtureServer::Limits& limits) : m_owner(owner), m_limits(limits)
     {
-        new_task_queue = [] {
-            return new httplib::ThreadPool(kWorkerThreads);
+        // A fixed number of workers: a flood of connections waits its turn instead of adding threads.
+        new_task_queue = [workers = size_t(std::max(1, limits.workers))] {
+            return new httplib::ThreadPool(workers);
         };
+        set_payload_max_length(size_t(limits.maxBodyBytes));
         // Without SO_REUSEPORT (the library's default sets it), so a port in use is reported as such.
         set_socket_options([](socket_t sock) {
             int yes = 1;
@@ -226,7 +260,7 @@ private:
     {
         bool ok = false;
         {
-            ConnectionStream stream(sock, stopping);
+            ConnectionStream stream(sock, stopping, m_limits);
             t_connection = &stream;
             bool closed = false;
             // One request per connection; the reply says "Connection: close".
@@ -240,7 +274,15 @@ private:
 
     void handle(const httplib::Request& req, httplib::Response& res, const httplib::ContentReader* reader)
     {
-        const FixtureRequest record = makeRecord(req, reader);
+        FixtureRequest record;
+        // A body over the limit is refused before a byte of it is read when its length is announced.
+        const bool announcedTooLarge =
+            req.has_header("Content-Length") && std::strtoull(req.get_header_value("Content-Length").c_str(),
+                                                              nullptr, 10) > quint64(m_limits.maxBodyBytes);
+        if (announcedTooLarge || !makeRecord(req, reader, m_limits.maxBodyBytes, record)) {
+            answer(res, m_limits.tooLarge);
+            return;
+        }
         FixtureReply reply;
         if (!m_owner->serve(record, reply)) {
             if (t_connection)
@@ -248,13 +290,47 @@ private:
             res.status = 500;
             return;
         }
+        answer(res, reply);
+    }
+
+    void answer(httplib::Response& res, const FixtureReply& reply)
+    {
         res.status = reply.status;
         for (const auto& [name, value] : reply.headers)
             res.set_header(name.toStdString(), value.toStdString());
+        if (reply.streamBytes > 0 && !reply.body.isEmpty()) {
+            stream(reply, res);
+            return;
+        }
         res.set_content(reply.body.toStdString(), reply.contentType.toStdString());
     }
 
+    // The body of a streamed reply, a copy of `body` at a time, until its size is out or the server stops.
+    void stream(const FixtureReply& reply, httplib::Response& res)
+    {
+        const auto provider = [this, reply](size_t offset, httplib::DataSink& sink) {
+            if (offset > 0 && reply.pieceDelayMs > 0) {
+                for (int waited = 0; waited < reply.pieceDelayMs && !stopping; waited += kPollSliceMs)
+                    std::this_thread::sleep_for(
+                        std::chrono::milliseconds(std::min(kPollSliceMs, reply.pieceDelayMs - waited)));
+            }
+            const qint64 left = reply.streamBytes - qint64(offset);
+            if (stopping)
+                return false;
+            if (left <= 0) {
+                sink.done();
+                return true;
+            }
+            return sink.write(reply.body.constData(), size_t(std::min<qint64>(left, reply.body.size())));
+        };
+        if (reply.closeDelimited)
+            res.set_content_provider(reply.contentType.constData(), provider);
+        else
+            res.set_chunked_content_provider(reply.contentType.constData(), provider);
+    }
+
     FixtureServer* m_owner;
+    const FixtureServer::Limits m_limits;
 };
 
 FixtureServer::FixtureServer(QObject* parent) : QObject(parent)
@@ -269,10 +345,17 @@ FixtureServer::FixtureServer(const QString& host, quint16 port, QObject* parent)
     start(host, port);
 }
 
+FixtureServer::FixtureServer(const QString& host, quint16 port, const Limits& limits, QObject* parent)
+    : QObject(parent), m_limits(limits)
+{
+    m_defaultReply = FixtureReply::text({}, 404);
+    start(host, port);
+}
+
 void FixtureServer::start(const QString& host, quint16 port)
 {
     m_host = host;
-    m_backend = std::make_unique<Backend>(this);
+    m_backend = std::make_unique<Backend>(this, m_limits);
     const std::string h = host.toStdString();
     const int bound =
         port == 0 ? m_backend->bind_to_any_port(h) : (m_backend->bind_to_port(h, port) ? port : -1);

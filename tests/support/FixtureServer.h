@@ -29,10 +29,26 @@ class FixtureServer : public QObject
 {
     Q_OBJECT
 public:
+    // What one client may take of the server, so that no client can hold every worker or fill the memory.
+    struct Limits
+    {
+        // Threads serving connections; further connections wait for one.
+        int workers = 64;
+        // From a worker taking a connection to the end of its request's headers: a client that sends its
+        // headers slower than this is dropped, however often it sends a byte.
+        int headerTimeoutMs = 5000;
+        // A request body over this is refused: unread when its Content-Length says so, else as soon as the
+        // bytes read pass it.
+        qint64 maxBodyBytes = 64 * 1024 * 1024;
+        // The answer to such a request.
+        FixtureReply tooLarge = FixtureReply::text("request body too large\n", 413);
+    };
+
     // Listens on a free port chosen by the system.
     explicit FixtureServer(QObject* parent = nullptr);
     // Listens on `port` of `host` (the sample server); isListening() tells whether the port could be taken.
     FixtureServer(const QString& host, quint16 port, QObject* parent = nullptr);
+    FixtureServer(const QString& host, quint16 port, const Limits& limits, QObject* parent = nullptr);
     // Releases hung replies (their connections are closed unanswered), stops listening, joins the threads.
     ~FixtureServer() override;
 
@@ -90,6 +106,7 @@ private:
     bool serve(const FixtureRequest& request, FixtureReply& reply);
     std::optional<FixtureReply> scriptedReply(const FixtureRequest& request);
 
+    Limits m_limits;
     std::unique_ptr<Backend> m_backend;
     std::thread m_thread;
     QString m_host;

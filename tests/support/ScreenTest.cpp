@@ -6,14 +6,19 @@
 #include "platform/NavigationController.h"
 #include "platform/Screen.h"
 #include "tests/support/FixtureServer.h"
+#include "tests/support/FontCheck.h"
+#include "tests/support/PlainTextCheck.h"
+#include "tests/support/QtWarningGuard.h"
 #include "tests/support/Screenshot.h"
 
 #include <QTest>
 
-ScreenTest::ScreenTest(Screen* root) : m_window(std::make_unique<MainWindow>())
+ScreenTest::ScreenTest(Screen* root)
+    : m_warningGuard(std::make_unique<QtWarningGuard>()), m_window(std::make_unique<MainWindow>())
 {
     m_nav = new NavigationController(root ? root : new Screen);
     m_window->setRootViewController(m_nav);
+    m_plainText = std::make_unique<PlainTextCheck>(m_window.get());
     m_window->show();
     if (!QTest::qWaitForWindowExposed(m_window.get()))
         qWarning("ScreenTest: the window was not exposed");
@@ -21,6 +26,11 @@ ScreenTest::ScreenTest(Screen* root) : m_window(std::make_unique<MainWindow>())
 
 ScreenTest::~ScreenTest()
 {
+    // The screen as the test left it; a test that failed already has said enough.
+    if (!QTest::currentTestFailed())
+        checkFonts("at the end of the test");
+    failOnMarkup();
+    m_plainText.reset();
     m_window.reset();
     if (m_overridesServer) {
         BuildSettings::clearOverride(QStringLiteral("ServerBaseURL"));
@@ -47,6 +57,8 @@ void ScreenTest::push(Screen* screen)
 {
     m_nav->push(screen, false);
     QCoreApplication::processEvents();
+    checkFonts("after a push");
+    failOnMarkup();
 }
 
 Alert* ScreenTest::waitForAlert(int timeoutMs) const
@@ -65,7 +77,21 @@ bool ScreenTest::pressAlertButton(const QString& title, int timeoutMs) const
 QString ScreenTest::shot(const QString& name) const
 {
     QCoreApplication::processEvents();
+    checkFonts(qPrintable(QStringLiteral("in the screenshot ") + name));
+    failOnMarkup();
     return saveScreenshot(m_window.get(), name);
+}
+
+void ScreenTest::checkFonts(const char* where)
+{
+    const QStringList others = FontCheck::widgetsInOtherFamilies();
+    if (others.isEmpty())
+        return;
+    const QByteArray message =
+        (QStringLiteral("Text outside the app's font %1:\n  ").arg(QLatin1String(where)) +
+         others.join(QStringLiteral("\n  ")))
+            .toLocal8Bit();
+    QTest::qFail(message.constData(), __FILE__, __LINE__);
 }
 
 void ScreenTest::useServer(const FixtureServer& server)
@@ -73,6 +99,18 @@ void ScreenTest::useServer(const FixtureServer& server)
     BuildSettings::setOverride(QStringLiteral("ServerBaseURL"), server.baseUrl());
     BuildSettings::setOverride(QStringLiteral("MallBaseURL"), server.baseUrl() + QStringLiteral("mall/"));
     m_overridesServer = true;
+}
+
+void ScreenTest::failOnMarkup() const
+{
+    const QStringList faults = m_plainText->check();
+    if (faults.isEmpty())
+        return;
+    const QByteArray message = faults.join(QLatin1Char('\n')).toUtf8();
+    if (QTest::currentTestFunction())
+        QTest::qFail(message.constData(), __FILE__, __LINE__);
+    else
+        qCritical("ScreenTest: %s", message.constData());
 }
 
 FixtureRequest ScreenTest::awaitRequest(FixtureServer& server, const QString& path, int count, int timeoutMs)

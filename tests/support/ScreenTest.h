@@ -8,10 +8,17 @@ class Alert;
 class FixtureServer;
 class MainWindow;
 class NavigationController;
+class QtWarningGuard;
+class PlainTextCheck;
 class Screen;
 struct FixtureRequest;
 
 // A screen test's stage: the phone-sized window, shown, with a navigation stack on a root screen.
+// While it lives, a warning from Qt's painting, widget or layout code fails the test (QtWarningGuard), and
+// each screen pushed, each screenshot and the stage's end check that every visible text widget draws in the
+// app's family (FontCheck).
+// The test fails when a label of the window reads its text as markup (see PlainTextCheck): checked on
+// push(), shot() and at the end.
 //
 //   FixtureServer server;
 //   ScreenTest t;
@@ -55,8 +62,16 @@ public:
     static FixtureRequest awaitRequest(FixtureServer& server, const QString& path, int count = 1,
                                        int timeoutMs = 5000);
 
+    // Fails the test when a visible text widget draws in another family than the app's; `where` names the
+    // moment in the message.
+    static void checkFonts(const char* where);
+
 private:
+    std::unique_ptr<QtWarningGuard> m_warningGuard;
+    void failOnMarkup() const;
+
     std::unique_ptr<MainWindow> m_window;
+    std::unique_ptr<PlainTextCheck> m_plainText;
     NavigationController* m_nav = nullptr;
     bool m_overridesServer = false;
 };

@@ -119,10 +119,11 @@ private slots:
         const QByteArray sent = m_server->lastRequestTo(path).files.value(0).data;
         QCOMPARE(QImage::fromData(sent, "JPG").size(), QSize(200, 150));
         bool made = false;
-        JpegDataList(QList<Photo>{photo}).makeBodies(0.7, nullptr, [&](const QList<QByteArray>& bodies) {
-            QCOMPARE(bodies.value(0), sent);
-            made = true;
-        });
+        JpegDataList(QList<Photo>{photo})
+            .makeBodies(0.7, nullptr, [&](const QList<QByteArray>& bodies, Photo::Problem) {
+                QCOMPARE(bodies.value(0), sent);
+                made = true;
+            });
         QTRY_VERIFY(made);
     }
 
@@ -144,10 +145,11 @@ private slots:
         // The black quarter (x < 100) was cut away.
         QVERIFY(qGray(sent.pixel(5, 150)) > 60);
         bool made = false;
-        JpegDataList(QList<Photo>{square}).makeBodies(0.6, nullptr, [&](const QList<QByteArray>& bodies) {
-            QCOMPARE(bodies.value(0), received.files.at(0).data);
-            made = true;
-        });
+        JpegDataList(QList<Photo>{square})
+            .makeBodies(0.6, nullptr, [&](const QList<QByteArray>& bodies, Photo::Problem) {
+                QCOMPARE(bodies.value(0), received.files.at(0).data);
+                made = true;
+            });
         QTRY_VERIFY(made);
     }
 

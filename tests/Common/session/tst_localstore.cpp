@@ -541,21 +541,33 @@ private slots:
         QCOMPARE(store()->fetchHouse().size(), 2);
     }
 
+    void olderTableGainsNewColumnsAndKeepsItsRows_data()
+    {
+        // The schema mark an older file carries: none (builds before the mark), or another build's.
+        QTest::addColumn<int>("mark");
+        QTest::newRow("no mark") << 0;
+        QTest::newRow("another build's mark") << 7;
+    }
+
     void olderTableGainsNewColumnsAndKeepsItsRows()
     {
+        QFETCH(int, mark);
         // An older build's table without the last properties and without the extra columns.
-        openPrepared([](RawFile& raw) {
+        openPrepared([mark](RawFile& raw) {
             QVERIFY(
                 raw.exec("CREATE TABLE table_houses(userId,phone,houseId,houseNo,floorId,floorName,unitId,"
                          "unitName,courtId,courtName);"));
             QVERIFY(
                 raw.exec("insert into table_houses(houseId, houseNo, courtId) values ('5', '5-5', '2');"));
+            QVERIFY(raw.exec(QStringLiteral("PRAGMA user_version = %1;").arg(mark)));
         });
         QVERIFY(store()->isOpen());
         {
             RawFile raw(m_path);
             QVERIFY(raw.columns("table_houses").contains("canEditHouseOwner"));
             QVERIFY(raw.columns("table_houses").contains("organizationName"));
+            // The file now carries this build's mark, so the next start skips the table checks.
+            QCOMPARE(raw.one("PRAGMA user_version;"), QString::number(SQLiteManager::schemaVersion()));
         }
         const QList<HouseInfo> houses = store()->fetchHouse();
         QCOMPARE(houses.size(), 1);

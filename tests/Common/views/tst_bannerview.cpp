@@ -5,6 +5,7 @@
 #include "Common/views/TypeItemView.h"
 #include "platform/BuildSettings.h"
 #include "platform/ImageLoader.h"
+#include "platform/Label.h"
 #include "platform/MainScreen.h"
 #include "platform/ScrollView.h"
 #include "tests/support/FixtureServer.h"
@@ -113,7 +114,7 @@ protected:
         tabs->showNum(2, 1);
         const QStringList rows = {"3栋2单元 厨房水管漏水", "5栋 楼道灯不亮", "地下车库 道闸无法抬起"};
         for (int i = 0; i < rows.size(); ++i) {
-            auto* row = new QLabel("  " + rows.at(i), this);
+            auto* row = new Label("  " + rows.at(i), this);
             row->setGeometry(0, 40 + i * 61, width(), 60);
             row->setStyleSheet("background: white; color: rgb(50, 50, 50); font-size: 15px;");
         }

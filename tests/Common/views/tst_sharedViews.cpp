@@ -140,14 +140,19 @@ private slots:
 
         QTest::mouseClick(bar->textField(), Qt::LeftButton);
         QTest::keyClicks(bar->textField(), "ok");
+        // Return first tells the screen (a null text, the typed text kept), then sends as the button does.
         QTest::keyClick(bar->textField(), Qt::Key_Return);
         QCOMPARE(sent.texts.size(), 1);
         QVERIFY(sent.texts.at(0).isNull());
         QCOMPARE(bar->textField()->text(), QStringLiteral("ok"));
-
-        QTest::mouseClick(bar->sendButton(), Qt::LeftButton);
-        QCOMPARE(sent.texts.size(), 2);
+        QTRY_COMPARE(sent.texts.size(), 2);
         QCOMPARE(sent.texts.at(1), QStringLiteral("ok"));
+        QCOMPARE(bar->textField()->text(), QString());
+
+        QTest::keyClicks(bar->textField(), "again");
+        QTest::mouseClick(bar->sendButton(), Qt::LeftButton);
+        QCOMPARE(sent.texts.size(), 3);
+        QCOMPARE(sent.texts.at(2), QStringLiteral("again"));
         QCOMPARE(bar->textField()->text(), QString());
         // The keyboard stays up for the next reply.
         QVERIFY(bar->textField()->hasFocus());
@@ -155,9 +160,9 @@ private slots:
 
         // An empty field sends an empty text, which is not the null of Return.
         QTest::mouseClick(bar->sendButton(), Qt::LeftButton);
-        QCOMPARE(sent.texts.size(), 3);
-        QVERIFY(!sent.texts.at(2).isNull());
-        QVERIFY(sent.texts.at(2).isEmpty());
+        QCOMPARE(sent.texts.size(), 4);
+        QVERIFY(!sent.texts.at(3).isNull());
+        QVERIFY(sent.texts.at(3).isEmpty());
     }
 
     void replyBarWithoutBlock()

@@ -117,6 +117,27 @@ private slots:
         QCOMPARE(pillFrameForTab(QRectF(0, 0, 10, 40.6), 41).height(), 29.0);
     }
 
+    void chosenPillIsKeptWholeInView_data()
+    {
+        QTest::addColumn<int>("offset");
+        QTest::addColumn<qreal>("pillLeft");
+        QTest::addColumn<qreal>("pillWidth");
+        QTest::addColumn<int>("expected");
+        // Content 500 wide in a 320 strip: the offset runs 0..180.
+        QTest::newRow("in view: unchanged") << 50 << 100.0 << 60.0 << 50;
+        QTest::newRow("last tab's pill past the right border") << 160 << 420.0 << 70.5 << 171;
+        QTest::newRow("first tab's pill past the left border") << 8 << 5.0 << 60.0 << 5;
+        QTest::newRow("never beyond the content") << 100 << 460.0 << 60.0 << 180;
+    }
+    void chosenPillIsKeptWholeInView()
+    {
+        QFETCH(int, offset);
+        QFETCH(qreal, pillLeft);
+        QFETCH(qreal, pillWidth);
+        QFETCH(int, expected);
+        QCOMPARE(offsetShowingPill(offset, 320, 500, QRectF(pillLeft, 6, pillWidth, 28)), expected);
+    }
+
     void doubleTapTogglesBetweenOneAndTwo_data()
     {
         QTest::addColumn<qreal>("scale");

@@ -222,6 +222,30 @@ private slots:
         QCOMPARE(strip.selectedIndex(), 2);
     }
 
+    // The last tab chosen while its right edge sits on the strip's border (dragged there): its pill, which
+    // reaches past the tab, is brought whole into view rather than cut.
+    void lastTabsPillIsNotCutAtTheBorder()
+    {
+        QWidget screen;
+        screen.resize(320, 60);
+        screen.setStyleSheet("background: white;");
+        TypeItemView strip(QRect(0, 0, 320, 40), &screen);
+        strip.setAnimationDuration(0);
+        screen.show();
+        strip.udpateWithBtnList(tabList(manyTitles), "title");
+        ScrollView* scroll = strip.scrollView();
+        const int last = int(manyTitles.size()) - 1;
+        scroll->setContentOffset(QPoint(int(std::ceil(strip.tabFrame(last).right())) - 320, 0));
+        strip.setSelectIndex(last);
+        const QRect pill = strip.pill()->geometry();
+        QVERIFY2(pill.right() < scroll->contentOffset().x() + 320,
+                 qPrintable(QString("pill ends at %1, view at %2")
+                                .arg(pill.right())
+                                .arg(scroll->contentOffset().x() + 320)));
+        QVERIFY(scroll->contentOffset().x() <= scroll->maximumContentOffset().x());
+        QVERIFY(!saveScreenshot(&screen, "common_tab_strip_last_chosen").isEmpty());
+    }
+
     void pillGlidesUnderTheChosenTab()
     {
         TypeItemView strip(QRect(0, 0, 320, 40), nullptr);

@@ -199,6 +199,33 @@ private slots:
             "go-away.html",
             FixtureReply::bytes("", html, 302).withHeader("Location", m_other->url("page.html").toEncoded()));
         m_other->serveStatic("frame.html", WebTest::html(frameProbe), html);
+        // A prompt for a password, from a frame (it tells the page above what it got) or from a whole page.
+        const QByteArray promptFrame = WebTest::html(
+            frameHost + "<script>var r = prompt('请输入登录密码', '');"
+                        "(parent !== window ? parent : window).postMessage(String(r), '*');</script>");
+        for (FixtureServer* server : {m_server.get(), m_mall.get(), m_other.get()})
+            server->serveStatic("prompt-frame.html", promptFrame, html);
+        m_server->serveStatic("dialog-own.html",
+                              WebTest::html(frameHost + "<iframe src='" +
+                                            m_server->url("prompt-frame.html").toString() + "'></iframe>"),
+                              html);
+        m_server->serveStatic(
+            "dialog-foreign.html",
+            WebTest::html(frameHost + "<iframe src='http://localhost:" + QString::number(m_other->port()) +
+                          "/prompt-frame.html'></iframe>"),
+            html);
+        m_server->serveStatic("dialog-mall.html",
+                              WebTest::html(frameHost + "<iframe src='" +
+                                            m_mall->url("prompt-frame.html").toString() + "'></iframe>"),
+                              html);
+        m_server->serveStatic("dialog-sandboxed.html",
+                              WebTest::html(frameHost +
+                                            "<iframe sandbox='allow-scripts allow-modals' srcdoc=\"" +
+                                            QString("<script>var r = prompt('请输入登录密码', '');"
+                                                    "parent.postMessage(String(r), '*');</script>")
+                                                .replace('"', "&quot;") +
+                                            "\"></iframe>"),
+                              html);
 
         BuildSettings::setOverride("ServerBaseURL", m_server->baseUrl());
         BuildSettings::setOverride("MallBaseURL", m_mall->baseUrl() + "mall/");
@@ -221,6 +248,7 @@ private slots:
         while (Alert* a = Alert::current())
             delete a;
         ProgressHud::dismiss();
+        WebPageView::setClock({});
     }
 
     void readOutsOnlyForTheProgramsServers_data()
@@ -647,6 +675,140 @@ private slots:
         // The bridge's own calls never show a dialog.
         QCOMPARE(eval(screen, "WebApp.returnString()"), QString("这是字符串abc"));
         QCOMPARE(Alert::current(), nullptr);
+    }
+
+    void aFrameIsNamedByItsOriginUnlessItIsThePagesOwn_data()
+    {
+        QTest::addColumn<QString>("page");  // on the server, or "foreign page" (a whole page on localhost)
+        QTest::addColumn<QString>("title"); // of the dialog; empty: no dialog at all
+        QTest::newRow("the page's own frame") << "dialog-own.html"
+                                              << "提示";
+        QTest::newRow("a frame of another site (localhost)") << "dialog-foreign.html"
+                                                             << "http://localhost:OTHER 显示";
+        // The mall is one of the app's sites, but not this page's own.
+        QTest::newRow("a frame of the mall in a server page") << "dialog-mall.html"
+                                                              << "http://127.0.0.1:MALL 显示";
+        QTest::newRow("a page of another site") << "foreign page"
+                                                << "http://localhost:OTHER 显示";
+        QTest::newRow("a sandboxed frame, without an origin") << "dialog-sandboxed.html"
+                                                              << "";
+    }
+
+    void aFrameIsNamedByItsOriginUnlessItIsThePagesOwn()
+    {
+        QFETCH(QString, page);
+        QFETCH(QString, title);
+        title.replace("OTHER", QString::number(m_other->port()))
+            .replace("MALL", QString::number(m_mall->port()));
+        const QString url = page == "foreign page"
+                                ? QString("http://localhost:%1/prompt-frame.html").arg(m_other->port())
+                                : m_server->url(page).toString();
+        ScreenTest t;
+        std::optional<QString> shownTitle;
+        QString message;
+        whenDialogShows(t.nav(), [&](Alert* dialog) {
+            shownTitle = dialog->title();
+            message = dialog->message();
+            if (QTest::currentDataTag() == QByteArray("a frame of another site (localhost)"))
+                t.shot("common_web_foreign_frame_prompt");
+            dialog->textField()->setText("typed");
+            dialog->pressButton("确定");
+        });
+        MallViewController* screen = openMall(t, url);
+        QVERIFY(loaded(screen, url));
+        QTRY_VERIFY_WITH_TIMEOUT(!eval(screen, "window.got === null ? '' : window.got").isEmpty(), 15000);
+        if (title.isEmpty()) {
+            // Refused without a dialog: the frame's prompt gets nothing.
+            QVERIFY(!shownTitle);
+            QCOMPARE(eval(screen, "window.got"), QString("null"));
+            return;
+        }
+        QVERIFY(shownTitle);
+        QCOMPARE(*shownTitle, title);
+        QCOMPARE(message, QString("请输入登录密码"));
+        QCOMPARE(eval(screen, "window.got"), QString("typed"));
+    }
+
+    void aPageThatKeepsOpeningDialogsCanBeStopped_data()
+    {
+        QTest::addColumn<qint64>("spacingMs"); // between one dialog and the next
+        QTest::addColumn<int>("offeredAt");    // the dialog that offers to stop them; 0: none does
+        QTest::newRow("in a burst") << qint64(0) << 3;
+        QTest::newRow("far apart") << qint64(11000) << 0;
+    }
+
+    void aPageThatKeepsOpeningDialogsCanBeStopped()
+    {
+        QFETCH(qint64, spacingMs);
+        QFETCH(int, offeredAt);
+        qint64 now = 0;
+        WebPageView::setClock([&now] { return now; });
+        ScreenTest t;
+        MallViewController* screen = openMall(t, m_server->url("mobile/link.aspx").toString());
+        QVERIFY(loaded(screen, m_server->url("mobile/link.aspx").toString()));
+
+        const int loop = 6;
+        QList<QStringList> buttons;
+        std::function<void(Alert*)> answer = [&](Alert* dialog) {
+            buttons << dialog->buttonTitles();
+            now += spacingMs;
+            if (buttons.size() == offeredAt) {
+                t.shot("common_web_dialog_loop_stop");
+                QVERIFY(dialog->pressButton("禁止此页再弹窗"));
+                return;
+            }
+            dialog->pressButton("确定");
+            if (buttons.size() < loop)
+                whenDialogShows(screen, answer);
+        };
+        whenDialogShows(screen, answer);
+        startInPage(screen, "for (var i = 0; i < " + QString::number(loop) +
+                                "; i++) alert('第' + (i + 1) + '次'); window.done = i;");
+        QTRY_COMPARE_WITH_TIMEOUT(eval(screen, "String(window.done)"), QString::number(loop), 15000);
+        QCOMPARE(Alert::current(), nullptr);
+        for (int i = 0; i < buttons.size(); ++i) {
+            const bool offers = offeredAt > 0 && i + 1 >= offeredAt;
+            QCOMPARE(buttons.at(i), offers ? (QStringList{"确定", "禁止此页再弹窗"}) : QStringList{"确定"});
+        }
+        QCOMPARE(int(buttons.size()), offeredAt > 0 ? offeredAt : loop);
+        if (offeredAt == 0)
+            return;
+        // Stopped: the page's dialogs return at once, without showing.
+        QCOMPARE(eval(screen, "String(confirm('还在吗？'))"), QString("false"));
+        QCOMPARE(Alert::current(), nullptr);
+
+        QPushButton* back = namedButton(screen, "back");
+        QVERIFY(back);
+        QPointer<MallViewController> closing = screen;
+        QTest::mouseClick(back, Qt::LeftButton);
+        QTRY_VERIFY(closing.isNull());
+    }
+
+    void theBackButtonLeavesWhileAPageDialogWaits()
+    {
+        ScreenTest t;
+        MallViewController* screen = openMall(t, m_server->url("mobile/link.aspx").toString());
+        QVERIFY(loaded(screen, m_server->url("mobile/link.aspx").toString()));
+        QTRY_VERIFY(namedButton(screen, "back"));
+        QPushButton* back = namedButton(screen, "back");
+        // Clicked where the user would, through the window: the page's dialog covers the page, not the bar.
+        const QPoint at = back->mapTo(t.window(), back->rect().center());
+        QPointer<MallViewController> closing = screen;
+        QPointer<QWidget> view = screen->webView()->widget();
+        bool overThePage = false;
+        bool clicked = false;
+        whenDialogShows(screen, [&](Alert* dialog) {
+            overThePage = dialog->parentWidget() == screen->pageView() && dialog->isVisible();
+            t.shot("common_web_dialog_over_page");
+            QTest::mouseClick(t.window()->windowHandle(), Qt::LeftButton, {}, at);
+            clicked = true;
+        });
+        // A loop of dialogs that would keep the user there for good.
+        startInPage(screen, "for (var i = 0; i < 100000; i++) alert('请先完成支付');");
+        QTRY_VERIFY_WITH_TIMEOUT(clicked && closing.isNull() && view.isNull(), 15000);
+        QVERIFY(overThePage);
+        QCOMPARE(Alert::current(), nullptr);
+        QCOMPARE(t.nav()->count(), 1);
     }
 
     void closingAScreenWithAnOpenDialog()

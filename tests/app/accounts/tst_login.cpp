@@ -437,6 +437,24 @@ private slots:
         QTest::newRow("no type") << false << unknown << "login" << 0 << "数据返回有误" << qint64(0) << 0
                                  << false << "";
 
+        // "isSuccess" has one reading, the one every other reply gets: only a whole 1 (number or text) signs
+        // in.
+        const QList<std::pair<const char*, QJsonValue>> notOne = {
+            {"isSuccess true", true},
+            {"isSuccess 1.5", 1.5},
+            {"isSuccess \"1abc\"", "1abc"},
+            {"isSuccess \"1.0\"", "1.0"},
+            {"isSuccess missing", QJsonValue(QJsonValue::Undefined)}};
+        for (const auto& [tag, flag] : notOne) {
+            QJsonObject refused = residentReply(1);
+            refused.remove("isSuccess");
+            if (!flag.isUndefined())
+                refused["isSuccess"] = flag;
+            refused["Result"] = "账号或密码错误";
+            QTest::newRow(tag) << false << refused << "login" << 0 << "账号或密码错误" << qint64(0) << 0
+                               << false << "";
+        }
+
         QTest::newRow("failure") << false << QJsonObject{{"isSuccess", 0}, {"Result", "账号或密码错误"}}
                                  << "login" << 0 << "账号或密码错误" << qint64(0) << 0 << false << "";
         // The redirect shows its message; this screen already is the login screen, so no second one comes.

@@ -28,6 +28,7 @@
 #include "tests/support/FixtureServer.h"
 #include "tests/support/ScreenTest.h"
 
+#include <QFontMetrics>
 #include <QJsonArray>
 #include <QLabel>
 #include <QTemporaryDir>
@@ -197,8 +198,11 @@ private slots:
             // Our own picture, drawn aspect-fit above the 30 points kept for the caption.
             QVERIFY2(!b->imageRect().isEmpty(), qPrintable(icons.at(i)));
             QVERIFY(b->imageRect().bottom() <= 70 - 30);
-            QCOMPARE(b->captionLabel()->geometry(), QRect(0, 50, 86, 20));
-            QCOMPARE(b->captionLabel()->font().pixelSize(), 15);
+            QCOMPARE(b->captionRect(), QRect(0, 50, 86, 20));
+            QCOMPARE(b->captionFont().pixelSize(), 15);
+            // The caption fits the tile, cut with "…" where it would not.
+            QVERIFY(QFontMetrics(b->captionFont()).horizontalAdvance(b->shownCaption()) <= 86);
+            QVERIFY(b->shownCaption() == b->title() || b->shownCaption().endsWith(QChar(0x2026)));
             QLabel* dot = UnreadDot::of(b);
             QVERIFY(dot);
             QCOMPARE(dot->geometry(), QRect(86 - 30, 0, 12, 12));
@@ -624,11 +628,12 @@ private slots:
         QCOMPARE(home->scrollView()->geometry().bottom(), banner.top() - 1);
         home->scrollView()->setContentOffset(home->scrollView()->maximumContentOffset());
         QCoreApplication::processEvents();
-        QLabel* lastCaption = home->homeButtons().last()->captionLabel();
-        const QRect captionInHome(lastCaption->mapTo(home, QPoint(0, 0)), lastCaption->size());
+        HomeButton* lastTile = home->homeButtons().last();
+        const QRect lastCaption = lastTile->captionRect();
+        const QRect captionInHome(lastTile->mapTo(home, lastCaption.topLeft()), lastCaption.size());
         QVERIFY2(captionInHome.bottom() < banner.top(), qPrintable(QString::number(captionInHome.bottom())));
         QVERIFY(home->scrollView()->geometry().contains(captionInHome));
-        QVERIFY(lastCaption->isVisible());
+        QVERIFY(lastTile->isVisible());
         QVERIFY(!t.shot("app_home_resident_scrolled").isEmpty());
     }
 };

@@ -10,6 +10,8 @@
 #include <QPointer>
 #include <QtTest>
 
+#include <limits>
+
 using namespace SignIn;
 using namespace Resident;
 
@@ -111,17 +113,29 @@ private slots:
     void leadingNumber_data()
     {
         QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("fits");
         QTest::addColumn<qint64>("number");
-        QTest::newRow("digits then letters") << "12abc" << qint64(12);
-        QTest::newRow("empty") << "" << qint64(0);
-        QTest::newRow("negative") << "-3" << qint64(-3);
-        QTest::newRow("no digits") << "abc" << qint64(0);
+        QTest::newRow("digits then letters") << "12abc" << true << qint64(12);
+        QTest::newRow("empty") << "" << true << qint64(0);
+        QTest::newRow("negative") << "-3" << true << qint64(-3);
+        QTest::newRow("no digits") << "abc" << true << qint64(0);
+        QTest::newRow("beyond 32 bits") << "99999999999" << true << qint64(99999999999);
+        QTest::newRow("largest 64-bit")
+            << "9223372036854775807" << true << std::numeric_limits<qint64>::max();
+        QTest::newRow("smallest 64-bit")
+            << "-9223372036854775808" << true << std::numeric_limits<qint64>::min();
+        QTest::newRow("beyond 64 bits") << "9223372036854775808" << false << qint64(0);
+        QTest::newRow("far beyond, then letters") << "123456789012345678901元" << false << qint64(0);
     }
     void leadingNumber()
     {
         QFETCH(QString, text);
+        QFETCH(bool, fits);
         QFETCH(qint64, number);
-        QCOMPARE(UserInfoViewController::leadingNumber(text), number);
+        const std::optional<qint64> read = UserInfoViewController::leadingNumber(text);
+        QCOMPARE(read.has_value(), fits);
+        if (fits)
+            QCOMPARE(*read, number);
     }
 
     // What the form checks before sending, and what it sends.
@@ -147,6 +161,28 @@ private slots:
                                       << "请输入正确的年龄"
                                       << ""
                                       << "";
+        // Beyond 32 bits: refused, never sent wrapped round (1215752191).
+        QTest::newRow("age beyond 32 bits") << "99999999999"
+                                            << "0"
+                                            << ""
+                                            << "请输入正确的年龄"
+                                            << ""
+                                            << "";
+        QTest::newRow("largest 32-bit age") << "2147483647"
+                                            << "0"
+                                            << "" << QString() << "2147483647"
+                                            << "0";
+        // The income is a 64-bit number: sent exactly up to its end, refused beyond.
+        QTest::newRow("income beyond 32 bits") << "30"
+                                               << "99999999999"
+                                               << "" << QString() << "30"
+                                               << "99999999999";
+        QTest::newRow("income beyond 64 bits") << "30"
+                                               << "99999999999999999999"
+                                               << ""
+                                               << "请输入正确的收入"
+                                               << ""
+                                               << "";
         QTest::newRow("16-digit QQ") << "30"
                                      << "0"
                                      << "1234567890123456"

@@ -1,5 +1,6 @@
 #include "app/start/GuideView.h"
 #include "platform/ImageView.h"
+#include "platform/Label.h"
 #include "platform/MainWindow.h"
 #include "platform/NavigationController.h"
 #include "platform/PageControl.h"
@@ -22,7 +23,7 @@ protected:
         pal.setColor(QPalette::Window, QColor(240, 240, 240));
         setPalette(pal);
         setAutoFillBackground(true);
-        auto* label = new QLabel("下面的界面", this);
+        auto* label = new Label("下面的界面", this);
         label->setGeometry(0, 200, 320, 40);
         label->setAlignment(Qt::AlignCenter);
     }
@@ -212,7 +213,7 @@ private slots:
         QTRY_VERIFY(guide && guide->isFading());
         QTRY_VERIFY(!guide);
         // What is left is the screen below.
-        QCOMPARE(t.window()->childAt(160, 284)->metaObject()->className(), "QLabel");
+        QVERIFY(qobject_cast<QLabel*>(t.window()->childAt(160, 284)));
     }
 
     void aTapDuringTheWaitFadesOnce()

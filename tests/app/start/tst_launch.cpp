@@ -76,6 +76,8 @@ private slots:
         // The store uses SQLite directly.
         QVERIFY2(libraries.contains("libsqlite3"), qPrintable(libraries));
         QVERIFY2(!libraries.contains("Qt6Sql"), qPrintable(libraries));
+        // The keychain library comes with the keychain module, at the first secret read after the first frame.
+        QVERIFY2(!libraries.contains("keychain"), qPrintable(libraries));
     }
 
     // Runs before anything else here sends a request: a loaded module stays for the whole run.

@@ -2,6 +2,7 @@
 #include "office/approvals/ApproveDetailCell.h"
 
 #include <QJsonArray>
+#include <QTextDocument>
 #include <QtTest>
 
 namespace {
@@ -81,6 +82,10 @@ private slots:
         QTest::newRow("bracket in a name")
             << QJsonArray{approver("1", "王(保安)", -1), approver("2", "B", 0)} << "王(保安),B(未审批)"
             << "(未审批)";
+        QTest::newRow("markup in a name")
+            << QJsonArray{approver("1", "<b>王</b><img src='/dev/zero'>", 1), approver("2", "%2 &amp;", 0)}
+            << "<b>王</b><img src='/dev/zero'>(同意),%2 &amp;(未审批)"
+            << "(同意)";
         QTest::newRow("no approvers") << QJsonArray{} << ""
                                       << "";
     }
@@ -93,10 +98,14 @@ private slots:
         QCOMPARE(shown.text, text);
         QCOMPARE(shown.colourFrom < 0 ? QString() : shown.text.mid(shown.colourFrom, shown.colourLength),
                  orange);
-        const QString rich = ApprovalCodes::approverRichText(shown);
-        QCOMPARE(rich.count(QStringLiteral("<span")), orange.isEmpty() ? 0 : 1);
+        const QString rich = ApprovalCodes::approverMarkup(shown).toHtml();
+        QCOMPARE(rich.count(QStringLiteral("color:#f08300")), orange.isEmpty() ? 0 : 1);
         if (!orange.isEmpty())
             QVERIFY(rich.contains(QStringLiteral(">%1</span>").arg(orange)));
+        // Names stay text: what the markup shows is the plain text, whatever a name holds.
+        QTextDocument shownDocument;
+        shownDocument.setHtml(rich);
+        QCOMPARE(shownDocument.toPlainText(), text);
     }
 
     // "CanOperate" x current node x member among the approvers.

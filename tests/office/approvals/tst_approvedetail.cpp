@@ -5,6 +5,8 @@
 #include "office/approvals/ModifyApproveViewController.h"
 #include "office/approvals/MyApproveDetailViewController.h"
 #include "platform/Alert.h"
+#include "platform/MainWindow.h"
+#include "platform/ProgressHudView.h"
 #include "tests/office/approvals/ApprovalStage.h"
 
 #include <QLineEdit>
@@ -155,6 +157,44 @@ private slots:
         QTRY_COMPARE(screen->headView()->statusLabel()->text(), QStringLiteral("审批通过"));
         QTRY_COMPARE(overlay(), QString());
         QVERIFY(nodeCell(screen, 1)->agreeBtn()->isHidden());
+    }
+
+    // "同意" tapped again 0.3 s later, and "拒绝" after it, while the first decision is under way: the taps
+    // meet the blocking overlay, and one decision reaches the server.
+    void aDoubleAgreeSendsOneDecision()
+    {
+        Stage s;
+        auto* screen = s.open<ApproveDetailViewController>(detail());
+        QTRY_COMPARE(screen->tableView()->numberOfRowsInSection(0), 2);
+        s.server.setReply(kDecidePath, FixtureReply::json(ok("", "已同意")).hanging());
+        // Taps as the window delivers them, to whatever lies on top at that point.
+        const auto tap = [&](QWidget* button) {
+            QTest::mouseClick(s.t.window()->windowHandle(), Qt::LeftButton, {},
+                              button->mapTo(s.t.window(), button->rect().center()));
+        };
+        tap(nodeCell(screen, 1)->agreeBtn());
+        QCOMPARE(s.t.waitForAlert()->message(), QStringLiteral("确定同意？"));
+        QVERIFY(s.t.pressAlertButton("确定"));
+        QTRY_VERIFY(!Alert::current());
+        QVERIFY(s.server.waitForRequestsTo(kDecidePath, 1));
+        QCOMPARE(ProgressHud::state(), ProgressHud::State::BusyBlocking);
+        auto* hud = qobject_cast<ProgressHudView*>(ProgressHud::view());
+        QVERIFY(hud && hud->isVisible() && hud->isBlocking());
+        s.t.shot("office_approve_detail_deciding");
+
+        tap(nodeCell(screen, 1)->agreeBtn());
+        QVERIFY(!Alert::current());
+        tap(nodeCell(screen, 1)->refureBtn());
+        QVERIFY(!Alert::current());
+        QTest::keyClick(s.t.window()->windowHandle(), Qt::Key_Space);
+        QVERIFY(!Alert::current());
+
+        s.server.setJsonReply(kDetailPath, ok(detail(0, 0, 2)));
+        s.server.releaseHung();
+        QTRY_COMPARE(screen->headView()->statusLabel()->text(), QStringLiteral("审批通过"));
+        QVERIFY(!ProgressHud::isInputHeld());
+        QCOMPARE(s.server.requestCount(kDecidePath), 1);
+        QCOMPARE(s.server.lastRequestTo(kDecidePath).json.value("State").toString(), QStringLiteral("1"));
     }
 
     void aFailedDecisionKeepsTheButtons()

@@ -1,7 +1,9 @@
 #include "Common/views/ImageDetailViewController.h"
 #include "Common/views/ImageListViewController.h"
+#include "Common/views/PhotoPageView.h"
 #include "platform/Alert.h"
 #include "platform/ImageLoader.h"
+#include "platform/ImageView.h"
 #include "platform/Images.h"
 #include "platform/NavigationController.h"
 #include "service/shared/PhotoRow.h"
@@ -20,9 +22,9 @@
 using namespace ServiceFixture;
 
 namespace {
-QByteArray png(const QColor& colour)
+QByteArray png(const QColor& colour, const QSize& size = QSize(80, 80))
 {
-    QImage image(80, 80, QImage::Format_RGB32);
+    QImage image(size, QImage::Format_RGB32);
     image.fill(colour);
     QByteArray bytes;
     QBuffer buffer(&bytes);
@@ -215,7 +217,8 @@ private slots:
     void thumbnailOpensTheViewerWithWhatItShows()
     {
         FixtureServer server;
-        server.serveStatic("upload/s/p0.jpg", png(QColor(52, 152, 219)), "image/png");
+        // A photo larger than its thumbnail: the row holds it at the button's pixels, the viewer in full.
+        server.serveStatic("upload/s/p0.jpg", png(QColor(52, 152, 219), QSize(800, 600)), "image/png");
         ScreenTest t;
         t.useServer(server);
         auto* view = new RepairReportContentView(t.root());
@@ -226,6 +229,12 @@ private slots:
         view->show();
         QTRY_COMPARE(view->photoRow()->shownImages().at(0).pixelColor(37, 37), QColor(52, 152, 219));
         QTRY_VERIFY(server.requestCount("upload/s/gone.jpg") == 1);
+        QPushButton* thumbnail = view->imageArray().at(0);
+        const QSize shown = thumbnail->size() * thumbnail->devicePixelRatioF();
+        QCOMPARE(ImageLoader::shared()
+                     .cachedImage(server.url("upload/s/p0.jpg"), shown, Qt::IgnoreAspectRatio)
+                     .size(),
+                 shown);
 
         QTest::mouseClick(view->imageArray().at(1), Qt::LeftButton);
         auto* viewer = qobject_cast<ImageDetailViewController*>(t.nav()->topViewController());
@@ -235,6 +244,11 @@ private slots:
         QCOMPARE(viewer->imageArray().size(), 2);
         QCOMPARE(viewer->imageArray().at(0).pixelColor(37, 37), QColor(52, 152, 219));
         QCOMPARE(viewer->imageArray().at(1).pixelColor(2, 2),
+                 imageNamed("defaultImg").toImage().pixelColor(2, 2));
+        // The page beside the one shown gets the full photo; the missing one keeps what the row showed.
+        QTRY_COMPARE(viewer->pages().at(0)->imageView()->image().size(), QSize(800, 600));
+        QCOMPARE(viewer->pages().at(0)->imageView()->image().pixelColor(400, 300), QColor(52, 152, 219));
+        QCOMPARE(viewer->pages().at(1)->imageView()->image().pixelColor(2, 2),
                  imageNamed("defaultImg").toImage().pixelColor(2, 2));
     }
 

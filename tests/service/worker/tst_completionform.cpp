@@ -1,4 +1,5 @@
 #include "Common/views/UITableViewCus.h"
+#include "platform/DatePanel.h"
 #include "platform/NavigationController.h"
 #include "platform/PhotoPickerTestSource.h"
 #include "platform/ProgressHud.h"
@@ -14,6 +15,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QtTest>
 
 using namespace ServiceFixture;
@@ -277,6 +279,42 @@ private slots:
         // Opened again, the panel starts empty.
         form->showAddMaterialView();
         QCOMPARE(form->addMaterialView()->nameTextField()->text(), QString());
+    }
+
+    void materialPanelFadesPaintCleanly_data()
+    {
+        QTest::addColumn<bool>("added");
+        QTest::newRow("added with 确定") << true;
+        QTest::newRow("dismissed by a tap on the dimmed area") << false;
+    }
+
+    // With the fades on, the panel and its layer are drawn in every frame of the fade; the harness fails the
+    // test on any painting warning.
+    void materialPanelFadesPaintCleanly()
+    {
+        QFETCH(bool, added);
+        DatePanel::setAnimationDuration(60);
+        const auto restore = qScopeGuard([] { DatePanel::setAnimationDuration(0); });
+        WriteInfoViewController* form = open();
+        form->tableView()->selectRowAtIndexPath({0, 0});
+        QPointer<AddMaterialView> panel = form->addMaterialView();
+        QVERIFY(panel);
+        QPointer<DimmingLayer> layer = form->findChild<DimmingLayer*>();
+        QVERIFY(layer);
+        // Let the panel fade in, drawn frame by frame.
+        QTRY_VERIFY(!panel->graphicsEffect());
+        panel->nameTextField()->setText(QStringLiteral("阀门"));
+        panel->numberTextField()->setText(QStringLiteral("2"));
+        panel->priceTextField()->setText(QStringLiteral("3.5"));
+        if (added)
+            QTest::mouseClick(panel->submitButton(), Qt::LeftButton);
+        else
+            QTest::mouseClick(layer->dismissButton(), Qt::LeftButton, {}, QPoint(20, 400));
+        QTRY_VERIFY(!layer);
+        QVERIFY(!panel);
+        QCOMPARE(form->materialArray().size(), added ? 1 : 0);
+        m_t->shot(added ? QStringLiteral("service_worker_completion_material_added")
+                        : QStringLiteral("service_worker_completion_material_dismissed"));
     }
 
     void stripGrowsTheListHeaderAndPhotosAreHandedOver()

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QString>
+
+// Files of the user's own data (the store, settings) are readable by the user only: folders 0700, files 0600.
+namespace PrivateFiles {
+
+// Makes the folder with every missing level above it, each new one 0700, and the folder itself 0700 even
+// when it was already there. False when it cannot be made.
+bool makeFolder(const QString& path);
+// The file is made (empty) when missing, and is 0600 either way: files written over it later (a save through
+// a temporary file) keep its mode. False when it cannot be made.
+bool makeFile(const QString& path);
+// Sets an existing file to 0600; nothing when there is no such file.
+void restrictFile(const QString& path);
+
+} // namespace PrivateFiles

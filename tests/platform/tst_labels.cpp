@@ -1,0 +1,139 @@
+#include "platform/Application.h"
+#include "platform/ElidingLabel.h"
+#include "platform/RoundImageLabel.h"
+#include "platform/UnitKeepingLabel.h"
+#include "tests/support/Screenshot.h"
+
+#include <QImage>
+#include <QPainter>
+#include <QTextLayout>
+#include <QtTest>
+
+// The labels of rows and avatars draw as a phone's do: a title too long for its row ends with "…", an
+// avatar is a clean circle.
+class TestLabels : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { Application::installSystemFont(); }
+
+    void longTitleEndsWithAnEllipsis_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("elided");
+        QTest::newRow("fits") << QStringLiteral("厨房水管漏水") << false;
+        QTest::newRow("too long") << QStringLiteral(
+                                         "厨房水管漏水，楼下天花板已经渗水，请尽快安排师傅上门查看维修")
+                                  << true;
+    }
+
+    void longTitleEndsWithAnEllipsis()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, elided);
+        QWidget window;
+        window.resize(200, 40);
+        auto* label = new ElidingLabel(text, &window);
+        QFont font = label->font();
+        font.setPixelSize(15);
+        label->setFont(font);
+        label->setGeometry(10, 10, 180, 20);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QCOMPARE(label->text(), text); // the whole text stays
+        const QString shown = label->shownText();
+        QCOMPARE(shown.endsWith(QChar(0x2026)), elided);
+        QCOMPARE(shown == text, !elided);
+        QVERIFY(label->fontMetrics().horizontalAdvance(shown) <= 180);
+        if (elided)
+            saveScreenshot(&window, QStringLiteral("platform_label_elided_title"));
+    }
+
+    // A cost line that wraps keeps an amount and its unit on one line.
+    void amountStaysWithItsUnit()
+    {
+        const QString text =
+            QStringLiteral("材料名称：点火针   数量：2   单价：25.5   总价:51.0元   备注：无");
+        QFont font;
+        font.setPixelSize(13);
+        const auto lines = [&font](const QString& t, int width) {
+            QTextLayout layout(t, font);
+            QTextOption option;
+            option.setWrapMode(QTextOption::WordWrap);
+            layout.setTextOption(option);
+            layout.beginLayout();
+            QStringList out;
+            for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+                line.setLineWidth(width);
+                out << t.mid(line.textStart(), line.textLength()).remove(QChar(0x2060));
+            }
+            layout.endLayout();
+            return out;
+        };
+        // A width at which the plain text breaks between "51.0" and "元".
+        int width = 0;
+        for (int w = 120; w < 400 && !width; ++w) {
+            const QStringList plain = lines(text, w);
+            for (const QString& line : plain) {
+                if (line.trimmed().endsWith(QStringLiteral("51.0")))
+                    width = w;
+            }
+        }
+        QVERIFY2(width > 0, "no width breaks the amount from its unit");
+        const QString joined = UnitKeepingLabel::joinedText(text);
+        QVERIFY(joined.contains(QStringLiteral("51.0") + QChar(0x2060) + QStringLiteral("元")));
+        QCOMPARE(QString(joined).remove(QChar(0x2060)), text);
+        for (const QString& line : lines(joined, width))
+            QVERIFY2(!line.trimmed().endsWith(QStringLiteral("51.0")), qPrintable(line));
+
+        QWidget window;
+        window.resize(width + 20, 60);
+        auto* label = new UnitKeepingLabel(&window);
+        label->setFont(font);
+        label->setWordWrap(true);
+        label->setText(text);
+        label->setGeometry(10, 0, width, 60);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QCOMPARE(label->text(), text);
+        saveScreenshot(&window, QStringLiteral("platform_label_amount_with_unit"));
+    }
+
+    // The circle's edge is antialiased (its pixels blend), with no stray pixel outside it.
+    void avatarIsAnAntialiasedCircle()
+    {
+        QWidget window;
+        window.resize(80, 80);
+        QPalette pal = window.palette();
+        pal.setColor(QPalette::Window, Qt::white);
+        window.setPalette(pal);
+        window.setAutoFillBackground(true);
+        auto* avatar = new RoundImageLabel(&window);
+        avatar->setGeometry(10, 10, 60, 60);
+        QPixmap picture(120, 120);
+        picture.fill(Qt::black);
+        avatar->setPixmap(picture);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        const QImage image = window.grab().toImage().convertToFormat(QImage::Format_RGB32);
+        const qreal dpr = image.devicePixelRatio();
+        const auto at = [&](qreal x, qreal y) {
+            return qGray(image.pixel(int(x * dpr), int(y * dpr)));
+        };
+        QCOMPARE(at(40, 40), 0);   // inside: the picture
+        QCOMPARE(at(11, 11), 255); // the label's corner, outside the circle: untouched
+        QCOMPARE(at(69, 11), 255);
+        // Along the edge the pixels blend between picture and background.
+        int blended = 0;
+        for (int x = 10 * int(dpr); x < 70 * int(dpr); ++x) {
+            const int g = qGray(image.pixel(x, int(20 * dpr)));
+            blended += g > 0 && g < 255 ? 1 : 0;
+        }
+        QVERIFY2(blended >= 2, qPrintable(QString::number(blended)));
+        saveScreenshot(&window, QStringLiteral("platform_label_round_avatar"));
+    }
+};
+
+QTEST_MAIN(TestLabels)
+#include "tst_labels.moc"
