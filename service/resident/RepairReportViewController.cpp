@@ -55,10 +55,10 @@ void RepairReportViewController::viewDidLoad()
     m_scrollView = new ScrollView(rect(), this);
     QWidget* content = m_scrollView->contentView();
     const int w = ::width(this);
-    // Every row of the form shares the photo grid's inset (its gap before the first column), so the
-    // address, the fields, the hint, the photos and the submit button start on one line and end on one.
+    // Every row of the form takes the photo grid's inset, so the address, the fields, the hint, the photos
+    // and the submit button start on one line and end on one.
     const PhotoGrid::Config photoConfig = PhotoGrid::Config::requestForm();
-    const int inset = qRound(PhotoGridGeometry{w, photoConfig.side}.gap());
+    const int inset = PhotoGridGeometry{w, photoConfig.side}.edgeInset();
     const int rowWidth = w - 2 * inset;
 
     m_addressLabel = new Label(content);
