@@ -16,6 +16,7 @@
 #include "platform/Palette.h"
 #include "platform/PhotoPicker.h"
 #include "platform/ProgressHud.h"
+#include "platform/RoundImageButton.h"
 #include "platform/TableViewCell.h"
 
 #include <QLabel>
@@ -117,8 +118,6 @@ void UserInfoViewController::viewDidLoad()
     table->setStyleSheet(
         Palette::sheet(QStringLiteral("QLineEdit { background: transparent; color: black; font-size: 15px; }"
                                       "QLineEdit#nameField { color: gray; }"
-                                      "QPushButton#photoButton { border: 1px solid @avatarBorder; "
-                                      "border-radius: 32px; background: transparent; }"
                                       "QPushButton#sexButton, QPushButton#interestButton { background: "
                                       "transparent; border: none; color: black;"
                                       " font-size: 15px; text-align: right; }"
@@ -175,12 +174,12 @@ QLineEdit* UserInfoViewController::makeField(TableViewCell* cell, const QString&
 void UserInfoViewController::buildCells()
 {
     TableViewCell* photoCell = makeCell(0, 0, QStringLiteral("头像"));
-    m_photoView = new QPushButton(photoCell->contentView());
+    auto* photoView = new RoundImageButton(photoCell->contentView());
+    photoView->setRing(Palette::kAvatarBorder, 1);
+    m_photoView = photoView;
     m_photoView->setGeometry(MainScreen::width - 120, 8, kPhotoSize, kPhotoSize);
     m_photoView->setIconSize(QSize(kPhotoSize, kPhotoSize));
     m_photoView->setFocusPolicy(Qt::NoFocus);
-    m_photoView->setObjectName(QStringLiteral("photoButton"));
-    m_photoView->setMask(QRegion(0, 0, kPhotoSize, kPhotoSize, QRegion::Ellipse));
     const QString photoPath = m_userInfo.photoPath();
     if (photoPath.isEmpty())
         m_photoView->setIcon(iconNamed(QStringLiteral("defaultIcon")));

@@ -52,9 +52,10 @@ public:
     explicit ApproveMessageCell(const QString& identifier) : TableViewCell(Style::Default, identifier)
     {
         setSelectionStyle(SelectionStyle::None);
-        photo = new RoundImageLabel(contentView());
+        auto* round = new RoundImageLabel(contentView());
+        round->setFillColor(Palette::kPhotoFill);
+        photo = round;
         photo->setGeometry(10, 10, 60, 60);
-        photo->setObjectName(QStringLiteral("replyPhoto"));
         nameLabel = makeLabel(contentView(), 16, Palette::kOrangeDeep);
         timeLabel = makeLabel(contentView(), 12, Palette::kTextFaint);
         timeLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
@@ -95,11 +96,8 @@ void ApproveDetailViewController::viewDidLoad()
     createTableView();
     UITableViewCus* table = tableView();
     table->setSeparatorStyle(TableView::SeparatorStyle::SingleLine);
-    // The rows' looks, named once for all rows: the message photo's round placeholder and the step's
-    // agree and refuse buttons.
-    table->setStyleSheet(QStringLiteral("QLabel#replyPhoto { border-radius: 30px; background: %1; }")
-                             .arg(Palette::css(Palette::kPhotoFill)) +
-                         Palette::filledButton(Palette::kAgree, 4, Palette::kSizeBody, QColor(),
+    // The step's agree and refuse buttons, named once for all rows.
+    table->setStyleSheet(Palette::filledButton(Palette::kAgree, 4, Palette::kSizeBody, QColor(),
                                                QStringLiteral("QPushButton#agreeButton")) +
                          Palette::filledButton(Palette::kRefuse, 4, Palette::kSizeBody, QColor(),
                                                QStringLiteral("QPushButton#refuseButton")));

@@ -89,9 +89,10 @@ public:
     ReplyCell() : TableViewCell(Style::Default, replyCellId)
     {
         setSelectionStyle(SelectionStyle::None);
-        photo = new RoundImageLabel(contentView());
+        auto* round = new RoundImageLabel(contentView());
+        round->setFillColor(Palette::kLineSoft);
+        photo = round;
         photo->setGeometry(10, 10, 60, 60);
-        photo->setObjectName(QStringLiteral("replyPhoto"));
         name = new Label(contentView());
         name->setFont(systemFont(16));
         Palette::setTextColor(name, Palette::kOrange);
@@ -176,9 +177,6 @@ void RequestDetailScreen::viewDidLoad()
     auto* table = new UITableViewCus(QRect(0, 0, ::width(this), ::height(this) - barHeight),
                                      TableView::Style::Plain, this);
     table->setSeparatorStyle(TableView::SeparatorStyle::SingleLine);
-    // The reply rows' round photo placeholder, named once for all rows.
-    table->setStyleSheet(QStringLiteral("QLabel#replyPhoto { border-radius: 30px; background: %1; }")
-                             .arg(Palette::css(Palette::kLineSoft)));
     table->setBackgroundColor(Qt::transparent);
     table->setContentInset(QMargins(0, 5, 0, barHeight));
     table->setDataSource(this);
