@@ -4,6 +4,7 @@
 #include "Common/net/CallbackRequest.h"
 #include "Common/net/JsonReading.h"
 #include "Common/net/NetDataManager.h"
+#include "Common/views/PhotoGridGeometry.h"
 #include "Common/views/UIView+Ext.h"
 #include "office/approvals/FlowViewController.h"
 #include "platform/Keyboard.h"
@@ -37,9 +38,16 @@ void AddApproveViewController::viewDidLoad()
     SuperViewController::viewDidLoad();
     setTitle(QStringLiteral("发起审批"));
     const int w = int(::width(this));
+    // The type button, the title and the content take the photo grid's inset, so they start and end on one
+    // line with the photos below them.
+    PhotoGrid::Config config = PhotoGrid::Config::requestForm();
+    config.maxCount = kMaxImageNum;
+    config.side = kImageWidth;
+    const int inset = PhotoGridGeometry{w, config.side}.edgeInset();
+    const int rowWidth = w - 2 * inset;
 
     m_typeButton = new QPushButton(QStringLiteral("审批类型：请选择"), this);
-    m_typeButton->setGeometry(10, 10, w - 20, 40);
+    m_typeButton->setGeometry(inset, 10, rowWidth, 40);
     m_typeButton->setCursor(Qt::PointingHandCursor);
     m_typeButton->setStyleSheet(
         Palette::sheet(QStringLiteral("QPushButton { background: white; border: 1px solid @separator;"
@@ -47,7 +55,7 @@ void AddApproveViewController::viewDidLoad()
     connect(m_typeButton, &QPushButton::clicked, this, &AddApproveViewController::selectType);
 
     m_textField = new QLineEdit(this);
-    m_textField->setGeometry(10, 60, w - 20, 40);
+    m_textField->setGeometry(inset, 60, rowWidth, 40);
     m_textField->setPlaceholderText(QStringLiteral("请输入标题"));
     // In the 15-point text of the type button and the content, set in from the border as theirs is.
     QFont titleFont = m_textField->font();
@@ -62,7 +70,7 @@ void AddApproveViewController::viewDidLoad()
     });
 
     m_textViewBg = new Label(this);
-    m_textViewBg->setGeometry(10, 110, w - 20, 120);
+    m_textViewBg->setGeometry(inset, 110, rowWidth, 120);
     m_textViewBg->setStyleSheet(
         Palette::sheet(QStringLiteral("background: white; border: 1px solid @separator;")));
 
@@ -81,9 +89,6 @@ void AddApproveViewController::viewDidLoad()
     connect(m_rightButton, &QPushButton::clicked, this, [this] { submitAction(); });
     navigationItem()->setRightBarButton(m_rightButton);
 
-    PhotoGrid::Config config = PhotoGrid::Config::requestForm();
-    config.maxCount = kMaxImageNum;
-    config.side = kImageWidth;
     m_grid = new PhotoGrid(config, w, this);
     m_grid->move(0, m_textViewBg->geometry().bottom() + 1 + 5);
     connect(m_grid, &PhotoGrid::layoutChanged, this, &AddApproveViewController::placeSubmitButton);

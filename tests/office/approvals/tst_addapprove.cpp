@@ -161,6 +161,27 @@ private slots:
         QVERIFY(field->textMargins().left() > 0);
     }
 
+    // The type button, the title and the content start and end on one line, and that line is the photo
+    // grid's first and last columns (whose slots are cut to whole points).
+    void rowsLineUpWithThePhotos()
+    {
+        Stage s;
+        s.addFromAlbum(3);
+        const int left = s.form->typeButton()->x();
+        const int right = s.form->typeButton()->geometry().right();
+        QVERIFY(left > 0);
+        QCOMPARE(right, s.form->width() - 1 - left);
+        for (QWidget* row : QList<QWidget*>{s.form->textField(), s.form->textView()}) {
+            QCOMPARE(row->x(), left);
+            QCOMPARE(row->geometry().right(), right);
+        }
+        const QList<QPushButton*> photos = s.form->photoGrid()->photoButtons();
+        QCOMPARE(photos.size(), 3);
+        const int photoLeft = photos.first()->mapTo(s.form.data(), QPoint(0, 0)).x();
+        QVERIFY2(qAbs(photoLeft - left) <= 1, qPrintable(QString::number(photoLeft)));
+        s.t.shot("office_add_approve_insets");
+    }
+
     void photosGoAsFilePartsAndAFailureKeepsTheForm()
     {
         Stage s;
