@@ -11,6 +11,7 @@
 #include "platform/ProgressHud.h"
 #include "service/codes/ServiceCodes.h"
 
+#include <QPalette>
 #include <QPushButton>
 #include <QtMath>
 
@@ -30,14 +31,20 @@ void PhotoRow::setPaths(const QStringList& paths, int width)
     m_imageArray.clear();
     m_paths = paths;
     int bottom = 0;
+    // The squares' grey comes from a palette, not a style sheet: a detail can hold hundreds of photos, and
+    // a sheet costs every square a style pass of its own before the first frame.
+    QPalette grey = palette();
+    grey.setColor(QPalette::Button, QColor(200, 200, 200));
+    grey.setColor(QPalette::Window, QColor(200, 200, 200));
     for (int i = 0; i < paths.size(); ++i) {
         const QRectF frame = slotFrame(i, width, 5);
         auto* button = new QPushButton(this);
         button->setGeometry(frame.toRect());
+        // Flat: no frame or bevel, only the grey and the photo over it.
         button->setFlat(true);
+        button->setPalette(grey);
+        button->setAutoFillBackground(true);
         button->setFocusPolicy(Qt::NoFocus);
-        button->setStyleSheet(
-            QStringLiteral("QPushButton { background: rgb(200, 200, 200); border: none; }"));
         ImageLoader::shared().setImage(button, QUrl(FunctionManager::fullPathWithUrl(paths.at(i))),
                                        QStringLiteral("defaultImg"));
         connect(button, &QPushButton::clicked, this, [this, button] { goToDetail(button); });
