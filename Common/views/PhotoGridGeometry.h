@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QRectF>
+#include <QtGlobal>
 
 // Where the slots of a photo grid lie: squares of `side` points, four to a row, with the gap
 // g = (width − 4 × side) / 5 (single precision) before each column and above each row. Slot i lies in column
@@ -12,6 +13,9 @@ struct PhotoGridGeometry
     float top = 0;
 
     float gap() const { return (float(width) - 4.0f * float(side)) / 5.0f; }
+    // The gap in whole points: the inset a form gives its other rows so that they line up with the grid's
+    // first and last columns.
+    int edgeInset() const { return qRound(gap()); }
     QRectF slotRect(int index) const;
     // The slots of `photoCount` photos on a grid that takes `maxCount`: one per photo, plus one for the add
     // button while there are fewer photos than the maximum.

@@ -35,7 +35,6 @@ public:
         photo->setObjectName(QStringLiteral("ownerPhoto"));
         // Its size before its first layout: the photo is decoded at the size it is shown.
         photo->resize(kPhotoSize, kPhotoSize);
-        photo->setStyleSheet(QStringLiteral("border-radius: %1px;").arg(kPhotoSize / 2));
         QFont font = textLabel()->font();
         font.setPixelSize(15);
         textLabel()->setFont(font);

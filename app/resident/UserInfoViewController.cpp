@@ -15,6 +15,7 @@
 #include "platform/NavigationController.h"
 #include "platform/PhotoPicker.h"
 #include "platform/ProgressHud.h"
+#include "platform/RoundImageButton.h"
 #include "platform/TableViewCell.h"
 
 #include <QLabel>
@@ -165,13 +166,12 @@ QLineEdit* UserInfoViewController::makeField(TableViewCell* cell, const QString&
 void UserInfoViewController::buildCells()
 {
     TableViewCell* photoCell = makeCell(0, 0, QStringLiteral("头像"));
-    m_photoView = new QPushButton(photoCell->contentView());
+    auto* photoView = new RoundImageButton(photoCell->contentView());
+    photoView->setRing(QColor(245, 245, 245), 1);
+    m_photoView = photoView;
     m_photoView->setGeometry(MainScreen::width - 120, 8, kPhotoSize, kPhotoSize);
     m_photoView->setIconSize(QSize(kPhotoSize, kPhotoSize));
     m_photoView->setFocusPolicy(Qt::NoFocus);
-    m_photoView->setStyleSheet(QStringLiteral("QPushButton { border: 1px solid rgb(245, 245, 245); "
-                                              "border-radius: 32px; background: transparent; }"));
-    m_photoView->setMask(QRegion(0, 0, kPhotoSize, kPhotoSize, QRegion::Ellipse));
     const QString photoPath = m_userInfo.photoPath();
     if (photoPath.isEmpty())
         m_photoView->setIcon(iconNamed(QStringLiteral("defaultIcon")));

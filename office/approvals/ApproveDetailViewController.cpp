@@ -51,9 +51,10 @@ public:
     explicit ApproveMessageCell(const QString& identifier) : TableViewCell(Style::Default, identifier)
     {
         setSelectionStyle(SelectionStyle::None);
-        photo = new RoundImageLabel(contentView());
+        auto* round = new RoundImageLabel(contentView());
+        round->setFillColor(QColor(0xdd, 0xdd, 0xdd));
+        photo = round;
         photo->setGeometry(10, 10, 60, 60);
-        photo->setStyleSheet(QStringLiteral("border-radius: 30px; background: #dddddd;"));
         nameLabel = makeLabel(contentView(), 16, QStringLiteral("#f08300"));
         timeLabel = makeLabel(contentView(), 12, QStringLiteral("rgb(200,200,200)"));
         timeLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);

@@ -60,6 +60,13 @@ QString maintainStateName(qint64 code)
     return code == kMaintainDone ? QStringLiteral("维护完成") : QStringLiteral("设备损坏");
 }
 
+QString maintainStateText(const QJsonValue& value)
+{
+    if (value.isUndefined() || value.isNull() || (value.isString() && value.toString().trimmed().isEmpty()))
+        return QString(QLatin1String(""));
+    return maintainStateName(intOf(value));
+}
+
 void setClock(Clock clock)
 {
     clockSlot() = std::move(clock);

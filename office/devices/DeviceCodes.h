@@ -34,6 +34,9 @@ QString equipmentStateName(qint64 code);
 QColor equipmentStateColor(qint64 code);
 // "维护完成" for 1, "设备损坏" for any other value.
 QString maintainStateName(qint64 code);
+// A row's "MaintainState" as shown: the empty text while the device has no maintenance result (the key
+// absent or its text empty, as for a device never maintained), otherwise maintainStateName() of its code.
+QString maintainStateText(const QJsonValue& value);
 
 inline constexpr qint64 kMaintainDone = 1;
 inline constexpr qint64 kMaintainDamaged = 2;

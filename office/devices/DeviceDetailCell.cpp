@@ -56,7 +56,7 @@ void DeviceDetailCell::updateWithInfo(const QJsonObject& info)
     m_timeLabel->setText(textOf(info.value(QStringLiteral("MaintainTime"))));
     m_outDateLabel->setText(textOf(info.value(QStringLiteral("MaturityTime"))));
     m_statusLabel->setText(
-        DeviceCodes::maintainStateName(intOf(info.value(QStringLiteral("MaintainState")))));
+        DeviceCodes::maintainStateText(info.value(QStringLiteral("MaintainState"))));
     m_descLabel->setText(textOf(info.value(QStringLiteral("Contents"))));
     layoutSubviews();
 }

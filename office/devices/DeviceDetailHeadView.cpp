@@ -44,7 +44,7 @@ void DeviceDetailHeadView::updateWithInfo(const QJsonObject& info)
     m_oldTimeLabel->setText(textOf(info.value(QStringLiteral("LastMaintainTime"))));
     m_nextTimeLabel->setText(textOf(info.value(QStringLiteral("NextMaintainTime"))));
     m_mainResultLabel->setText(
-        DeviceCodes::maintainStateName(intOf(info.value(QStringLiteral("MaintainState")))));
+        DeviceCodes::maintainStateText(info.value(QStringLiteral("MaintainState"))));
     m_mainStatusLabel->setText(DeviceCodes::maintainedText(info));
     const qint64 state = intOf(info.value(QStringLiteral("EquipmentState")));
     m_deviceStatusLabel->setText(DeviceCodes::equipmentStateName(state));

@@ -222,12 +222,15 @@ std::optional<FixtureReply> ApprovalsRoad::reply(const FixtureRequest& request, 
         return SampleContext::success(detail(*approval, account, context));
     if (request.path == kMessages) {
         QJsonArray messages;
-        for (const Message& m : approval->messages)
-            messages.append(
-                QJsonObject{{QStringLiteral("UserPic"), QStringLiteral("upload/head/%1.png").arg(m.account)},
-                            {QStringLiteral("MesUserName"), staffField(context, m.account, "UserName")},
-                            {QStringLiteral("MesTime"), m.time},
-                            {QStringLiteral("AuditMes"), m.text}});
+        for (const Message& m : approval->messages) {
+            // The author's avatar when the server keeps one; otherwise no path, which the app does not fetch.
+            const QString avatar = QStringLiteral("upload/head/%1.png").arg(m.account);
+            messages.append(QJsonObject{
+                {QStringLiteral("UserPic"), context.uploads().contains(avatar) ? avatar : QString()},
+                {QStringLiteral("MesUserName"), staffField(context, m.account, "UserName")},
+                {QStringLiteral("MesTime"), m.time},
+                {QStringLiteral("AuditMes"), m.text}});
+        }
         return SampleContext::success(messages);
     }
     if (request.path == kDecide)

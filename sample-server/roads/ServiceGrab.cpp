@@ -1,8 +1,8 @@
 // Grab orders: the repairs still waiting for a worker are offered to the repair workers of their estate, and
-// a repair the office dispatched (指派中) to the workers it chose (action 74, a page at a time, newest
-// first). A worker who grabs one (action 75) accepts it with the expected arrival time and it moves to the
-// accepted orders (已指派): a waiting repair becomes that worker's; a dispatched one stays with the workers
-// it was dispatched to.
+// a repair the office dispatched (指派中) to those of the workers it chose who serve its estate (action 74, a
+// page at a time, newest first). A worker who grabs one (action 75) accepts it with the expected arrival
+// time and it moves to the accepted orders (已指派) as that worker's alone: the worker who holds an order is
+// the one named on it, and the others it was dispatched to no longer see it.
 #include "sample-server/roads/ServiceRoad.h"
 
 namespace {
@@ -10,13 +10,13 @@ constexpr qint64 kWaiting = 1;
 constexpr qint64 kDispatched = 2;
 constexpr qint64 kAccepted = 3;
 
-// Waiting repairs of the estates the worker serves, and those dispatched to the worker.
+// Of the estates the worker serves: the waiting repairs, and those dispatched to the worker.
 bool offered(const ServiceRoad::Request& request, const SampleAccount& worker)
 {
-    if (request.category != 1)
+    if (request.category != 1 || !worker.serves(request.villageId))
         return false;
     const qint64 state = ServiceRoad::integer(request.row.value(QStringLiteral("ServiceState")));
-    return (state == kWaiting && request.workerIds.isEmpty() && worker.serves(request.villageId)) ||
+    return (state == kWaiting && request.workerIds.isEmpty()) ||
            (state == kDispatched && request.workerIds.contains(worker.id));
 }
 
@@ -51,10 +51,8 @@ FixtureReply grab(ServiceRoad& road, const ServiceRoad::Call& call)
     if (time.isEmpty())
         return SampleContext::failure(QStringLiteral("请选择预计到达时间"));
     const QString name = road.nameOf(call.account, call.context);
-    if (request->workerIds.isEmpty()) {
-        request->workerIds = {call.account};
-        request->row.insert(QStringLiteral("BillingUserName"), name);
-    }
+    request->workerIds = {call.account};
+    request->row.insert(QStringLiteral("BillingUserName"), name);
     request->row.insert(QStringLiteral("ServiceState"), kAccepted);
     request->row.insert(QStringLiteral("ExpectReachTime"), time);
     request->row.insert(QStringLiteral("RepairUserName"), name);

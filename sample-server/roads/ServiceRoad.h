@@ -28,7 +28,7 @@ public:
         QString account;     // the resident who filed it
         qint64 category = 1; // 1 repair, 2 complaint, 3 consultation, 4 other
         qint64 villageId = 0;
-        QStringList workerIds; // the workers it was dispatched to
+        QStringList workerIds; // the workers it was dispatched to; once grabbed, the one who holds it
         QJsonObject row;       // the record as the detail sends it
         QJsonArray replies;
     };

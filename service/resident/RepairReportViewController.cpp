@@ -55,26 +55,31 @@ void RepairReportViewController::viewDidLoad()
     m_scrollView = new ScrollView(rect(), this);
     QWidget* content = m_scrollView->contentView();
     const int w = ::width(this);
+    // Every row of the form takes the photo grid's inset, so the address, the fields, the hint, the photos
+    // and the submit button start on one line and end on one.
+    const PhotoGrid::Config photoConfig = PhotoGrid::Config::requestForm();
+    const int inset = PhotoGridGeometry{w, photoConfig.side}.edgeInset();
+    const int rowWidth = w - 2 * inset;
 
     m_addressLabel = new Label(content);
     m_addressLabel->setGeometry(0, 8, w, 30);
     m_addressLabel->setFont(systemFont(15));
     m_addressLabel->setStyleSheet(QStringLiteral("color: rgb(51, 51, 51);"));
-    // The address (after its leading space) starts at x 10, in line with the fields below it.
+    // The address (after its leading space) starts at the rows' inset.
     m_addressLabel->setIndent(
-        qMax(0, 10 - QFontMetrics(m_addressLabel->font()).horizontalAdvance(QLatin1Char(' '))));
+        qMax(0, inset - QFontMetrics(m_addressLabel->font()).horizontalAdvance(QLatin1Char(' '))));
     if (const auto house = ModelsManager::sharedInstance()->userInfo().currentHouse())
         m_addressLabel->setText(
             QStringLiteral(" %1%2%3").arg(house->courtName, house->floorName, house->unitName));
 
-    m_typeButton = fieldButton(content, QRect(10, 44, w - 20, 40));
+    m_typeButton = fieldButton(content, QRect(inset, 44, rowWidth, 40));
     connect(m_typeButton, &QPushButton::clicked, this, &RepairReportViewController::selectType);
-    m_timeButton = fieldButton(content, QRect(10, 92, w - 20, 40));
+    m_timeButton = fieldButton(content, QRect(inset, 92, rowWidth, 40));
     m_timeButton->setText(QStringLiteral("时间：请选择希望上门的时间"));
     connect(m_timeButton, &QPushButton::clicked, this, &RepairReportViewController::selectTime);
 
     m_textViewBg = new Label(content);
-    m_textViewBg->setGeometry(10, 140, w - 20, 120);
+    m_textViewBg->setGeometry(inset, 140, rowWidth, 120);
     m_textViewBg->setStyleSheet(QStringLiteral("background: white; border: 1px solid rgb(216, 216, 216);"));
     m_textView = new PlaceholderTextView(m_textViewBg->geometry(), content);
     m_textView->setPlaceholder(QStringLiteral("点击输入详细内容"));
@@ -85,11 +90,11 @@ void RepairReportViewController::viewDidLoad()
     m_textView->setReturnEndsEditing(true);
 
     m_tipLabel = new Label(QStringLiteral("上传图片（最多9张）"), content);
-    m_tipLabel->setGeometry(10, 268, w - 20, 20);
+    m_tipLabel->setGeometry(inset, 268, rowWidth, 20);
     m_tipLabel->setFont(systemFont(13));
     m_tipLabel->setStyleSheet(QStringLiteral("color: gray;"));
 
-    m_photoGrid = new PhotoGrid(PhotoGrid::Config::requestForm(), w, content);
+    m_photoGrid = new PhotoGrid(photoConfig, w, content);
     m_photoGrid->move(0, int(::bottom(m_tipLabel)) + 2);
     connect(m_photoGrid, &PhotoGrid::layoutChanged, this, &RepairReportViewController::layoutPhotos);
 
@@ -99,7 +104,7 @@ void RepairReportViewController::viewDidLoad()
     m_submitButton->setFont(systemFont(17));
     m_submitButton->setStyleSheet(QStringLiteral(
         "QPushButton { background: rgb(255, 128, 0); color: white; border: none; border-radius: 5px; }"));
-    m_submitButton->resize(w - 20, 40);
+    m_submitButton->resize(rowWidth, 40);
     connect(m_submitButton, &QPushButton::clicked, this, &RepairReportViewController::submitAction);
 
     m_typeArray = QJsonArray{QJsonObject{{"typeName", "报修"}, {"typeId", "1"}},
@@ -171,7 +176,7 @@ void RepairReportViewController::setTime(const QDateTime& dateTime)
 void RepairReportViewController::layoutPhotos()
 {
     // The grid ends at the bottom of its last slot (the add button's while it shows).
-    m_submitButton->move(10, m_photoGrid->y() + m_photoGrid->height() + 10);
+    m_submitButton->move(m_typeButton->x(), m_photoGrid->y() + m_photoGrid->height() + 10);
     m_scrollView->setContentSize(QSize(::width(this), int(::bottom(m_submitButton)) + 10));
 }
 

@@ -88,9 +88,10 @@ public:
     ReplyCell() : TableViewCell(Style::Default, replyCellId)
     {
         setSelectionStyle(SelectionStyle::None);
-        photo = new RoundImageLabel(contentView());
+        auto* round = new RoundImageLabel(contentView());
+        round->setFillColor(QColor(230, 230, 230));
+        photo = round;
         photo->setGeometry(10, 10, 60, 60);
-        photo->setStyleSheet(QStringLiteral("border-radius: 30px; background: rgb(230, 230, 230);"));
         name = new Label(contentView());
         name->setFont(systemFont(16));
         name->setStyleSheet(QStringLiteral("color: rgb(255, 128, 0);"));

@@ -1,5 +1,6 @@
 #include "platform/Application.h"
 #include "platform/ElidingLabel.h"
+#include "platform/RoundImageButton.h"
 #include "platform/RoundImageLabel.h"
 #include "platform/UnitKeepingLabel.h"
 #include "tests/support/Screenshot.h"
@@ -100,20 +101,38 @@ private slots:
         saveScreenshot(&window, QStringLiteral("platform_label_amount_with_unit"));
     }
 
-    // The circle's edge is antialiased (its pixels blend), with no stray pixel outside it.
+    // Every round picture, on a label or on a button, has an antialiased edge (its pixels blend) and no
+    // stray pixel outside the circle.
+    void avatarIsAnAntialiasedCircle_data()
+    {
+        QTest::addColumn<bool>("button");
+        QTest::addColumn<QString>("shot");
+        QTest::newRow("label") << false << "platform_label_round_avatar";
+        QTest::newRow("button") << true << "platform_button_round_avatar";
+    }
+
     void avatarIsAnAntialiasedCircle()
     {
+        QFETCH(bool, button);
+        QFETCH(QString, shot);
         QWidget window;
         window.resize(80, 80);
         QPalette pal = window.palette();
         pal.setColor(QPalette::Window, Qt::white);
         window.setPalette(pal);
         window.setAutoFillBackground(true);
-        auto* avatar = new RoundImageLabel(&window);
-        avatar->setGeometry(10, 10, 60, 60);
         QPixmap picture(120, 120);
         picture.fill(Qt::black);
-        avatar->setPixmap(picture);
+        if (button) {
+            auto* avatar = new RoundImageButton(&window);
+            avatar->setGeometry(10, 10, 60, 60);
+            avatar->setIconSize(QSize(60, 60));
+            avatar->setIcon(QIcon(picture));
+        } else {
+            auto* avatar = new RoundImageLabel(&window);
+            avatar->setGeometry(10, 10, 60, 60);
+            avatar->setPixmap(picture);
+        }
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         const QImage image = window.grab().toImage().convertToFormat(QImage::Format_RGB32);
@@ -122,7 +141,7 @@ private slots:
             return qGray(image.pixel(int(x * dpr), int(y * dpr)));
         };
         QCOMPARE(at(40, 40), 0);   // inside: the picture
-        QCOMPARE(at(11, 11), 255); // the label's corner, outside the circle: untouched
+        QCOMPARE(at(11, 11), 255); // the widget's corner, outside the circle: untouched
         QCOMPARE(at(69, 11), 255);
         // Along the edge the pixels blend between picture and background.
         int blended = 0;
@@ -131,7 +150,18 @@ private slots:
             blended += g > 0 && g < 255 ? 1 : 0;
         }
         QVERIFY2(blended >= 2, qPrintable(QString::number(blended)));
-        saveScreenshot(&window, QStringLiteral("platform_label_round_avatar"));
+        // Nothing drawn beyond the edge: every pixel whose centre lies over a pixel outside the circle is
+        // the background.
+        const QPointF centre(40 * dpr, 40 * dpr);
+        const qreal radius = 30 * dpr;
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x) {
+                if (QLineF(centre, QPointF(x + 0.5, y + 0.5)).length() <= radius + 1.0)
+                    continue;
+                QVERIFY2(qGray(image.pixel(x, y)) == 255, qPrintable(QStringLiteral("%1,%2").arg(x).arg(y)));
+            }
+        }
+        saveScreenshot(&window, shot);
     }
 };
 

@@ -7,6 +7,7 @@
 #include "platform/Screen.h"
 #include "tests/support/FixtureServer.h"
 #include "tests/support/FontCheck.h"
+#include "tests/support/MaskCheck.h"
 #include "tests/support/PlainTextCheck.h"
 #include "tests/support/QtWarningGuard.h"
 #include "tests/support/ScreenTest.h"
@@ -241,6 +242,26 @@ private slots:
         delete label;
         QEXPECT_FAIL("", "the harness fails a test whose screen showed a label reading markup", Continue);
         t.shot(QStringLiteral("platform_screentest_markup"));
+    }
+
+    // A masked widget (a stepped edge) fails the test whose screen shows it; a hidden one is not seen.
+    void failsTheTestOnAMaskedWidget()
+    {
+        ScreenTest t;
+        auto* screen = new Screen;
+        t.push(screen);
+        auto* round = new QWidget(screen);
+        round->setObjectName(QStringLiteral("round"));
+        round->setGeometry(10, 10, 40, 40);
+        round->setMask(QRegion(0, 0, 40, 40, QRegion::Ellipse));
+        QVERIFY(MaskCheck::maskedWidgets(t.window()).isEmpty());
+        round->show();
+        const QStringList found = MaskCheck::maskedWidgets(t.window());
+        QCOMPARE(found.size(), 1);
+        QVERIFY2(found.first().contains(QStringLiteral("QWidget \"round\"")), qPrintable(found.first()));
+        QEXPECT_FAIL("", "the harness fails a test whose screen shows a masked widget", Continue);
+        t.shot(QStringLiteral("platform_screentest_masked"));
+        delete round;
     }
 
     // The app's markup keeps outside texts as text: escaped in one pass, spaces and breaks as typed.

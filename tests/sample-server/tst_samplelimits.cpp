@@ -1,10 +1,11 @@
+#include "tests/support/SampleServerProcess.h"
+
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
 #include <QRandomGenerator>
-#include <QRegularExpression>
 #include <QTcpSocket>
 #include <QTimer>
 #include <QtTest>
@@ -71,25 +72,18 @@ class TestSampleLimits : public QObject
 {
     Q_OBJECT
 
-    std::unique_ptr<QProcess> m_server;
+    std::unique_ptr<SampleServerProcess> m_server;
     quint16 m_port = 0;
 
     bool start(const QStringList& limits)
     {
-        m_server = std::make_unique<QProcess>();
-        const QString program =
-            QCoreApplication::applicationDirPath() + "/../sample-server/kestrune-sample-server";
-        m_server->start(program,
-                        QStringList{"--port", "0", "--data",
-                                    QStringLiteral(QT_TESTCASE_SOURCEDIR) + "/../sample-server/data"} +
-                            limits);
-        if (!m_server->waitForStarted(kWaitMs) ||
-            !QTest::qWaitFor([this] { return m_server->canReadLine(); }))
+        m_server = std::make_unique<SampleServerProcess>();
+        if (!m_server->start(limits)) {
+            qWarning("%s", qPrintable(m_server->errorString()));
             return false;
-        const QRegularExpressionMatch match = QRegularExpression("http://127\\.0\\.0\\.1:(\\d+)/")
-                                                  .match(QString::fromUtf8(m_server->readLine()));
-        m_port = quint16(match.captured(1).toUInt());
-        return match.hasMatch();
+        }
+        m_port = m_server->port();
+        return true;
     }
 
     Answer exchange(const QByteArray& request)
@@ -117,19 +111,12 @@ class TestSampleLimits : public QObject
     }
 
 private slots:
-    void cleanup()
-    {
-        if (m_server) {
-            m_server->terminate();
-            m_server->waitForFinished(kWaitMs);
-        }
-        m_server.reset();
-    }
+    void cleanup() { m_server.reset(); }
 
     void anAnnouncedLargeUploadIsRefusedUnread()
     {
         QVERIFY(start({}));
-        const qint64 before = peakMemoryKiB(m_server->processId());
+        const qint64 before = peakMemoryKiB(m_server->process().processId());
         QVERIFY(before > 0);
         QTcpSocket socket;
         socket.connectToHost(QHostAddress::LocalHost, m_port);
@@ -145,14 +132,14 @@ private slots:
         const QJsonObject envelope = QJsonDocument::fromJson(answer.body).object();
         QCOMPARE(envelope.value("isSuccess").toInt(), 0);
         QCOMPARE(envelope.value("Result").toString(), QStringLiteral("上传的文件太大"));
-        QVERIFY(peakMemoryKiB(m_server->processId()) - before < 8 * 1024);
+        QVERIFY(peakMemoryKiB(m_server->process().processId()) - before < 8 * 1024);
     }
 
     void aStreamedLargeUploadStopsAtTheLimit()
     {
         const qint64 limit = 1024 * 1024;
         QVERIFY(start({"--max-upload-bytes", QString::number(limit)}));
-        const qint64 before = peakMemoryKiB(m_server->processId());
+        const qint64 before = peakMemoryKiB(m_server->process().processId());
         QTcpSocket socket;
         socket.connectToHost(QHostAddress::LocalHost, m_port);
         QVERIFY(socket.waitForConnected(kWaitMs));
@@ -170,7 +157,7 @@ private slots:
             sent += 64 * 1024;
         }
         QVERIFY(sent < 64LL * 1024 * 1024);
-        QVERIFY(peakMemoryKiB(m_server->processId()) - before < 16 * 1024);
+        QVERIFY(peakMemoryKiB(m_server->process().processId()) - before < 16 * 1024);
         // And it goes on serving.
         QCOMPARE(post("GetUpdateInfo", {}).value("isSuccess").toInt(), 1);
     }

@@ -1,9 +1,10 @@
+#include "tests/support/SampleServerProcess.h"
+
 #include <QDir>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
-#include <QRegularExpression>
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -35,7 +36,7 @@ class TestSampleServer : public QObject
 
 private:
     QTemporaryDir m_dir;
-    QProcess m_server;
+    SampleServerProcess m_server;
     quint16 m_port = 0;
     QByteArray m_log;
 
@@ -95,17 +96,8 @@ private slots:
         QVERIFY(QFile::link(m_dir.filePath("secret.txt"), dataDir() + "/static/leak.txt"));
         QVERIFY(QFile::link(m_dir.path(), dataDir() + "/static/up"));
 
-        const QString program =
-            QCoreApplication::applicationDirPath() + "/../sample-server/kestrune-sample-server";
-        QVERIFY2(QFileInfo(program).isExecutable(), qPrintable(program));
-        m_server.start(program, {"--port", "0", "--data", dataDir()});
-        QVERIFY(m_server.waitForStarted(kWaitMs));
-        QTRY_VERIFY_WITH_TIMEOUT(m_server.canReadLine(), kWaitMs);
-        const QString banner = QString::fromUtf8(m_server.readLine());
-        const QRegularExpressionMatch match =
-            QRegularExpression("http://127\\.0\\.0\\.1:(\\d+)/").match(banner);
-        QVERIFY2(match.hasMatch(), qPrintable(banner));
-        m_port = quint16(match.captured(1).toUInt());
+        QVERIFY2(m_server.start({}, dataDir()), qPrintable(m_server.errorString()));
+        m_port = m_server.port();
     }
 
     void postAnswersTheActionsJsonFile()
@@ -241,7 +233,7 @@ private slots:
     {
         exchange("POST", "/services/GetUser.ashx", R"({"UserPwd":"hunter2"})");
         QTRY_VERIFY_WITH_TIMEOUT(
-            (m_log += m_server.readAllStandardOutput()).contains("GET /images/a.png 200"), kWaitMs);
+            (m_log += m_server.process().readAllStandardOutput()).contains("GET /images/a.png 200"), kWaitMs);
         QVERIFY(m_log.contains("POST /services/GetUser.ashx 200"));
         QVERIFY(m_log.contains("GET /leak.txt 404"));
         QVERIFY(!m_log.contains("hunter2"));
@@ -249,20 +241,14 @@ private slots:
 
     void stopsOnSigterm()
     {
-        ::kill(pid_t(m_server.processId()), SIGTERM);
-        QVERIFY(m_server.waitForFinished(kWaitMs));
-        QCOMPARE(m_server.exitStatus(), QProcess::NormalExit);
-        QCOMPARE(m_server.exitCode(), 0);
-        QVERIFY(m_server.readAllStandardOutput().contains("stopped"));
+        ::kill(pid_t(m_server.process().processId()), SIGTERM);
+        QVERIFY(m_server.process().waitForFinished(kWaitMs));
+        QCOMPARE(m_server.process().exitStatus(), QProcess::NormalExit);
+        QCOMPARE(m_server.process().exitCode(), 0);
+        QVERIFY(m_server.process().readAllStandardOutput().contains("stopped"));
     }
 
-    void cleanupTestCase()
-    {
-        if (m_server.state() != QProcess::NotRunning) {
-            m_server.kill();
-            m_server.waitForFinished(kWaitMs);
-        }
-    }
+    void cleanupTestCase() { m_server.stop(); }
 };
 
 QTEST_MAIN(TestSampleServer)

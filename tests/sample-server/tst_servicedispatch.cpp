@@ -64,25 +64,30 @@ private slots:
     {
         QVERIFY(m_dir.isValid());
         // The office (service desk) and a repair worker of estate 7, and staff of another estate.
-        const auto staff = [this](const QString& account, const QString& session, int module, int estate) {
+        const auto staff = [this](const QString& account, const QString& session, int module, int estate,
+                                  const QString& name = {}) {
             write("services/AdminGetUser.ashx/" + account + ".json",
                   QJsonObject{
                       {"isSuccess", 1},
                       {"Session", session},
-                      {"Data", QJsonObject{{"ModuleList", QJsonArray{QJsonObject{{"RowID", module}}}}}}});
+                      {"Data", QJsonObject{{"UserID", account},
+                                           {"UserName", name},
+                                           {"ModuleList", QJsonArray{QJsonObject{{"RowID", module}}}}}}});
             write("services/GetVillageAccess.ashx/" + account + ".json",
                   QJsonObject{{"isSuccess", 1}, {"Data", QJsonArray{QJsonObject{{"VillageID", estate}}}}});
         };
         staff("13900000001", "s-office", 23, 7);
-        staff("13900000002", "s-worker", 22, 7);
+        staff("13900000002", "s-worker", 22, 7, "钱师傅");
         staff("13900000004", "s-other", 22, 9);
+        staff("13900000005", "s-sun", 22, 7, "孙师傅");
         write("services/GetServiceRepairType.ashx.json",
               QJsonObject{
                   {"isSuccess", 1},
                   {"Data", QJsonArray{QJsonObject{{"RepairTypeID", 3}, {"RepairTypeName", "水电维修"}}}}});
         const QJsonArray workers{
             QJsonObject{{"RepairManID", qint64(13900000002)}, {"RepairManName", "钱师傅"}},
-            QJsonObject{{"RepairManID", qint64(13900000005)}, {"RepairManName", "孙师傅"}}};
+            QJsonObject{{"RepairManID", qint64(13900000005)}, {"RepairManName", "孙师傅"}},
+            QJsonObject{{"RepairManID", qint64(13900000004)}, {"RepairManName", "赵师傅"}}};
         write("services/GetServicesRepairMan.ashx.json",
               QJsonObject{{"isSuccess", 1},
                           {"Data", QJsonArray{QJsonObject{{"RepairGroupName", "水电组"},
@@ -117,8 +122,8 @@ private slots:
         QCOMPARE(counts.value("Count2").toInt(), 1);
     }
 
-    // A dispatched request is offered to the workers it went to, and only to them; the one who grabs it
-    // accepts it for the workers the office chose, and it becomes one of their accepted orders.
+    // A dispatched request is offered to the workers it went to who serve its estate, and only to them; the
+    // one who grabs it holds it alone: named on it, among that worker's accepted orders and no other's.
     void aDispatchedRequestIsOfferedToItsWorkers()
     {
         SampleContext context(m_dir.path());
@@ -126,7 +131,7 @@ private slots:
         QCOMPARE(parsed(road.reply(post(dispatchPath, {{"ServiceID", "1"},
                                                        {"RepairType", "3"},
                                                        {"ServiceType", "2"},
-                                                       {"WorkerIDs", "13900000002#13900000005"}}),
+                                                       {"WorkerIDs", "13900000002#13900000005#13900000004"}}),
                                    context))
                      .value("isSuccess")
                      .toInt(),
@@ -143,6 +148,8 @@ private slots:
             return ids;
         };
         QVERIFY(offers("s-worker").contains(1));
+        QVERIFY(offers("s-sun").contains(1));
+        // Dispatched to a worker of another estate: not offered there, and not grabbed there.
         QVERIFY(!offers("s-other").contains(1));
         QCOMPARE(
             parsed(road.reply(post("services/AcceptedServiceRepair.ashx",
@@ -160,17 +167,34 @@ private slots:
             1);
         const ServiceRoad::Request* request = road.find(1);
         QCOMPARE(request->row.value("ServiceState").toInt(), 3);
-        QCOMPARE(request->workerIds, QStringList({"13900000002", "13900000005"}));
-        QCOMPARE(request->row.value("BillingUserName").toString(), QString("钱师傅,孙师傅"));
+        QCOMPARE(request->workerIds, QStringList({"13900000002"}));
+        QCOMPARE(request->row.value("BillingUserName").toString(), QString("钱师傅"));
+        QCOMPARE(request->row.value("RepairUserName").toString(), QString("钱师傅"));
         QVERIFY(!offers("s-worker").contains(1));
-        const QJsonArray accepted =
-            parsed(road.reply(post("services/GetRepairManServiceList.ashx",
-                                   {{"IsComplete", "0"}, {"PageIndex", "1"}, {"PageSize", "20"}}, "s-worker"),
+        QVERIFY(!offers("s-sun").contains(1));
+        const auto accepted = [&](const QString& session) {
+            QList<qint64> ids;
+            const QJsonArray rows =
+                parsed(
+                    road.reply(post("services/GetRepairManServiceList.ashx",
+                                    {{"IsComplete", "0"}, {"PageIndex", "1"}, {"PageSize", "20"}}, session),
+                               context))
+                    .value("Data")
+                    .toArray();
+            for (const QJsonValue& row : rows)
+                ids << row.toObject().value("ServiceID").toInteger();
+            return ids;
+        };
+        QCOMPARE(accepted("s-worker"), QList<qint64>{1});
+        QVERIFY(!accepted("s-sun").contains(1));
+        // The other worker it was dispatched to can no longer grab it.
+        QCOMPARE(
+            parsed(road.reply(post("services/AcceptedServiceRepair.ashx",
+                                   {{"ServiceID", "1"}, {"ExpectReachTime", "2026-12-15 09:00"}}, "s-sun"),
                               context))
-                .value("Data")
-                .toArray();
-        QCOMPARE(accepted.size(), 1);
-        QCOMPARE(accepted.first().toObject().value("ServiceID").toInteger(), 1);
+                .value("Result")
+                .toString(),
+            QString("该报修单已被其他师傅接单"));
     }
 
     void refusedStepsChangeNothing_data()

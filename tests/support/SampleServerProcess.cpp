@@ -14,17 +14,20 @@ SampleServerProcess::~SampleServerProcess()
     stop();
 }
 
-bool SampleServerProcess::start()
+bool SampleServerProcess::start(const QStringList& arguments, const QString& dataFolder)
 {
     const QString program =
         QCoreApplication::applicationDirPath() + "/../sample-server/kestrune-sample-server";
-    const QString data = QStringLiteral(KESTRUNE_SOURCE_DIR "/sample-server/data");
+    const QString data =
+        dataFolder.isEmpty() ? QStringLiteral(KESTRUNE_SOURCE_DIR "/sample-server/data") : dataFolder;
     if (!QFileInfo(program).isExecutable()) {
         m_error = QStringLiteral("no sample server at ") + program;
         return false;
     }
     m_process.setProcessChannelMode(QProcess::SeparateChannels);
-    m_process.start(program, {QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--data"), data});
+    m_process.start(
+        program, QStringList{QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--data"), data} +
+                     arguments);
     if (!m_process.waitForStarted(kWaitMs)) {
         m_error = m_process.errorString();
         return false;
@@ -35,14 +38,16 @@ bool SampleServerProcess::start()
         if (!m_process.waitForReadyRead(int(deadline.remainingTime())))
             break;
     }
-    const QRegularExpressionMatch match = QRegularExpression(QStringLiteral("(http://127\\.0\\.0\\.1:\\d+/)"))
-                                              .match(QString::fromUtf8(m_process.readLine()));
+    const QRegularExpressionMatch match =
+        QRegularExpression(QStringLiteral("(http://127\\.0\\.0\\.1:(\\d+)/)"))
+            .match(QString::fromUtf8(m_process.readLine()));
     if (!match.hasMatch()) {
         m_error = QStringLiteral("the sample server did not say where it listens");
         stop();
         return false;
     }
     m_baseUrl = match.captured(1);
+    m_port = quint16(match.captured(2).toUInt());
     return true;
 }
 

@@ -7,6 +7,7 @@
 #include "platform/Screen.h"
 #include "tests/support/FixtureServer.h"
 #include "tests/support/FontCheck.h"
+#include "tests/support/MaskCheck.h"
 #include "tests/support/PlainTextCheck.h"
 #include "tests/support/QtWarningGuard.h"
 #include "tests/support/Screenshot.h"
@@ -27,8 +28,10 @@ ScreenTest::ScreenTest(Screen* root)
 ScreenTest::~ScreenTest()
 {
     // The screen as the test left it; a test that failed already has said enough.
-    if (!QTest::currentTestFailed())
+    if (!QTest::currentTestFailed()) {
         checkFonts("at the end of the test");
+        checkMasks("at the end of the test");
+    }
     failOnMarkup();
     m_plainText.reset();
     m_window.reset();
@@ -58,6 +61,7 @@ void ScreenTest::push(Screen* screen)
     m_nav->push(screen, false);
     QCoreApplication::processEvents();
     checkFonts("after a push");
+    checkMasks("after a push");
     failOnMarkup();
 }
 
@@ -78,6 +82,7 @@ QString ScreenTest::shot(const QString& name) const
 {
     QCoreApplication::processEvents();
     checkFonts(qPrintable(QStringLiteral("in the screenshot ") + name));
+    checkMasks(qPrintable(QStringLiteral("in the screenshot ") + name));
     failOnMarkup();
     return saveScreenshot(m_window.get(), name);
 }
@@ -90,6 +95,19 @@ void ScreenTest::checkFonts(const char* where)
     const QByteArray message =
         (QStringLiteral("Text outside the app's font %1:\n  ").arg(QLatin1String(where)) +
          others.join(QStringLiteral("\n  ")))
+            .toLocal8Bit();
+    QTest::qFail(message.constData(), __FILE__, __LINE__);
+}
+
+void ScreenTest::checkMasks(const char* where) const
+{
+    const QStringList masked = MaskCheck::maskedWidgets(m_window.get());
+    if (masked.isEmpty())
+        return;
+    const QByteArray message =
+        (QStringLiteral("A masked widget %1 (draw round pictures with RoundPicture):\n  ")
+             .arg(QLatin1String(where)) +
+         masked.join(QStringLiteral("\n  ")))
             .toLocal8Bit();
     QTest::qFail(message.constData(), __FILE__, __LINE__);
 }

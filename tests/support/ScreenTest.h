@@ -65,6 +65,8 @@ public:
     // Fails the test when a visible text widget draws in another family than the app's; `where` names the
     // moment in the message.
     static void checkFonts(const char* where);
+    // Fails the test when a visible widget of the window is masked (a stepped edge; see MaskCheck).
+    void checkMasks(const char* where) const;
 
 private:
     std::unique_ptr<QtWarningGuard> m_warningGuard;

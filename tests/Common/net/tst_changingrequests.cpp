@@ -3,6 +3,7 @@
 #include "platform/BuildSettings.h"
 #include "platform/ProgressHud.h"
 #include "platform/ProgressHudView.h"
+#include "tests/support/ClientFixture.h"
 #include "tests/support/FixtureServer.h"
 #include "tests/support/ScreenTest.h"
 
@@ -44,23 +45,14 @@ class TestChangingRequests : public QObject
 private slots:
     void initTestCase()
     {
-        m_server = std::make_unique<FixtureServer>();
-        QVERIFY(m_server->isListening());
-        BuildSettings::setOverride(QStringLiteral("ServerBaseURL"), m_server->baseUrl());
-        m_server->setDefaultReply(FixtureReply::json({{"isSuccess", 1}, {"Result", "操作成功"}}));
+        m_fixture = std::make_unique<ClientFixture>();
+        QVERIFY(m_fixture->isListening());
+        m_fixture->server.setDefaultReply(FixtureReply::json({{"isSuccess", 1}, {"Result", "操作成功"}}));
     }
-    void cleanupTestCase()
-    {
-        m_server.reset();
-        NetDataManager::destroyInstance();
-        BuildSettings::clearOverrides();
-    }
-    void cleanup()
-    {
-        m_server->releaseHung();
-        m_server->clear();
-        ProgressHud::dismiss();
-    }
+
+    void cleanupTestCase() { m_fixture.reset(); }
+
+    void cleanup() { m_fixture->resetAfterTest(); }
 
     // The table of changing actions agrees with the actions' names; the push-id upload, which the app sends
     // by itself in the background, is the one change left out.
@@ -94,15 +86,16 @@ private slots:
         QFETCH(bool, changes);
         ScreenTest t;
         const QString path = pathOf(act);
-        m_server->setReply(path, FixtureReply::json({{"isSuccess", 1}, {"Result", "操作成功"}}).hanging());
+        m_fixture->server.setReply(path,
+                                   FixtureReply::json({{"isSuccess", 1}, {"Result", "操作成功"}}).hanging());
         ProgressHud::show(QStringLiteral("请稍候..."));
         bool replied = false;
         NetDataManager::sharedInstance()->postData(QByteArrayLiteral("{}"), act, QJsonObject(),
                                                    [&](const QJsonObject&) { replied = true; });
-        QVERIFY(m_server->waitForRequestsTo(path, 1, kWaitMs));
+        QVERIFY(m_fixture->server.waitForRequestsTo(path, 1, kWaitMs));
         QCOMPARE(overlayBlocks(), changes);
         QCOMPARE(ProgressHud::text(), QStringLiteral("请稍候..."));
-        m_server->releaseHung();
+        m_fixture->server.releaseHung();
         QTRY_VERIFY_WITH_TIMEOUT(replied, kWaitMs);
         QVERIFY(!ProgressHud::isInputHeld());
         QCOMPARE(ProgressHud::state(), ProgressHud::State::Busy);
@@ -113,9 +106,9 @@ private slots:
         replied = false;
         NetDataManager::sharedInstance()->postData(QByteArrayLiteral("{}"), act, QJsonObject(),
                                                    [&](const QJsonObject&) { replied = true; });
-        QVERIFY(m_server->waitForRequestsTo(path, 2, kWaitMs));
+        QVERIFY(m_fixture->server.waitForRequestsTo(path, 2, kWaitMs));
         QCOMPARE(overlayBlocks(), changes);
-        m_server->releaseHung();
+        m_fixture->server.releaseHung();
         QTRY_VERIFY_WITH_TIMEOUT(replied, kWaitMs);
         QCOMPARE(ProgressHud::state(), ProgressHud::State::Hidden);
     }
@@ -126,7 +119,7 @@ private slots:
         ScreenTest t;
         const int decide = 43;
         const QString path = pathOf(decide);
-        m_server->setReply(path, FixtureReply::json({}).hanging());
+        m_fixture->server.setReply(path, FixtureReply::json({}).hanging());
         CallbackRequest* request = NetDataManager::sharedInstance()->postData(
             QByteArrayLiteral("{}"), decide, QJsonObject(), [](const QJsonObject&) {});
         QVERIFY(request->holdsInput());
@@ -137,7 +130,7 @@ private slots:
         QCOMPARE(ProgressHud::state(), ProgressHud::State::Hidden);
 
         // A transport failure: the failure message shows and input is free.
-        m_server->setReply(path, FixtureReply::dropped());
+        m_fixture->server.setReply(path, FixtureReply::dropped());
         NetDataManager::sharedInstance()->postData(QByteArrayLiteral("{}"), decide, QJsonObject(),
                                                    [](const QJsonObject&) {});
         QVERIFY(ProgressHud::isInputHeld());
@@ -147,7 +140,7 @@ private slots:
     }
 
 private:
-    std::unique_ptr<FixtureServer> m_server;
+    std::unique_ptr<ClientFixture> m_fixture;
 };
 
 QTEST_MAIN(TestChangingRequests)

@@ -4,6 +4,7 @@
 #include "platform/BuildSettings.h"
 #include "platform/PhotoPickerTestSource.h"
 #include "platform/ProgressHud.h"
+#include "tests/support/ClientFixture.h"
 #include "tests/support/FixtureServer.h"
 
 #include <QFile>
@@ -25,15 +26,6 @@ QImage picture(int width, int height, const QColor& color)
     return image;
 }
 
-void resident()
-{
-    UserInfo user;
-    user.userId = QStringLiteral("13800000001");
-    user.session = QStringLiteral("S-R");
-    ModelsManager::sharedInstance()->setUserInfo(user);
-    ModelsManager::sharedInstance()->setUserType(10);
-}
-
 NetDataManager::CallbackBlock ignore()
 {
     return [](const QJsonObject&) {
@@ -48,26 +40,16 @@ class TestPhotoUpload : public QObject
 private slots:
     void initTestCase()
     {
-        m_server = std::make_unique<FixtureServer>();
-        QVERIFY(m_server->isListening());
-        BuildSettings::setOverride(QStringLiteral("ServerBaseURL"), m_server->baseUrl());
-        m_server->setJsonReply(kAddService, {{"isSuccess", 1}});
-        m_server->setJsonReply(kModifyPhoto, {{"isSuccess", 1}});
-        resident();
+        m_fixture = std::make_unique<ClientFixture>();
+        QVERIFY(m_fixture->isListening());
+        m_fixture->server.setJsonReply(kAddService, {{"isSuccess", 1}});
+        m_fixture->server.setJsonReply(kModifyPhoto, {{"isSuccess", 1}});
+        ClientFixture::signInResident();
     }
 
-    void cleanupTestCase()
-    {
-        m_server.reset();
-        NetDataManager::destroyInstance();
-        BuildSettings::clearOverrides();
-    }
+    void cleanupTestCase() { m_fixture.reset(); }
 
-    void cleanup()
-    {
-        m_server->clear();
-        ProgressHud::dismiss();
-    }
+    void cleanup() { m_fixture->resetAfterTest(); }
 
     // Two photos: parts "File1" and "File2" in order, each a JPEG of the upright photo at full size.
     void twoPhotosGoAsTwoNumberedJpegParts()
@@ -87,8 +69,8 @@ private slots:
             QStringLiteral("厨房漏水"), 1, photos, [&](const QJsonObject&) { replied = true; });
         QVERIFY(request);
         QVERIFY(request->filesPending()); // the bodies are being made
-        QVERIFY(m_server->waitForRequestsTo(kAddService, 1, kWaitMs));
-        const FixtureRequest received = m_server->lastRequestTo(kAddService);
+        QVERIFY(m_fixture->server.waitForRequestsTo(kAddService, 1, kWaitMs));
+        const FixtureRequest received = m_fixture->server.lastRequestTo(kAddService);
         QVERIFY(received.isMultipart());
         QCOMPARE(received.field("FileName1"), QStringLiteral("17000000000.png"));
         QCOMPARE(received.field("FileName2"), QStringLiteral("17000000001.png"));
@@ -112,11 +94,11 @@ private slots:
         const QImage image = picture(200, 150, Qt::darkMagenta);
         const Photo photo = Photo::fromFile(source.imageFile(image));
         const QString path = QStringLiteral("services/StartServiceRepair.ashx");
-        m_server->setJsonReply(path, {{"isSuccess", 1}});
+        m_fixture->server.setJsonReply(path, {{"isSuccess", 1}});
         NetDataManager::sharedInstance()->startRepairWithServiceId(42, QList<Photo>{photo},
                                                                    "2024-05-01 12:00", "", ignore());
-        QVERIFY(m_server->waitForRequestsTo(path, 1, kWaitMs));
-        const QByteArray sent = m_server->lastRequestTo(path).files.value(0).data;
+        QVERIFY(m_fixture->server.waitForRequestsTo(path, 1, kWaitMs));
+        const QByteArray sent = m_fixture->server.lastRequestTo(path).files.value(0).data;
         QCOMPARE(QImage::fromData(sent, "JPG").size(), QSize(200, 150));
         bool made = false;
         JpegDataList(QList<Photo>{photo})
@@ -134,8 +116,8 @@ private slots:
         const Photo photo = Photo::fromFile(source.imageFile(picture(400, 300, Qt::darkGreen)));
         const Photo square = photo.cropped(QRect(100, 0, 300, 300));
         NetDataManager::sharedInstance()->modifyPhotoWithImage(square, ignore());
-        QVERIFY(m_server->waitForRequestsTo(kModifyPhoto, 1, kWaitMs));
-        const FixtureRequest received = m_server->lastRequestTo(kModifyPhoto);
+        QVERIFY(m_fixture->server.waitForRequestsTo(kModifyPhoto, 1, kWaitMs));
+        const FixtureRequest received = m_fixture->server.lastRequestTo(kModifyPhoto);
         QCOMPARE(received.files.size(), 1);
         QCOMPARE(received.files.at(0).name, QStringLiteral("File1"));
         QVERIFY(received.hasField("FileName1"));
@@ -165,10 +147,10 @@ private slots:
                                                                              QList<Photo>{photo}, ignore());
         QVERIFY(upload->filesPending());
         const QString poll = QStringLiteral("services/GetNotReadAmount.ashx");
-        m_server->setJsonReply(poll, {{"isSuccess", 1}});
+        m_fixture->server.setJsonReply(poll, {{"isSuccess", 1}});
         net->fetchNotReadNumWithCallBack(ignore());
-        QVERIFY(m_server->waitForRequestsTo(poll, 1, kWaitMs));
-        QVERIFY(m_server->waitForRequestsTo(kAddService, 1, kWaitMs));
+        QVERIFY(m_fixture->server.waitForRequestsTo(poll, 1, kWaitMs));
+        QVERIFY(m_fixture->server.waitForRequestsTo(kAddService, 1, kWaitMs));
     }
 
     // A photo whose file went away since it was picked: nothing is sent, the form learns the request ended.
@@ -186,7 +168,7 @@ private slots:
         QTRY_VERIFY(ended);
         QVERIFY(!replied);
         QCOMPARE(ProgressHud::state(), ProgressHud::State::Error);
-        QCOMPARE(m_server->requestCount(kAddService), 0);
+        QCOMPARE(m_fixture->server.requestCount(kAddService), 0);
         QCOMPARE(NetDataManager::sharedInstance()->waitingCount(), 0);
     }
 
@@ -206,13 +188,13 @@ private slots:
         // Let the first one's encoding finish and hand over: it must still send nothing.
         QVERIFY(Photo::workerPool()->waitForDone(kWaitMs));
         QCoreApplication::processEvents();
-        QCOMPARE(m_server->requestCount(kAddService), 1);
+        QCOMPARE(m_fixture->server.requestCount(kAddService), 1);
         QVERIFY(!firstReplied);
         QCOMPARE(net->waitingCount(), 0);
     }
 
 private:
-    std::unique_ptr<FixtureServer> m_server;
+    std::unique_ptr<ClientFixture> m_fixture;
 };
 
 QTEST_MAIN(TestPhotoUpload)

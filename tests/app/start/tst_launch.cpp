@@ -17,6 +17,7 @@
 #include "platform/UserDefaults.h"
 #include "platform/WebModule.h"
 #include "tests/support/MappedLibraries.h"
+#include "tests/support/StoredSignIn.h"
 
 #include <QFileInfo>
 #include <QProcess>
@@ -76,7 +77,8 @@ private slots:
         // The store uses SQLite directly.
         QVERIFY2(libraries.contains("libsqlite3"), qPrintable(libraries));
         QVERIFY2(!libraries.contains("Qt6Sql"), qPrintable(libraries));
-        // The keychain library comes with the keychain module, at the first secret read after the first frame.
+        // The keychain library comes with the keychain module, at the first secret read after the first
+        // frame.
         QVERIFY2(!libraries.contains("keychain"), qPrintable(libraries));
     }
 
@@ -104,28 +106,9 @@ private slots:
             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         });
         QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, dir.filePath("config"));
-        store->closeDB();
-        store->setDatabasePath(dir.filePath("Base.sqlite"));
-        store->initDatabase();
-        UserInfo user;
-        user.isLogin = true;
-        user.userId = "13800000001";
-        user.name = "王芳";
-        user.session = "launch-session";
-        user.userType = 10;
-        user.currentHouseId = 301;
-        user.currentCourtId = 7;
-        QVERIFY(store->saveUser(user));
-        HouseInfo house;
-        house.userId = user.userId;
-        house.houseId = 301;
-        house.courtId = 7;
-        house.courtName = "翠湖花园";
-        house.houseNo = "301";
-        store->saveHouses({house});
-        UserDefaults::standard().setInteger("loginUserType", 10);
-        UserDefaults::standard().setBool("isFirstIn", true);
-        ModelsManager::destroyInstance();
+        const UserInfo user = StoredSignIn::resident(QStringLiteral("launch-session"));
+        QVERIFY(
+            StoredSignIn::storeResident(dir.filePath("Base.sqlite"), user, {StoredSignIn::houseOf(user)}));
         // Nobody answers there: the launch's requests fail, which shows only a message.
         BuildSettings::setOverride("ServerBaseURL", "http://127.0.0.1:9/");
         HomeScreens::registerAppHomes();

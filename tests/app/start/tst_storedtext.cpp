@@ -14,6 +14,7 @@
 #include "platform/NavigationController.h"
 #include "platform/ProgressHud.h"
 #include "platform/UserDefaults.h"
+#include "tests/support/StoredSignIn.h"
 
 #include <QImage>
 #include <QScopeGuard>
@@ -71,10 +72,7 @@ private slots:
             ModelsManager::destroyInstance();
             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         });
-        store->closeDB();
-        QFile::remove(m_dir.filePath("Base.sqlite"));
-        store->setDatabasePath(m_dir.filePath("Base.sqlite"));
-        store->initDatabase();
+        const QString path = m_dir.filePath("Base.sqlite");
         if (staff) {
             WorkerInfo worker;
             worker.isLogin = true;
@@ -84,32 +82,18 @@ private slots:
             worker.userType = 2;
             worker.courtId = 7;
             worker.courtName = field == "court" ? hostile : QStringLiteral("翠湖花园");
-            QVERIFY(store->saveWorker(worker));
-            store->saveCourts({CourtInfo{7, worker.courtName}});
+            QVERIFY(StoredSignIn::storeStaff(path, worker, {CourtInfo{7, worker.courtName}}));
         } else {
-            UserInfo user;
-            user.isLogin = true;
-            user.userId = "13800000001";
-            user.name = field == "name" ? hostile : QStringLiteral("王芳");
-            user.session = "stored-session";
-            user.userType = 10;
-            user.currentHouseId = 301;
-            user.currentCourtId = 7;
-            QVERIFY(store->saveUser(user));
-            HouseInfo house;
-            house.userId = user.userId;
-            house.houseId = 301;
-            house.courtId = 7;
-            house.courtName = field == "court" ? hostile : QStringLiteral("翠湖花园");
-            house.floorName = field == "house" ? hostile : QStringLiteral("3栋");
-            house.unitName = field == "house" ? hostile : QStringLiteral("2单元");
-            house.houseNo = "301";
-            store->saveHouses({house});
+            UserInfo user = StoredSignIn::resident();
+            if (field == "name")
+                user.name = hostile;
+            HouseInfo house = StoredSignIn::houseOf(user);
+            if (field == "court")
+                house.courtName = hostile;
+            if (field == "house")
+                house.floorName = house.unitName = hostile;
+            QVERIFY(StoredSignIn::storeResident(path, user, {house}));
         }
-        UserDefaults::standard().setInteger("loginUserType", staff ? 2 : 10);
-        UserDefaults::standard().setBool("isFirstIn", true);
-        store->closeDB();
-        ModelsManager::destroyInstance();
 
         const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
         QVERIFY(watch >= 0);

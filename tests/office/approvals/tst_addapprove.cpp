@@ -1,3 +1,4 @@
+#include "Common/views/PlaceholderTextView.h"
 #include "office/approvals/AddApproveViewController.h"
 #include "office/approvals/FlowViewController.h"
 #include "platform/Alert.h"
@@ -5,6 +6,7 @@
 #include "platform/PhotoPickerTestSource.h"
 #include "tests/office/approvals/ApprovalStage.h"
 
+#include <QFontInfo>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPointer>
@@ -145,6 +147,18 @@ private slots:
         picker->back();
         QTRY_COMPARE(s.t.nav()->topViewController(), s.form.data());
         QCOMPARE(s.form->typeButton()->text(), QStringLiteral("审批类型：请假申请"));
+    }
+
+    // The title field reads like the rows around it: their text size, their height, set in from its border.
+    void titleFieldMatchesItsNeighbours()
+    {
+        Stage s;
+        QLineEdit* field = s.form->textField();
+        QCOMPARE(QFontInfo(field->font()).pixelSize(), QFontInfo(s.form->textView()->font()).pixelSize());
+        QCOMPARE(QFontInfo(field->font()).pixelSize(), QFontInfo(s.form->typeButton()->font()).pixelSize());
+        QCOMPARE(field->height(), s.form->typeButton()->height());
+        QCOMPARE(field->x(), s.form->typeButton()->x());
+        QVERIFY(field->textMargins().left() > 0);
     }
 
     void photosGoAsFilePartsAndAFailureKeepsTheForm()

@@ -76,6 +76,28 @@ private slots:
         QCOMPARE(DeviceCodes::equipmentStateColor(code) == DeviceCodes::equipmentStateColor(1), code == 1);
     }
 
+    // The outcome as a row carries it: a device never maintained has no outcome and claims none.
+    void outcomeOfARow_data()
+    {
+        QTest::addColumn<QJsonObject>("row");
+        QTest::addColumn<QString>("outcome");
+        QTest::newRow("number 1") << QJsonObject{{"MaintainState", 1}} << "维护完成";
+        QTest::newRow("text 1") << QJsonObject{{"MaintainState", "1"}} << "维护完成";
+        QTest::newRow("number 0") << QJsonObject{{"MaintainState", 0}} << "设备损坏";
+        QTest::newRow("text 0") << QJsonObject{{"MaintainState", "0"}} << "设备损坏";
+        QTest::newRow("text 2") << QJsonObject{{"MaintainState", "2"}} << "设备损坏";
+        QTest::newRow("never maintained: empty") << QJsonObject{{"MaintainState", ""}} << "";
+        QTest::newRow("never maintained: blank") << QJsonObject{{"MaintainState", " "}} << "";
+        QTest::newRow("never maintained: absent") << QJsonObject{{"LastMaintainTime", ""}} << "";
+    }
+
+    void outcomeOfARow()
+    {
+        QFETCH(QJsonObject, row);
+        QFETCH(QString, outcome);
+        QCOMPARE(DeviceCodes::maintainStateText(row.value("MaintainState")), outcome);
+    }
+
     void maintainedAgainstTheClock_data()
     {
         QTest::addColumn<QString>("next");

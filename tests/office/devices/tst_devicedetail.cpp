@@ -155,6 +155,21 @@ private slots:
         s.t.shot("office_device_detail");
     }
 
+    // A device never maintained (no last time, an empty outcome from the server) shows no outcome.
+    void neverMaintainedShowsNoOutcome()
+    {
+        Stage s;
+        auto* detail =
+            s.openDetail(device({{"MaintainState", ""}, {"LastMaintainTime", ""}, {"NextMaintainTime", ""}}),
+                         ok(QJsonArray{}));
+        QTRY_COMPARE(OfficeStage::overlay(), QStringLiteral("暂无维护记录"));
+        DeviceDetailHeadView* head = detail->headView();
+        QCOMPARE(head->mainResultLabel()->text(), QString());
+        QCOMPARE(head->mainStatusLabel()->text(), QStringLiteral("未维护"));
+        QCOMPARE(head->oldTimeLabel()->text(), QString());
+        s.t.shot("office_device_detail_never_maintained");
+    }
+
     void modifyOpensTheFormOnTheDevice()
     {
         Stage s;

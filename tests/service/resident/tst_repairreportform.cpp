@@ -5,6 +5,7 @@
 #include "platform/Keyboard.h"
 #include "platform/NavigationController.h"
 #include "platform/PhotoPickerTestSource.h"
+#include "platform/ScrollView.h"
 #include "service/resident/RepairReportViewController.h"
 #include "tests/service/ServiceFixture.h"
 #include "tests/support/FixtureServer.h"
@@ -216,6 +217,44 @@ private slots:
         QVERIFY(sent.file("File1") && sent.file("File2"));
         QVERIFY(sent.file("File1")->data.startsWith("\xFF\xD8"));
         QVERIFY(sent.field("FileName2").endsWith("1.png"));
+    }
+
+    // Address, fields, hint, photos and submit button start on one line and end on one.
+    void rowsShareOneInset()
+    {
+        auto* form = open();
+        QWidget* content = form->scrollView()->contentView();
+        PhotoGrid* grid = form->photoGrid();
+        QList<Photo> four;
+        for (int i = 0; i < 4; ++i)
+            four << Photo::fromImage(picture(QColor::fromHsv(i * 60, 200, 220)));
+        grid->addPhotos(four);
+        form->textView()->setPlainText("门锁坏了");
+
+        const int left = form->typeButton()->x();
+        const int right = form->typeButton()->geometry().right();
+        QVERIFY(left > 0);
+        QCOMPARE(right, form->width() - 1 - left);
+        const QList<QWidget*> rows{form->timeButton(), form->textView(), form->tipLabel(),
+                                   form->submitButton()};
+        for (QWidget* row : rows) {
+            QCOMPARE(row->x(), left);
+            QCOMPARE(row->geometry().right(), right);
+        }
+        // The address's first letter, after its leading blank.
+        QLabel* address = form->addressLabel();
+        QVERIFY(address->text().startsWith(QLatin1Char(' ')) && address->text().size() > 1);
+        QCOMPARE(address->x() + address->indent() +
+                     QFontMetrics(address->font()).horizontalAdvance(QLatin1Char(' ')),
+                 left);
+        // The photo slots lie at their gap from the edges, cut to whole points.
+        const QList<QPushButton*> photos = grid->photoButtons();
+        QCOMPARE(photos.size(), 4);
+        const QRect first(photos.first()->mapTo(content, QPoint(0, 0)), photos.first()->size());
+        const QRect last(photos.last()->mapTo(content, QPoint(0, 0)), photos.last()->size());
+        QVERIFY2(qAbs(first.x() - left) <= 1, qPrintable(QString::number(first.x())));
+        QVERIFY2(qAbs(last.right() - right) <= 1, qPrintable(QString::number(last.right())));
+        m_t->shot("service_form_insets");
     }
 
     void failureKeepsEverything_data()
