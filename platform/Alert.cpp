@@ -5,6 +5,7 @@
 
 #include "platform/MainScreen.h"
 #include "platform/MainWindow.h"
+#include "platform/Palette.h"
 
 #include <QEvent>
 #include <QKeyEvent>
@@ -45,29 +46,40 @@ QFont pixelFont(const QFont& base, int pixels, bool bold)
     return font;
 }
 
-QLabel* makeLabel(const QString& text, const QFont& font, const QString& color, QWidget* parent)
+QLabel* makeLabel(const QString& text, const QFont& font, const QColor& color, QWidget* parent)
 {
     auto* label = new Label(text, parent);
     label->setWordWrap(true);
     label->setAlignment(Qt::AlignCenter);
     label->setFont(font);
-    label->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(color));
+    Palette::setTextColor(label, color);
     return label;
 }
 
 enum Edge { NoEdge = 0, TopEdge = 1, LeftEdge = 2 };
 
+// The buttons' look, set once on the widgets that hold them; a button's separator lines follow its
+// "separators" property (the Edge bits).
+QString buttonSheet()
+{
+    const QString line = QStringLiteral("1px solid %1").arg(Palette::css(Palette::kAlertSeparator));
+    return QStringLiteral("QPushButton { border: none; background: transparent; color: %1; }"
+                          "QPushButton:pressed { background: %2; }"
+                          "QPushButton[separators=\"1\"] { border-top: %3; }"
+                          "QPushButton[separators=\"2\"] { border-left: %3; }"
+                          "QPushButton[separators=\"3\"] { border-top: %3; border-left: %3; }")
+        .arg(Palette::css(Palette::kTextAlert), Palette::css(Palette::kPressedShade), line);
+}
+
 void setSeparators(QPushButton* button, int edges)
 {
-    QString borders;
-    if (edges & TopEdge)
-        borders += QStringLiteral("border-top: 1px solid #d6d6d6;");
-    if (edges & LeftEdge)
-        borders += QStringLiteral("border-left: 1px solid #d6d6d6;");
-    button->setStyleSheet(
-        QStringLiteral("QPushButton { border: none; %1 background: transparent; color: #007aff; }"
-                       "QPushButton:pressed { background: rgba(0, 0, 0, 20); }")
-            .arg(borders));
+    const QVariant old = button->property("separators");
+    if (old.isValid() && old.toInt() == edges)
+        return;
+    button->setProperty("separators", edges);
+    // A changed property takes effect on the next polish.
+    button->style()->unpolish(button);
+    button->style()->polish(button);
 }
 } // namespace
 
@@ -133,6 +145,7 @@ void Alert::build()
 {
     setObjectName(m_style == Style::Alert ? QStringLiteral("Alert") : QStringLiteral("ActionSheet"));
     setFocusPolicy(Qt::StrongFocus);
+    setStyleSheet(buttonSheet());
 
     m_scroll = new QScrollArea(this);
     m_scroll->setFrameShape(QFrame::NoFrame);
@@ -140,24 +153,21 @@ void Alert::build()
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
     m_content = new QWidget;
-    m_content->setStyleSheet(QStringLiteral("background: transparent;"));
+    m_content->setStyleSheet(QStringLiteral("* { background: transparent; }") + buttonSheet());
     m_scroll->setWidget(m_content);
     m_scroll->viewport()->setAutoFillBackground(false);
     m_content->setAutoFillBackground(false);
 
     if (m_style == Style::Alert) {
         if (!m_title.isEmpty())
-            m_titleLabel =
-                makeLabel(m_title, pixelFont(font(), 17, true), QStringLiteral("black"), m_content);
+            m_titleLabel = makeLabel(m_title, pixelFont(font(), 17, true), Qt::black, m_content);
         if (!m_message.isEmpty())
-            m_messageLabel =
-                makeLabel(m_message, pixelFont(font(), 13, false), QStringLiteral("black"), m_content);
+            m_messageLabel = makeLabel(m_message, pixelFont(font(), 13, false), Qt::black, m_content);
         for (int i = 0; i < m_buttonTitles.size(); ++i)
             m_buttons << makeButton(i, i == m_cancelIndex);
     } else {
         if (!m_title.isEmpty())
-            m_titleLabel =
-                makeLabel(m_title, pixelFont(font(), 13, false), QStringLiteral("#8f8f8f"), m_content);
+            m_titleLabel = makeLabel(m_title, pixelFont(font(), 13, false), Palette::kTextMessage, m_content);
         for (int i = 0; i < m_buttonTitles.size(); ++i) {
             QPushButton* button = makeButton(i, i == m_cancelIndex);
             // The other buttons scroll with the title when there are too many of them.
@@ -319,8 +329,10 @@ Alert* Alert::showTextInput(const QString& title, const QString& message, const 
     a->m_textField->setObjectName(QStringLiteral("alertTextField"));
     a->m_textField->setText(text);
     a->m_textField->setFont(pixelFont(a->font(), 14, false));
-    a->m_textField->setStyleSheet(QStringLiteral(
-        "QLineEdit { background: white; border: 1px solid #c8c8c8; border-radius: 4px; padding: 0 4px; }"));
+    a->m_textField->setStyleSheet(
+        QStringLiteral(
+            "QLineEdit { background: white; border: 1px solid %1; border-radius: 4px; padding: 0 4px; }")
+            .arg(Palette::css(Palette::kAlertFieldBorder)));
     a->relayout();
     alerts().append(a);
     restack(a->parentWidget());

@@ -2,6 +2,7 @@
 
 #include "platform/CameraBackend.h"
 #include "platform/MainWindow.h"
+#include "platform/Palette.h"
 
 #include <QPainter>
 #include <QPushButton>
@@ -47,15 +48,16 @@ CameraDialog::CameraDialog(std::unique_ptr<CameraBackend> camera, const QString&
     m_shutter->setFocusPolicy(Qt::NoFocus);
     m_shutter->setStyleSheet(
         QStringLiteral(
-            "QPushButton { background: white; color: #333333; border: 4px solid #9a9a9a; border-radius: %1px;"
-            " font-size: 13px; } QPushButton:disabled { background: #bbbbbb; }")
-            .arg(kShutterSide / 2));
+            "QPushButton { background: white; color: %2; border: 4px solid %3; border-radius: %1px;"
+            " font-size: 13px; } QPushButton:disabled { background: %4; }")
+            .arg(kShutterSide / 2)
+            .arg(Palette::css(Palette::kText), Palette::css(Palette::kShutterRing),
+                 Palette::css(Palette::kShutterDisabled)));
     connect(m_shutter, &QPushButton::clicked, this, &CameraDialog::pressShutter);
 
     m_cancel = new QPushButton(QStringLiteral("取消"), this);
     m_cancel->setFocusPolicy(Qt::NoFocus);
-    m_cancel->setStyleSheet(QStringLiteral(
-        "QPushButton { background: transparent; color: white; border: none; font-size: 17px; }"));
+    m_cancel->setStyleSheet(Palette::flatButton(Qt::white, Palette::kSizeButton));
     connect(m_cancel, &QPushButton::clicked, this, &CameraDialog::cancel);
 
     resizeEvent(nullptr);

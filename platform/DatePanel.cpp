@@ -1,7 +1,8 @@
 #include "platform/DatePanel.h"
 
 #include "platform/DatePanelPicker.h"
-
+#include "platform/Palette.h"
+#include <QDateTimeEdit>
 #include <QPropertyAnimation>
 #include <QPushButton>
 
@@ -31,7 +32,7 @@ QList<DatePanelPicker::Field> fieldsOf(DatePanel::Mode mode)
 DatePanel::DatePanel(Mode mode, QWidget* host) : QWidget(host), m_mode(mode)
 {
     setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet(QStringLiteral("DatePanel { background: rgb(80, 80, 80); }"));
+    setStyleSheet(QStringLiteral("DatePanel { background: %1; }").arg(Palette::css(Palette::kPanel)));
     const int width = host ? host->width() : 320;
     const int hostHeight = host ? host->height() : 0;
     setGeometry(0, hostHeight, width, panelHeight);
@@ -41,8 +42,7 @@ DatePanel::DatePanel(Mode mode, QWidget* host) : QWidget(host), m_mode(mode)
     m_okButton->setFlat(true);
     m_okButton->setFocusPolicy(Qt::NoFocus);
     m_okButton->setCursor(Qt::PointingHandCursor);
-    m_okButton->setStyleSheet(QStringLiteral(
-        "QPushButton { background: transparent; border: none; color: white; font-size: 15px; }"));
+    m_okButton->setStyleSheet(Palette::flatButton(Qt::white, Palette::kSizeBody));
 
     m_picker = new DatePanelPicker(fieldsOf(mode), this);
     m_picker->setGeometry(0, 40, width, pickerHeight);

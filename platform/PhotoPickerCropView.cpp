@@ -1,6 +1,7 @@
 #include "platform/PhotoPickerCropView.h"
 
 #include "platform/MainWindow.h"
+#include "platform/Palette.h"
 
 #include <QMouseEvent>
 #include <QPainter>
@@ -22,8 +23,7 @@ QPushButton* barButton(const QString& title, QWidget* parent)
 {
     auto* button = new QPushButton(title, parent);
     button->setFocusPolicy(Qt::NoFocus);
-    button->setStyleSheet(QStringLiteral(
-        "QPushButton { background: transparent; color: white; border: none; font-size: 17px; }"));
+    button->setStyleSheet(Palette::flatButton(Qt::white, Palette::kSizeButton));
     return button;
 }
 } // namespace

@@ -4,6 +4,7 @@
 #include "platform/BuildSettings.h"
 #include "platform/Label.h"
 #include "platform/MainWindow.h"
+#include "platform/Palette.h"
 
 #include <QCoreApplication>
 #include <QLabel>
@@ -87,9 +88,8 @@ void PushClient::showLocalNotificationAtFront(const LocalNotification& notificat
     auto* banner = new Label(text, window);
     banner->setWordWrap(true);
     banner->setMargin(10);
-    banner->setStyleSheet(
-        QStringLiteral("background: rgba(32, 35, 39, 235); color: white; border-radius: 8px;"
-                       "font-size: 14px;"));
+    banner->setStyleSheet(QStringLiteral("background: %1; color: white; border-radius: 8px; font-size: 14px;")
+                              .arg(Palette::css(Palette::kBanner)));
     banner->setGeometry(8, 24, window->width() - 16, 0);
     banner->adjustSize();
     banner->setGeometry(8, 24, window->width() - 16, qMax(44, banner->height()));

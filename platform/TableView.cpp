@@ -1,5 +1,6 @@
 #include "platform/TableView.h"
 
+#include "platform/Palette.h"
 #include "platform/TableViewCell.h"
 
 #include <QApplication>
@@ -766,9 +767,8 @@ struct TableView::Private
             deleteButton = new QPushButton(q->viewport());
             deleteButton->setObjectName(QStringLiteral("deleteConfirmationButton"));
             deleteButton->setFocusPolicy(Qt::NoFocus);
-            deleteButton->setStyleSheet(QStringLiteral(
-                "QPushButton { background: rgb(255, 59, 48); color: white; border: none; font-size: 15px; }"
-                "QPushButton:pressed { background: rgb(214, 40, 32); }"));
+            deleteButton->setStyleSheet(
+                Palette::filledButton(Palette::kDelete, 0, Palette::kSizeBody, Palette::kDeletePressed));
             QObject::connect(deleteButton, &QPushButton::clicked, q, [this] { commitDelete(); });
         }
         deleteButton->setText(deleteTitle(row));
@@ -892,11 +892,13 @@ TableView::TableView(QWidget* parent, Style style)
     d->indicator = new QScrollBar(Qt::Vertical, this);
     d->indicator->setObjectName(QStringLiteral("scrollIndicator"));
     d->indicator->setFocusPolicy(Qt::NoFocus);
-    d->indicator->setStyleSheet(QStringLiteral(
-        "QScrollBar:vertical { background: transparent; width: 5px; margin: 0; }"
-        "QScrollBar::handle:vertical { background: rgba(0, 0, 0, 90); border-radius: 2px; min-height: 24px; }"
-        "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; border: none; }"
-        "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: transparent; }"));
+    d->indicator->setStyleSheet(
+        QStringLiteral(
+            "QScrollBar:vertical { background: transparent; width: 5px; margin: 0; }"
+            "QScrollBar::handle:vertical { background: %1; border-radius: 2px; min-height: 24px; }"
+            "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; border: none; }"
+            "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: transparent; }")
+            .arg(Palette::css(Palette::kScrollHandle)));
     d->indicator->hide();
     d->indicatorHideTimer = new QTimer(this);
     d->indicatorHideTimer->setSingleShot(true);
@@ -999,7 +1001,9 @@ void TableView::setBackgroundColor(const QColor& color)
     palette.setColor(QPalette::Window, color);
     palette.setColor(QPalette::Base, color);
     viewport()->setPalette(palette);
-    viewport()->setAutoFillBackground(color.alpha() > 0);
+    // Painted by paintEvent, not by the palette: a style sheet on the list or on any widget above it gives
+    // the viewport the list's own palette again, which would lose this colour.
+    viewport()->setAutoFillBackground(false);
     viewport()->update();
 }
 
@@ -1302,11 +1306,15 @@ void TableView::showEvent(QShowEvent* event)
     d->layout();
 }
 
-void TableView::paintEvent(QPaintEvent*)
+void TableView::paintEvent(QPaintEvent* event)
 {
-    if (!d || m_separatorStyle == SeparatorStyle::None)
+    if (!d)
         return;
     QPainter painter(viewport());
+    if (d->backgroundColor.alpha() > 0)
+        painter.fillRect(event->rect(), d->backgroundColor);
+    if (m_separatorStyle == SeparatorStyle::None)
+        return;
     const int width = d->viewportWidth();
     // The rows' cells stop one pixel short of their row; the line is drawn in that gap, inset at the left
     // where the cell's own colour continues.

@@ -1,6 +1,7 @@
 #include "platform/TableViewCell.h"
 
 #include "platform/Label.h"
+#include "platform/Palette.h"
 
 #include <QLabel>
 #include <QPainter>
@@ -13,7 +14,6 @@ constexpr int kMargin = 15;
 constexpr int kAccessoryWidth = 33;
 const QColor kHighlightColor(217, 217, 217);
 const QColor kChevronColor(199, 199, 204);
-const QColor kDetailColor(128, 128, 128);
 
 QFont pixelFont(const QFont& base, int pixels)
 {
@@ -35,7 +35,7 @@ QLabel* TableViewCell::textLabel()
     if (!m_textLabel) {
         m_textLabel = new Label(m_contentView);
         m_textLabel->setFont(pixelFont(font(), 17));
-        m_textLabel->setStyleSheet(QStringLiteral("color: black; background: transparent;"));
+        Palette::setTextColor(m_textLabel, Qt::black);
         m_textLabel->show();
         layoutSubviews();
     }
@@ -47,8 +47,7 @@ QLabel* TableViewCell::detailTextLabel()
     if (!m_detailTextLabel) {
         m_detailTextLabel = new Label(m_contentView);
         m_detailTextLabel->setFont(pixelFont(font(), m_style == Style::Subtitle ? 12 : 17));
-        m_detailTextLabel->setStyleSheet(
-            QStringLiteral("color: %1; background: transparent;").arg(kDetailColor.name()));
+        Palette::setTextColor(m_detailTextLabel, Palette::kTextMuted);
         if (m_style == Style::Value1)
             m_detailTextLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         // The default style has no detail line.
@@ -63,7 +62,6 @@ QLabel* TableViewCell::imageView()
     if (!m_imageView) {
         m_imageView = new Label(m_contentView);
         m_imageView->setAlignment(Qt::AlignCenter);
-        m_imageView->setStyleSheet(QStringLiteral("background: transparent;"));
         m_imageView->show();
         layoutSubviews();
     }

@@ -5,6 +5,7 @@
 #include "Common/views/SharedViewRules.h"
 #include "platform/ImageLoader.h"
 #include "platform/Label.h"
+#include "platform/Palette.h"
 
 #include <QJsonObject>
 #include <QLabel>
@@ -172,7 +173,7 @@ QLabel* BannerView::makePage(int index)
     auto* page = new Label(m_scrollView->contentView());
     page->setGeometry(index * m_scrollView->width(), 0, m_scrollView->width(), m_scrollView->height());
     page->setAlignment(Qt::AlignCenter);
-    page->setStyleSheet(QStringLiteral("background-color: rgb(230, 230, 230);"));
+    page->setStyleSheet(Palette::sheet(QStringLiteral("background-color: @lineSoft;")));
     const QString path = m_dataArray.at(index).toObject().value(m_imageKey).toString();
     // An advertisement without an image path keeps the placeholder.
     const QUrl address = path.isEmpty() ? QUrl() : QUrl(FunctionManager::fullPathWithUrl(path));

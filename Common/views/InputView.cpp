@@ -2,6 +2,7 @@
 
 #include "platform/Keyboard.h"
 #include "platform/MainScreen.h"
+#include "platform/Palette.h"
 
 #include <QLineEdit>
 #include <QPainter>
@@ -14,14 +15,15 @@ InputView::InputView(QWidget* parent)
 {
     setAttribute(Qt::WA_StyledBackground, true);
     m_textField->setStyleSheet(
-        QStringLiteral("QLineEdit { background: white; border: 1px solid rgb(216, 216, 216);"
-                       " border-radius: 5px; padding: 0 6px; }"));
+        Palette::sheet(QStringLiteral("QLineEdit { background: white; border: 1px solid @separator;"
+                                      " border-radius: 5px; padding: 0 6px; }")));
     // Tapping send leaves the keyboard up, as on the phone.
     m_sendButton->setFocusPolicy(Qt::NoFocus);
     m_sendButton->setCursor(Qt::PointingHandCursor);
-    m_sendButton->setStyleSheet(QStringLiteral("QPushButton { background: rgb(32, 150, 243); color: white;"
-                                               " border: none; border-radius: 5px; }"
-                                               "QPushButton:pressed { background: rgb(24, 118, 194); }"));
+    m_sendButton->setStyleSheet(
+        Palette::sheet(QStringLiteral("QPushButton { background: @blueSend; color: white;"
+                                      " border: none; border-radius: 5px; }"
+                                      "QPushButton:pressed { background: @blueSendPressed; }")));
     connect(m_sendButton, &QPushButton::clicked, this, &InputView::send);
     connect(m_textField, &QLineEdit::returnPressed, this, &InputView::textFieldShouldReturn);
     Keyboard::setReturnKeySubmits(m_textField, m_sendButton);

@@ -2,6 +2,7 @@
 
 #include "platform/ElidingLabel.h"
 #include "platform/Label.h"
+#include "platform/Palette.h"
 #include "platform/TableView.h"
 
 #include <QLabel>
@@ -20,11 +21,11 @@ NoticesCell::NoticesCell(const QString& reuseIdentifier, QWidget* parent)
     QFont title = font();
     title.setPixelSize(15);
     m_titleLabel->setFont(title);
-    m_titleLabel->setStyleSheet(QStringLiteral("color: black; background: transparent;"));
+    Palette::setTextColor(m_titleLabel, Qt::black);
     QFont time = font();
     time.setPixelSize(12);
     m_timeLabel->setFont(time);
-    m_timeLabel->setStyleSheet(QStringLiteral("color: rgb(128, 128, 128); background: transparent;"));
+    Palette::setTextColor(m_timeLabel, Palette::kTextMuted);
     layoutSubviews();
 }
 

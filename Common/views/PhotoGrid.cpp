@@ -5,6 +5,7 @@
 #include "platform/ImageLoader.h"
 #include "platform/Images.h"
 #include "platform/NavigationController.h"
+#include "platform/Palette.h"
 #include "platform/PhotoPicker.h"
 #include "platform/Screen.h"
 
@@ -58,6 +59,8 @@ PhotoGrid::Config PhotoGrid::Config::arrivalPanel()
 
 PhotoGrid::PhotoGrid(const Config& config, int width, QWidget* parent) : QWidget(parent), m_config(config)
 {
+    // One sheet for all the grid's squares: a sheet on each would cost a style pass per photo.
+    setStyleSheet(Palette::flatButton() + QStringLiteral(" QPushButton { padding: 0; }"));
     m_addButton = makeButton();
     m_addButton->setIcon(iconNamed(kAddImage));
     m_addButton->setAccessibleName(QStringLiteral("添加照片"));
@@ -77,8 +80,6 @@ QPushButton* PhotoGrid::makeButton()
     button->setIconSize(QSize(m_config.side, m_config.side));
     button->setFocusPolicy(Qt::NoFocus);
     button->setFlat(true);
-    button->setStyleSheet(
-        QStringLiteral("QPushButton { border: none; background: transparent; padding: 0; }"));
     button->show();
     return button;
 }

@@ -8,6 +8,7 @@
 #include "platform/MainScreen.h"
 #include "platform/NavigationController.h"
 #include "platform/NotificationCenter.h"
+#include "platform/Palette.h"
 #include "platform/ProgressHud.h"
 
 #include <QLabel>
@@ -18,7 +19,10 @@
 namespace {
 constexpr const char* borderMarkKey = "txBorderField";
 constexpr const char* borderedKey = "txBordered";
-const QString borderRule = QStringLiteral("*[txBordered=\"true\"] { border: 1px solid rgb(216, 216, 216); }");
+QString borderRule()
+{
+    return Palette::sheet(QStringLiteral("*[txBordered=\"true\"] { border: 1px solid @separator; }"));
+}
 } // namespace
 
 SuperViewController::SuperViewController(QWidget* parent) : Screen(parent)
@@ -211,6 +215,6 @@ void SuperViewController::setTXBorder()
         // Bare declarations mean "this widget and its children": keep that meaning next to our rule.
         if (!sheet.isEmpty() && !sheet.contains(QLatin1Char('{')))
             sheet = QStringLiteral("* { %1 }").arg(sheet);
-        child->setStyleSheet(sheet.isEmpty() ? borderRule : sheet + QLatin1Char('\n') + borderRule);
+        child->setStyleSheet(sheet.isEmpty() ? borderRule() : sheet + QLatin1Char('\n') + borderRule());
     }
 }

@@ -3,6 +3,7 @@
 #include "Common/views/SharedViewRules.h"
 #include "Common/views/TypeItemSelectDelegate.h"
 #include "platform/Label.h"
+#include "platform/Palette.h"
 #include "platform/ScrollView.h"
 
 #include <QJsonObject>
@@ -14,10 +15,6 @@
 #include <cmath>
 
 namespace {
-const QString normalTabStyle = QStringLiteral(
-    "QPushButton { border: none; background: transparent; padding: 0; color: rgb(80, 80, 80); }");
-const QString selectedTabStyle =
-    QStringLiteral("QPushButton { border: none; background: transparent; padding: 0; color: white; }");
 
 // The half-point line along the strip's bottom edge.
 class Hairline : public QWidget
@@ -111,6 +108,12 @@ void TypeItemView::udpateWithBtnList(const QJsonArray& list, const QString& name
     }
     const SharedViewRules::TabStripLayout layout = SharedViewRules::layoutTabs(titleWidths, m_buttonInv);
 
+    // The tabs' and counts' look, named once on their holder; the chosen tab differs by its palette only.
+    // The counts stay clear over the pill whatever background a sheet above the strip gives.
+    if (m_scrollView->contentView()->styleSheet().isEmpty())
+        m_scrollView->contentView()->setStyleSheet(
+            Palette::flatButton() +
+            QStringLiteral(" QPushButton { padding: 0; } QLabel { background: transparent; }"));
     for (int i = 0; i < titles.size(); ++i) {
         const SharedViewRules::TabFrame frame = layout.tabs.at(i);
         auto* tab = new QPushButton(titles.at(i), m_scrollView->contentView());
@@ -127,7 +130,7 @@ void TypeItemView::udpateWithBtnList(const QJsonArray& list, const QString& name
             QFont numFont = this->font();
             numFont.setPixelSize(10);
             label->setFont(numFont);
-            label->setStyleSheet(QStringLiteral("color: red; background: transparent;"));
+            Palette::setTextColor(label, Qt::red);
             // A count may overlap the next tab; taps go through it to the tab below.
             label->setAttribute(Qt::WA_TransparentForMouseEvents);
             label->setGeometry(frame.x + int(std::floor(frame.width)) - 5, 3, 40, 14);
@@ -160,7 +163,8 @@ void TypeItemView::udpateWithBtnList(const QJsonArray& list, const QString& name
     const QRectF pillAtStart = SharedViewRules::pillFrameForTab(tabFrame(0), stripHeight);
     m_pill->setGeometry(0, int(pillAtStart.y()), int(std::round(pillAtStart.width())),
                         int(pillAtStart.height()));
-    m_pill->setStyleSheet(QStringLiteral("background-color: rgb(81, 197, 172); border-radius: %1px;")
+    m_pill->setStyleSheet(QStringLiteral("background-color: %1; border-radius: %2px;")
+                              .arg(Palette::css(Palette::kTabPill))
                               .arg(pillAtStart.height() / 2));
     m_pill->lower();
     m_pill->show();
@@ -172,7 +176,7 @@ void TypeItemView::udpateWithBtnList(const QJsonArray& list, const QString& name
 
 void TypeItemView::setTabSelected(QPushButton* tab, bool selected)
 {
-    tab->setStyleSheet(selected ? selectedTabStyle : normalTabStyle);
+    Palette::setTextColor(tab, selected ? QColor(Qt::white) : Palette::kTextDark);
 }
 
 QPushButton* TypeItemView::tabAt(int index) const

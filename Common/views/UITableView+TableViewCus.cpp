@@ -3,6 +3,7 @@
 #include "Common/views/ActivityIndicatorView.h"
 #include "platform/Label.h"
 #include "platform/MainScreen.h"
+#include "platform/Palette.h"
 
 #include <QFontMetrics>
 #include <QLabel>
@@ -65,9 +66,9 @@ QPushButton* TableViewCus::installMoreButton(TableView* tableView, const QString
     button->setObjectName(QStringLiteral("moreButton"));
     button->setFocusPolicy(Qt::NoFocus);
     button->setFont(systemFont(14));
-    button->setStyleSheet(QStringLiteral("QPushButton { color: black; background: white;"
-                                         " border: 1px solid rgb(220, 220, 220); border-radius: 5px; }"
-                                         "QPushButton:pressed { color: rgba(0, 0, 0, 80); }"));
+    button->setStyleSheet(Palette::sheet(QStringLiteral("QPushButton { color: black; background: white;"
+                                                        " border: 1px solid @line; border-radius: 5px; }"
+                                                        "QPushButton:pressed { color: @pressedText; }")));
     button->setGeometry(50, 8, tableView->width() - 100, 36);
     tableView->setTableFooterView(footer);
     return button;

@@ -4,6 +4,7 @@
 #include "Common/web/JsClass.h"
 #include "platform/Alert.h"
 #include "platform/Label.h"
+#include "platform/Palette.h"
 #include "platform/WebModule.h"
 
 #include <QLabel>
@@ -40,7 +41,7 @@ WebPageView::WebPageView(QWidget* parent) : QWidget(parent)
     QFont font = m_message->font();
     font.setPixelSize(15);
     m_message->setFont(font);
-    m_message->setStyleSheet(QStringLiteral("color: #8f8f8f; background: transparent;"));
+    Palette::setTextColor(m_message, Palette::kTextMessage);
     m_message->hide();
 }
 

@@ -3,6 +3,7 @@
 #include "Common/FunctionManager.h"
 #include "platform/Images.h"
 #include "platform/Label.h"
+#include "platform/Palette.h"
 
 #include <QLabel>
 
@@ -24,7 +25,7 @@ void AboutViewController::viewDidLoad()
     nameFont.setBold(true);
     name->setFont(nameFont);
     name->setAlignment(Qt::AlignCenter);
-    name->setStyleSheet(QStringLiteral("color: rgb(51, 51, 51);"));
+    Palette::setTextColor(name, Palette::kText);
     name->setGeometry(20, 170, 280, 26);
 
     m_versionLabel = new Label(this);
@@ -32,7 +33,7 @@ void AboutViewController::viewDidLoad()
     font.setPixelSize(15);
     m_versionLabel->setFont(font);
     m_versionLabel->setAlignment(Qt::AlignCenter);
-    m_versionLabel->setStyleSheet(QStringLiteral("color: rgb(110, 110, 110);"));
+    Palette::setTextColor(m_versionLabel, Palette::kTextVersion);
     m_versionLabel->setGeometry(20, 204, 280, 22);
     m_versionLabel->setText(QStringLiteral("当前版本：%1").arg(FunctionManager::getApplicationVersion()));
 }

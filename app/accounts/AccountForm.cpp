@@ -4,6 +4,7 @@
 #include "Common/net/JsonReading.h"
 #include "Common/views/SuperViewController.h"
 #include "platform/Keyboard.h"
+#include "platform/Palette.h"
 #include "platform/ProgressHud.h"
 
 #include <QJsonObject>
@@ -22,8 +23,8 @@ QLineEdit* makeField(QWidget* parent, const QRect& frame, const QString& placeho
     font.setPixelSize(15);
     field->setFont(font);
     field->setClearButtonEnabled(true);
-    field->setStyleSheet(QStringLiteral(
-        "QLineEdit { background: white; border-radius: 4px; padding-left: 8px; color: rgb(51, 51, 51); }"));
+    field->setStyleSheet(Palette::sheet(QStringLiteral(
+        "QLineEdit { background: white; border-radius: 4px; padding-left: 8px; color: @text; }")));
     if (secret) {
         field->setEchoMode(QLineEdit::Password);
         field->setInputMethodHints(Qt::ImhHiddenText | Qt::ImhNoPredictiveText | Qt::ImhNoAutoUppercase);
@@ -39,10 +40,10 @@ QPushButton* makeMainButton(QWidget* parent, const QRect& frame, const QString& 
     button->setFocusPolicy(Qt::NoFocus);
     button->setCursor(Qt::PointingHandCursor);
     // Corner radius 5, contents clipped to it (a style-sheet radius clips the background).
-    button->setStyleSheet(QStringLiteral(
-        "QPushButton { background: rgb(32, 35, 39); color: white; border: none; border-radius: 5px;"
-        " font-size: 17px; }"
-        "QPushButton:pressed { background: rgb(70, 74, 80); }"));
+    button->setStyleSheet(Palette::sheet(
+        QStringLiteral("QPushButton { background: @ink; color: white; border: none; border-radius: 5px;"
+                       " font-size: 17px; }"
+                       "QPushButton:pressed { background: @inkPressed; }")));
     return button;
 }
 

@@ -1,6 +1,7 @@
 #include "app/accounts/CodeCountdown.h"
 
 #include "platform/NavigationController.h"
+#include "platform/Palette.h"
 #include "platform/Screen.h"
 
 #include <QPushButton>
@@ -110,9 +111,9 @@ void CodeCountdown::refresh()
     const bool enabled = m_button->isEnabled();
     m_button->setText(enabled ? m_normalTitle : m_disabledTitle);
     m_button->setStyleSheet(
-        QStringLiteral(
-            "QPushButton { background: rgb(32, 35, 39); color: %1; border: none; border-radius: 4px;"
-            " font-size: 14px; }"
-            "QPushButton:disabled { background: rgb(170, 170, 170); color: white; }")
+        Palette::sheet(
+            QStringLiteral("QPushButton { background: @ink; color: %1; border: none; border-radius: 4px;"
+                           " font-size: 14px; }"
+                           "QPushButton:disabled { background: @placeholder; color: white; }"))
             .arg(m_normalColor.name()));
 }

@@ -17,6 +17,7 @@
 #include "platform/Label.h"
 #include "platform/NavigationController.h"
 #include "platform/NotificationCenter.h"
+#include "platform/Palette.h"
 #include "platform/ProgressHud.h"
 #include "platform/UserDefaults.h"
 
@@ -35,9 +36,6 @@ const QString kGoToMainVC = QStringLiteral("goToMainVC");
 const QString kBusyText = QStringLiteral("登录中,请稍候...");
 constexpr const char* kSelectedKey = "selected";
 
-const QColor kInk(32, 35, 39); // the bar colour, the app's main colour
-const QColor kText(51, 51, 51);
-
 QString key(const char* text)
 {
     return QString::fromLatin1(text);
@@ -54,11 +52,8 @@ QLineEdit* makeField(QWidget* parent, const QRect& frame, const QString& placeho
     field->setFont(font);
     field->setClearButtonEnabled(true);
     field->setAttribute(Qt::WA_MacShowFocusRect, false);
-    field->setStyleSheet(
-        QStringLiteral("background: white; border-radius: 4px; padding-left: 2px; color: rgb(%1, %2, %3);")
-            .arg(kText.red())
-            .arg(kText.green())
-            .arg(kText.blue()));
+    field->setStyleSheet(Palette::sheet(
+        QStringLiteral("background: white; border-radius: 4px; padding-left: 2px; color: @text;")));
     SuperViewController::markForBorder(field);
     return field;
 }
@@ -141,15 +136,15 @@ void LoginViewController::buildForm()
     nameFont.setBold(true);
     name->setFont(nameFont);
     name->setAlignment(Qt::AlignCenter);
-    name->setStyleSheet(QStringLiteral("color: rgb(51, 51, 51);"));
+    Palette::setTextColor(name, Palette::kText);
     name->setGeometry(20, 92, 280, 26);
 
     // The type choice: two halves of one rounded bar.
-    const QString typeSheet = QStringLiteral(
-        "QPushButton { background: white; color: rgb(110, 110, 110); border: 1px solid rgb(216, 216, 216);"
-        " font-size: 15px; %1 }"
-        "QPushButton[selected=\"true\"] { background: rgb(32, 35, 39); color: white;"
-        " border-color: rgb(32, 35, 39); }");
+    const QString typeSheet = Palette::sheet(
+        QStringLiteral("QPushButton { background: white; color: @textVersion; border: 1px solid @separator;"
+                       " font-size: 15px; %1 }"
+                       "QPushButton[selected=\"true\"] { background: @ink; color: white;"
+                       " border-color: @ink; }"));
     m_buttonOwner = makeButton(this, QRect(20, 134, 140, 36), QStringLiteral("业主"));
     m_buttonOwner->setStyleSheet(
         typeSheet.arg(QStringLiteral("border-top-left-radius: 5px; border-bottom-left-radius: 5px;")));
@@ -171,33 +166,33 @@ void LoginViewController::buildForm()
 
     m_rememberPassBtn = makeButton(this, QRect(20, 292, 120, 30), QStringLiteral(" 记住密码"));
     m_rememberPassBtn->setIconSize(QSize(16, 16));
-    m_rememberPassBtn->setStyleSheet(QStringLiteral(
-        "QPushButton { background: transparent; border: none; color: rgb(90, 90, 90); font-size: 14px;"
-        " text-align: left; }"));
+    m_rememberPassBtn->setStyleSheet(Palette::sheet(QStringLiteral(
+        "QPushButton { background: transparent; border: none; color: @textLink; font-size: 14px;"
+        " text-align: left; }")));
     connect(m_rememberPassBtn, &QPushButton::clicked, this, &LoginViewController::savePassword);
     setSelected(m_rememberPassBtn, false);
     m_rememberPassBtn->setIcon(iconNamed(QStringLiteral("login_check_off")));
 
     m_forgotPassBtn = makeButton(this, QRect(180, 292, 120, 30), QStringLiteral("忘记密码?"));
-    m_forgotPassBtn->setStyleSheet(QStringLiteral(
-        "QPushButton { background: transparent; border: none; color: rgb(90, 90, 90); font-size: 14px;"
-        " text-align: right; }"));
+    m_forgotPassBtn->setStyleSheet(Palette::sheet(QStringLiteral(
+        "QPushButton { background: transparent; border: none; color: @textLink; font-size: 14px;"
+        " text-align: right; }")));
     connect(m_forgotPassBtn, &QPushButton::clicked, this, &LoginViewController::forgotPass);
 
     // Corner radius 5, contents clipped to it (a style-sheet border radius clips the background).
     m_loginBtn = makeButton(this, QRect(20, 338, 280, 44), QStringLiteral("登录"));
-    m_loginBtn->setStyleSheet(QStringLiteral(
-        "QPushButton { background: rgb(32, 35, 39); color: white; border: none; border-radius: 5px;"
-        " font-size: 17px; }"
-        "QPushButton:pressed { background: rgb(70, 74, 80); }"));
+    m_loginBtn->setStyleSheet(Palette::sheet(
+        QStringLiteral("QPushButton { background: @ink; color: white; border: none; border-radius: 5px;"
+                       " font-size: 17px; }"
+                       "QPushButton:pressed { background: @inkPressed; }")));
     connect(m_loginBtn, &QPushButton::clicked, this, &LoginViewController::loginAction);
     Keyboard::setReturnKeySubmits(m_passField, m_loginBtn);
 
     m_registeBtn = makeButton(this, QRect(20, 394, 280, 44), QStringLiteral("注册新账号"));
-    m_registeBtn->setStyleSheet(QStringLiteral(
-        "QPushButton { background: white; color: rgb(32, 35, 39); border: 1px solid rgb(32, 35, 39);"
-        " border-radius: 5px; font-size: 17px; }"
-        "QPushButton:pressed { background: rgb(235, 235, 235); }"));
+    m_registeBtn->setStyleSheet(
+        Palette::sheet(QStringLiteral("QPushButton { background: white; color: @ink; border: 1px solid @ink;"
+                                      " border-radius: 5px; font-size: 17px; }"
+                                      "QPushButton:pressed { background: @inkPressedLight; }")));
     connect(m_registeBtn, &QPushButton::clicked, this, &LoginViewController::registeAction);
 }
 

@@ -12,6 +12,7 @@
 #include "platform/Label.h"
 #include "platform/NavigationController.h"
 #include "platform/NotificationCenter.h"
+#include "platform/Palette.h"
 #include "platform/RoundImageLabel.h"
 #include "platform/TableViewCell.h"
 
@@ -71,10 +72,10 @@ void UserCenterViewController::viewDidLoad()
     m_logoutBtn->setGeometry(10, 3, table->width() - 20, 44);
     m_logoutBtn->setFocusPolicy(Qt::NoFocus);
     m_logoutBtn->setCursor(Qt::PointingHandCursor);
-    m_logoutBtn->setStyleSheet(QStringLiteral(
-        "QPushButton { background: rgb(255, 140, 0); color: white; border: none; border-radius: 4px;"
+    m_logoutBtn->setStyleSheet(Palette::sheet(QStringLiteral(
+        "QPushButton { background: @orangeLogout; color: white; border: none; border-radius: 4px;"
         " font-size: 17px; font-weight: bold; }"
-        "QPushButton:pressed { background: rgb(230, 120, 0); }"));
+        "QPushButton:pressed { background: @orangeLogoutPressed; }")));
     connect(m_logoutBtn, &QPushButton::clicked, this, &UserCenterViewController::logout);
     table->setTableFooterView(footer);
 
@@ -121,7 +122,7 @@ void UserCenterViewController::updateHeadView()
         font.setPixelSize(16);
         font.setBold(true);
         m_nameLabel->setFont(font);
-        m_nameLabel->setStyleSheet(QStringLiteral("color: white; background: transparent;"));
+        Palette::setTextColor(m_nameLabel, Qt::white);
 
         m_tableView->setTableHeaderView(head);
         m_headView = head;
@@ -163,7 +164,7 @@ TableViewCell* UserCenterViewController::cellForRowAtIndexPath(TableView* tableV
     QFont font = label->font();
     font.setPixelSize(15);
     label->setFont(font);
-    label->setStyleSheet(QStringLiteral("color: black;"));
+    Palette::setTextColor(label, Qt::black);
     const QJsonObject entry = m_dataArray.at(indexPath.row).toObject();
     label->setText(entry.value(QLatin1String("title")).toString());
     return cell;

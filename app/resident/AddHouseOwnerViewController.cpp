@@ -8,6 +8,7 @@
 #include "platform/Keyboard.h"
 #include "platform/Label.h"
 #include "platform/NavigationController.h"
+#include "platform/Palette.h"
 #include "platform/ProgressHud.h"
 
 #include <QLabel>
@@ -26,7 +27,7 @@ QLineEdit* makeRow(QWidget* parent, const QString& caption, const QString& place
     row->setAttribute(Qt::WA_StyledBackground, true);
     // White under the bordered frame that setTXBorder gives the marked rows.
     row->setStyleSheet(
-        QStringLiteral("#formRow { background: white; border: 1px solid rgb(216, 216, 216); }"));
+        Palette::sheet(QStringLiteral("#formRow { background: white; border: 1px solid @separator; }")));
     row->setGeometry(kMargin, top, parent->width() - 2 * kMargin, kRowHeight);
     auto* label = new Label(caption, row);
     QFont font = label->font();
@@ -61,8 +62,9 @@ void AddHouseOwnerViewController::viewDidLoad()
     m_submitBtn = new QPushButton(QStringLiteral("添加"), this);
     m_submitBtn->setGeometry(kMargin, 20 + 2 * (kRowHeight + 10) + 20, width() - 2 * kMargin, 44);
     m_submitBtn->setFocusPolicy(Qt::NoFocus);
-    m_submitBtn->setStyleSheet(QStringLiteral("QPushButton { background: rgb(4, 202, 166); color: white; "
-                                              "border: none; border-radius: 5px; font-size: 16px; }"));
+    m_submitBtn->setStyleSheet(
+        Palette::sheet(QStringLiteral("QPushButton { background: @teal; color: white; "
+                                      "border: none; border-radius: 5px; font-size: 16px; }")));
     connect(m_submitBtn, &QPushButton::clicked, this, &AddHouseOwnerViewController::addAction);
 
     if (m_infoDic) {

@@ -7,6 +7,7 @@
 #include "Common/views/UITableView+TableViewCus.h"
 #include "platform/Images.h"
 #include "platform/NavigationController.h"
+#include "platform/Palette.h"
 #include "platform/ProgressHud.h"
 #include "platform/TableViewCell.h"
 #include "platform/UserDefaults.h"
@@ -36,7 +37,7 @@ public:
         mark->setCheckable(true);
         mark->setAttribute(Qt::WA_TransparentForMouseEvents);
         mark->setFocusPolicy(Qt::NoFocus);
-        mark->setStyleSheet(QStringLiteral("QPushButton { background: transparent; border: none; }"));
+        mark->setObjectName(QStringLiteral("interestMark"));
         QIcon icon;
         icon.addPixmap(imageNamed(QStringLiteral("q_a")), QIcon::Normal, QIcon::Off);
         icon.addPixmap(imageNamed(QStringLiteral("q_b")), QIcon::Normal, QIcon::On);
@@ -69,6 +70,8 @@ void InsterestListViewController::viewDidLoad()
     table->setShowsHorizontalScrollIndicator(false);
     table->setShowsVerticalScrollIndicator(true);
     table->setRowHeight(48);
+    // The rows' check marks, named once for all rows.
+    table->setStyleSheet(Palette::flatButton(QColor(), 0, QStringLiteral("QPushButton#interestMark")));
     setEmptyFooterView(table);
     table->setDataSource(this);
     table->setDelegate(this);

@@ -4,6 +4,7 @@
 #include "Common/net/JsonReading.h"
 #include "platform/Keyboard.h"
 #include "platform/Label.h"
+#include "platform/Palette.h"
 
 #include <QJsonArray>
 #include <QLabel>
@@ -11,11 +12,6 @@
 #include <QPushButton>
 
 #include <cmath>
-
-namespace {
-const QString kOptionStyle = QStringLiteral(
-    "QPushButton { background: transparent; border: none; text-align: left; font-size: 15px; color: %1; }");
-} // namespace
 
 QuestionCell::QuestionCell(const QString& reuseIdentifier, QWidget* parent)
     : TableViewCell(Style::Default, reuseIdentifier, parent)
@@ -46,7 +42,7 @@ void QuestionCell::updateWithInfo(const QJsonObject& info, int andIndex)
         m_titleLabel->setFont(bold);
         m_titleLabel->setWordWrap(true);
         m_titleLabel->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-        m_titleLabel->setStyleSheet(QStringLiteral("color: black; background: transparent;"));
+        Palette::setTextColor(m_titleLabel, Qt::black);
     }
     m_titleLabel->setText(
         QStringLiteral("%1.%2").arg(andIndex + 1).arg(textOf(info.value(QStringLiteral("QueTitle")))));
@@ -63,7 +59,8 @@ void QuestionCell::updateWithInfo(const QJsonObject& info, int andIndex)
             button->setGeometry(x0, y, cellWidth - x0, 30);
             button->setFlat(true);
             button->setFocusPolicy(Qt::NoFocus);
-            button->setStyleSheet(kOptionStyle.arg(QStringLiteral("rgb(50, 50, 50)")));
+            button->setObjectName(QStringLiteral("questionOption"));
+            Palette::setTextColor(button, Palette::kTextOption);
             connect(button, &QPushButton::clicked, this, [this, button] { btnAction(button); });
             button->show();
             m_buttons << button;
@@ -75,9 +72,7 @@ void QuestionCell::updateWithInfo(const QJsonObject& info, int andIndex)
         m_remarkField = new QLineEdit(contentView());
         m_remarkField->setGeometry(x0, y, cellWidth - x0 - 10, 30);
         m_remarkField->setPlaceholderText(QStringLiteral("点击输入其它意见"));
-        m_remarkField->setStyleSheet(
-            QStringLiteral("QLineEdit { font-size: 14px; color: black; background: "
-                           "rgb(250, 250, 250); border: 1px solid rgb(220, 220, 220); }"));
+        m_remarkField->setObjectName(QStringLiteral("questionRemark"));
         // "Done" closes the keyboard.
         connect(m_remarkField, &QLineEdit::returnPressed, this, [] { Keyboard::endEditing(); });
         m_remarkField->show();
@@ -92,8 +87,7 @@ bool QuestionCell::isOptionSelected(int index) const
 void QuestionCell::setOptionSelected(int index, bool selected)
 {
     m_selected[index] = selected;
-    m_buttons.at(index)->setStyleSheet(
-        kOptionStyle.arg(selected ? QStringLiteral("red") : QStringLiteral("rgb(50, 50, 50)")));
+    Palette::setTextColor(m_buttons.at(index), selected ? QColor(Qt::red) : Palette::kTextOption);
 }
 
 void QuestionCell::btnAction(QPushButton* button)

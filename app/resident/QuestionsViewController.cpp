@@ -8,6 +8,7 @@
 #include "Common/views/TextBarButton.h"
 #include "app/resident/QuestionCell.h"
 #include "platform/NavigationController.h"
+#include "platform/Palette.h"
 #include "platform/ProgressHud.h"
 
 #include <QFontMetricsF>
@@ -21,6 +22,13 @@ void QuestionsViewController::viewDidLoad()
 {
     SuperViewController::viewDidLoad();
     createTableView();
+    // The options' look, named once for all rows; a chosen option differs by its palette only.
+    tableView()->setStyleSheet(
+        Palette::flatButton(QColor(), Palette::kSizeBody, QStringLiteral("QPushButton#questionOption")) +
+        QStringLiteral(" QPushButton#questionOption { text-align: left; }"
+                       " QLineEdit#questionRemark { font-size: 14px; color: black; background: %1;"
+                       " border: 1px solid %2; }")
+            .arg(Palette::css(Palette::kFieldFill), Palette::css(Palette::kLine)));
     tableView()->setDataSource(this);
     tableView()->setDelegate(this);
     m_dataArray = QJsonArray();

@@ -13,6 +13,7 @@
 #include "platform/Label.h"
 #include "platform/MainScreen.h"
 #include "platform/NavigationController.h"
+#include "platform/Palette.h"
 #include "platform/PhotoPicker.h"
 #include "platform/ProgressHud.h"
 #include "platform/RoundImageButton.h"
@@ -113,6 +114,14 @@ void UserInfoViewController::viewDidLoad()
     table->setShowsHorizontalScrollIndicator(false);
     table->setShowsVerticalScrollIndicator(true);
     table->setSectionHeaderHeight(kHeaderHeight);
+    // The rows' fields and buttons, named once for the whole form.
+    table->setStyleSheet(
+        Palette::sheet(QStringLiteral("QLineEdit { background: transparent; color: black; font-size: 15px; }"
+                                      "QLineEdit#nameField { color: gray; }"
+                                      "QPushButton#sexButton, QPushButton#interestButton { background: "
+                                      "transparent; border: none; color: black;"
+                                      " font-size: 15px; text-align: right; }"
+                                      "QPushButton#sexButton { padding-right: 40px; }")));
     setTableView(table);
 
     auto* footer = new QWidget;
@@ -120,8 +129,9 @@ void UserInfoViewController::viewDidLoad()
     m_saveButton = new QPushButton(QStringLiteral("保存修改"), footer);
     m_saveButton->setGeometry((MainScreen::width - 260) / 2, 10, 260, 44);
     m_saveButton->setFocusPolicy(Qt::NoFocus);
-    m_saveButton->setStyleSheet(QStringLiteral("QPushButton { background: rgb(4, 202, 166); color: white; "
-                                               "border: none; border-radius: 5px; font-size: 16px; }"));
+    m_saveButton->setStyleSheet(
+        Palette::sheet(QStringLiteral("QPushButton { background: @teal; color: white; "
+                                      "border: none; border-radius: 5px; font-size: 16px; }")));
     connect(m_saveButton, &QPushButton::clicked, this, &UserInfoViewController::saveAction);
     table->setTableFooterView(footer);
 
@@ -155,8 +165,6 @@ QLineEdit* UserInfoViewController::makeField(TableViewCell* cell, const QString&
     field->setGeometry(70, 0, MainScreen::width - 110, kRowHeight);
     field->setFrame(false);
     field->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    field->setStyleSheet(
-        QStringLiteral("QLineEdit { background: transparent; color: black; font-size: 15px; }"));
     field->setText(text);
     if (numbers)
         field->setInputMethodHints(Qt::ImhDigitsOnly);
@@ -167,7 +175,7 @@ void UserInfoViewController::buildCells()
 {
     TableViewCell* photoCell = makeCell(0, 0, QStringLiteral("头像"));
     auto* photoView = new RoundImageButton(photoCell->contentView());
-    photoView->setRing(QColor(245, 245, 245), 1);
+    photoView->setRing(Palette::kAvatarBorder, 1);
     m_photoView = photoView;
     m_photoView->setGeometry(MainScreen::width - 120, 8, kPhotoSize, kPhotoSize);
     m_photoView->setIconSize(QSize(kPhotoSize, kPhotoSize));
@@ -182,16 +190,13 @@ void UserInfoViewController::buildCells()
     m_nameField = makeField(makeCell(1, 0, QStringLiteral("姓名")), m_userInfo.name, false);
     m_nameField->setReadOnly(true);
     m_nameField->setAttribute(Qt::WA_TransparentForMouseEvents);
-    m_nameField->setStyleSheet(
-        QStringLiteral("QLineEdit { background: transparent; color: gray; font-size: 15px; }"));
+    m_nameField->setObjectName(QStringLiteral("nameField"));
 
     TableViewCell* sexCell = makeCell(1, 1, QStringLiteral("性别"));
     m_sexBtn = new QPushButton(m_userInfo.sexInfo(), sexCell->contentView());
     m_sexBtn->setGeometry(0, 0, MainScreen::width, kRowHeight);
     m_sexBtn->setFocusPolicy(Qt::NoFocus);
-    m_sexBtn->setStyleSheet(
-        QStringLiteral("QPushButton { background: transparent; border: none; color: black; "
-                       "font-size: 15px; text-align: right; padding-right: 40px; }"));
+    m_sexBtn->setObjectName(QStringLiteral("sexButton"));
     connect(m_sexBtn, &QPushButton::clicked, this, &UserInfoViewController::selectSex);
 
     m_ageField = makeField(makeCell(1, 2, QStringLiteral("年龄")), QString::number(m_userInfo.age), true);
@@ -203,8 +208,7 @@ void UserInfoViewController::buildCells()
     m_insterestBtn = new QPushButton(interestCell->contentView());
     m_insterestBtn->setGeometry(85, 0, MainScreen::width - 125, kRowHeight);
     m_insterestBtn->setFocusPolicy(Qt::NoFocus);
-    m_insterestBtn->setStyleSheet(QStringLiteral("QPushButton { background: transparent; border: none; "
-                                                 "color: black; font-size: 15px; text-align: right; }"));
+    m_insterestBtn->setObjectName(QStringLiteral("interestButton"));
     connect(m_insterestBtn, &QPushButton::clicked, this, &UserInfoViewController::selectInterest);
     updateInsterest();
 

@@ -9,6 +9,7 @@
 #include "platform/Keyboard.h"
 #include "platform/Label.h"
 #include "platform/NavigationController.h"
+#include "platform/Palette.h"
 #include "platform/ProgressHud.h"
 
 #include <QLabel>
@@ -40,8 +41,9 @@ void AddApproveViewController::viewDidLoad()
     m_typeButton = new QPushButton(QStringLiteral("审批类型：请选择"), this);
     m_typeButton->setGeometry(10, 10, w - 20, 40);
     m_typeButton->setCursor(Qt::PointingHandCursor);
-    m_typeButton->setStyleSheet(QStringLiteral("QPushButton { background: white; border: 1px solid #d8d8d8;"
-                                               " text-align: left; padding-left: 8px; font-size: 15px; }"));
+    m_typeButton->setStyleSheet(
+        Palette::sheet(QStringLiteral("QPushButton { background: white; border: 1px solid @separator;"
+                                      " text-align: left; padding-left: 8px; font-size: 15px; }")));
     connect(m_typeButton, &QPushButton::clicked, this, &AddApproveViewController::selectType);
 
     m_textField = new QLineEdit(this);
@@ -61,7 +63,8 @@ void AddApproveViewController::viewDidLoad()
 
     m_textViewBg = new Label(this);
     m_textViewBg->setGeometry(10, 110, w - 20, 120);
-    m_textViewBg->setStyleSheet(QStringLiteral("background: white; border: 1px solid #d8d8d8;"));
+    m_textViewBg->setStyleSheet(
+        Palette::sheet(QStringLiteral("background: white; border: 1px solid @separator;")));
 
     m_textView = new PlaceholderTextView(this);
     m_textView->setGeometry(m_textViewBg->geometry());
@@ -88,8 +91,9 @@ void AddApproveViewController::viewDidLoad()
 
     m_submitBtn = new QPushButton(QStringLiteral("提交"), this);
     m_submitBtn->setCursor(Qt::PointingHandCursor);
-    m_submitBtn->setStyleSheet(QStringLiteral("QPushButton { background: #f08300; color: white; border: none;"
-                                              " border-radius: 4px; font-size: 16px; }"));
+    m_submitBtn->setStyleSheet(
+        Palette::sheet(QStringLiteral("QPushButton { background: @orangeDeep; color: white; border: none;"
+                                      " border-radius: 4px; font-size: 16px; }")));
     connect(m_submitBtn, &QPushButton::clicked, this, [this] { submitAction(); });
     placeSubmitButton();
 

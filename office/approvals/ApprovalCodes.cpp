@@ -1,6 +1,7 @@
 #include "office/approvals/ApprovalCodes.h"
 
 #include "Common/net/JsonReading.h"
+#include "platform/Palette.h"
 
 #include <QJsonArray>
 
@@ -72,7 +73,8 @@ Markup approverMarkup(const ApproverText& approvers)
 {
     if (approvers.colourFrom < 0)
         return {QStringLiteral("%1"), {approvers.text}};
-    return {QStringLiteral("%1<span style=\"color:#f08300\">%2</span>%3"),
+    return {QStringLiteral("%1<span style=\"color:") + Palette::kOrangeDeep.name() +
+                QStringLiteral("\">%2</span>%3"),
             {approvers.text.left(approvers.colourFrom),
              approvers.text.mid(approvers.colourFrom, approvers.colourLength),
              approvers.text.mid(approvers.colourFrom + approvers.colourLength)}};

@@ -24,15 +24,14 @@ QFont namesFont()
     return font;
 }
 
-QPushButton* makeButton(QWidget* parent, const QString& title, const QString& colour, int tag)
+QPushButton* makeButton(QWidget* parent, const QString& title, const QString& name, int tag)
 {
     auto* button = new QPushButton(title, parent);
     button->setProperty(kTagProperty, tag);
     button->setFocusPolicy(Qt::NoFocus);
     button->setCursor(Qt::PointingHandCursor);
-    button->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border: none;"
-                                         " border-radius: 4px; font-size: 15px; }")
-                              .arg(colour));
+    // The look comes from the detail's one sheet, by name.
+    button->setObjectName(name);
     button->hide();
     return button;
 }
@@ -41,8 +40,8 @@ QPushButton* makeButton(QWidget* parent, const QString& title, const QString& co
 ApproveDetailCell::ApproveDetailCell(const QString& reuseIdentifier, QWidget* parent)
     : TableViewCell(Style::Default, reuseIdentifier, parent), m_nodeNameLabel(new Label(contentView())),
       m_userNamesLabel(new Label(contentView())),
-      m_agreeBtn(makeButton(contentView(), QStringLiteral("同意"), QStringLiteral("#1a9c3c"), 1)),
-      m_refureBtn(makeButton(contentView(), QStringLiteral("拒绝"), QStringLiteral("#e02020"), 2))
+      m_agreeBtn(makeButton(contentView(), QStringLiteral("同意"), QStringLiteral("agreeButton"), 1)),
+      m_refureBtn(makeButton(contentView(), QStringLiteral("拒绝"), QStringLiteral("refuseButton"), 2))
 {
     setSelectionStyle(SelectionStyle::None);
     setBackgroundColor(Qt::transparent);

@@ -8,6 +8,7 @@
 #include "platform/ImageLoader.h"
 #include "platform/Label.h"
 #include "platform/NavigationController.h"
+#include "platform/Palette.h"
 
 #include <QJsonArray>
 #include <QLabel>
@@ -17,26 +18,23 @@
 #include <cmath>
 
 namespace {
-QLabel* makeLabel(QWidget* parent, int pixelSize, const QString& color, bool bold = false)
+QLabel* makeLabel(QWidget* parent, int pixelSize, const QColor& color, bool bold = false)
 {
     auto* label = new Label(parent);
     QFont font = label->font();
     font.setPixelSize(pixelSize);
     font.setBold(bold);
     label->setFont(font);
-    label->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(color));
+    Palette::setTextColor(label, color);
     return label;
 }
 } // namespace
 
 ApproveDetailHeadView::ApproveDetailHeadView(QWidget* parent)
-    : QWidget(parent), m_imageView(new Label(this)),
-      m_typeLabel(makeLabel(this, 16, QStringLiteral("#333333"), true)),
-      m_titleLabel(makeLabel(this, 15, QStringLiteral("#333333"))),
-      m_nameLabel(makeLabel(this, 14, QStringLiteral("#666666"))),
-      m_phoneLabel(makeLabel(this, 14, QStringLiteral("#2a7ae2"))), m_callButton(new QPushButton(this)),
-      m_statusLabel(makeLabel(this, 15, QStringLiteral("black"))),
-      m_descLabel(makeLabel(this, 14, QStringLiteral("#333333")))
+    : QWidget(parent), m_imageView(new Label(this)), m_typeLabel(makeLabel(this, 16, Palette::kText, true)),
+      m_titleLabel(makeLabel(this, 15, Palette::kText)), m_nameLabel(makeLabel(this, 14, Palette::kTextGrey)),
+      m_phoneLabel(makeLabel(this, 14, Palette::kPhoneLink)), m_callButton(new QPushButton(this)),
+      m_statusLabel(makeLabel(this, 15, Qt::black)), m_descLabel(makeLabel(this, 14, Palette::kText))
 {
     resize(320, 120);
     m_imageView->setStyleSheet(QStringLiteral("background: white;"));
@@ -76,9 +74,8 @@ void ApproveDetailHeadView::updateWithInfo(const QJsonObject& info)
     const QJsonValue state = info.value(QStringLiteral("AuditState"));
     const QString stateText = ApprovalCodes::stateText(state);
     if (!stateText.isEmpty()) {
-        static const char* const colours[] = {"black", "#1a9c3c", "#e02020"};
-        const QString colour = QString::fromLatin1(colours[intOf(state) - 1]);
-        m_statusLabel->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(colour));
+        static const QColor colours[] = {Qt::black, Palette::kAgree, Palette::kRefuse};
+        Palette::setTextColor(m_statusLabel, colours[intOf(state) - 1]);
     }
     m_statusLabel->setText(stateText);
 
@@ -92,6 +89,8 @@ void ApproveDetailHeadView::updateWithInfo(const QJsonObject& info)
         headHeight -= 5;
         auto* strip = new QWidget(this);
         strip->setAttribute(Qt::WA_TranslucentBackground);
+        // One sheet for all the strip's photos: a sheet on each would cost a style pass per photo.
+        strip->setStyleSheet(QStringLiteral("QPushButton { background: gray; border: none; }"));
         m_photoStrip = strip;
         const qreal gap = (width() - kThumbsPerRow * kThumbSide) / qreal(kThumbsPerRow + 1);
         qreal lastBottom = 0;
@@ -105,7 +104,6 @@ void ApproveDetailHeadView::updateWithInfo(const QJsonObject& info)
             button->setGeometry(int(left), int(top), kThumbSide, kThumbSide);
             button->setIconSize(QSize(kThumbSide, kThumbSide));
             button->setFlat(true);
-            button->setStyleSheet(QStringLiteral("QPushButton { background: gray; border: none; }"));
             // A path that would lead off the server gives no address: the placeholder stays.
             const QString address =
                 FunctionManager::fullPathWithUrl(textOf(pic.value(QStringLiteral("Pic"))));

@@ -15,6 +15,7 @@
 #include "platform/Keyboard.h"
 #include "platform/Label.h"
 #include "platform/NotificationCenter.h"
+#include "platform/Palette.h"
 #include "platform/ProgressHud.h"
 #include "platform/RoundImageLabel.h"
 
@@ -36,11 +37,11 @@ QFont systemFont(int pixelSize)
     return font;
 }
 
-QLabel* makeLabel(QWidget* parent, int pixelSize, const QString& colour)
+QLabel* makeLabel(QWidget* parent, int pixelSize, const QColor& colour)
 {
     auto* label = new Label(parent);
     label->setFont(systemFont(pixelSize));
-    label->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(colour));
+    Palette::setTextColor(label, colour);
     return label;
 }
 
@@ -52,13 +53,13 @@ public:
     {
         setSelectionStyle(SelectionStyle::None);
         auto* round = new RoundImageLabel(contentView());
-        round->setFillColor(QColor(0xdd, 0xdd, 0xdd));
+        round->setFillColor(Palette::kPhotoFill);
         photo = round;
         photo->setGeometry(10, 10, 60, 60);
-        nameLabel = makeLabel(contentView(), 16, QStringLiteral("#f08300"));
-        timeLabel = makeLabel(contentView(), 12, QStringLiteral("rgb(200,200,200)"));
+        nameLabel = makeLabel(contentView(), 16, Palette::kOrangeDeep);
+        timeLabel = makeLabel(contentView(), 12, Palette::kTextFaint);
         timeLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        messageLabel = makeLabel(contentView(), 15, QStringLiteral("black"));
+        messageLabel = makeLabel(contentView(), 15, Qt::black);
         messageLabel->setWordWrap(true);
         messageLabel->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     }
@@ -95,6 +96,11 @@ void ApproveDetailViewController::viewDidLoad()
     createTableView();
     UITableViewCus* table = tableView();
     table->setSeparatorStyle(TableView::SeparatorStyle::SingleLine);
+    // The step's agree and refuse buttons, named once for all rows.
+    table->setStyleSheet(Palette::filledButton(Palette::kAgree, 4, Palette::kSizeBody, QColor(),
+                                               QStringLiteral("QPushButton#agreeButton")) +
+                         Palette::filledButton(Palette::kRefuse, 4, Palette::kSizeBody, QColor(),
+                                               QStringLiteral("QPushButton#refuseButton")));
     table->setBackgroundColor(Qt::transparent);
     table->setShowsVerticalScrollIndicator(true);
     table->setShowsHorizontalScrollIndicator(false);
@@ -357,8 +363,8 @@ QWidget* ApproveDetailViewController::viewForHeaderInSection(TableView* tableVie
     auto* bar = new QWidget;
     bar->resize(tableView->viewport()->width(), 22);
     bar->setAutoFillBackground(true);
-    bar->setStyleSheet(QStringLiteral("background: rgb(80,80,80);"));
-    QLabel* label = makeLabel(bar, 14, QStringLiteral("white"));
+    bar->setStyleSheet(Palette::sheet(QStringLiteral("background: @textDark;")));
+    QLabel* label = makeLabel(bar, 14, Qt::white);
     label->setText(QStringLiteral("留言"));
     label->setGeometry(10, 0, bar->width() - 10, 22);
     return bar;

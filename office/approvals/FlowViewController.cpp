@@ -8,6 +8,7 @@
 #include "Common/views/UIView+Ext.h"
 #include "platform/Label.h"
 #include "platform/NavigationController.h"
+#include "platform/Palette.h"
 #include "platform/ProgressHud.h"
 #include "platform/TableViewCell.h"
 
@@ -31,10 +32,10 @@ public:
         QFont nameFont = nameLabel->font();
         nameFont.setPixelSize(16);
         nameLabel->setFont(nameFont);
-        nameLabel->setStyleSheet(QStringLiteral("color: black; background: transparent;"));
+        Palette::setTextColor(nameLabel, Qt::black);
         descLabel = new Label(contentView());
         descLabel->setFont(FlowViewController::descriptionFont());
-        descLabel->setStyleSheet(QStringLiteral("color: #555555; background: transparent;"));
+        Palette::setTextColor(descLabel, Palette::kTextSoft);
         descLabel->setWordWrap(true);
         descLabel->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     }

@@ -6,6 +6,7 @@
 #include "office/approvals/MyApproveListViewController.h"
 #include "platform/Keyboard.h"
 #include "platform/NavigationController.h"
+#include "platform/Palette.h"
 #include "platform/ProgressHud.h"
 
 #include <QUrl>
@@ -21,13 +22,13 @@ void ModifyApproveViewController::viewDidLoad()
 
     m_deleteImageArray = QJsonArray();
     m_textField->setReadOnly(true);
-    m_textField->setStyleSheet(QStringLiteral("color: #555555;"));
+    Palette::setTextColor(m_textField, Palette::kTextSoft);
     m_textField->setText(textOf(m_infoDic.value(QStringLiteral("AuditName"))));
     m_textView->setPlainText(textOf(m_infoDic.value(QStringLiteral("AuditDes"))));
     m_typeButton->setText(
         QStringLiteral("审批类型：%1").arg(textOf(m_infoDic.value(QStringLiteral("FLOWName")))));
     m_typeButton->setStyleSheet(m_typeButton->styleSheet() +
-                                QStringLiteral(" QPushButton { color: #555555; }"));
+                                Palette::sheet(QStringLiteral(" QPushButton { color: @textSoft; }")));
     m_typeButton->setEnabled(false);
     m_flowDic = QJsonObject{{QStringLiteral("FLOWName"), m_infoDic.value(QStringLiteral("FLOWName"))}};
 

@@ -3,28 +3,29 @@
 #include "Common/net/JsonReading.h"
 #include "office/approvals/ApprovalCodes.h"
 #include "platform/Label.h"
+#include "platform/Palette.h"
 
 #include <QLabel>
 
 namespace {
-QLabel* makeLabel(QWidget* parent, int pixelSize, const QString& color, bool bold = false)
+QLabel* makeLabel(QWidget* parent, int pixelSize, const QColor& color, bool bold = false)
 {
     auto* label = new Label(parent);
     QFont font = label->font();
     font.setPixelSize(pixelSize);
     font.setBold(bold);
     label->setFont(font);
-    label->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(color));
+    Palette::setTextColor(label, color);
     return label;
 }
 } // namespace
 
 MyApproveListCell::MyApproveListCell(const QString& reuseIdentifier, QWidget* parent)
     : TableViewCell(Style::Default, reuseIdentifier, parent),
-      m_typeLabel(makeLabel(contentView(), 16, QStringLiteral("#333333"), true)),
-      m_statusLabel(makeLabel(contentView(), 14, QStringLiteral("#f08300"))),
-      m_descLabel(makeLabel(contentView(), 14, QStringLiteral("#666666"))),
-      m_timeLabel(makeLabel(contentView(), 12, QStringLiteral("#999999")))
+      m_typeLabel(makeLabel(contentView(), 16, Palette::kText, true)),
+      m_statusLabel(makeLabel(contentView(), 14, Palette::kOrangeDeep)),
+      m_descLabel(makeLabel(contentView(), 14, Palette::kTextGrey)),
+      m_timeLabel(makeLabel(contentView(), 12, Palette::kTextLight))
 {
     setSelectionStyle(SelectionStyle::Gray);
     m_statusLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);

@@ -10,6 +10,7 @@
 #include "platform/Keyboard.h"
 #include "platform/Label.h"
 #include "platform/NavigationController.h"
+#include "platform/Palette.h"
 #include "platform/ProgressHud.h"
 #include "service/shared/PersonsListViewController.h"
 
@@ -27,9 +28,8 @@ QPushButton* rowButton(QWidget* parent)
     QFont font = button->font();
     font.setPixelSize(15);
     button->setFont(font);
-    button->setStyleSheet(
-        QStringLiteral("QPushButton { text-align: left; padding-left: 10px; color: rgb(51,51,51); "
-                       "background: white; border: 1px solid rgb(216,216,216); }"));
+    // The look comes from the screen's one sheet.
+    button->setProperty("formRow", true);
     return button;
 }
 
@@ -56,6 +56,9 @@ AddDeviceViewController::AddDeviceViewController(QWidget* parent) : SuperViewCon
 void AddDeviceViewController::viewDidLoad()
 {
     SuperViewController::viewDidLoad();
+    setStyleSheet(Palette::sheet(
+        QStringLiteral("QPushButton[formRow=\"true\"] { text-align: left; padding-left: "
+                       "10px; color: @text; background: white; border: 1px solid @separator; }")));
     const int w = width();
     int y = kRowGap;
     auto nextRow = [&y] {
@@ -75,8 +78,9 @@ void AddDeviceViewController::viewDidLoad()
     QFont fieldFont = m_deviceNameField->font();
     fieldFont.setPixelSize(15);
     m_deviceNameField->setFont(fieldFont);
-    m_deviceNameField->setStyleSheet(QStringLiteral("QLineEdit { padding-left: 10px; background: white; "
-                                                    "border: 1px solid rgb(216,216,216); }"));
+    m_deviceNameField->setStyleSheet(
+        Palette::sheet(QStringLiteral("QLineEdit { padding-left: 10px; background: white; "
+                                      "border: 1px solid @separator; }")));
     connect(m_deviceNameField, &QLineEdit::returnPressed, this, [] { Keyboard::endEditing(); });
 
     m_cycleBtn = rowButton(this);
@@ -98,7 +102,7 @@ void AddDeviceViewController::viewDidLoad()
     m_enableBgView = new Label(this);
     m_enableBgView->setGeometry(10, enableY, w - 20, kRowHeight);
     m_enableBgView->setStyleSheet(
-        QStringLiteral("QLabel { background: white; border: 1px solid rgb(216,216,216); }"));
+        Palette::sheet(QStringLiteral("QLabel { background: white; border: 1px solid @separator; }")));
     m_enableBtn = rowButton(this);
     m_enableBtn->setGeometry(10, enableY, w - 20, kRowHeight);
     m_enableBtn->setText(unsetTitle(QStringLiteral("是否可用：%1")));
@@ -113,8 +117,8 @@ void AddDeviceViewController::viewDidLoad()
     submitFont.setPixelSize(17);
     m_submitBtn->setFont(submitFont);
     m_submitBtn->setStyleSheet(
-        QStringLiteral("QPushButton { color: white; background: rgb(47,143,224); border: none; "
-                       "border-radius: 5px; }"));
+        Palette::sheet(QStringLiteral("QPushButton { color: white; background: @blue; border: none; "
+                                      "border-radius: 5px; }")));
     connect(m_submitBtn, &QPushButton::clicked, this, &AddDeviceViewController::submitAction);
 
     // A new device goes to the staff member's current estate; without a stored estate of that id, the
@@ -132,8 +136,9 @@ void AddDeviceViewController::viewDidLoad()
         m_deviceNameField->setText(textOf(row.value(QStringLiteral("EquipmentName"))));
         // The change carries no name: an edited one would be dropped.
         m_deviceNameField->setReadOnly(true);
-        m_deviceNameField->setStyleSheet(m_deviceNameField->styleSheet() +
-                                         QStringLiteral(" QLineEdit { color: rgb(120,120,120); }"));
+        m_deviceNameField->setStyleSheet(
+            m_deviceNameField->styleSheet() +
+            Palette::sheet(QStringLiteral(" QLineEdit { color: @textCaption; }")));
         setCycleChoice(intOf(row.value(QStringLiteral("MaintainCycleType"))));
         setTypeChoice(intOf(row.value(QStringLiteral("EquipmentType"))),
                       textOf(row.value(QStringLiteral("EquipmentTypeName"))));

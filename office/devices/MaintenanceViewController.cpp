@@ -10,6 +10,7 @@
 #include "platform/Alert.h"
 #include "platform/Label.h"
 #include "platform/NavigationController.h"
+#include "platform/Palette.h"
 #include "platform/ProgressHud.h"
 
 #include <QLabel>
@@ -46,8 +47,8 @@ void MaintenanceViewController::viewDidLoad()
 
     m_textViewBg = new Label(this);
     m_textViewBg->setGeometry(10, m_headView->geometry().bottom() + 1 + 10, w - 20, 100);
-    m_textViewBg->setStyleSheet(QStringLiteral(
-        "QLabel { background: white; border: 1px solid rgb(216,216,216); border-radius: 4px; }"));
+    m_textViewBg->setStyleSheet(Palette::sheet(
+        QStringLiteral("QLabel { background: white; border: 1px solid @separator; border-radius: 4px; }")));
 
     m_textView = new PlaceholderTextView(m_textViewBg->geometry().adjusted(2, 2, -2, -2), this);
     QFont font = m_textView->font();

@@ -8,6 +8,7 @@
 #include "platform/DatePanel.h"
 #include "platform/Keyboard.h"
 #include "platform/Label.h"
+#include "platform/Palette.h"
 #include "platform/ProgressHud.h"
 #include "platform/TableViewCell.h"
 
@@ -231,7 +232,7 @@ QWidget* ChargeViewController::viewForHeaderInSection(TableView* tableView, int 
 
     auto* line = new QWidget(header);
     line->setGeometry(0, 0, w, 1);
-    line->setStyleSheet(QStringLiteral("background: rgb(220,220,220);"));
+    line->setStyleSheet(Palette::sheet(QStringLiteral("background: @line;")));
 
     QLabel* name = label(header, 15, Qt::black);
     name->setObjectName(QStringLiteral("PayName"));

@@ -2,6 +2,7 @@
 
 #include "platform/Images.h"
 #include "platform/Label.h"
+#include "platform/Palette.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -52,12 +53,12 @@ void ConView::setMonth(const QString& month)
 void ConView::initView()
 {
     m_searchBtn->setStyleSheet(
-        QStringLiteral("QPushButton { color: white; background: rgb(47,143,224); border: none; "
-                       "border-radius: 4px; }"));
+        Palette::sheet(QStringLiteral("QPushButton { color: white; background: @blue; border: none; "
+                                      "border-radius: 4px; }")));
     for (QPushButton* button : {m_beginBtn, m_endBtn}) {
         button->setStyleSheet(
-            QStringLiteral("QPushButton { color: rgb(51,51,51); background: white; text-align: left; "
-                           "padding-left: 8px; border: 1px solid rgb(210,210,210); }"));
+            Palette::sheet(QStringLiteral("QPushButton { color: @text; background: white; text-align: left; "
+                                          "padding-left: 8px; border: 1px solid @fieldBorder; }")));
         auto* arrow = new Label(button);
         arrow->setObjectName(QStringLiteral("downIcon"));
         arrow->setPixmap(imageNamed(QStringLiteral("downIcon")));

@@ -5,6 +5,7 @@
 #include "Common/net/NetDataManager.h"
 #include "Common/views/UITableView+TableViewCus.h"
 #include "platform/Label.h"
+#include "platform/Palette.h"
 #include "platform/ProgressHud.h"
 #include "platform/TableViewCell.h"
 
@@ -37,7 +38,7 @@ void PhoneListViewController::viewDidLoad()
     QFont font = header->font();
     font.setPixelSize(13);
     header->setFont(font);
-    header->setStyleSheet(QStringLiteral("QLabel { color: gray; background: rgb(240,240,240); }"));
+    header->setStyleSheet(Palette::sheet(QStringLiteral("QLabel { color: gray; background: @lineFaint; }")));
     table->setTableHeaderView(header);
 
     ProgressHud::show(QStringLiteral("请稍候..."));

@@ -11,6 +11,7 @@
 #include "platform/Keyboard.h"
 #include "platform/Label.h"
 #include "platform/NavigationController.h"
+#include "platform/Palette.h"
 #include "platform/ProgressHud.h"
 
 #include <QLabel>
@@ -39,13 +40,14 @@ void ComplaintsViewController::viewDidLoad()
     m_typeButton->setCursor(Qt::PointingHandCursor);
     m_typeButton->setFont(systemFont(15));
     m_typeButton->setStyleSheet(
-        QStringLiteral("QPushButton { background: white; border: 1px solid rgb(216, 216, 216); "
-                       "color: rgb(51, 51, 51); text-align: left; padding-left: 8px; }"));
+        Palette::sheet(QStringLiteral("QPushButton { background: white; border: 1px solid @separator; "
+                                      "color: @text; text-align: left; padding-left: 8px; }")));
     connect(m_typeButton, &QPushButton::clicked, this, &ComplaintsViewController::selectType);
 
     m_textViewBg = new Label(this);
     m_textViewBg->setGeometry(10, 62, w - 20, 160);
-    m_textViewBg->setStyleSheet(QStringLiteral("background: white; border: 1px solid rgb(216, 216, 216);"));
+    m_textViewBg->setStyleSheet(
+        Palette::sheet(QStringLiteral("background: white; border: 1px solid @separator;")));
     m_textView = new PlaceholderTextView(m_textViewBg->geometry(), this);
     m_textView->setFont(systemFont(15));
     m_textView->setPlaceholder(QStringLiteral("点击输入投诉内容"));
@@ -59,8 +61,8 @@ void ComplaintsViewController::viewDidLoad()
     m_submitBtn->setFocusPolicy(Qt::NoFocus);
     m_submitBtn->setCursor(Qt::PointingHandCursor);
     m_submitBtn->setFont(systemFont(17));
-    m_submitBtn->setStyleSheet(QStringLiteral(
-        "QPushButton { background: rgb(255, 128, 0); color: white; border: none; border-radius: 5px; }"));
+    m_submitBtn->setStyleSheet(Palette::sheet(QStringLiteral(
+        "QPushButton { background: @orange; color: white; border: none; border-radius: 5px; }")));
     connect(m_submitBtn, &QPushButton::clicked, this, &ComplaintsViewController::submit);
 
     m_typeIndex = -1;

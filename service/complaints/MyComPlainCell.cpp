@@ -6,8 +6,8 @@
 
 MyComPlainCell::MyComPlainCell() : TableViewCell(Style::Default, identifier)
 {
-    m_titleLabel = makeRequestCellLabel(contentView(), 15, QStringLiteral("rgb(51, 51, 51)"));
-    m_timeLabel = makeRequestCellLabel(contentView(), 12, QStringLiteral("rgb(150, 150, 150)"));
+    m_titleLabel = makeRequestCellLabel(contentView(), 15, Palette::kText);
+    m_timeLabel = makeRequestCellLabel(contentView(), 12, Palette::kTextSubtle);
 }
 
 void MyComPlainCell::layoutSubviews()

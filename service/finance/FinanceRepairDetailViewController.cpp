@@ -8,6 +8,7 @@
 #include "platform/DatePanel.h"
 #include "platform/Label.h"
 #include "platform/NavigationController.h"
+#include "platform/Palette.h"
 #include "platform/ProgressHud.h"
 #include "service/finance/FinanceRepairHeadView.h"
 
@@ -59,9 +60,11 @@ void FinanceRepairDetailViewController::darkenFooter()
         tableView()->setTableFooterView(footer);
     }
     footer->setAttribute(Qt::WA_StyledBackground);
-    footer->setStyleSheet(QStringLiteral("background: rgba(0, 0, 0, 153);"));
+    // The shade is the footer's alone; its total stays clear over it.
+    footer->setStyleSheet(
+        Palette::sheet(QStringLiteral("* { background: @dimmed; } QLabel { background: transparent; }")));
     if (QLabel* total = totalLabel())
-        total->setStyleSheet(QStringLiteral("color: white; background: transparent;"));
+        Palette::setTextColor(total, Qt::white);
 }
 
 void FinanceRepairDetailViewController::check()
@@ -73,11 +76,11 @@ void FinanceRepairDetailViewController::selectTime()
 {
     if (!m_datePickerContentView) {
         auto* panel = new DatePanel(DatePanel::Mode::Month, this);
-        panel->setStyleSheet(QStringLiteral("DatePanel { background: rgb(60, 60, 60); }"));
+        panel->setStyleSheet(Palette::sheet(QStringLiteral("DatePanel { background: @panelDeep; }")));
         auto* caption = new Label(QStringLiteral("请选择收款时间"), panel);
         caption->setGeometry(8, 0, ::width(this) - 76, 40);
         caption->setStyleSheet(
-            QStringLiteral("color: rgb(210, 210, 210); font-size: 13px; background: transparent;"));
+            Palette::sheet(QStringLiteral("color: @fieldBorder; font-size: 13px; background: transparent;")));
         panel->setDateTime(DatePanel::now());
         connect(panel, &DatePanel::changed, this, &FinanceRepairDetailViewController::datePickerChange);
         // "确定" records the month shown (untouched: the current one) as the panel goes down.

@@ -5,6 +5,7 @@
 #include "Common/net/NetDataManager.h"
 #include "platform/Alert.h"
 #include "platform/NavigationController.h"
+#include "platform/Palette.h"
 #include "platform/ProgressHud.h"
 #include "service/codes/ServiceCodes.h"
 #include "service/shared/PersonSelectViewController.h"
@@ -22,8 +23,8 @@ QPushButton* choiceButton(QWidget* parent, int y, const QString& title)
     font.setPixelSize(15);
     button->setFont(font);
     button->setStyleSheet(
-        QStringLiteral("QPushButton { background: white; color: rgb(51, 51, 51); text-align: left;"
-                       " padding-left: 10px; border: 1px solid rgb(216, 216, 216); }"));
+        Palette::sheet(QStringLiteral("QPushButton { background: white; color: @text; text-align: left;"
+                                      " padding-left: 10px; border: 1px solid @separator; }")));
     return button;
 }
 
@@ -52,8 +53,8 @@ void GetOrderViewController::viewDidLoad()
     QFont font = m_submitBtn->font();
     font.setPixelSize(17);
     m_submitBtn->setFont(font);
-    m_submitBtn->setStyleSheet(QStringLiteral(
-        "QPushButton { background: rgb(255, 128, 0); color: white; border: none; border-radius: 5px; }"));
+    m_submitBtn->setStyleSheet(Palette::sheet(QStringLiteral(
+        "QPushButton { background: @orange; color: white; border: none; border-radius: 5px; }")));
     connect(m_repairTypeBtn, &QPushButton::clicked, this, &GetOrderViewController::selectRepairType);
     connect(m_serviceTypeBtn, &QPushButton::clicked, this, &GetOrderViewController::selectServiceType);
     connect(m_workerBtn, &QPushButton::clicked, this, &GetOrderViewController::selectPerson);

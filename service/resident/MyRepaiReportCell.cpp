@@ -6,11 +6,11 @@
 
 MyRepaiReportCell::MyRepaiReportCell() : TableViewCell(Style::Default, identifier)
 {
-    m_titleLabel = makeRequestCellLabel(contentView(), 15, QStringLiteral("rgb(51, 51, 51)"));
-    m_timeLabel = makeRequestCellLabel(contentView(), 12, QStringLiteral("rgb(150, 150, 150)"));
+    m_titleLabel = makeRequestCellLabel(contentView(), 15, Palette::kText);
+    m_timeLabel = makeRequestCellLabel(contentView(), 12, Palette::kTextSubtle);
     m_timeLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    m_statusLabel = makeRequestCellLabel(contentView(), 13, QStringLiteral("gray"));
-    m_noLabel = makeRequestCellLabel(contentView(), 13, QStringLiteral("rgb(150, 150, 150)"));
+    m_statusLabel = makeRequestCellLabel(contentView(), 13, Palette::kTextMuted);
+    m_noLabel = makeRequestCellLabel(contentView(), 13, Palette::kTextSubtle);
     m_noLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
 }
 

@@ -11,6 +11,7 @@
 #include "Common/views/UITableViewCus.h"
 #include "Common/views/UIView+Ext.h"
 #include "platform/NavigationController.h"
+#include "platform/Palette.h"
 #include "platform/ProgressHud.h"
 #include "platform/RefreshControl.h"
 #include "service/codes/ServiceCodes.h"
@@ -101,7 +102,7 @@ void MyRepairReportViewController::addAction()
 
 QColor MyRepairReportViewController::stateColour(qint64 state)
 {
-    return state == ServiceCodes::kStateFinished ? QColor(255, 128, 0) : QColor(Qt::gray);
+    return state == ServiceCodes::kStateFinished ? Palette::kOrange : QColor(Qt::gray);
 }
 
 int MyRepairReportViewController::numberOfRowsInSection(TableView*, int)
@@ -119,7 +120,7 @@ TableViewCell* MyRepairReportViewController::cellForRowAtIndexPath(TableView* ta
     cell->titleLabel()->setText(textOf(row.value(QLatin1String("ServiceContent"))));
     cell->timeLabel()->setText(textOf(row.value(QLatin1String("UserSubmitTime"))));
     cell->statusLabel()->setText(QStringLiteral("状态：%1").arg(ServiceCodes::stateName(state)));
-    cell->statusLabel()->setStyleSheet(QStringLiteral("color: %1;").arg(stateColour(state).name()));
+    Palette::setTextColor(cell->statusLabel(), stateColour(state));
     cell->noLabel()->setText(
         QStringLiteral("单号：%1").arg(ServiceCodes::numberText(row.value(QLatin1String("ServiceID")))));
     return cell;

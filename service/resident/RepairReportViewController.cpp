@@ -13,6 +13,7 @@
 #include "platform/Keyboard.h"
 #include "platform/Label.h"
 #include "platform/NavigationController.h"
+#include "platform/Palette.h"
 #include "platform/ProgressHud.h"
 #include "platform/ScrollView.h"
 #include "service/codes/ServiceCodes.h"
@@ -37,8 +38,8 @@ QPushButton* fieldButton(QWidget* parent, const QRect& frame)
     button->setCursor(Qt::PointingHandCursor);
     button->setFont(systemFont(15));
     button->setStyleSheet(
-        QStringLiteral("QPushButton { background: white; border: 1px solid rgb(216, 216, 216); "
-                       "color: rgb(51, 51, 51); text-align: left; padding-left: 8px; }"));
+        Palette::sheet(QStringLiteral("QPushButton { background: white; border: 1px solid @separator; "
+                                      "color: @text; text-align: left; padding-left: 8px; }")));
     return button;
 }
 } // namespace
@@ -64,7 +65,7 @@ void RepairReportViewController::viewDidLoad()
     m_addressLabel = new Label(content);
     m_addressLabel->setGeometry(0, 8, w, 30);
     m_addressLabel->setFont(systemFont(15));
-    m_addressLabel->setStyleSheet(QStringLiteral("color: rgb(51, 51, 51);"));
+    Palette::setTextColor(m_addressLabel, Palette::kText);
     // The address (after its leading space) starts at the rows' inset.
     m_addressLabel->setIndent(
         qMax(0, inset - QFontMetrics(m_addressLabel->font()).horizontalAdvance(QLatin1Char(' '))));
@@ -80,7 +81,8 @@ void RepairReportViewController::viewDidLoad()
 
     m_textViewBg = new Label(content);
     m_textViewBg->setGeometry(inset, 140, rowWidth, 120);
-    m_textViewBg->setStyleSheet(QStringLiteral("background: white; border: 1px solid rgb(216, 216, 216);"));
+    m_textViewBg->setStyleSheet(
+        Palette::sheet(QStringLiteral("background: white; border: 1px solid @separator;")));
     m_textView = new PlaceholderTextView(m_textViewBg->geometry(), content);
     m_textView->setPlaceholder(QStringLiteral("点击输入详细内容"));
     m_textView->setPlaceholderColor(Qt::gray);
@@ -92,7 +94,7 @@ void RepairReportViewController::viewDidLoad()
     m_tipLabel = new Label(QStringLiteral("上传图片（最多9张）"), content);
     m_tipLabel->setGeometry(inset, 268, rowWidth, 20);
     m_tipLabel->setFont(systemFont(13));
-    m_tipLabel->setStyleSheet(QStringLiteral("color: gray;"));
+    Palette::setTextColor(m_tipLabel, Palette::kTextMuted);
 
     m_photoGrid = new PhotoGrid(photoConfig, w, content);
     m_photoGrid->move(0, int(::bottom(m_tipLabel)) + 2);
@@ -102,8 +104,8 @@ void RepairReportViewController::viewDidLoad()
     m_submitButton->setFocusPolicy(Qt::NoFocus);
     m_submitButton->setCursor(Qt::PointingHandCursor);
     m_submitButton->setFont(systemFont(17));
-    m_submitButton->setStyleSheet(QStringLiteral(
-        "QPushButton { background: rgb(255, 128, 0); color: white; border: none; border-radius: 5px; }"));
+    m_submitButton->setStyleSheet(Palette::sheet(QStringLiteral(
+        "QPushButton { background: @orange; color: white; border: none; border-radius: 5px; }")));
     m_submitButton->resize(rowWidth, 40);
     connect(m_submitButton, &QPushButton::clicked, this, &RepairReportViewController::submitAction);
 

@@ -20,7 +20,7 @@ PersonCell::PersonCell(const QString& reuseIdentifier, QWidget* parent)
     m_check->setFlat(true);
     m_check->setCheckable(true);
     m_check->setIconSize(QSize(22, 22));
-    m_check->setStyleSheet(QStringLiteral("QPushButton { border: none; background: transparent; }"));
+    m_check->setObjectName(QStringLiteral("personCheck"));
     m_check->hide();
     setChecked(false);
     QFont font = textLabel()->font();

@@ -6,6 +6,7 @@
 #include "Common/views/ListLoading.h"
 #include "Common/views/UITableView+TableViewCus.h"
 #include "platform/NavigationController.h"
+#include "platform/Palette.h"
 #include "platform/ProgressHud.h"
 #include "service/shared/PersonCell.h"
 
@@ -36,6 +37,8 @@ void PersonsListViewController::viewDidLoad()
     table->setShowsVerticalScrollIndicator(true);
     table->setShowsHorizontalScrollIndicator(false);
     table->setRowHeight(PersonCell::rowHeight);
+    // The rows' check marks, named once for all rows.
+    table->setStyleSheet(Palette::flatButton(QColor(), 0, QStringLiteral("QPushButton#personCheck")));
     table->registerCellFactory(cellId, [this] { return makeCell(); });
     table->setDataSource(this);
     table->setDelegate(this);

@@ -8,6 +8,7 @@
 #include "platform/Alert.h"
 #include "platform/ImageLoader.h"
 #include "platform/NavigationController.h"
+#include "platform/Palette.h"
 #include "platform/ProgressHud.h"
 #include "service/codes/ServiceCodes.h"
 
@@ -23,6 +24,9 @@ QRectF PhotoRow::slotFrame(int index, int viewWidth, float top, int side)
 PhotoRow::PhotoRow(QWidget* parent) : QWidget(parent)
 {
     setAttribute(Qt::WA_TranslucentBackground);
+    // One sheet for all the row's photos: a sheet on each would cost a style pass per photo.
+    setStyleSheet(QStringLiteral("QPushButton { background: %1; border: none; }")
+                      .arg(Palette::css(Palette::kTextFaint)));
 }
 
 void PhotoRow::setPaths(const QStringList& paths, int width)

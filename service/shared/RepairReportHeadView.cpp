@@ -2,6 +2,7 @@
 
 #include "Common/net/JsonReading.h"
 #include "platform/Label.h"
+#include "platform/Palette.h"
 #include "platform/UnitKeepingLabel.h"
 #include "service/codes/ServiceCodes.h"
 #include "service/shared/PhotoRow.h"
@@ -18,7 +19,7 @@ QLabel* blockLabel(QWidget* parent, const QRect& frame, int pixels, const QStrin
     QFont font;
     font.setPixelSize(pixels);
     label->setFont(font);
-    label->setStyleSheet(QStringLiteral("color: rgb(80, 80, 80);"));
+    Palette::setTextColor(label, Palette::kTextDark);
     label->setGeometry(frame);
     return label;
 }
@@ -98,7 +99,7 @@ int RepairReportHeadView::layMaterials(int height)
         return height;
     auto* block = new QWidget(this);
     block->setAttribute(Qt::WA_StyledBackground);
-    block->setStyleSheet(QStringLiteral("background: rgb(240, 240, 240);"));
+    block->setStyleSheet(Palette::sheet(QStringLiteral("background: @lineFaint;")));
     block->setGeometry(0, height, width(), 0);
     blockLabel(block, QRect(8, 5, width() - 8, 20), 15, QStringLiteral("材料详情："));
     int y = 25;

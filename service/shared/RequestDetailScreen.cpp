@@ -12,6 +12,7 @@
 #include "platform/Keyboard.h"
 #include "platform/Label.h"
 #include "platform/NotificationCenter.h"
+#include "platform/Palette.h"
 #include "platform/ProgressHud.h"
 #include "platform/RoundImageLabel.h"
 #include "platform/TableViewCell.h"
@@ -89,19 +90,19 @@ public:
     {
         setSelectionStyle(SelectionStyle::None);
         auto* round = new RoundImageLabel(contentView());
-        round->setFillColor(QColor(230, 230, 230));
+        round->setFillColor(Palette::kLineSoft);
         photo = round;
         photo->setGeometry(10, 10, 60, 60);
         name = new Label(contentView());
         name->setFont(systemFont(16));
-        name->setStyleSheet(QStringLiteral("color: rgb(255, 128, 0);"));
+        Palette::setTextColor(name, Palette::kOrange);
         time = new Label(contentView());
         time->setFont(systemFont(12));
-        time->setStyleSheet(QStringLiteral("color: rgb(200, 200, 200);"));
+        Palette::setTextColor(time, Palette::kTextFaint);
         time->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         content = new Label(contentView());
         content->setFont(systemFont(15));
-        content->setStyleSheet(QStringLiteral("color: black;"));
+        Palette::setTextColor(content, Qt::black);
         content->setWordWrap(true);
         content->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     }
@@ -135,7 +136,7 @@ public:
         setSelectionStyle(SelectionStyle::None);
         label = new UnitKeepingLabel(contentView());
         label->setFont(systemFont(13));
-        label->setStyleSheet(QStringLiteral("color: rgb(80, 80, 80);"));
+        Palette::setTextColor(label, Palette::kTextDark);
         label->setWordWrap(true);
     }
     QLabel* label;
@@ -284,7 +285,7 @@ void RequestDetailScreen::updateFooter()
     m_totalLabel = new Label(footer);
     m_totalLabel->setGeometry(0, 0, ::width(tableView()) - 8, 30);
     m_totalLabel->setFont(systemFont(15));
-    m_totalLabel->setStyleSheet(QStringLiteral("color: rgb(80, 80, 80); background: transparent;"));
+    Palette::setTextColor(m_totalLabel, Palette::kTextDark);
     m_totalLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     if (showsCosts())
         m_totalLabel->setText(
@@ -470,13 +471,13 @@ QWidget* RequestDetailScreen::viewForHeaderInSection(TableView*, int section)
 {
     auto* band = new QWidget;
     band->setAttribute(Qt::WA_StyledBackground);
-    band->setStyleSheet(QStringLiteral("background: rgb(80, 80, 80);"));
+    band->setStyleSheet(Palette::sheet(QStringLiteral("background: @textDark;")));
     band->resize(::width(tableView()), 22);
     auto* title = new Label(sections().value(section) == Section::Replies ? QStringLiteral("留言")
                                                                           : QStringLiteral("费用详细"),
                             band);
     title->setFont(systemFont(14));
-    title->setStyleSheet(QStringLiteral("color: white; background: transparent;"));
+    Palette::setTextColor(title, Qt::white);
     title->setGeometry(10, 0, ::width(tableView()) - 20, 22);
     return band;
 }

@@ -3,6 +3,7 @@
 #include "Common/FunctionManager.h"
 #include "Common/net/JsonReading.h"
 #include "platform/Label.h"
+#include "platform/Palette.h"
 #include "service/shared/PhotoRow.h"
 
 #include <QLabel>
@@ -43,11 +44,11 @@ QLabel* RequestHeadView::addLine(const QString& caption)
 {
     auto* captionLabel = new Label(caption + QStringLiteral("："), this);
     captionLabel->setFont(systemFont(14));
-    captionLabel->setStyleSheet(QStringLiteral("color: rgb(120, 120, 120);"));
+    Palette::setTextColor(captionLabel, Palette::kTextCaption);
     captionLabel->setGeometry(10, m_nextY, 80, lineHeight);
     auto* value = new Label(this);
     value->setFont(systemFont(14));
-    value->setStyleSheet(QStringLiteral("color: rgb(51, 51, 51);"));
+    Palette::setTextColor(value, Palette::kText);
     value->setGeometry(90, m_nextY, width() - 100, lineHeight);
     m_lastLine = value;
     m_nextY += lineHeight;
@@ -61,8 +62,9 @@ QPushButton* RequestHeadView::addLineButton(const QString& title)
     button->setFocusPolicy(Qt::NoFocus);
     button->setCursor(Qt::PointingHandCursor);
     button->setFont(systemFont(13));
-    button->setStyleSheet(QStringLiteral("QPushButton { color: rgb(40, 130, 220); border: 1px solid "
-                                         "rgb(40, 130, 220); border-radius: 3px; background: white; }"));
+    button->setStyleSheet(
+        Palette::sheet(QStringLiteral("QPushButton { color: @blueAction; border: 1px solid "
+                                      "@blueAction; border-radius: 3px; background: white; }")));
     const int y = m_lastLine ? m_lastLine->y() + 1 : m_nextY;
     button->setGeometry(width() - 80, y, 70, lineHeight - 2);
     if (m_lastLine)
@@ -74,14 +76,14 @@ void RequestHeadView::addContent(const QString& caption)
 {
     auto* captionLabel = new Label(caption + QStringLiteral("："), this);
     captionLabel->setFont(systemFont(14));
-    captionLabel->setStyleSheet(QStringLiteral("color: rgb(120, 120, 120);"));
+    Palette::setTextColor(captionLabel, Palette::kTextCaption);
     captionLabel->setGeometry(10, m_nextY, 100, lineHeight);
     m_nextY += lineHeight;
     m_contentLabel = new Label(this);
     m_contentLabel->setFont(systemFont(15));
     m_contentLabel->setWordWrap(true);
     m_contentLabel->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    m_contentLabel->setStyleSheet(QStringLiteral("color: black;"));
+    Palette::setTextColor(m_contentLabel, Qt::black);
     m_contentLabel->setGeometry(10, m_nextY, width() - 20, lineHeight);
 }
 

@@ -4,6 +4,7 @@
 #include "platform/DatePanel.h"
 #include "platform/Keyboard.h"
 #include "platform/Label.h"
+#include "platform/Palette.h"
 #include "platform/ProgressHud.h"
 
 #include <QGraphicsOpacityEffect>
@@ -62,11 +63,11 @@ QLineEdit* AddMaterialView::addField(const QString& caption, int y)
 
 void AddMaterialView::initView()
 {
-    m_submitButton->setStyleSheet(QStringLiteral(
-        "QPushButton { background: rgb(40, 130, 220); color: white; border: none; border-radius: 5px;"
-        " font-size: 16px; }"));
+    m_submitButton->setStyleSheet(Palette::sheet(QStringLiteral(
+        "QPushButton { background: @blueAction; color: white; border: none; border-radius: 5px;"
+        " font-size: 16px; }")));
     for (QLineEdit* field : findChildren<QLineEdit*>(Qt::FindDirectChildrenOnly))
-        field->setStyleSheet(QStringLiteral("QLineEdit { border: 1px solid rgb(240, 240, 240); }"));
+        field->setStyleSheet(Palette::sheet(QStringLiteral("QLineEdit { border: 1px solid @lineFaint; }")));
     m_nameTextField->setFocus();
 }
 

@@ -11,6 +11,7 @@
 #include "platform/DatePanel.h"
 #include "platform/Keyboard.h"
 #include "platform/NavigationController.h"
+#include "platform/Palette.h"
 #include "platform/ProgressHud.h"
 #include "platform/TableViewCell.h"
 #include "service/worker/QiangDanDetailView.h"
@@ -37,7 +38,7 @@ void addLine(QWidget* parent, int y)
     line->setObjectName(QStringLiteral("line"));
     line->setAutoFillBackground(true);
     QPalette pal = line->palette();
-    pal.setColor(QPalette::Window, QColor(220, 220, 220));
+    pal.setColor(QPalette::Window, Palette::kLine);
     line->setPalette(pal);
     line->setGeometry(0, y, parent->width(), 1);
 }
@@ -53,6 +54,8 @@ void QianDanDetailViewController::viewDidLoad()
     auto* table = new UITableViewCus(rect(), TableView::Style::Plain, this);
     table->setSeparatorStyle(TableView::SeparatorStyle::None);
     table->setContentInset(QMargins(0, 5, 0, 50));
+    // The remark row's text view shows the row's fill and no frame; named on the list, not on the row.
+    table->setStyleSheet(QStringLiteral("PlaceholderTextView { background: transparent; border: none; }"));
     table->setDataSource(this);
     table->setDelegate(this);
     setTableView(table);
@@ -74,8 +77,8 @@ void QianDanDetailViewController::viewDidLoad()
     m_grabButton->setFont(systemFont(17, true));
     m_grabButton->setFocusPolicy(Qt::NoFocus);
     m_grabButton->setCursor(Qt::PointingHandCursor);
-    m_grabButton->setStyleSheet(QStringLiteral(
-        "QPushButton { background: rgb(255, 128, 0); color: white; border: none; border-radius: 4px; }"));
+    m_grabButton->setStyleSheet(Palette::sheet(QStringLiteral(
+        "QPushButton { background: @orange; color: white; border: none; border-radius: 4px; }")));
     connect(m_grabButton, &QPushButton::clicked, this, &QianDanDetailViewController::qiangDan);
     table->setTableFooterView(footer);
 }
@@ -117,7 +120,7 @@ TableViewCell* QianDanDetailViewController::cellForRowAtIndexPath(TableView* tab
         cell->contentView()->resize(cell->size());
         cell->setAutoFillBackground(true);
         QPalette pal = cell->palette();
-        pal.setColor(QPalette::Window, QColor(250, 250, 250));
+        pal.setColor(QPalette::Window, Palette::kFieldFill);
         cell->setPalette(pal);
         cell->textLabel()->setFont(systemFont(15));
         addLine(cell->contentView(), 0);
@@ -128,8 +131,6 @@ TableViewCell* QianDanDetailViewController::cellForRowAtIndexPath(TableView* tab
             m_textView->setPlaceholderFont(systemFont(15));
             m_textView->setPlaceholderColor(Qt::gray);
             m_textView->setPlaceholder(QStringLiteral("点击输入备注"));
-            m_textView->setStyleSheet(
-                QStringLiteral("QPlainTextEdit { background: transparent; border: none; }"));
             m_textView->setReturnEndsEditing(true);
             addLine(m_textView, kRemarkRowHeight - 1);
         }

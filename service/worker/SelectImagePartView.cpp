@@ -1,6 +1,7 @@
 #include "service/worker/SelectImagePartView.h"
 
 #include "platform/Label.h"
+#include "platform/Palette.h"
 #include "platform/ProgressHud.h"
 #include "platform/Screen.h"
 
@@ -17,11 +18,11 @@ SelectImagePartView::SelectImagePartView(const QRect& frame, QWidget* parent) : 
     QFont font;
     font.setPixelSize(13);
     m_hintLabel->setFont(font);
-    m_hintLabel->setStyleSheet(QStringLiteral("color: rgb(255, 102, 0); background: transparent;"));
+    Palette::setTextColor(m_hintLabel, Palette::kHint);
     m_hintLabel->setGeometry(8, 4, frame.width() - 16, 20);
     m_separator = new QWidget(this);
     m_separator->setAttribute(Qt::WA_StyledBackground);
-    m_separator->setStyleSheet(QStringLiteral("background: rgb(220, 220, 220);"));
+    m_separator->setStyleSheet(Palette::sheet(QStringLiteral("background: @line;")));
     m_separator->setGeometry(0, frame.height() - 1, frame.width(), 1);
     connect(m_grid, &PhotoGrid::layoutChanged, this, &SelectImagePartView::updateImageArray);
     connect(m_grid, &PhotoGrid::cameraUnavailable, this, [] { ProgressHud::showError(noCameraMessage()); });

@@ -4,6 +4,7 @@
 #include "platform/DatePanel.h"
 #include "platform/Keyboard.h"
 #include "platform/Label.h"
+#include "platform/Palette.h"
 #include "platform/ProgressHud.h"
 #include "platform/Screen.h"
 #include "service/worker/SelectImagePartView.h"
@@ -17,7 +18,7 @@ QWidget* line(QWidget* parent, const QRectF& frame)
 {
     auto* view = new QWidget(parent);
     view->setAttribute(Qt::WA_StyledBackground);
-    view->setStyleSheet(QStringLiteral("background: rgb(220, 220, 220);"));
+    view->setStyleSheet(Palette::sheet(QStringLiteral("background: @line;")));
     view->setGeometry(int(frame.x()), int(frame.y()), int(frame.width()), qMax(1, int(frame.height())));
     return view;
 }
@@ -41,16 +42,16 @@ SelectImageView::SelectImageView(const QRect& frame, QWidget* parent) : QWidget(
     m_timeButton->setGeometry(0, 0, width, 48);
     m_timeButton->setFlat(true);
     m_timeButton->setFocusPolicy(Qt::NoFocus);
-    m_timeButton->setStyleSheet(QStringLiteral(
-        "QPushButton { text-align: left; border: none; background: transparent; color: rgb(51, 51, 51);"
-        " font-size: 15px; }"));
+    m_timeButton->setStyleSheet(Palette::sheet(
+        QStringLiteral("QPushButton { text-align: left; border: none; background: transparent; color: @text;"
+                       " font-size: 15px; }")));
     connect(m_timeButton, &QPushButton::clicked, this, &SelectImageView::selectTime);
     line(this, QRectF(0, 47.5, width, 0.5));
 
     m_textView = new PlaceholderTextView(QRect(8, 56, width - 16, 60), this);
     m_textView->setPlaceholder(QStringLiteral("点击输入备注"));
     m_textView->setStyleSheet(
-        QStringLiteral("PlaceholderTextView { border: 1px solid rgb(230, 230, 230); }"));
+        Palette::sheet(QStringLiteral("PlaceholderTextView { border: 1px solid @lineSoft; }")));
     m_textView->setReturnEndsEditing(true);
     line(this, QRectF(0, 124, width, 0.5));
 
@@ -58,7 +59,7 @@ SelectImageView::SelectImageView(const QRect& frame, QWidget* parent) : QWidget(
     QFont font;
     font.setPixelSize(13);
     m_hintLabel->setFont(font);
-    m_hintLabel->setStyleSheet(QStringLiteral("color: rgb(255, 102, 0);"));
+    Palette::setTextColor(m_hintLabel, Palette::kHint);
     m_hintLabel->setGeometry(8, 127, width - 16, 20);
     m_imgY = m_hintLabel->y() + m_hintLabel->height() + 5;
 
@@ -70,9 +71,9 @@ SelectImageView::SelectImageView(const QRect& frame, QWidget* parent) : QWidget(
 
     m_submitButton = new QPushButton(QStringLiteral("提交"), this);
     m_submitButton->setFocusPolicy(Qt::NoFocus);
-    m_submitButton->setStyleSheet(QStringLiteral(
-        "QPushButton { background: rgb(40, 130, 220); color: white; border: none; border-radius: 4px;"
-        " font-size: 17px; }"));
+    m_submitButton->setStyleSheet(Palette::sheet(QStringLiteral(
+        "QPushButton { background: @blueAction; color: white; border: none; border-radius: 4px;"
+        " font-size: 17px; }")));
     connect(m_submitButton, &QPushButton::clicked, this, &SelectImageView::submit);
     placeBottom();
 }

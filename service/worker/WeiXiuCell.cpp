@@ -6,9 +6,9 @@
 
 WeiXiuCell::WeiXiuCell() : TableViewCell(Style::Default, identifier)
 {
-    m_titleLabel = makeRequestCellLabel(contentView(), 15, QStringLiteral("rgb(51, 51, 51)"));
-    m_timeLabel = makeRequestCellLabel(contentView(), 12, QStringLiteral("rgb(150, 150, 150)"));
-    m_statusLabel = makeRequestCellLabel(contentView(), 12, QStringLiteral("rgb(150, 150, 150)"));
+    m_titleLabel = makeRequestCellLabel(contentView(), 15, Palette::kText);
+    m_timeLabel = makeRequestCellLabel(contentView(), 12, Palette::kTextSubtle);
+    m_statusLabel = makeRequestCellLabel(contentView(), 12, Palette::kTextSubtle);
     m_statusLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
 }
 

@@ -7,6 +7,7 @@
 #include "platform/Keyboard.h"
 #include "platform/Label.h"
 #include "platform/NavigationController.h"
+#include "platform/Palette.h"
 #include "platform/ProgressHud.h"
 #include "platform/TableViewCell.h"
 #include "platform/UnitKeepingLabel.h"
@@ -47,7 +48,7 @@ public:
         label = new UnitKeepingLabel(contentView());
         label->setFont(systemFont(13));
         label->setWordWrap(true);
-        label->setStyleSheet(QStringLiteral("color: rgb(80, 80, 80);"));
+        Palette::setTextColor(label, Palette::kTextDark);
     }
     QLabel* label;
 };
@@ -61,7 +62,7 @@ public:
         label = new Label(QStringLiteral("点击添加材料"), contentView());
         label->setFont(systemFont(15));
         label->setAlignment(Qt::AlignCenter);
-        label->setStyleSheet(QStringLiteral("color: rgb(40, 130, 220);"));
+        Palette::setTextColor(label, Palette::kBlueAction);
     }
     QLabel* label;
 };
@@ -183,7 +184,7 @@ QWidget* WriteInfoViewController::viewForHeaderInSection(TableView* tableView, i
     auto* header = new Label(QStringLiteral("  材料列表"));
     header->setFont(systemFont(13));
     header->setAttribute(Qt::WA_StyledBackground);
-    header->setStyleSheet(QStringLiteral("background: rgb(240, 240, 240); color: rgb(120, 120, 120);"));
+    header->setStyleSheet(Palette::sheet(QStringLiteral("background: @lineFaint; color: @textCaption;")));
     header->resize(::width(tableView), 22);
     return header;
 }

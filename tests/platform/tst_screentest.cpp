@@ -4,7 +4,9 @@
 #include "platform/MainScreen.h"
 #include "platform/MainWindow.h"
 #include "platform/NavigationController.h"
+#include "platform/Palette.h"
 #include "platform/Screen.h"
+#include "platform/TableViewCell.h"
 #include "tests/support/FixtureServer.h"
 #include "tests/support/FontCheck.h"
 #include "tests/support/MaskCheck.h"
@@ -12,6 +14,7 @@
 #include "tests/support/QtWarningGuard.h"
 #include "tests/support/ScreenTest.h"
 #include "tests/support/Screenshot.h"
+#include "tests/support/StyleSheetCheck.h"
 
 #include <QApplication>
 #include <QFileDialog>
@@ -23,6 +26,7 @@
 #include <QMenu>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTextDocument>
 #include <QtTest>
@@ -93,6 +97,40 @@ private slots:
             QTRY_VERIFY(reply->isFinished());
         }
         QCOMPARE(BuildSettings::serverBaseURL(), before);
+    }
+
+    // Every screenshot fails its test when widgets made in numbers carry a style sheet each.
+    void findsWidgetsStyledOneByOne_data()
+    {
+        QTest::addColumn<QString>("layout");
+        QTest::addColumn<bool>("flagged");
+        QTest::newRow("label of a list row with its own sheet") << "rowSheet" << true;
+        QTest::newRow("label of a list row coloured by its palette") << "rowPalette" << false;
+        QTest::newRow("five photo buttons with a sheet each") << "buttonSheets" << true;
+        QTest::newRow("five photo buttons under one sheet of their holder") << "holderSheet" << false;
+        QTest::newRow("a form's two fields with a sheet each") << "fewSheets" << false;
+    }
+
+    void findsWidgetsStyledOneByOne()
+    {
+        QFETCH(QString, layout);
+        QFETCH(bool, flagged);
+        QWidget root;
+        auto* cell = new TableViewCell(TableViewCell::Style::Default, "row", &root);
+        if (layout == "rowSheet")
+            cell->textLabel()->setStyleSheet("color: rgb(1, 2, 3);");
+        else
+            Palette::setTextColor(cell->textLabel(), Palette::kText);
+        auto* holder = new QWidget(&root);
+        const int buttons = layout == "fewSheets" ? 2 : 5;
+        for (int i = 0; i < buttons; ++i) {
+            auto* button = new QPushButton(holder);
+            if (layout == "buttonSheets" || layout == "fewSheets")
+                button->setStyleSheet("QPushButton { border: none; }");
+        }
+        if (layout == "holderSheet")
+            holder->setStyleSheet("QPushButton { border: none; }");
+        QCOMPARE(!widgetsStyledOneByOne(&root).isEmpty(), flagged);
     }
 
     // Every widget, dialog and menu draws in the app's family, whatever its parent; the font check finds a

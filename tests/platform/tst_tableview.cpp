@@ -176,6 +176,39 @@ private slots:
         saveScreenshot(&f.window, "platform_tableview_end_of_10000_rows");
     }
 
+    // The list's colour fills it below its last row, whatever sheet the list or a widget above it carries.
+    void backgroundColourHoldsUnderASheet_data()
+    {
+        QTest::addColumn<QString>("where");
+        QTest::addColumn<QColor>("colour");
+        QTest::newRow("no sheet") << "" << QColor(Qt::white);
+        QTest::newRow("a sheet on the list") << "list" << QColor(Qt::white);
+        QTest::newRow("a sheet on the window") << "window" << QColor(Qt::white);
+        QTest::newRow("grey list, a sheet on the list") << "list" << QColor(239, 239, 244);
+    }
+
+    void backgroundColourHoldsUnderASheet()
+    {
+        QFETCH(QString, where);
+        QFETCH(QColor, colour);
+        Rows rows = Rows::numbered(2);
+        Fixture f(&rows);
+        TableView* table = f.table;
+        table->setBackgroundColor(colour);
+        // A window colour of its own, so that a lost list colour shows.
+        QPalette windowPalette = f.window.palette();
+        windowPalette.setColor(QPalette::Window, QColor(1, 2, 3));
+        f.window.setPalette(windowPalette);
+        const QString sheet = QStringLiteral("QPushButton#nothingHere { border: none; }");
+        if (where == "list")
+            table->setStyleSheet(sheet);
+        if (where == "window")
+            f.window.setStyleSheet(sheet);
+        const QImage shown = f.window.grab().toImage();
+        const QPoint belowRows = table->mapTo(&f.window, QPoint(table->width() / 2, table->height() - 20));
+        QCOMPARE(shown.pixelColor(belowRows), colour);
+    }
+
     void scrollIndicatorShowsOnlyWhileTheListMoves()
     {
         // 14 rows of 44 in 568: the list barely overflows.

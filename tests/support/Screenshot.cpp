@@ -1,5 +1,7 @@
 #include "tests/support/Screenshot.h"
 
+#include "tests/support/StyleSheetCheck.h"
+
 #include <QDir>
 #include <QPixmap>
 #include <QWidget>
@@ -14,6 +16,7 @@ QString saveScreenshot(QWidget* widget, const QString& name)
 {
     if (!widget)
         return {};
+    failOnWidgetsStyledOneByOne(widget, __FILE__, __LINE__);
     const QString dir = screenshotsDirectory();
     if (!QDir().mkpath(dir))
         return {};

@@ -93,8 +93,8 @@ private slots:
         QCOMPARE(host.chosen, QList<int>({0, 1, 1}));
         QCOMPARE(strip.selectedIndex(), 1);
         // Only the chosen tab has the white title.
-        QVERIFY(strip.tabAt(1)->styleSheet().contains("white"));
-        QVERIFY(!strip.tabAt(0)->styleSheet().contains("white"));
+        QCOMPARE(strip.tabAt(1)->palette().color(QPalette::ButtonText), QColor(Qt::white));
+        QVERIFY(strip.tabAt(0)->palette().color(QPalette::ButtonText) != QColor(Qt::white));
     }
 
     void choosingBringsNeighboursIntoView_data()

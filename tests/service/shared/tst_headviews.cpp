@@ -13,6 +13,7 @@
 #include "tests/support/FixtureServer.h"
 #include "tests/support/ScreenTest.h"
 #include "tests/support/Screenshot.h"
+#include "tests/support/StyleSheetCheck.h"
 
 #include <QBuffer>
 #include <QLabel>
@@ -104,6 +105,9 @@ private slots:
                 QCOMPARE(view->imageArray().at(4)->geometry(), QRect(5, 89, 74, 74));
             if (photos == 9)
                 QCOMPARE(view->imageArray().at(8)->geometry(), QRect(5, 167, 74, 74));
+            // The photos take their look from one sheet on the row, not a style pass each.
+            const QStringList styledOneByOne = widgetsStyledOneByOne(view.get());
+            QVERIFY2(styledOneByOne.isEmpty(), qPrintable(styledOneByOne.join(QLatin1Char('\n'))));
         }
         QCOMPARE(view->imageView()->height(), view->height());
     }
