@@ -1,6 +1,7 @@
 // Launch: the time from starting the app's process to its home screen painted, with a signed-in resident's
-// session restored from the local store, against a bare Qt Widgets window that shows one label (the
-// baseline), both as whole processes, in many alternated pairs in the same run; the figure is the median of
+// session restored from the local store, against a bare Qt Widgets window that shows one label with a short
+// Chinese text (the baseline; the app's first frame shows Chinese, so both load a CJK font), both as whole
+// processes, in many alternated pairs in the same run; the figure is the median of
 // the pairwise ratios, printed with its spread, so that a busy moment of the machine spoils one pair and not
 // the result. Also compares the peak
 // resident memory of the two at that moment, and checks that the browser engine was not loaded.
@@ -282,9 +283,10 @@ int main(int argc, char* argv[])
     std::printf("pairwise start ratio: median %.3f, middle half %.3f to %.3f, all %.3f to %.3f\n", startRatio,
                 quantile(ratios, 0.25), quantile(ratios, 0.75), quantile(ratios, 0), quantile(ratios, 1));
     std::printf("peak memory (median): app %.0f kB, baseline %.0f kB\n", median(appKb), median(baseKb));
-    std::printf("pairwise first-frame memory ratio: median %.3f, middle half %.3f to %.3f, all %.3f to %.3f\n",
-                memoryRatio, quantile(memoryRatios, 0.25), quantile(memoryRatios, 0.75), quantile(memoryRatios, 0),
-                quantile(memoryRatios, 1));
+    std::printf(
+        "pairwise first-frame memory ratio: median %.3f, middle half %.3f to %.3f, all %.3f to %.3f\n",
+        memoryRatio, quantile(memoryRatios, 0.25), quantile(memoryRatios, 0.75), quantile(memoryRatios, 0),
+        quantile(memoryRatios, 1));
     std::printf("settled memory %d ms after start (median of %d): app %.0f kB, baseline %.0f kB\n", kSettleMs,
                 kSettledPairs, median(appSettledKb), median(baseSettledKb));
     std::printf("pairwise settled memory ratio: median %.3f, middle half %.3f to %.3f, all %.3f to %.3f\n",

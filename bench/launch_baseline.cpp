@@ -1,6 +1,12 @@
 // The baseline of bench_launch: a bare Qt Widgets window that shows one label. It reports, as the app's
 // launch probe does, once its window's first frame has been drawn, and ends.
 //
+// The label reads a short Chinese text (the first tile's caption), not a Latin word: the app's first frame
+// necessarily shows Chinese, so a bare program doing the same work also has fontconfig find it a CJK font
+// and loads that font, as any Qt program showing Chinese does. It sets no font of its own; nothing else was
+// added. (With the Latin label "Kestrune" it loaded only DejaVu Sans, and the comparison set the app's CJK
+// font against none.)
+//
 // Built a second time as launch_baseline_network (KESTRUNE_BASELINE_NETWORK) for the settled figure: with
 // KESTRUNE_LAUNCH_PROBE=settled:<ms> it then sends one request to KESTRUNE_SERVER_BASE_URL through Qt
 // Network, as the app's first request does, and reports its memory <ms> after its process started.
@@ -101,7 +107,7 @@ protected:
 int main(int argc, char* argv[])
 {
     QApplication app(argc, argv);
-    QLabel label(QStringLiteral("Kestrune"));
+    QLabel label(QStringLiteral("服务中心"));
     label.resize(320, 568);
     label.setAlignment(Qt::AlignCenter);
     FirstFrame firstFrame;

@@ -2,14 +2,22 @@
 
 #include <QByteArray>
 #include <QGuiApplication>
+#include <QHash>
 #include <QImage>
+#include <QMutex>
 #include <QPixmapCache>
 #include <QResource>
+#include <QThreadPool>
+#include <QWaitCondition>
 
 #include <png.h>
 
 #include <algorithm>
 #include <array>
+#include <atomic>
+#include <memory>
+#include <optional>
+#include <utility>
 
 namespace {
 // The scales the build renders every drawing at, smallest first.
@@ -84,6 +92,64 @@ QImage readScale(const QString& name, int scale)
     // Uncompressed resource data is not copied.
     return decodePng(resource.uncompressedData());
 }
+
+// The picture at the best scale there is for `preferred`, and that scale (0 when there is none).
+std::pair<QImage, int> readBest(const QString& name, int preferred)
+{
+    for (int scale : scalesToTry(preferred)) {
+        QImage image = readScale(name, scale);
+        if (!image.isNull())
+            return {std::move(image), scale};
+    }
+    return {QImage(), 0};
+}
+
+QString cacheKey(const QString& name, int preferred)
+{
+    return QStringLiteral("kestrune-image:%1@%2").arg(name).arg(preferred);
+}
+
+// A picture being decoded ahead of its imageNamed call. Whoever claims it first (the worker or the caller)
+// decodes it; a caller that finds it claimed by the worker waits for it.
+struct Prefetch
+{
+    QString name;
+    int preferred = 1;
+    std::atomic<bool> claimed{false};
+    std::pair<QImage, int> result; // written under the queue's lock
+    bool done = false;
+};
+
+struct PrefetchQueue
+{
+    QMutex mutex;
+    QWaitCondition decoded;
+    QHash<QString, std::shared_ptr<Prefetch>> waiting; // by cache key, until imageNamed takes it
+};
+
+PrefetchQueue& prefetchQueue()
+{
+    static PrefetchQueue queue;
+    return queue;
+}
+
+// The prefetched picture for the key, decoded here if the worker has not started on it; nothing when it was
+// not prefetched.
+std::optional<std::pair<QImage, int>> takePrefetched(const QString& key)
+{
+    PrefetchQueue& queue = prefetchQueue();
+    QMutexLocker lock(&queue.mutex);
+    const std::shared_ptr<Prefetch> entry = queue.waiting.take(key);
+    if (!entry)
+        return std::nullopt;
+    if (!entry->claimed.exchange(true)) {
+        lock.unlock();
+        return readBest(entry->name, entry->preferred);
+    }
+    while (!entry->done)
+        queue.decoded.wait(&queue.mutex);
+    return std::move(entry->result);
+}
 } // namespace
 
 QPixmap imageNamed(const QString& name)
@@ -96,20 +162,55 @@ QPixmap imageNamed(const QString& name, qreal devicePixelRatio)
     if (name.isEmpty())
         return {};
     const int preferred = preferredScale(devicePixelRatio);
-    const QString key = QStringLiteral("kestrune-image:%1@%2").arg(name).arg(preferred);
+    const QString key = cacheKey(name, preferred);
     QPixmap pixmap;
     if (QPixmapCache::find(key, &pixmap))
         return pixmap;
-    for (int scale : scalesToTry(preferred)) {
-        QImage image = readScale(name, scale);
-        if (image.isNull())
-            continue;
-        pixmap = QPixmap::fromImage(std::move(image));
-        pixmap.setDevicePixelRatio(scale);
-        QPixmapCache::insert(key, pixmap);
-        return pixmap;
+    std::optional<std::pair<QImage, int>> prefetched = takePrefetched(key);
+    auto [image, scale] = prefetched ? std::move(*prefetched) : readBest(name, preferred);
+    if (image.isNull())
+        return {};
+    pixmap = QPixmap::fromImage(std::move(image));
+    pixmap.setDevicePixelRatio(scale);
+    QPixmapCache::insert(key, pixmap);
+    return pixmap;
+}
+
+void prefetchImages(const QStringList& names)
+{
+    const int preferred = preferredScale(qApp ? qApp->devicePixelRatio() : 1.0);
+    QList<std::shared_ptr<Prefetch>> batch;
+    QPixmap cached;
+    {
+        PrefetchQueue& queue = prefetchQueue();
+        QMutexLocker lock(&queue.mutex);
+        for (const QString& name : names) {
+            const QString key = cacheKey(name, preferred);
+            if (name.isEmpty() || queue.waiting.contains(key) || QPixmapCache::find(key, &cached))
+                continue;
+            auto entry = std::make_shared<Prefetch>();
+            entry->name = name;
+            entry->preferred = preferred;
+            queue.waiting.insert(key, entry);
+            batch.append(entry);
+        }
     }
-    return {};
+    if (batch.isEmpty())
+        return;
+    // One worker: the caller, building its screen, takes the pictures in the same order and decodes the
+    // next unclaimed one itself, so the two share the work.
+    QThreadPool::globalInstance()->start([batch] {
+        PrefetchQueue& queue = prefetchQueue();
+        for (const std::shared_ptr<Prefetch>& entry : batch) {
+            if (entry->claimed.exchange(true))
+                continue;
+            std::pair<QImage, int> result = readBest(entry->name, entry->preferred);
+            QMutexLocker lock(&queue.mutex);
+            entry->result = std::move(result);
+            entry->done = true;
+            queue.decoded.wakeAll();
+        }
+    });
 }
 
 QIcon iconNamed(const QString& name)

@@ -13,3 +13,8 @@ QPixmap imageNamed(const QString& name);
 // The same for a given device pixel ratio instead of the application's (a window on another screen).
 QPixmap imageNamed(const QString& name, qreal devicePixelRatio);
 QIcon iconNamed(const QString& name);
+// Starts decoding the named pictures (at the application's ratio) on a worker thread, in the order given, so
+// that a screen being built, which asks for them one by one with imageNamed, finds them decoded or decodes
+// the next one itself meanwhile: a home's first frame shows a dozen pictures. Names already cached or
+// already on their way are skipped; unknown names come to nothing.
+void prefetchImages(const QStringList& names);

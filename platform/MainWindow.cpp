@@ -18,9 +18,21 @@ QList<QPointer<MainWindow>>& windows()
     static QList<QPointer<MainWindow>> list;
     return list;
 }
+
+// The app's font and Qt's own texts in Chinese hold for every widget, in the window or not (dialogs, menus).
+// Installed before the window's widget part is made: a widget takes the application font when it is made,
+// and one made before the change keeps the old font until it is shown, so the first screen, built before
+// that, would first be laid out (its glyphs loaded, its captions fitted) in Qt's default font and then all
+// over again in the app's.
+QWidget* withAppFont(QWidget* parent)
+{
+    Application::installSystemFont();
+    Application::installSystemTranslations();
+    return parent;
+}
 } // namespace
 
-MainWindow::MainWindow(QWidget* parent) : QWidget(parent)
+MainWindow::MainWindow(QWidget* parent) : QWidget(withAppFont(parent))
 {
     setFixedSize(MainScreen::width, MainScreen::height);
     setWindowTitle(QStringLiteral("Kestrune"));
@@ -29,10 +41,6 @@ MainWindow::MainWindow(QWidget* parent) : QWidget(parent)
     setPalette(pal);
     setAutoFillBackground(true);
     windows().append(this);
-    // The app's font and Qt's own texts in Chinese hold for every widget, in the window or not (dialogs,
-    // menus).
-    Application::installSystemFont();
-    Application::installSystemTranslations();
     // Text inputs of the window bring up the on-screen keyboard.
     Keyboard::install();
 }
@@ -104,7 +112,7 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event)
         m_firstFrameDrawn = true;
         windowHandle()->removeEventFilter(this);
         // Queued: the frame is drawn while this event is handled, the work runs after it.
-        QMetaObject::invokeMethod(this, &MainWindow::runAfterFirstFrame, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(this, &MainWindow::firstFrameDone, Qt::QueuedConnection);
     }
     return QWidget::eventFilter(watched, event);
 }
@@ -114,6 +122,12 @@ void MainWindow::afterFirstFrame(QObject* context, std::function<void()> work)
     m_afterFirstFrame.append({QPointer<QObject>(context), std::move(work)});
     if (m_firstFrameDrawn && m_afterFirstFrame.size() == 1)
         QMetaObject::invokeMethod(this, &MainWindow::runAfterFirstFrame, Qt::QueuedConnection);
+}
+
+void MainWindow::firstFrameDone()
+{
+    emit firstFrameDrawn();
+    runAfterFirstFrame();
 }
 
 void MainWindow::runAfterFirstFrame()

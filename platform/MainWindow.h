@@ -30,6 +30,10 @@ public:
     void afterFirstFrame(QObject* context, std::function<void()> work);
     bool hasDrawnFirstFrame() const { return m_firstFrameDrawn; }
 
+signals:
+    // The first frame has been drawn; emitted once, on the turn after it, before the work put off until then.
+    void firstFrameDrawn();
+
 protected:
     void resizeEvent(QResizeEvent* event) override;
     void showEvent(QShowEvent* event) override;
@@ -37,6 +41,7 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
+    void firstFrameDone();
     void runAfterFirstFrame();
 
     QPointer<NavigationController> m_root;

@@ -106,11 +106,12 @@ int AdminMainViewController::topBlockHeight() const
 void AdminMainViewController::viewDidLoad()
 {
     HomeGridViewController::viewDidLoad();
+    m_dataArray = grantedTiles();
+    prefetchPictures(m_dataArray);
     const int topHeight = addTopPicture(this, QColor(100, 100, 100));
     m_houseDescLabel->setIndent(6);
     // The carousel and the grid scroll together below the picture.
     addScrollView(QRect(0, topHeight, ::width(this), ::height(this) - topHeight));
-    m_dataArray = grantedTiles();
     createHomeButton(m_dataArray);
 
     if (ModelsManager::sharedInstance()->courtsArray().size() >= 2) {

@@ -18,8 +18,7 @@ void HomeButton::setTitle(const QString& title, const QString& andIcon)
     m_iconName = andIcon;
     m_image = imageNamed(andIcon);
     m_title = title;
-    updateCaption();
-    update();
+    captionChanged();
 }
 
 QRect HomeButton::captionRect() const
@@ -34,11 +33,34 @@ QFont HomeButton::captionFont() const
     return f;
 }
 
-void HomeButton::updateCaption()
+void HomeButton::captionChanged()
 {
+    m_captionFitted = false;
+    update();
+}
+
+void HomeButton::fitCaption() const
+{
+    if (m_captionFitted)
+        return;
+    m_captionFitted = true;
     // A caption wider than the tile ends in "…" instead of being clipped at both sides.
     m_shownCaption = QFontMetrics(captionFont()).elidedText(m_title, Qt::ElideRight, width());
-    setPlainToolTip(this, m_shownCaption == m_title ? QString() : m_title);
+    // The tooltip belongs to the widget, not to its drawing: set on this very tile.
+    setPlainToolTip(const_cast<HomeButton*>(this), m_shownCaption == m_title ? QString() : m_title);
+}
+
+QString HomeButton::shownCaption() const
+{
+    fitCaption();
+    return m_shownCaption;
+}
+
+bool HomeButton::event(QEvent* event)
+{
+    if (event->type() == QEvent::ToolTip)
+        fitCaption();
+    return QAbstractButton::event(event);
 }
 
 QRectF HomeButton::imageRect() const
@@ -57,6 +79,7 @@ QRectF HomeButton::imageRect() const
 void HomeButton::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
+    fitCaption();
     if (!m_shownCaption.isEmpty()) {
         p.setFont(captionFont());
         p.setPen(Qt::black);
@@ -74,14 +97,14 @@ void HomeButton::paintEvent(QPaintEvent*)
 void HomeButton::resizeEvent(QResizeEvent* event)
 {
     QAbstractButton::resizeEvent(event);
-    updateCaption();
+    captionChanged();
 }
 
 void HomeButton::changeEvent(QEvent* event)
 {
     QAbstractButton::changeEvent(event);
     if (event->type() == QEvent::FontChange)
-        updateCaption();
+        captionChanged();
 }
 
 QList<HomeButton*> HomeButton::buttonsIn(const QWidget* container)

@@ -31,7 +31,7 @@ public:
 
     // The caption as given, and as shown: cut with "…" when it is wider than the tile.
     QString title() const { return m_title; }
-    QString shownCaption() const { return m_shownCaption; }
+    QString shownCaption() const;
     QString iconName() const { return m_iconName; }
     // Where the caption is drawn (the bottom strip of the tile), in the button's coordinates, and its font.
     QRect captionRect() const;
@@ -40,16 +40,21 @@ public:
     QRectF imageRect() const;
 
 protected:
+    bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void changeEvent(QEvent* event) override;
 
 private:
-    void updateCaption();
+    // The shown caption is fitted when it is first needed (drawn, asked for, or its tooltip shown), not on
+    // every change of title, size or font while the screen is being built.
+    void captionChanged();
+    void fitCaption() const;
 
     int m_tag = 0;
     QString m_title;
     QString m_iconName;
     QPixmap m_image;
-    QString m_shownCaption;
+    mutable QString m_shownCaption;
+    mutable bool m_captionFitted = false;
 };

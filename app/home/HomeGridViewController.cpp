@@ -26,6 +26,14 @@ void HomeGridViewController::viewWillAppear(bool animated)
     navigationItem()->setLeftBarButton(nullptr);
 }
 
+void HomeGridViewController::prefetchPictures(const QJsonArray& entries)
+{
+    QStringList names{QStringLiteral("home_top")};
+    for (const QJsonValue& entry : entries)
+        names.append(entry.toObject().value(QLatin1String("icon")).toString());
+    prefetchImages(names);
+}
+
 int HomeGridViewController::addTopPicture(QWidget* parent, const QColor& lineBackground)
 {
     setTitle(QStringLiteral("Kestrune"));

@@ -55,6 +55,8 @@ public:
 protected:
     void viewWillAppear(bool animated) override;
 
+    // Starts decoding the top picture and the tiles' pictures while the screen is being built.
+    static void prefetchPictures(const QJsonArray& entries);
     // The title, the white background, then the picture and its text line as children of `parent`; returns
     // the picture's height.
     int addTopPicture(QWidget* parent, const QColor& lineBackground);

@@ -82,10 +82,11 @@ MainViewController::MainViewController(QWidget* parent) : HomeGridViewController
 void MainViewController::viewDidLoad()
 {
     HomeGridViewController::viewDidLoad();
+    m_dataArray = residentTiles();
+    prefetchPictures(m_dataArray);
     // The picture and the house line scroll with the grid, which starts below the picture.
     addScrollView(rect());
     addTopPicture(m_scrollView->contentView(), QColor(0, 0, 0, 128));
-    m_dataArray = residentTiles();
     createHomeButton(m_dataArray);
     m_scrollView->show();
     startHomeRequests();

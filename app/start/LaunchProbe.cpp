@@ -158,10 +158,12 @@ void LaunchProbe::homeShown(QWidget* window)
         });
     };
     // A home that comes up with the window is in its first frame: the figures go out once that frame has
-    // been drawn, not merely when the screen has been laid out.
+    // been drawn, not merely when the screen has been laid out, and ahead of the work put off until then
+    // (the keychain, the first requests), which is no part of the first frame.
     auto* mainWindow = qobject_cast<MainWindow*>(window);
     if (mainWindow && !mainWindow->hasDrawnFirstFrame()) {
-        mainWindow->afterFirstFrame(mainWindow, report);
+        QObject::connect(mainWindow, &MainWindow::firstFrameDrawn, mainWindow, report,
+                         Qt::SingleShotConnection);
         return;
     }
     // A home that replaces another screen later: draw it, then report.

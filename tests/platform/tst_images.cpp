@@ -11,6 +11,7 @@
 #include <QXmlStreamReader>
 #include <QtTest>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -305,6 +306,44 @@ private slots:
         // Once the cache is emptied the picture is read anew.
         QPixmapCache::clear();
         QVERIFY(imageNamed(QStringLiteral("home_top")).cacheKey() != first.cacheKey());
+    }
+
+    // Pictures decoded ahead on a worker are the same pictures, at the same scale, in whatever order the
+    // screen then asks for them; unknown names among them come to nothing.
+    void prefetchedPicturesAreTheSame_data()
+    {
+        QTest::addColumn<QStringList>("prefetched");
+        QTest::addColumn<QStringList>("asked");
+        const QStringList tiles{QStringLiteral("home_top"), QStringLiteral("icon_a"),
+                                QStringLiteral("icon_b"), QStringLiteral("icon_c"), QStringLiteral("icon_j")};
+        QStringList reversed = tiles;
+        std::reverse(reversed.begin(), reversed.end());
+        QTest::newRow("in the order prefetched") << tiles << tiles;
+        QTest::newRow("in the opposite order") << tiles << reversed;
+        QTest::newRow("some never asked") << tiles << tiles.mid(0, 2);
+        QTest::newRow("with unknown names")
+            << QStringList{QStringLiteral("no_such_picture"), QStringLiteral("icon_a"), QString()}
+            << QStringList{QStringLiteral("no_such_picture"), QStringLiteral("icon_a")};
+        QTest::newRow("twice the same") << QStringList{QStringLiteral("left"), QStringLiteral("left")}
+                                        << QStringList{QStringLiteral("left")};
+    }
+
+    void prefetchedPicturesAreTheSame()
+    {
+        QFETCH(QStringList, prefetched);
+        QFETCH(QStringList, asked);
+        prefetchImages(prefetched);
+        prefetchImages(prefetched); // already on their way: nothing more
+        for (const QString& name : asked) {
+            const QPixmap pixmap = imageNamed(name);
+            const QImage expected(pngPath(name, 2), "png");
+            if (expected.isNull()) {
+                QVERIFY2(pixmap.isNull(), qPrintable(name));
+                continue;
+            }
+            QCOMPARE(pixmap.devicePixelRatio(), 2.0);
+            QCOMPARE(comparable(pixmap.toImage()), comparable(expected));
+        }
     }
 
     void unknownNamesGiveNothing_data()

@@ -5,7 +5,8 @@
 #include <memory>
 
 // Work put off until the window's first frame: never before the window is drawn, at once (on the next
-// turn) after that, and never for a context that is gone.
+// turn) after that, and never for a context that is gone. The first frame is announced once, ahead of that
+// work.
 class TestMainWindow : public QObject
 {
     Q_OBJECT
@@ -16,6 +17,7 @@ private slots:
         MainWindow window;
         QStringList ran;
         auto gone = std::make_unique<QObject>();
+        connect(&window, &MainWindow::firstFrameDrawn, this, [&ran] { ran << "frame"; });
         window.afterFirstFrame(&window, [&ran] { ran << "first"; });
         window.afterFirstFrame(gone.get(), [&ran] { ran << "gone"; });
         window.afterFirstFrame(&window, [&ran] { ran << "second"; });
@@ -27,13 +29,16 @@ private slots:
         window.show();
         QVERIFY(ran.isEmpty()); // not inside show()
         QVERIFY(QTest::qWaitForWindowExposed(&window));
-        QTRY_COMPARE(ran, (QStringList{"first", "second"}));
+        QTRY_COMPARE(ran, (QStringList{"frame", "first", "second"}));
         QVERIFY(window.hasDrawnFirstFrame());
 
         window.afterFirstFrame(&window, [&ran] { ran << "late"; });
-        QCOMPARE(ran.size(), 2);
-        QTRY_COMPARE(ran.size(), 3);
+        QCOMPARE(ran.size(), 3);
+        QTRY_COMPARE(ran.size(), 4);
         QCOMPARE(ran.last(), QStringLiteral("late"));
+        window.update();
+        QCoreApplication::processEvents();
+        QCOMPARE(ran.count(QStringLiteral("frame")), 1);
     }
 };
 
