@@ -6,6 +6,7 @@
 // and its peak memory above the start in decoded photos (4000 × 3000 × 4 bytes each).
 #include "Common/net/JpegDataList.h"
 #include "Common/views/PhotoGrid.h"
+#include "bench/BenchProbes.h"
 #include "bench/BenchStats.h"
 #include "platform/Photo.h"
 #include "platform/PhotoPicker.h"
@@ -15,13 +16,8 @@
 #include <QBuffer>
 #include <QElapsedTimer>
 #include <QEventLoop>
-#include <QFile>
 #include <QImageReader>
-#include <QLinearGradient>
-#include <QPainter>
-#include <QRandomGenerator>
 #include <QThreadPool>
-#include <QTimer>
 
 #include <algorithm>
 #include <cstdio>
@@ -34,46 +30,6 @@ constexpr int kRounds = 15;
 constexpr QSize kPhotoSize(4000, 3000);
 constexpr double kDecodedBytes = 4000.0 * 3000.0 * 4.0;
 
-// A camera-like picture: gradients and fine noise, so JPEG has real work.
-QImage scene(int seed)
-{
-    QImage image(kPhotoSize, QImage::Format_RGB32);
-    QPainter painter(&image);
-    QLinearGradient gradient(0, 0, kPhotoSize.width(), kPhotoSize.height());
-    gradient.setColorAt(0, QColor::fromHsv((seed * 40) % 360, 120, 220));
-    gradient.setColorAt(1, QColor::fromHsv((seed * 40 + 150) % 360, 200, 90));
-    painter.fillRect(image.rect(), gradient);
-    QRandomGenerator random(quint32(seed + 1));
-    for (int i = 0; i < 4000; ++i) {
-        painter.setPen(QColor::fromRgb(random.generate()));
-        const int x = random.bounded(kPhotoSize.width());
-        const int y = random.bounded(kPhotoSize.height());
-        painter.drawLine(x, y, x + random.bounded(-300, 300), y + random.bounded(-300, 300));
-    }
-    return image;
-}
-
-long statusKb(const char* key)
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    const QList<QByteArray> lines = status.readAll().split('\n');
-    for (const QByteArray& line : lines) {
-        if (line.startsWith(key))
-            return line.mid(int(qstrlen(key))).trimmed().split(' ').value(0).toLong();
-    }
-    return -1;
-}
-
-// Starts a fresh peak: the kernel sets the high-water mark back to the current size.
-void resetPeak()
-{
-    QFile refs(QStringLiteral("/proc/self/clear_refs"));
-    if (refs.open(QIODevice::WriteOnly))
-        refs.write("5");
-}
-
 struct Sample
 {
     double ms = 0;
@@ -83,8 +39,7 @@ struct Sample
 
 Sample runBaseline(const QStringList& files, QThreadPool& pool)
 {
-    resetPeak();
-    const long startKb = statusKb("VmRSS:");
+    const long startKb = BenchProbes::startPeak();
     QElapsedTimer timer;
     timer.start();
     QList<QByteArray> bodies(files.size());
@@ -100,33 +55,22 @@ Sample runBaseline(const QStringList& files, QThreadPool& pool)
     Sample sample;
     sample.ms = double(timer.nsecsElapsed()) / 1e6;
     sample.stallMs = 0;
-    sample.peakPhotos = double(statusKb("VmHWM:") - startKb) * 1024.0 / kDecodedBytes;
+    sample.peakPhotos = BenchProbes::peakAboveMiB(startKb) * 1024.0 * 1024.0 / kDecodedBytes;
     return sample;
 }
 
 Sample runOurs(PhotoPickerTestSource& source, const QStringList& files)
 {
     source.setAlbumSelection(files);
-    resetPeak();
-    const long startKb = statusKb("VmRSS:");
-
-    // The main thread's longest gap between ticks of a 1 ms timer.
-    QElapsedTimer tick;
-    double stallMs = 0;
-    QTimer watcher;
-    watcher.setInterval(1);
-    QObject::connect(&watcher, &QTimer::timeout, [&] {
-        stallMs = std::max(stallMs, double(tick.nsecsElapsed()) / 1e6);
-        tick.restart();
-    });
+    const long startKb = BenchProbes::startPeak();
+    BenchProbes::StallProbe stalls;
 
     QEventLoop loop;
     PhotoGrid grid(PhotoGrid::Config::requestForm(), 320);
     int bodies = 0;
     QElapsedTimer timer;
     timer.start();
-    tick.start();
-    watcher.start();
+    stalls.start();
     PhotoPicker::pickFromAlbum(kPhotos, &grid, [&](const PhotoPicker::Result& result) {
         grid.addPhotos(result.photos);
         JpegDataList(grid.photos())
@@ -139,10 +83,8 @@ Sample runOurs(PhotoPickerTestSource& source, const QStringList& files)
     loop.exec();
     Sample sample;
     sample.ms = double(timer.nsecsElapsed()) / 1e6;
-    watcher.stop();
-    stallMs = std::max(stallMs, double(tick.nsecsElapsed()) / 1e6);
-    sample.stallMs = stallMs;
-    sample.peakPhotos = double(statusKb("VmHWM:") - startKb) * 1024.0 / kDecodedBytes;
+    sample.stallMs = stalls.stop();
+    sample.peakPhotos = BenchProbes::peakAboveMiB(startKb) * 1024.0 * 1024.0 / kDecodedBytes;
     if (bodies != files.size())
         std::fprintf(stderr, "only %d of %d bodies were made\n", bodies, int(files.size()));
     return sample;
@@ -156,7 +98,7 @@ int main(int argc, char** argv)
     PhotoPickerTestSource source;
     QStringList files;
     for (int i = 0; i < kPhotos; ++i)
-        files << source.imageFile(scene(i));
+        files << source.imageFile(BenchProbes::cameraScene(kPhotoSize, i));
     if (files.contains(QString())) {
         std::fprintf(stderr, "could not write the photos\n");
         return 1;

@@ -16,6 +16,7 @@
 #include <QImageReader>
 #include <QLabel>
 #include <QLoggingCategory>
+#include <QPixmapCache>
 #include <QSaveFile>
 #include <QStandardPaths>
 #include <QThread>
@@ -103,9 +104,25 @@ QPixmap scaledPixmap(const QImage& image, const QSize& size, qreal ratio, Qt::As
     return pixmap;
 }
 
-QImage placeholderImage(const QString& name)
+// The placeholder as a target of that size shows it, made once per name, size and mode: a screen with many
+// photos would otherwise scale the same picture once per photo on the main thread.
+QPixmap placeholderPixmap(const QString& name, const QSize& size, qreal ratio, Qt::AspectRatioMode mode)
 {
-    return name.isEmpty() ? QImage() : imageNamed(name).toImage();
+    if (name.isEmpty())
+        return {};
+    const QString key = QStringLiteral("kestrune-placeholder:%1@%2x%3*%4/%5")
+                            .arg(name)
+                            .arg(size.width())
+                            .arg(size.height())
+                            .arg(ratio)
+                            .arg(int(mode));
+    QPixmap pixmap;
+    if (QPixmapCache::find(key, &pixmap))
+        return pixmap;
+    pixmap = scaledPixmap(imageNamed(name).toImage(), size, ratio, mode);
+    if (!pixmap.isNull())
+        QPixmapCache::insert(key, pixmap);
+    return pixmap;
 }
 
 // Host and path only: a query may carry a session.
@@ -255,7 +272,7 @@ void ImageLoader::load(const QUrl& url, const QSize& pixelSize, Qt::AspectRatioM
     auto pending = m_pending.find(key);
     const bool isNew = pending == m_pending.end();
     if (isNew)
-        pending = m_pending.insert(key, Pending{url, {}, false, false, {}});
+        pending = m_pending.insert(key, Pending{url, {}, false, false, {}, ++m_lastPending});
     // One transfer per address, however many wait for it and at whatever sizes.
     Variant& variant = pending->variants[sized];
     variant.size = size;
@@ -264,7 +281,7 @@ void ImageLoader::load(const QUrl& url, const QSize& pixelSize, Qt::AspectRatioM
     if (isNew) {
         m_waiting.append(key);
         startWaiting();
-    } else if (pending->active && (pending->fromDisk || !pending->bytes.isEmpty()) && !variant.decoding) {
+    } else if ((pending->fromDisk || !pending->bytes.isEmpty()) && !variant.decoding) {
         // The bytes are here already and other sizes decode: this one follows.
         decodeInBackground(key);
     }
@@ -366,10 +383,14 @@ void ImageLoader::decodeInBackground(const QString& key)
         return;
     const bool fromDisk = pending->fromDisk;
     const QByteArray bytes = pending->bytes;
+    const quint64 serial = pending->serial;
     const QString path = diskPath(key);
     const QString directory = diskCacheDirectory();
     const qint64 limit = sizeLimitBytes();
-    m_workers.start([this, key, jobs, bytes, fromDisk, path, directory, limit] {
+    m_workers.start([this, key, serial, jobs, bytes, fromDisk, path, directory, limit] {
+        // Decoding has begun: the next address may be fetched meanwhile.
+        QMetaObject::invokeMethod(
+            this, [this, key, serial] { releaseSlot(key, serial); }, Qt::QueuedConnection);
         QByteArray data = bytes;
         if (fromDisk) {
             QFile file(path);
@@ -402,15 +423,30 @@ void ImageLoader::decodeInBackground(const QString& key)
     });
 }
 
+void ImageLoader::releaseSlot(const QString& key, quint64 serial)
+{
+    const auto pending = m_pending.find(key);
+    // A later load of the same address is a transfer of its own.
+    if (pending == m_pending.end() || pending->serial != serial || !pending->active)
+        return;
+    pending->active = false;
+    --m_active;
+    startWaiting();
+}
+
 void ImageLoader::decoded(const QString& key, const QHash<QString, QImage>& images, bool damaged)
 {
     const auto pending = m_pending.find(key);
     if (pending == m_pending.end())
         return;
     if (damaged) {
-        // A damaged cache file: forget it and fetch the image again.
+        // A damaged cache file: forget it and fetch the image again, as a transfer like any other.
         QFile::remove(diskPath(key));
         pending->fromDisk = false;
+        if (!pending->active) {
+            pending->active = true;
+            ++m_active;
+        }
         for (Variant& variant : pending->variants)
             variant.decoding = false;
         startDownload(key);
@@ -489,15 +525,15 @@ void ImageLoader::setImage(QLabel* label, const QUrl& url, const QString& placeh
         show(cached);
         return;
     }
-    const QImage placeholder = placeholderImage(placeholderName);
+    const QPixmap placeholder =
+        placeholderPixmap(placeholderName, label->size(), label->devicePixelRatioF(), Qt::KeepAspectRatio);
     if (placeholder.isNull()) {
         // Never leave the picture of an earlier address (a reused row) in view.
         label->clear();
     } else {
         label->setScaledContents(false);
         label->setAlignment(Qt::AlignCenter);
-        label->setPixmap(
-            scaledPixmap(placeholder, label->size(), label->devicePixelRatioF(), Qt::KeepAspectRatio));
+        label->setPixmap(placeholder);
     }
     if (!isFetchable(url))
         return;
@@ -513,24 +549,27 @@ void ImageLoader::setImage(QAbstractButton* button, const QUrl& url, const QStri
     if (!button)
         return;
     const quint64 token = beginTargetRequest(button);
-    const auto show = [button](const QImage& image, Qt::AspectRatioMode mode) {
-        const QPixmap pixmap = scaledPixmap(image, button->size(), button->devicePixelRatioF(), mode);
+    const auto show = [button](const QPixmap& pixmap) {
         button->setIcon(pixmap.isNull() ? QIcon() : QIcon(pixmap));
         if (!pixmap.isNull())
             button->setIconSize(button->size().isEmpty() ? pixmap.deviceIndependentSize().toSize()
                                                          : button->size());
     };
+    const auto showImage = [button, show](const QImage& image) {
+        show(scaledPixmap(image, button->size(), button->devicePixelRatioF(), Qt::IgnoreAspectRatio));
+    };
     const QSize size = pixelSize(button);
     const QImage cached = cachedImage(url, size, Qt::IgnoreAspectRatio);
     if (!cached.isNull()) {
-        show(cached, Qt::IgnoreAspectRatio);
+        showImage(cached);
         return;
     }
-    show(placeholderImage(placeholderName), Qt::KeepAspectRatio);
+    show(
+        placeholderPixmap(placeholderName, button->size(), button->devicePixelRatioF(), Qt::KeepAspectRatio));
     if (!isFetchable(url))
         return;
-    load(url, size, Qt::IgnoreAspectRatio, button, [button, token, show](const QImage& image) {
+    load(url, size, Qt::IgnoreAspectRatio, button, [button, token, showImage](const QImage& image) {
         if (!image.isNull() && isCurrentRequest(button, token))
-            show(image, Qt::IgnoreAspectRatio);
+            showImage(image);
     });
 }

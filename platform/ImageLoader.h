@@ -68,7 +68,9 @@ public:
     void setTimeout(int ms) { m_timeoutMs = ms; }
     // How many images decode at once (worker threads).
     int decodeThreadCount() const { return m_workers.maxThreadCount(); }
-    // How many images are fetched or decoded at once; the rest wait in the order asked.
+    // How many images are fetched (or wait for a decoding thread) at once; the rest wait in the order asked.
+    // An image leaves the count when its decoding begins, so the next transfer runs while it decodes; the
+    // bytes held stay bounded by this count plus the decoding threads.
     static constexpr int kMaxActive = 6; // what Qt opens to one host at a time
 
     ~ImageLoader() override;
@@ -96,9 +98,10 @@ private:
     {
         QUrl url;
         QHash<QString, Variant> variants; // by memory key
-        bool active = false;              // counted in m_active: fetching or decoding
+        bool active = false;              // counted in m_active: fetching, or waiting for a worker
         bool fromDisk = false;
-        QByteArray bytes; // as downloaded, kept while sizes still decode
+        QByteArray bytes;   // as downloaded, kept while sizes still decode
+        quint64 serial = 0; // tells this load of the address from a later one
     };
 
     static bool isFetchable(const QUrl& url);
@@ -118,6 +121,8 @@ private:
     // Reads (from disk) and decodes the sizes not yet decoding on a worker thread; results come back
     // through decoded().
     void decodeInBackground(const QString& key);
+    // A worker began decoding the address: it no longer counts against kMaxActive.
+    void releaseSlot(const QString& key, quint64 serial);
     void decoded(const QString& key, const QHash<QString, QImage>& images, bool damaged);
     void finish(const QString& key);
 
@@ -129,5 +134,6 @@ private:
     QList<QString> m_waiting; // addresses not started yet, in the order asked
     int m_active = 0;
     quint64 m_lastToken = 0;
+    quint64 m_lastPending = 0;
     int m_timeoutMs = 30000;
 };

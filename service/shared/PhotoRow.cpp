@@ -12,6 +12,7 @@
 #include "platform/ProgressHud.h"
 #include "service/codes/ServiceCodes.h"
 
+#include <QPalette>
 #include <QPushButton>
 #include <QtMath>
 
@@ -23,9 +24,6 @@ QRectF PhotoRow::slotFrame(int index, int viewWidth, float top, int side)
 PhotoRow::PhotoRow(QWidget* parent) : QWidget(parent)
 {
     setAttribute(Qt::WA_TranslucentBackground);
-    // One sheet for all the row's photos: a sheet on each would cost a style pass per photo.
-    setStyleSheet(QStringLiteral("QPushButton { background: %1; border: none; }")
-                      .arg(Palette::css(Palette::kTextFaint)));
 }
 
 void PhotoRow::setPaths(const QStringList& paths, int width)
@@ -34,11 +32,19 @@ void PhotoRow::setPaths(const QStringList& paths, int width)
     m_imageArray.clear();
     m_paths = paths;
     int bottom = 0;
+    // The squares' grey comes from a palette, not a style sheet (on them or on the row): a detail can hold
+    // hundreds of photos, and a sheet costs every square a style pass of its own before the first frame.
+    QPalette grey = palette();
+    grey.setColor(QPalette::Button, Palette::kTextFaint);
+    grey.setColor(QPalette::Window, Palette::kTextFaint);
     for (int i = 0; i < paths.size(); ++i) {
         const QRectF frame = slotFrame(i, width, 5);
         auto* button = new QPushButton(this);
         button->setGeometry(frame.toRect());
+        // Flat: no frame or bevel, only the grey and the photo over it.
         button->setFlat(true);
+        button->setPalette(grey);
+        button->setAutoFillBackground(true);
         button->setFocusPolicy(Qt::NoFocus);
         ImageLoader::shared().setImage(button, QUrl(FunctionManager::fullPathWithUrl(paths.at(i))),
                                        QStringLiteral("defaultImg"));

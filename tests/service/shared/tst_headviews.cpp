@@ -105,7 +105,7 @@ private slots:
                 QCOMPARE(view->imageArray().at(4)->geometry(), QRect(5, 89, 74, 74));
             if (photos == 9)
                 QCOMPARE(view->imageArray().at(8)->geometry(), QRect(5, 167, 74, 74));
-            // The photos take their look from one sheet on the row, not a style pass each.
+            // The photos carry no sheet each: a style pass apiece would delay a detail with many photos.
             const QStringList styledOneByOne = widgetsStyledOneByOne(view.get());
             QVERIFY2(styledOneByOne.isEmpty(), qPrintable(styledOneByOne.join(QLatin1Char('\n'))));
         }
