@@ -1,8 +1,9 @@
 #include "platform/Photo.h"
 
+#include "platform/Sha256.h"
+
 #include <QBuffer>
 #include <QCoreApplication>
-#include <QCryptographicHash>
 #include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
@@ -65,7 +66,7 @@ QRect scaledCrop(const QRect& crop, const QSize& original, const QSize& decoded)
 
 QByteArray digestOf(const QByteArray& bytes)
 {
-    return QCryptographicHash::hash(bytes, QCryptographicHash::Sha256);
+    return Sha256::of(bytes);
 }
 
 // The bytes of a regular, non-empty file of at most kMaxFileBytes. Reads no more than that whatever the
