@@ -1,8 +1,9 @@
 // Nine 4000 × 3000 photos from the album to their nine upload bodies: picked through the album (test source),
 // shown on a form's photo grid and encoded as JPEG at quality 0.7 on the photo workers, against a bare
-// program that decodes the same nine files with QImageReader and saves each with QImage::save(..., "JPG", 70)
-// on as many threads as the app's photo workers, alternated in the same run; the ratio is the median of the
-// pairwise ratios. Also: the longest stall of the main thread while ours runs,
+// program that does the same work on as many threads as the app's photo workers: first the nine thumbnails
+// the grid shows (QImageReader decoding straight at the square's size in device pixels), then the nine
+// bodies (QImageReader, then QImage::save(..., "JPG", 70)), alternated in the same run; the ratio is the
+// median of the pairwise ratios. Also: the longest stall of the main thread while ours runs,
 // and its peak memory above the start in decoded photos (4000 × 3000 × 4 bytes each).
 #include "Common/net/JpegDataList.h"
 #include "Common/views/PhotoGrid.h"
@@ -37,11 +38,22 @@ struct Sample
     double peakPhotos = 0;
 };
 
-Sample runBaseline(const QStringList& files, QThreadPool& pool)
+Sample runBaseline(const QStringList& files, QThreadPool& pool, int thumbnailSide)
 {
     const long startKb = BenchProbes::startPeak();
     QElapsedTimer timer;
     timer.start();
+    // The thumbnails come first: they are shown as soon as the photos are picked, before any upload.
+    QList<QImage> thumbnails(files.size());
+    for (qsizetype i = 0; i < files.size(); ++i) {
+        pool.start([&files, &thumbnails, i, thumbnailSide] {
+            QImageReader reader(files.at(i));
+            reader.setScaledSize(
+                reader.size().scaled(thumbnailSide, thumbnailSide, Qt::KeepAspectRatioByExpanding));
+            thumbnails[i] = reader.read();
+        });
+    }
+    pool.waitForDone();
     QList<QByteArray> bodies(files.size());
     for (qsizetype i = 0; i < files.size(); ++i) {
         pool.start([&files, &bodies, i] {
@@ -55,6 +67,8 @@ Sample runBaseline(const QStringList& files, QThreadPool& pool)
     Sample sample;
     sample.ms = double(timer.nsecsElapsed()) / 1e6;
     sample.stallMs = 0;
+    if (std::any_of(thumbnails.begin(), thumbnails.end(), [](const QImage& t) { return t.isNull(); }))
+        std::fprintf(stderr, "the baseline could not decode a thumbnail\n");
     sample.peakPhotos = BenchProbes::peakAboveMiB(startKb) * 1024.0 * 1024.0 / kDecodedBytes;
     return sample;
 }
@@ -106,13 +120,15 @@ int main(int argc, char** argv)
     // The baseline's threads: as many as the app's photo workers.
     QThreadPool pool;
     pool.setMaxThreadCount(Photo::workerPool()->maxThreadCount());
+    // The grid's square in device pixels.
+    const int thumbnailSide = qRound(PhotoGrid::Config::requestForm().side * qApp->devicePixelRatio());
     // Warm-up: image plugins, thread pool, caches.
-    runBaseline(files.mid(0, 1), pool);
+    runBaseline(files.mid(0, 1), pool, thumbnailSide);
     runOurs(source, files.mid(0, 1));
 
     std::vector<double> baseMs, oursMs, ratios, stalls, peaks, basePeaks;
     for (int round = 0; round < kRounds; ++round) {
-        const Sample base = runBaseline(files, pool);
+        const Sample base = runBaseline(files, pool, thumbnailSide);
         const Sample ours = runOurs(source, files);
         baseMs.push_back(base.ms);
         basePeaks.push_back(base.peakPhotos);
@@ -128,7 +144,8 @@ int main(int argc, char** argv)
     BenchStats::printSamples("ours", oursMs);
     BenchStats::printSamples("stall", stalls);
     std::printf("threads: %d on both sides\n", pool.maxThreadCount());
-    std::printf("baseline (decode and save on the same threads) median %.0f ms\n", median(baseMs));
+    std::printf("baseline (thumbnails at %d px, then decode and save, on the same threads) median %.0f ms\n",
+                thumbnailSide, median(baseMs));
     std::printf("ours (album, grid, bodies on the photo workers) median %.0f ms\n", median(oursMs));
     std::printf("pairwise ratio spread %.3f to %.3f (quartiles %.3f to %.3f)\n",
                 *std::min_element(ratios.begin(), ratios.end()),
