@@ -136,16 +136,17 @@ private slots:
                      .value("isSuccess")
                      .toInt(),
                  1);
-        const auto offers = [&](const QString& session) {
+        // The ids of the rows a worker's list answers with.
+        const auto idsIn = [&](const QString& path, const QJsonObject& body, const QString& session) {
             QList<qint64> ids;
             const QJsonArray rows =
-                parsed(road.reply(post("services/GetRepairManAcceptList.ashx", {{"PageIndex", "1"}}, session),
-                                  context))
-                    .value("Data")
-                    .toArray();
+                parsed(road.reply(post(path, body, session), context)).value("Data").toArray();
             for (const QJsonValue& row : rows)
                 ids << row.toObject().value("ServiceID").toInteger();
             return ids;
+        };
+        const auto offers = [&](const QString& session) {
+            return idsIn("services/GetRepairManAcceptList.ashx", {{"PageIndex", "1"}}, session);
         };
         QVERIFY(offers("s-worker").contains(1));
         QVERIFY(offers("s-sun").contains(1));
@@ -173,17 +174,8 @@ private slots:
         QVERIFY(!offers("s-worker").contains(1));
         QVERIFY(!offers("s-sun").contains(1));
         const auto accepted = [&](const QString& session) {
-            QList<qint64> ids;
-            const QJsonArray rows =
-                parsed(
-                    road.reply(post("services/GetRepairManServiceList.ashx",
-                                    {{"IsComplete", "0"}, {"PageIndex", "1"}, {"PageSize", "20"}}, session),
-                               context))
-                    .value("Data")
-                    .toArray();
-            for (const QJsonValue& row : rows)
-                ids << row.toObject().value("ServiceID").toInteger();
-            return ids;
+            return idsIn("services/GetRepairManServiceList.ashx",
+                         {{"IsComplete", "0"}, {"PageIndex", "1"}, {"PageSize", "20"}}, session);
         };
         QCOMPARE(accepted("s-worker"), QList<qint64>{1});
         QVERIFY(!accepted("s-sun").contains(1));
