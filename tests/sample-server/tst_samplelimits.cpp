@@ -1,3 +1,4 @@
+#include "tests/support/RawHttp.h"
 #include "tests/support/SampleServerProcess.h"
 
 #include <QFile>
@@ -15,28 +16,7 @@
 namespace {
 constexpr int kWaitMs = 5000;
 
-struct Answer
-{
-    int status = 0;
-    QByteArray contentType;
-    QByteArray body;
-};
-
-Answer parse(const QByteArray& raw)
-{
-    Answer answer;
-    const qsizetype end = raw.indexOf("\r\n\r\n");
-    if (end < 0)
-        return answer;
-    const QList<QByteArray> lines = raw.left(end).split('\n');
-    answer.status = lines.value(0).split(' ').value(1).toInt();
-    for (const QByteArray& line : lines) {
-        if (line.toLower().startsWith("content-type:"))
-            answer.contentType = line.mid(13).trimmed();
-    }
-    answer.body = raw.mid(end + 4);
-    return answer;
-}
+using RawHttp::Answer;
 
 // The peak of the process's resident memory, in KiB.
 qint64 peakMemoryKiB(qint64 pid)
@@ -86,18 +66,7 @@ class TestSampleLimits : public QObject
         return true;
     }
 
-    Answer exchange(const QByteArray& request)
-    {
-        QTcpSocket socket;
-        socket.connectToHost(QHostAddress::LocalHost, m_port);
-        if (!socket.waitForConnected(kWaitMs))
-            return {};
-        socket.write(request);
-        QByteArray raw;
-        while (socket.state() == QAbstractSocket::ConnectedState && socket.waitForReadyRead(kWaitMs))
-            raw += socket.readAll();
-        return parse(raw + socket.readAll());
-    }
+    Answer exchange(const QByteArray& request) { return RawHttp::exchange(m_port, request, kWaitMs); }
 
     QJsonObject post(const QByteArray& action, const QJsonObject& body)
     {
@@ -124,10 +93,7 @@ private slots:
         // 200 MB announced; the answer comes before a byte of the body is sent.
         socket.write("POST /services/AddApproval.ashx HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n"
                      "Content-Type: multipart/form-data; boundary=b\r\nContent-Length: 209715200\r\n\r\n");
-        QByteArray raw;
-        while (socket.state() == QAbstractSocket::ConnectedState && socket.waitForReadyRead(kWaitMs))
-            raw += socket.readAll();
-        const Answer answer = parse(raw + socket.readAll());
+        const Answer answer = RawHttp::readUntilClosed(socket, kWaitMs);
         QCOMPARE(answer.status, 413);
         const QJsonObject envelope = QJsonDocument::fromJson(answer.body).object();
         QCOMPARE(envelope.value("isSuccess").toInt(), 0);
@@ -189,7 +155,7 @@ private slots:
         QByteArray raw;
         connect(&normal, &QTcpSocket::readyRead, this, [&] { raw += normal.readAll(); });
         QTRY_VERIFY_WITH_TIMEOUT(normal.state() == QAbstractSocket::UnconnectedState, kWaitMs);
-        QCOMPARE(parse(raw + normal.readAll()).status, 200);
+        QCOMPARE(RawHttp::parse(raw + normal.readAll()).status, 200);
         // The slow clients were dropped, not served.
         for (const auto& socket : slow)
             QTRY_COMPARE_WITH_TIMEOUT(socket->state(), QAbstractSocket::UnconnectedState, kWaitMs);

@@ -1,3 +1,4 @@
+#include "tests/support/RawHttp.h"
 #include "tests/support/SampleServerProcess.h"
 
 #include <QDir>
@@ -14,12 +15,7 @@
 namespace {
 constexpr int kWaitMs = 5000;
 
-struct Answer
-{
-    int status = 0;
-    QByteArray contentType;
-    QByteArray body;
-};
+using RawHttp::Answer;
 
 bool writeFile(const QString& path, const QByteArray& bytes)
 {
@@ -46,32 +42,12 @@ private:
     Answer exchange(const QByteArray& method, const QByteArray& target, const QByteArray& body = {},
                     const QByteArray& contentType = "application/json")
     {
-        QTcpSocket socket;
-        socket.connectToHost(QHostAddress::LocalHost, m_port);
-        if (!socket.waitForConnected(kWaitMs))
-            return {};
         QByteArray request = method + " " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n";
         if (!body.isEmpty() || method == "POST") {
             request += "Content-Type: " + contentType +
                        "\r\nContent-Length: " + QByteArray::number(body.size()) + "\r\n";
         }
-        socket.write(request + "\r\n" + body);
-        QByteArray raw;
-        while (socket.state() == QAbstractSocket::ConnectedState && socket.waitForReadyRead(kWaitMs))
-            raw += socket.readAll();
-        raw += socket.readAll();
-        Answer answer;
-        const qsizetype end = raw.indexOf("\r\n\r\n");
-        if (end < 0)
-            return answer;
-        const QList<QByteArray> lines = raw.left(end).split('\n');
-        answer.status = lines.value(0).split(' ').value(1).toInt();
-        for (const QByteArray& line : lines) {
-            if (line.toLower().startsWith("content-type:"))
-                answer.contentType = line.mid(13).trimmed();
-        }
-        answer.body = raw.mid(end + 4);
-        return answer;
+        return RawHttp::exchange(m_port, request + "\r\n" + body, kWaitMs);
     }
 
 private slots:
