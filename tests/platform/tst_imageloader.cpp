@@ -19,15 +19,25 @@ Q_DECLARE_METATYPE(FixtureReply)
 namespace {
 constexpr int kWaitMs = 5000;
 
-QByteArray png(const QSize& size, const QColor& color)
+QByteArray encoded(const QImage& image, const char* format, int quality = -1)
 {
-    QImage image(size, QImage::Format_RGB32);
-    image.fill(color);
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
+    image.save(&buffer, format, quality);
     return bytes;
+}
+
+QImage filled(const QSize& size, const QColor& color)
+{
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(color);
+    return image;
+}
+
+QByteArray png(const QSize& size, const QColor& color)
+{
+    return encoded(filled(size, color), "PNG");
 }
 
 // A picture that does not compress: its file is about its pixels' size.
@@ -39,22 +49,12 @@ QByteArray noisePng(const QSize& size)
         for (int x = 0; x < size.width(); ++x)
             image.setPixel(x, y, random.generate());
     }
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
+    return encoded(image, "PNG");
 }
 
 QByteArray jpeg(const QSize& size, const QColor& color)
 {
-    QImage image(size, QImage::Format_RGB32);
-    image.fill(color);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "JPG", 90);
-    return bytes;
+    return encoded(filled(size, color), "JPG", 90);
 }
 
 QColor centreColour(const QPixmap& pixmap)
