@@ -14,12 +14,10 @@
 // run with their own home, data and settings folders and their own keychain service, so the session written
 // here never touches a real one; the app's server is a local one that accepts and never answers, so the
 // figures hold neither replies nor failure messages.
-#include "Common/session/HouseInfo.h"
 #include "Common/session/SQLiteManager.h"
-#include "Common/session/UserInfo.h"
 #include "bench/BenchStats.h"
 #include "platform/CredentialStore.h"
-#include "platform/UserDefaults.h"
+#include "tests/support/StoredSignIn.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -73,31 +71,9 @@ void useFolders(const QTemporaryDir& dir)
 void writeSignedInResident()
 {
     CredentialStore::shared().setServiceName(kKeychainService);
-    SQLiteManager* store = SQLiteManager::sharedInstance();
-    store->initDatabase();
-    UserInfo user;
-    user.isLogin = true;
-    user.userId = QStringLiteral("13800000001");
-    user.name = QStringLiteral("王芳");
-    user.session = QStringLiteral("bench-session");
-    user.userType = 10;
-    user.currentHouseId = 301;
-    user.currentCourtId = 7;
-    store->saveUser(user);
-    HouseInfo house;
-    house.userId = user.userId;
-    house.houseId = 301;
-    house.courtId = 7;
-    house.courtName = QStringLiteral("翠湖花园");
-    house.floorName = QStringLiteral("3栋");
-    house.unitName = QStringLiteral("2单元");
-    house.houseNo = QStringLiteral("301");
-    store->saveHouses({house});
-    store->closeDB();
-    UserDefaults& defaults = UserDefaults::standard();
-    defaults.setInteger(QStringLiteral("loginUserType"), 10);
-    defaults.setBool(QStringLiteral("isFirstIn"), true);
-    defaults.synchronize();
+    const UserInfo user = StoredSignIn::resident(QStringLiteral("bench-session"));
+    StoredSignIn::storeResident(SQLiteManager::sharedInstance()->databasePath(), user,
+                                {StoredSignIn::houseOf(user)});
 }
 
 void removeSession()

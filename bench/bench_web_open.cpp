@@ -7,12 +7,10 @@
 // The page reports its first frame itself: two animation frames after it starts, it asks this benchmark's
 // server for /painted. The app taps the tile through its launch probe, the baseline clicks its button, and
 // each tells the tap's time on the steady clock, which all processes of the machine share.
-#include "Common/session/HouseInfo.h"
 #include "Common/session/SQLiteManager.h"
-#include "Common/session/UserInfo.h"
 #include "bench/BenchStats.h"
 #include "platform/CredentialStore.h"
-#include "platform/UserDefaults.h"
+#include "tests/support/StoredSignIn.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -106,28 +104,9 @@ void signInResident(const QTemporaryDir& dir)
         qputenv(name, QFile::encodeName(path));
     }
     CredentialStore::shared().setServiceName(kKeychainService);
-    SQLiteManager* store = SQLiteManager::sharedInstance();
-    store->initDatabase();
-    UserInfo user;
-    user.userId = QStringLiteral("13800000001");
-    user.name = QStringLiteral("王芳");
-    user.session = QStringLiteral("bench-web-session");
-    user.userType = 10;
-    user.isLogin = true;
-    user.currentCourtId = 7;
-    user.currentHouseId = 301;
-    store->saveUser(user);
-    HouseInfo house;
-    house.userId = user.userId;
-    house.courtId = user.currentCourtId;
-    house.houseId = user.currentHouseId;
-    house.courtName = QStringLiteral("翠湖花园");
-    house.houseNo = QStringLiteral("301");
-    store->saveHouses({house});
-    store->closeDB();
-    UserDefaults::standard().setInteger(QStringLiteral("loginUserType"), user.userType);
-    UserDefaults::standard().setBool(QStringLiteral("isFirstIn"), true);
-    UserDefaults::standard().synchronize();
+    const UserInfo user = StoredSignIn::resident(QStringLiteral("bench-web-session"));
+    StoredSignIn::storeResident(SQLiteManager::sharedInstance()->databasePath(), user,
+                                {StoredSignIn::houseOf(user)});
 }
 
 void signOut()

@@ -55,11 +55,13 @@ inline SQLiteManager* freshStore(const QString& databasePath)
     return store;
 }
 
-// The store closed and the session manager forgotten, so the launch reads everything back.
+// The store closed, the defaults on disk and the session manager forgotten, so the launch (in this process or
+// a child's) reads everything back.
 inline void leaveForTheLaunch(SQLiteManager* store, int loginUserType)
 {
     UserDefaults::standard().setInteger(QStringLiteral("loginUserType"), loginUserType);
     UserDefaults::standard().setBool(QStringLiteral("isFirstIn"), true);
+    UserDefaults::standard().synchronize();
     store->closeDB();
     ModelsManager::destroyInstance();
 }
