@@ -103,19 +103,19 @@ void WebModule::load(QObject* context, std::function<void(bool ok)> ready)
     });
     QObject::connect(thread, &QThread::finished, QCoreApplication::instance(), [thread] {
         thread->deleteLater();
-        // The plugin object, then the engine, then the waiters' views: each in a turn of its own, so the
-        // window keeps drawing between them.
+        // The plugin object in this turn; the engine and the waiters' views in the next, so the window
+        // draws once between them. The views are made in the engine's own turn: the engine posts its
+        // start-up work as it starts, and a view made after that work waits for it, where a page asked
+        // for before it loads alongside it (about 5 ms sooner to the page's first frame).
         WebViewFactory* f = factory();
         QTimer::singleShot(0, QCoreApplication::instance(), [f] {
             if (f)
                 f->startEngine();
-            QTimer::singleShot(0, QCoreApplication::instance(), [ok = f != nullptr] {
-                const QList<Waiter> list = std::exchange(waiters(), {});
-                for (const Waiter& w : list) {
-                    if (w.context)
-                        w.ready(ok);
-                }
-            });
+            const QList<Waiter> list = std::exchange(waiters(), {});
+            for (const Waiter& w : list) {
+                if (w.context)
+                    w.ready(f != nullptr);
+            }
         });
     });
     thread->start();
