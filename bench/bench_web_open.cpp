@@ -30,7 +30,8 @@
 
 namespace {
 using BenchStats::median;
-constexpr int kRuns = 15;
+// Pairs: the machine's noise moves single pairs by a tenth or more, so more pairs than the minimum of 15.
+constexpr int kRuns = 25;
 constexpr int kTimeoutMs = 60000;
 // The resident home's "要什么" tile: a web screen with the bridge.
 constexpr int kTileTag = 8;
