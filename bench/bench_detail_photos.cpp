@@ -6,8 +6,9 @@
 // QNetworkAccessManager, decodes each to the same thumbnail size with QImageReader::setScaledSize on as many
 // threads as the app's image workers, and sets them on 200 labels of a scrolled window, alternated in the
 // same run; the ratio is the median of the pairwise ratios. Also: the longest main-thread stall while the
-// detail loads (a 1 ms timer's longest gap), and the detail's peak memory above the same detail without
-// photos.
+// detail loads (a 1 ms timer's longest gap), the detail's peak memory above the same detail without
+// photos, and how many photos the app's disk cache kept (the bare program keeps none; the app writes them
+// on a thread of its own, after their thumbnails, and lets go of those a slow disk cannot take in time).
 #include "Common/session/ModelsManager.h"
 #include "bench/BenchProbes.h"
 #include "bench/BenchStats.h"
@@ -140,6 +141,7 @@ struct Sample
     double stallMs = 0;
     double peakMiB = 0;
     bool complete = false;
+    int cached = 0; // ours: photos in the disk cache once its writes are done (after the measured time)
 };
 
 // Runs the event loop until `check` says done (asked on every tick of the stall probe) or the cap.
@@ -217,7 +219,10 @@ Sample runOurs(bool withPhotos, const QImage& placeholder)
         });
     if (!sample.complete)
         std::fprintf(stderr, "the detail did not show all its photos\n");
-    return sample;
+    Sample result = sample;
+    ImageLoader::shared().waitForDiskCache();
+    result.cached = int(QDir(ImageLoader::shared().diskCacheDirectory()).entryList(QDir::Files).size());
+    return result;
 }
 
 // The bare program: Qt's network access, image reader, thread pool and labels, nothing of ours.
@@ -374,7 +379,7 @@ int measureAll(int argc, char** argv, quint16 port, qint64 photoBytes)
     runOurs(true, placeholder);
     runOurs(false, placeholder);
 
-    std::vector<double> baseMs, oursMs, ratios, stalls, baseStalls, extraMiB, basePeaks;
+    std::vector<double> baseMs, oursMs, ratios, stalls, baseStalls, extraMiB, basePeaks, cached;
     bool complete = true;
     for (int round = 0; round < kRounds; ++round) {
         const Sample base = bare.run();
@@ -388,11 +393,13 @@ int measureAll(int argc, char** argv, quint16 port, qint64 photoBytes)
         baseStalls.push_back(base.stallMs);
         extraMiB.push_back(ours.peakMiB - plain.peakMiB);
         basePeaks.push_back(base.peakMiB);
+        cached.push_back(ours.cached);
         std::printf("round %d: bare %.0f ms, ours %.0f ms (ratio %.3f), longest main-thread stall %.1f ms "
                     "(bare %.1f ms), "
-                    "peak above the detail without photos %.1f MiB (bare: %.1f MiB above its start)\n",
+                    "peak above the detail without photos %.1f MiB (bare: %.1f MiB above its start), "
+                    "%d of %d photos in the disk cache\n",
                     round + 1, base.ms, ours.ms, ours.ms / base.ms, ours.stallMs, base.stallMs,
-                    ours.peakMiB - plain.peakMiB, base.peakMiB);
+                    ours.peakMiB - plain.peakMiB, base.peakMiB, ours.cached, kPhotos);
         std::fflush(stdout);
     }
     BenchStats::printSamples("bare", baseMs);
@@ -409,6 +416,9 @@ int measureAll(int argc, char** argv, quint16 port, qint64 photoBytes)
     printSpread("bare program's longest main-thread stall ms", baseStalls);
     printSpread("peak memory above the detail without photos MiB (goal <= 100)", extraMiB);
     printSpread("bare program's peak above its start MiB", basePeaks);
+    // The app also keeps the downloaded photos on disk (the bare program keeps nothing), on a thread of its
+    // own and never ahead of a thumbnail; photos that arrive faster than the disk takes them are not kept.
+    printSpread("photos in the app's disk cache after the detail", cached);
     if (!complete)
         std::printf("some runs did not show every photo: the figures are not valid\n");
     std::printf("ratio %.3f\n", median(ratios));

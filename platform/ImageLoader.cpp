@@ -17,6 +17,7 @@
 #include <QLabel>
 #include <QLoggingCategory>
 #include <QPixmapCache>
+#include <QSemaphore>
 #include <QSaveFile>
 #include <QStandardPaths>
 #include <QThread>
@@ -152,11 +153,17 @@ ImageLoader::ImageLoader(QObject* parent) : QObject(parent)
     // Half the cores, so decoding never takes the main thread's.
     m_workers.setMaxThreadCount(qBound(2, QThread::idealThreadCount() / 2, 4));
     m_workers.setObjectName(QStringLiteral("images"));
+    // One file at a time, off the decoding threads: writing a photo to disk can take longer than decoding
+    // its thumbnail, and a thumbnail never waits for it.
+    m_diskWriter.setMaxThreadCount(1);
+    m_diskWriter.setObjectName(QStringLiteral("image cache"));
 }
 
 ImageLoader::~ImageLoader()
 {
+    holdDiskCache(false);
     m_workers.waitForDone();
+    m_diskWriter.waitForDone();
 }
 
 bool ImageLoader::isFetchable(const QUrl& url)
@@ -232,7 +239,52 @@ void ImageLoader::clearMemoryCache()
 
 void ImageLoader::clearDiskCache()
 {
+    waitForDiskCache();
     QDir(diskCacheDirectory()).removeRecursively();
+}
+
+void ImageLoader::waitForDiskCache()
+{
+    m_diskWriter.waitForDone();
+}
+
+void ImageLoader::holdDiskCache(bool held)
+{
+    if (held && !m_diskHold) {
+        m_diskHold = std::make_shared<QSemaphore>();
+        m_diskWriter.start([hold = m_diskHold] { hold->acquire(); });
+    } else if (!held && m_diskHold) {
+        m_diskHold->release();
+        m_diskHold.reset();
+    }
+}
+
+void ImageLoader::writeToDiskCache(const QString& path, const QString& directory, const QByteArray& data)
+{
+    // The bytes wait in memory until written. A disk slower than the downloads would let them pile up:
+    // past the backlog's limit an image is not cached (it is fetched again when next needed) rather than
+    // held. A file is always taken when nothing waits, however large.
+    const qint64 size = data.size();
+    const qint64 before = m_diskBacklog.fetch_add(size);
+    if (before > 0 && before + size > kDiskBacklogBytes) {
+        m_diskBacklog.fetch_sub(size);
+        return;
+    }
+    m_diskWriter.start([this, path, directory, data, size] {
+        if (!QFile::exists(path)) {
+            // The bytes as downloaded, written whole or not at all, readable by the user only.
+            QSaveFile file(path);
+            const bool made =
+                QDir().mkpath(directory) &&
+                QFile::setPermissions(directory, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                     QFileDevice::ExeOwner);
+            if (!made || !file.open(QIODevice::WriteOnly) ||
+                !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner) ||
+                file.write(data) != data.size() || !file.commit())
+                qCWarning(lcImages) << "cannot write the image cache file" << path;
+        }
+        m_diskBacklog.fetch_sub(size);
+    });
 }
 
 void ImageLoader::load(const QUrl& url, QObject* context, Done done)
@@ -404,18 +456,10 @@ void ImageLoader::decodeInBackground(const QString& key)
             any = any || !image.isNull();
             images.insert(job.key, image);
         }
-        if (!fromDisk && any && !QFile::exists(path)) {
-            // The bytes as downloaded, written whole or not at all, readable by the user only.
-            QSaveFile file(path);
-            const bool made =
-                QDir().mkpath(directory) &&
-                QFile::setPermissions(directory, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                                                     QFileDevice::ExeOwner);
-            if (!made || !file.open(QIODevice::WriteOnly) ||
-                !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner) ||
-                file.write(data) != data.size() || !file.commit())
-                qCWarning(lcImages) << "cannot write the image cache file" << path;
-        }
+        // Handed to the disk cache before the images go back, so that whoever sees them can wait for the
+        // file (waitForDiskCache()).
+        if (!fromDisk && any)
+            writeToDiskCache(path, directory, data);
         const bool damaged = fromDisk && !any;
         // The loader outlives its workers (its destructor waits for them).
         QMetaObject::invokeMethod(

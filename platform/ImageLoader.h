@@ -11,6 +11,7 @@
 #include <QThreadPool>
 #include <QUrl>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 
@@ -18,6 +19,7 @@ class HttpChannel;
 class HttpReply;
 class QAbstractButton;
 class QLabel;
+class QSemaphore;
 
 // Downloads images (http and https only), keeps them in a memory cache and a disk cache, and sets them on
 // labels and buttons. The placeholder (an image of the app, by name) shows until the download arrives; a
@@ -61,8 +63,16 @@ public:
     // The image decoded at that size if the memory cache holds it, else a null image.
     QImage cachedImage(const QUrl& url, const QSize& pixelSize, Qt::AspectRatioMode aspect) const;
     void clearMemoryCache();
+    // Waits for the files handed to the disk cache first.
     void clearDiskCache();
     QString diskCacheDirectory() const;
+    // Downloaded images reach the disk cache on a thread of its own, after they are shown; this waits until
+    // every file handed to it so far is written (or given up).
+    void waitForDiskCache();
+    // While held, nothing is written to the disk cache and its backlog fills (tests: a slow disk).
+    void holdDiskCache(bool held);
+    // How many downloaded bytes may wait for the disk cache.
+    static constexpr qint64 kDiskBacklogBytes = 4 * 1024 * 1024;
 
     // Transfer time-out in milliseconds (tests shorten it).
     void setTimeout(int ms) { m_timeoutMs = ms; }
@@ -125,10 +135,16 @@ private:
     void releaseSlot(const QString& key, quint64 serial);
     void decoded(const QString& key, const QHash<QString, QImage>& images, bool damaged);
     void finish(const QString& key);
+    // Called on a decoding thread: queues the downloaded bytes for the disk cache, or drops them when too
+    // many wait already.
+    void writeToDiskCache(const QString& path, const QString& directory, const QByteArray& data);
 
     // Made with the first download: it loads the network module.
     std::unique_ptr<HttpChannel> m_channel;
     QThreadPool m_workers;
+    QThreadPool m_diskWriter;
+    std::atomic<qint64> m_diskBacklog{0}; // bytes handed to the disk cache, not yet written
+    std::shared_ptr<QSemaphore> m_diskHold;
     QCache<QString, QImage> m_memory; // costs in bytes
     QHash<QString, Pending> m_pending;
     QList<QString> m_waiting; // addresses not started yet, in the order asked

@@ -134,6 +134,7 @@ private slots:
         QCOMPARE(m_server->requestCount("images/red.png"), 1);
 
         // The disk cache holds the bytes as downloaded and answers once memory is cleared.
+        loader().waitForDiskCache();
         const QDir cacheDir(loader().diskCacheDirectory());
         const QStringList files = cacheDir.entryList(QDir::Files);
         QCOMPARE(files.size(), 1);
@@ -220,6 +221,7 @@ private slots:
         QCoreApplication::processEvents();
         QCOMPARE(label->pixmap().cacheKey(), placeholderKey);
         QVERIFY(loader().cachedImage(url).isNull());
+        loader().waitForDiskCache();
         QVERIFY(QDir(loader().diskCacheDirectory()).entryList(QDir::Files).isEmpty());
         m_server->releaseHung();
     }
@@ -341,6 +343,7 @@ private slots:
         QCoreApplication::processEvents();
         QCOMPARE(label->pixmap().cacheKey() != placeholderKey, shown);
         // Nothing refused is cached, and nothing was asked of another host.
+        loader().waitForDiskCache();
         QCOMPARE(QDir(loader().diskCacheDirectory()).entryList(QDir::Files).size(), shown ? 1 : 0);
         QCOMPARE(elsewhere.requestCount(), 0);
     }
@@ -476,6 +479,7 @@ private slots:
         m_server->serveStatic("d.png", png({8, 8}, Qt::red), "image/png");
         const QUrl url = m_server->url("d.png");
         QVERIFY(!loadAndWait(url).isNull());
+        loader().waitForDiskCache();
         const QDir cacheDir(loader().diskCacheDirectory());
         const QString file = cacheDir.filePath(cacheDir.entryList(QDir::Files).value(0));
         QFile f(file);
@@ -485,6 +489,38 @@ private slots:
         loader().clearMemoryCache();
         QCOMPARE(loadAndWait(url).pixelColor(0, 0), QColor(Qt::red));
         QCOMPARE(m_server->requestCount("d.png"), 2);
+    }
+
+    void aSlowDiskHoldsUpNoPicture()
+    {
+        // A disk that takes nothing while the pictures arrive: every picture still comes, and what waits
+        // for the disk stays bounded; the rest is not cached and is fetched again when next needed.
+        const QByteArray bytes = noisePng({720, 720});
+        QVERIFY(bytes.size() * 3 > ImageLoader::kDiskBacklogBytes);
+        QList<QUrl> urls;
+        for (int i = 0; i < 4; ++i) {
+            const QString path = QStringLiteral("slow/%1.png").arg(i);
+            m_server->serveStatic(path, bytes, "image/png");
+            urls << m_server->url(path);
+        }
+        loader().holdDiskCache(true);
+        for (const QUrl& url : std::as_const(urls))
+            QCOMPARE(loadAndWait(url).size(), QSize(720, 720));
+        loader().holdDiskCache(false);
+        loader().waitForDiskCache();
+
+        const QDir cacheDir(loader().diskCacheDirectory());
+        const qsizetype kept = cacheDir.entryList(QDir::Files).size();
+        QVERIFY(kept >= 1);
+        QVERIFY(kept * bytes.size() <= ImageLoader::kDiskBacklogBytes + bytes.size());
+        QVERIFY(kept < urls.size());
+        loader().clearMemoryCache();
+        for (const QUrl& url : std::as_const(urls))
+            QVERIFY(!loadAndWait(url).isNull());
+        int fetches = 0;
+        for (int i = 0; i < urls.size(); ++i)
+            fetches += m_server->requestCount(QStringLiteral("slow/%1.png").arg(i));
+        QCOMPARE(fetches, urls.size() + (urls.size() - kept));
     }
 
     void largeImageDecodes()
