@@ -23,6 +23,9 @@ QString environmentName(const QString& name)
             snake += QLatin1Char('_');
         snake += c.toUpper();
     }
+    // A unit stays whole: "ReplySizeLimitMiB" -> "KESTRUNE_REPLY_SIZE_LIMIT_MIB", as CMake names it.
+    if (snake.endsWith(QLatin1String("_MI_B")))
+        snake.replace(snake.size() - 5, 5, QStringLiteral("_MIB"));
     return QStringLiteral("KESTRUNE_") + snake;
 }
 } // namespace

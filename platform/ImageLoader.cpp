@@ -11,6 +11,7 @@
 #include <QBuffer>
 #include <QCoreApplication>
 #include <QCryptographicHash>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QImageReader>
@@ -47,6 +48,23 @@ double positiveSetting(const char* name, double fallback)
 qint64 sizeLimitBytes()
 {
     return qint64(std::min(positiveSetting("ImageSizeLimitMiB", 8), 1024.0) * double(kMiB));
+}
+
+// How much the disk cache may hold; past it the longest unused files go.
+qint64 diskCacheLimitBytes()
+{
+    return qint64(std::min(positiveSetting("ImageCacheLimitMiB", 256), 1024.0 * 1024.0) * double(kMiB));
+}
+
+// A file of the disk cache (empty when missing, unreadable or over `limit`), marked used now, so that the
+// cache keeps what was looked at lately.
+QByteArray readCacheFile(const QString& path, qint64 limit)
+{
+    QFile file(path);
+    if (file.size() > limit || !file.open(QIODevice::ReadOnly))
+        return {};
+    file.setFileTime(QDateTime::currentDateTimeUtc(), QFileDevice::FileModificationTime);
+    return file.readAll();
 }
 
 int wholeRequestLimitMs()
@@ -219,10 +237,10 @@ QImage ImageLoader::cachedImage(const QUrl& url)
     QImage image = memoryImage(key);
     if (!image.isNull())
         return image;
-    QFile file(diskPath(key));
-    if (file.size() > sizeLimitBytes() || !file.open(QIODevice::ReadOnly))
+    const QByteArray data = readCacheFile(diskPath(key), sizeLimitBytes());
+    if (data.isEmpty())
         return {};
-    image = decodeImage(file.readAll());
+    image = decodeImage(data);
     remember(key, image);
     return image;
 }
@@ -259,6 +277,32 @@ void ImageLoader::holdDiskCache(bool held)
     }
 }
 
+void ImageLoader::trimDiskCache(const QString& directory, qint64 added)
+{
+    const qint64 limit = diskCacheLimitBytes();
+    if (m_diskCacheBytes >= 0) {
+        m_diskCacheBytes += added;
+        if (m_diskCacheBytes <= limit)
+            return;
+    }
+    // Not counted yet in this run, or over the limit: count the folder (the count can only be too high,
+    // after a clear). Over the limit, the longest unused files go until a quarter of the limit is free, so
+    // that the next count is a while off.
+    const QFileInfoList files =
+        QDir(directory).entryInfoList(QDir::Files | QDir::Hidden, QDir::Time | QDir::Reversed);
+    qint64 total = 0;
+    for (const QFileInfo& file : files)
+        total += file.size();
+    const qint64 target = total > limit ? limit - limit / 4 : total;
+    for (const QFileInfo& file : files) {
+        if (total <= target)
+            break;
+        if (QFile::remove(file.filePath()))
+            total -= file.size();
+    }
+    m_diskCacheBytes = total;
+}
+
 void ImageLoader::writeToDiskCache(const QString& path, const QString& directory, const QByteArray& data)
 {
     // The bytes wait in memory until written. A disk slower than the downloads would let them pile up:
@@ -282,6 +326,8 @@ void ImageLoader::writeToDiskCache(const QString& path, const QString& directory
                 !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner) ||
                 file.write(data) != data.size() || !file.commit())
                 qCWarning(lcImages) << "cannot write the image cache file" << path;
+            else
+                trimDiskCache(directory, size);
         }
         m_diskBacklog.fetch_sub(size);
     });
@@ -444,11 +490,8 @@ void ImageLoader::decodeInBackground(const QString& key)
         QMetaObject::invokeMethod(
             this, [this, key, serial] { releaseSlot(key, serial); }, Qt::QueuedConnection);
         QByteArray data = bytes;
-        if (fromDisk) {
-            QFile file(path);
-            if (file.size() <= limit && file.open(QIODevice::ReadOnly))
-                data = file.readAll();
-        }
+        if (fromDisk)
+            data = readCacheFile(path, limit);
         QHash<QString, QImage> images;
         bool any = false;
         for (const Job& job : jobs) {

@@ -31,6 +31,7 @@ class QSemaphore;
 // An address that names no file (the server's root) is never fetched. Images are decoded on worker threads
 // at the size they are shown (labels and buttons: their size in device pixels when set), and cached by that
 // size; only the photo viewer asks for the full image. Few transfers run at once; the rest wait in order.
+// The disk cache holds at most "ImageCacheLimitMiB"; past it the files unused the longest go.
 class ImageLoader : public QObject
 {
     Q_OBJECT
@@ -138,6 +139,9 @@ private:
     // Called on a decoding thread: queues the downloaded bytes for the disk cache, or drops them when too
     // many wait already.
     void writeToDiskCache(const QString& path, const QString& directory, const QByteArray& data);
+    // On the disk-cache thread, after a file of `added` bytes was written: keeps the folder within
+    // "ImageCacheLimitMiB", the longest unused files going first.
+    void trimDiskCache(const QString& directory, qint64 added);
 
     // Made with the first download: it loads the network module.
     std::unique_ptr<HttpChannel> m_channel;
@@ -145,6 +149,7 @@ private:
     QThreadPool m_diskWriter;
     std::atomic<qint64> m_diskBacklog{0}; // bytes handed to the disk cache, not yet written
     std::shared_ptr<QSemaphore> m_diskHold;
+    qint64 m_diskCacheBytes = -1; // the disk-cache thread's count of the folder; -1 until counted
     QCache<QString, QImage> m_memory; // costs in bytes
     QHash<QString, Pending> m_pending;
     QList<QString> m_waiting; // addresses not started yet, in the order asked

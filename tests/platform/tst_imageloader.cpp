@@ -523,6 +523,61 @@ private slots:
         QCOMPARE(fetches, urls.size() + (urls.size() - kept));
     }
 
+    void theDiskCacheKeepsWithinItsLimit()
+    {
+        // "ImageCacheLimitMiB" bounds the folder: past it the files unused the longest go, and a file read
+        // back from the disk counts as used.
+        BuildSettings::setOverride("ImageCacheLimitMiB", "1");
+        QList<QByteArray> images;
+        QList<QUrl> urls;
+        // Nine files of about 120 KB: the ninth takes the folder past 1 MiB.
+        for (int i = 0; i < 9; ++i) {
+            images << noisePng({200 + i, 200});
+            const QString path = QStringLiteral("kept/%1.png").arg(i);
+            m_server->serveStatic(path, images.last(), "image/png");
+            urls << m_server->url(path);
+        }
+        const QDir cacheDir(loader().diskCacheDirectory());
+        const auto fileOf = [&](int i) {
+            for (const QString& name : cacheDir.entryList(QDir::Files)) {
+                QFile file(cacheDir.filePath(name));
+                if (file.open(QIODevice::ReadOnly) && file.readAll() == images.at(i))
+                    return file.fileName();
+            }
+            return QString();
+        };
+        const auto folderBytes = [&] {
+            qint64 total = 0;
+            for (const QFileInfo& info : cacheDir.entryInfoList(QDir::Files | QDir::Hidden))
+                total += info.size();
+            return total;
+        };
+        // Six files, made to look an hour old.
+        for (int i = 0; i < 6; ++i)
+            QVERIFY(!loadAndWait(urls.at(i)).isNull());
+        loader().waitForDiskCache();
+        const QDateTime hourAgo = QDateTime::currentDateTimeUtc().addSecs(-3600);
+        for (int i = 0; i < 6; ++i) {
+            QFile file(fileOf(i));
+            QVERIFY(file.open(QIODevice::ReadWrite));
+            QVERIFY(file.setFileTime(hourAgo.addSecs(i), QFileDevice::FileModificationTime));
+        }
+        // The first is looked at again, from the disk.
+        loader().clearMemoryCache();
+        QVERIFY(!loadAndWait(urls.at(0)).isNull());
+        QCOMPARE(m_server->requestCount("kept/0.png"), 1);
+        QVERIFY(QFileInfo(fileOf(0)).lastModified() > hourAgo.addSecs(60));
+
+        for (int i = 6; i < urls.size(); ++i) {
+            QVERIFY(!loadAndWait(urls.at(i)).isNull());
+            loader().waitForDiskCache();
+            QVERIFY(folderBytes() <= 1024 * 1024);
+        }
+        QVERIFY(!fileOf(0).isEmpty());
+        QVERIFY(fileOf(1).isEmpty());
+        QVERIFY(!fileOf(urls.size() - 1).isEmpty());
+    }
+
     void largeImageDecodes()
     {
         m_server->serveStatic("big.png", png({2400, 1600}, Qt::darkCyan), "image/png");

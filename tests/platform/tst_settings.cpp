@@ -223,6 +223,8 @@ private slots:
         QTest::newRow("keychain") << "KeychainService" << QByteArray("KESTRUNE_KEYCHAIN_SERVICE");
         QTest::newRow("leading acronym") << "QQAppKey" << QByteArray("KESTRUNE_QQ_APP_KEY");
         QTest::newRow("trailing acronym") << "StoreBundleID" << QByteArray("KESTRUNE_STORE_BUNDLE_ID");
+        QTest::newRow("unit") << "ReplySizeLimitMiB" << QByteArray("KESTRUNE_REPLY_SIZE_LIMIT_MIB");
+        QTest::newRow("image cache") << "ImageCacheLimitMiB" << QByteArray("KESTRUNE_IMAGE_CACHE_LIMIT_MIB");
     }
     void environmentOverrides()
     {
