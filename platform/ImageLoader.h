@@ -70,7 +70,8 @@ public:
     // Downloaded images reach the disk cache on a thread of its own, after they are shown; this waits until
     // every file handed to it so far is written (or given up).
     void waitForDiskCache();
-    // While held, nothing is written to the disk cache and its backlog fills (tests: a slow disk).
+    // While held, nothing is written to the disk cache and its backlog fills (tests: a slow disk); release
+    // it before waiting for the disk cache or clearing it.
     void holdDiskCache(bool held);
     // How many downloaded bytes may wait for the disk cache.
     static constexpr qint64 kDiskBacklogBytes = 4 * 1024 * 1024;
