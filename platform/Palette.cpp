@@ -87,10 +87,11 @@ QString sheet(const QString& text)
     return out;
 }
 
-QFont font(int pixels)
+QFont font(int pixels, bool bold)
 {
     QFont f;
     f.setPixelSize(pixels);
+    f.setBold(bold);
     return f;
 }
 

@@ -87,8 +87,8 @@ QString css(const QColor& colour);
 // becomes that colour, so no sheet spells a colour of its own.
 QString sheet(const QString& text);
 
-// The application font at a pixel size.
-QFont font(int pixels);
+// The application font at a pixel size, bold when asked.
+QFont font(int pixels, bool bold = false);
 
 // Text colour through the palette (labels, fields, buttons); cheap, no style pass.
 void setTextColor(QWidget* widget, const QColor& colour);

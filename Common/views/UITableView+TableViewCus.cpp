@@ -48,12 +48,6 @@ void cancelPending(TableView* tableView)
         state->timer.stop();
 }
 
-QFont systemFont(int pixels)
-{
-    QFont font;
-    font.setPixelSize(pixels);
-    return font;
-}
 } // namespace
 
 QPushButton* TableViewCus::installMoreButton(TableView* tableView, const QString& title)
@@ -65,7 +59,7 @@ QPushButton* TableViewCus::installMoreButton(TableView* tableView, const QString
     auto* button = new QPushButton(title.isNull() ? kDefaultMoreTitle : title, footer);
     button->setObjectName(QStringLiteral("moreButton"));
     button->setFocusPolicy(Qt::NoFocus);
-    button->setFont(systemFont(14));
+    button->setFont(Palette::font(14));
     button->setStyleSheet(Palette::sheet(QStringLiteral("QPushButton { color: black; background: white;"
                                                         " border: 1px solid @line; border-radius: 5px; }"
                                                         "QPushButton:pressed { color: @pressedText; }")));
@@ -85,7 +79,7 @@ QWidget* showLoadingTipWithTitle(TableView* tableView, const QString& title)
         return nullptr;
     cancelPending(tableView);
     const QString text = title.isNull() ? kDefaultLoadingTitle : title;
-    const QFont font = systemFont(14);
+    const QFont font = Palette::font(14);
     const int textWidth =
         QFontMetrics(font).boundingRect(QRect(0, 0, 200, kFooterHeight), Qt::TextWordWrap, text).width();
 
@@ -117,7 +111,7 @@ QLabel* showTipTextWithTitle(TableView* tableView, const QString& text)
         return nullptr;
     auto* label = new Label(text);
     label->setGeometry(0, 0, tableView->width(), kFooterHeight);
-    label->setFont(systemFont(15));
+    label->setFont(Palette::font(15));
     label->setAlignment(Qt::AlignCenter);
     label->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(kDarkGray.name()));
     tableView->setTableFooterView(label);

@@ -30,17 +30,10 @@ namespace {
 const QString kResult = QStringLiteral("Result");
 constexpr int kMessageTextInset = 90;
 
-QFont systemFont(int pixelSize)
-{
-    QFont font;
-    font.setPixelSize(pixelSize);
-    return font;
-}
-
 QLabel* makeLabel(QWidget* parent, int pixelSize, const QColor& colour)
 {
     auto* label = new Label(parent);
-    label->setFont(systemFont(pixelSize));
+    label->setFont(Palette::font(pixelSize));
     Palette::setTextColor(label, colour);
     return label;
 }
@@ -343,7 +336,7 @@ int ApproveDetailViewController::heightForMessage(const QJsonObject& message, in
     const QString text = textOf(message.value(QStringLiteral("AuditMes")));
     // The label is measured as getFitSizeWithLabel measures it, so the row holds all of its lines.
     QLabel probe;
-    probe.setFont(systemFont(15));
+    probe.setFont(Palette::font(15));
     probe.setWordWrap(true);
     probe.setFixedWidth(qMax(1, listWidth - kMessageTextInset));
     probe.setText(text);

@@ -17,15 +17,6 @@
 #include <QLabel>
 #include <QPushButton>
 
-namespace {
-QFont systemFont(int pixels)
-{
-    QFont font;
-    font.setPixelSize(pixels);
-    return font;
-}
-} // namespace
-
 ComplaintsViewController::ComplaintsViewController(QWidget* parent) : SuperViewController(parent) {}
 
 void ComplaintsViewController::viewDidLoad()
@@ -38,7 +29,7 @@ void ComplaintsViewController::viewDidLoad()
     m_typeButton->setGeometry(10, 12, w - 20, 40);
     m_typeButton->setFocusPolicy(Qt::NoFocus);
     m_typeButton->setCursor(Qt::PointingHandCursor);
-    m_typeButton->setFont(systemFont(15));
+    m_typeButton->setFont(Palette::font(15));
     m_typeButton->setStyleSheet(
         Palette::sheet(QStringLiteral("QPushButton { background: white; border: 1px solid @separator; "
                                       "color: @text; text-align: left; padding-left: 8px; }")));
@@ -49,10 +40,10 @@ void ComplaintsViewController::viewDidLoad()
     m_textViewBg->setStyleSheet(
         Palette::sheet(QStringLiteral("background: white; border: 1px solid @separator;")));
     m_textView = new PlaceholderTextView(m_textViewBg->geometry(), this);
-    m_textView->setFont(systemFont(15));
+    m_textView->setFont(Palette::font(15));
     m_textView->setPlaceholder(QStringLiteral("点击输入投诉内容"));
     m_textView->setPlaceholderColor(Qt::gray);
-    m_textView->setPlaceholderFont(systemFont(15));
+    m_textView->setPlaceholderFont(Palette::font(15));
     m_textView->setStyleSheet(QStringLiteral("background: transparent; border: none;"));
     m_textView->setReturnEndsEditing(true);
 
@@ -60,7 +51,7 @@ void ComplaintsViewController::viewDidLoad()
     m_submitBtn->setGeometry(10, 238, w - 20, 40);
     m_submitBtn->setFocusPolicy(Qt::NoFocus);
     m_submitBtn->setCursor(Qt::PointingHandCursor);
-    m_submitBtn->setFont(systemFont(17));
+    m_submitBtn->setFont(Palette::font(17));
     m_submitBtn->setStyleSheet(Palette::sheet(QStringLiteral(
         "QPushButton { background: @orange; color: white; border: none; border-radius: 5px; }")));
     connect(m_submitBtn, &QPushButton::clicked, this, &ComplaintsViewController::submit);

@@ -23,20 +23,13 @@
 #include <QPushButton>
 
 namespace {
-QFont systemFont(int pixels)
-{
-    QFont font;
-    font.setPixelSize(pixels);
-    return font;
-}
-
 QPushButton* fieldButton(QWidget* parent, const QRect& frame)
 {
     auto* button = new QPushButton(parent);
     button->setGeometry(frame);
     button->setFocusPolicy(Qt::NoFocus);
     button->setCursor(Qt::PointingHandCursor);
-    button->setFont(systemFont(15));
+    button->setFont(Palette::font(15));
     button->setStyleSheet(
         Palette::sheet(QStringLiteral("QPushButton { background: white; border: 1px solid @separator; "
                                       "color: @text; text-align: left; padding-left: 8px; }")));
@@ -64,7 +57,7 @@ void RepairReportViewController::viewDidLoad()
 
     m_addressLabel = new Label(content);
     m_addressLabel->setGeometry(0, 8, w, 30);
-    m_addressLabel->setFont(systemFont(15));
+    m_addressLabel->setFont(Palette::font(15));
     Palette::setTextColor(m_addressLabel, Palette::kText);
     // The address (after its leading space) starts at the rows' inset.
     m_addressLabel->setIndent(
@@ -86,14 +79,14 @@ void RepairReportViewController::viewDidLoad()
     m_textView = new PlaceholderTextView(m_textViewBg->geometry(), content);
     m_textView->setPlaceholder(QStringLiteral("点击输入详细内容"));
     m_textView->setPlaceholderColor(Qt::gray);
-    m_textView->setPlaceholderFont(systemFont(15));
-    m_textView->setFont(systemFont(15));
+    m_textView->setPlaceholderFont(Palette::font(15));
+    m_textView->setFont(Palette::font(15));
     m_textView->setStyleSheet(QStringLiteral("background: transparent; border: none;"));
     m_textView->setReturnEndsEditing(true);
 
     m_tipLabel = new Label(QStringLiteral("上传图片（最多9张）"), content);
     m_tipLabel->setGeometry(inset, 268, rowWidth, 20);
-    m_tipLabel->setFont(systemFont(13));
+    m_tipLabel->setFont(Palette::font(13));
     Palette::setTextColor(m_tipLabel, Palette::kTextMuted);
 
     m_photoGrid = new PhotoGrid(photoConfig, w, content);
@@ -103,7 +96,7 @@ void RepairReportViewController::viewDidLoad()
     m_submitButton = new QPushButton(QStringLiteral("提交"), content);
     m_submitButton->setFocusPolicy(Qt::NoFocus);
     m_submitButton->setCursor(Qt::PointingHandCursor);
-    m_submitButton->setFont(systemFont(17));
+    m_submitButton->setFont(Palette::font(17));
     m_submitButton->setStyleSheet(Palette::sheet(QStringLiteral(
         "QPushButton { background: @orange; color: white; border: none; border-radius: 5px; }")));
     m_submitButton->resize(rowWidth, 40);

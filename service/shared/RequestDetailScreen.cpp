@@ -32,17 +32,10 @@ namespace {
 const QString replyCellId = QStringLiteral("ReplyCell");
 const QString costCellId = QStringLiteral("CostCell");
 
-QFont systemFont(int pixels)
-{
-    QFont font;
-    font.setPixelSize(pixels);
-    return font;
-}
-
 qreal measuredHeight(const QString& text, int width)
 {
     // The fitted height of a wrapping label of that width: the text's lines plus 1.
-    static const QFont font = systemFont(15);
+    static const QFont font = Palette::font(15);
     return FunctionManager::heightForStr(text, font, QTextOption::WrapAtWordBoundaryOrAnywhere, width) - 1;
 }
 
@@ -51,7 +44,7 @@ qreal measuredHeight(const QString& text, int width)
 // text whose sum fits certainly fits.
 qreal summedAdvance(const QString& text)
 {
-    static const QFontMetricsF metrics(systemFont(15));
+    static const QFontMetricsF metrics(Palette::font(15));
     static QHash<char16_t, qreal> advances;
     qreal sum = 0;
     for (const QChar ch : text) {
@@ -94,14 +87,14 @@ public:
         photo = round;
         photo->setGeometry(10, 10, 60, 60);
         name = new Label(contentView());
-        name->setFont(systemFont(16));
+        name->setFont(Palette::font(16));
         Palette::setTextColor(name, Palette::kOrange);
         time = new Label(contentView());
-        time->setFont(systemFont(12));
+        time->setFont(Palette::font(12));
         Palette::setTextColor(time, Palette::kTextFaint);
         time->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         content = new Label(contentView());
-        content->setFont(systemFont(15));
+        content->setFont(Palette::font(15));
         Palette::setTextColor(content, Qt::black);
         content->setWordWrap(true);
         content->setAlignment(Qt::AlignLeft | Qt::AlignTop);
@@ -135,7 +128,7 @@ public:
     {
         setSelectionStyle(SelectionStyle::None);
         label = new UnitKeepingLabel(contentView());
-        label->setFont(systemFont(13));
+        label->setFont(Palette::font(13));
         Palette::setTextColor(label, Palette::kTextDark);
         label->setWordWrap(true);
     }
@@ -284,7 +277,7 @@ void RequestDetailScreen::updateFooter()
     footer->resize(::width(tableView()), 30);
     m_totalLabel = new Label(footer);
     m_totalLabel->setGeometry(0, 0, ::width(tableView()) - 8, 30);
-    m_totalLabel->setFont(systemFont(15));
+    m_totalLabel->setFont(Palette::font(15));
     Palette::setTextColor(m_totalLabel, Palette::kTextDark);
     m_totalLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     if (showsCosts())
@@ -476,7 +469,7 @@ QWidget* RequestDetailScreen::viewForHeaderInSection(TableView*, int section)
     auto* title = new Label(sections().value(section) == Section::Replies ? QStringLiteral("留言")
                                                                           : QStringLiteral("费用详细"),
                             band);
-    title->setFont(systemFont(14));
+    title->setFont(Palette::font(14));
     Palette::setTextColor(title, Qt::white);
     title->setGeometry(10, 0, ::width(tableView()) - 20, 22);
     return band;

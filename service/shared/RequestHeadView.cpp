@@ -10,15 +10,6 @@
 #include <QPushButton>
 #include <QtMath>
 
-namespace {
-QFont systemFont(int pixels)
-{
-    QFont font;
-    font.setPixelSize(pixels);
-    return font;
-}
-} // namespace
-
 RequestHeadView::RequestHeadView(QWidget* parent) : QWidget(parent)
 {
     resize(320, 0);
@@ -43,11 +34,11 @@ QList<QPushButton*> RequestHeadView::imageArray() const
 QLabel* RequestHeadView::addLine(const QString& caption)
 {
     auto* captionLabel = new Label(caption + QStringLiteral("："), this);
-    captionLabel->setFont(systemFont(14));
+    captionLabel->setFont(Palette::font(14));
     Palette::setTextColor(captionLabel, Palette::kTextCaption);
     captionLabel->setGeometry(10, m_nextY, 80, lineHeight);
     auto* value = new Label(this);
-    value->setFont(systemFont(14));
+    value->setFont(Palette::font(14));
     Palette::setTextColor(value, Palette::kText);
     value->setGeometry(90, m_nextY, width() - 100, lineHeight);
     m_lastLine = value;
@@ -61,7 +52,7 @@ QPushButton* RequestHeadView::addLineButton(const QString& title)
     button->setFlat(true);
     button->setFocusPolicy(Qt::NoFocus);
     button->setCursor(Qt::PointingHandCursor);
-    button->setFont(systemFont(13));
+    button->setFont(Palette::font(13));
     button->setStyleSheet(
         Palette::sheet(QStringLiteral("QPushButton { color: @blueAction; border: 1px solid "
                                       "@blueAction; border-radius: 3px; background: white; }")));
@@ -75,12 +66,12 @@ QPushButton* RequestHeadView::addLineButton(const QString& title)
 void RequestHeadView::addContent(const QString& caption)
 {
     auto* captionLabel = new Label(caption + QStringLiteral("："), this);
-    captionLabel->setFont(systemFont(14));
+    captionLabel->setFont(Palette::font(14));
     Palette::setTextColor(captionLabel, Palette::kTextCaption);
     captionLabel->setGeometry(10, m_nextY, 100, lineHeight);
     m_nextY += lineHeight;
     m_contentLabel = new Label(this);
-    m_contentLabel->setFont(systemFont(15));
+    m_contentLabel->setFont(Palette::font(15));
     m_contentLabel->setWordWrap(true);
     m_contentLabel->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     Palette::setTextColor(m_contentLabel, Qt::black);

@@ -23,14 +23,6 @@ namespace {
 constexpr int kTimeRowHeight = 46;
 constexpr int kRemarkRowHeight = 70;
 
-QFont systemFont(int pixels, bool bold = false)
-{
-    QFont font;
-    font.setPixelSize(pixels);
-    font.setBold(bold);
-    return font;
-}
-
 // A thin grey line across `parent` at y.
 void addLine(QWidget* parent, int y)
 {
@@ -74,7 +66,7 @@ void QianDanDetailViewController::viewDidLoad()
     footer->resize(::width(table), 60);
     m_grabButton = new QPushButton(QStringLiteral("我要接单"), footer);
     m_grabButton->setGeometry(10, 13, ::width(table) - 20, 44);
-    m_grabButton->setFont(systemFont(17, true));
+    m_grabButton->setFont(Palette::font(17, true));
     m_grabButton->setFocusPolicy(Qt::NoFocus);
     m_grabButton->setCursor(Qt::PointingHandCursor);
     m_grabButton->setStyleSheet(Palette::sheet(QStringLiteral(
@@ -122,13 +114,13 @@ TableViewCell* QianDanDetailViewController::cellForRowAtIndexPath(TableView* tab
         QPalette pal = cell->palette();
         pal.setColor(QPalette::Window, Palette::kFieldFill);
         cell->setPalette(pal);
-        cell->textLabel()->setFont(systemFont(15));
+        cell->textLabel()->setFont(Palette::font(15));
         addLine(cell->contentView(), 0);
         if (indexPath.row == 1) {
             m_textView = new PlaceholderTextView(QRect(0, 0, ::width(tableView), kRemarkRowHeight),
                                                  cell->contentView());
-            m_textView->setFont(systemFont(15));
-            m_textView->setPlaceholderFont(systemFont(15));
+            m_textView->setFont(Palette::font(15));
+            m_textView->setPlaceholderFont(Palette::font(15));
             m_textView->setPlaceholderColor(Qt::gray);
             m_textView->setPlaceholder(QStringLiteral("点击输入备注"));
             m_textView->setReturnEndsEditing(true);

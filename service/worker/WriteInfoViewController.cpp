@@ -24,13 +24,6 @@ namespace {
 const QString materialCellId = QStringLiteral("MaterialCell");
 const QString addCellId = QStringLiteral("AddMaterialCell");
 
-QFont systemFont(int pixels)
-{
-    QFont font;
-    font.setPixelSize(pixels);
-    return font;
-}
-
 // The leading number of a text, as a single-precision value; 0 when the text starts with none.
 float leadingNumber(const QString& text)
 {
@@ -46,7 +39,7 @@ public:
     {
         setSelectionStyle(SelectionStyle::None);
         label = new UnitKeepingLabel(contentView());
-        label->setFont(systemFont(13));
+        label->setFont(Palette::font(13));
         label->setWordWrap(true);
         Palette::setTextColor(label, Palette::kTextDark);
     }
@@ -60,7 +53,7 @@ public:
     {
         setSelectionStyle(SelectionStyle::None);
         label = new Label(QStringLiteral("点击添加材料"), contentView());
-        label->setFont(systemFont(15));
+        label->setFont(Palette::font(15));
         label->setAlignment(Qt::AlignCenter);
         Palette::setTextColor(label, Palette::kBlueAction);
     }
@@ -103,10 +96,10 @@ void WriteInfoViewController::viewDidLoad()
     footer->setStyleSheet(QStringLiteral("background: white;"));
     footer->resize(width(), 60);
     auto* caption = new Label(QStringLiteral("人工费用："), footer);
-    caption->setFont(systemFont(15));
+    caption->setFont(Palette::font(15));
     caption->setGeometry(10, 12, 80, 36);
     m_moneyField = new QLineEdit(footer);
-    m_moneyField->setFont(systemFont(15));
+    m_moneyField->setFont(Palette::font(15));
     m_moneyField->setGeometry(90, 12, width() - 100, 36);
     m_moneyField->setPlaceholderText(QStringLiteral("点击输入人工费用"));
     m_moneyField->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
@@ -182,7 +175,7 @@ qreal WriteInfoViewController::heightForHeaderInSection(TableView*, int)
 QWidget* WriteInfoViewController::viewForHeaderInSection(TableView* tableView, int)
 {
     auto* header = new Label(QStringLiteral("  材料列表"));
-    header->setFont(systemFont(13));
+    header->setFont(Palette::font(13));
     header->setAttribute(Qt::WA_StyledBackground);
     header->setStyleSheet(Palette::sheet(QStringLiteral("background: @lineFaint; color: @textCaption;")));
     header->resize(::width(tableView), 22);
