@@ -6,6 +6,7 @@
 #include "platform/HttpRequest.h"
 #include "platform/Images.h"
 #include "platform/NetModule.h"
+#include "platform/PrivateFiles.h"
 
 #include <QAbstractButton>
 #include <QBuffer>
@@ -318,11 +319,7 @@ void ImageLoader::writeToDiskCache(const QString& path, const QString& directory
         if (!QFile::exists(path)) {
             // The bytes as downloaded, written whole or not at all, readable by the user only.
             QSaveFile file(path);
-            const bool made =
-                QDir().mkpath(directory) &&
-                QFile::setPermissions(directory, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                                                     QFileDevice::ExeOwner);
-            if (!made || !file.open(QIODevice::WriteOnly) ||
+            if (!PrivateFiles::makeFolder(directory) || !file.open(QIODevice::WriteOnly) ||
                 !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner) ||
                 file.write(data) != data.size() || !file.commit())
                 qCWarning(lcImages) << "cannot write the image cache file" << path;
