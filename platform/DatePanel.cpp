@@ -2,7 +2,7 @@
 
 #include "platform/DatePanelPicker.h"
 #include "platform/Palette.h"
-#include <QDateTimeEdit>
+
 #include <QPropertyAnimation>
 #include <QPushButton>
 
