@@ -2,6 +2,7 @@
 
 #include "platform/InputEvents.h"
 #include "platform/Label.h"
+#include "platform/LineField.h"
 
 #include "platform/MainScreen.h"
 #include "platform/MainWindow.h"
@@ -325,7 +326,7 @@ Alert* Alert::showTextInput(const QString& title, const QString& message, const 
     auto* a = new Alert(Style::Alert, title, message, cancelButtonTitle, otherButtonTitles, {},
                         host ? host : MainWindow::keyWindow());
     a->m_textClicked = std::move(clicked);
-    a->m_textField = new QLineEdit(a->m_content);
+    a->m_textField = new LineField(a->m_content);
     a->m_textField->setObjectName(QStringLiteral("alertTextField"));
     a->m_textField->setText(text);
     a->m_textField->setFont(pixelFont(a->font(), 14, false));
@@ -415,15 +416,59 @@ QPushButton* Alert::buttonAtIndex(int index) const
     return index >= 0 && index < m_buttons.size() ? m_buttons.at(index) : nullptr;
 }
 
+void Alert::dismiss()
+{
+    if (m_answered)
+        return;
+    m_answered = true;
+    m_clicked = nullptr;
+    m_textClicked = nullptr;
+    std::function<void()> dismissed = std::move(m_dismissed);
+    m_dismissed = nullptr;
+    hide();
+    delete this;
+    if (dismissed)
+        dismissed();
+}
+
+bool Alert::answerKey(const QKeyEvent* key)
+{
+    const bool single = m_style == Style::Alert && m_buttonTitles.size() == 1;
+    int index = -1;
+    switch (key->key()) {
+    case Qt::Key_Escape:
+        index = int(m_buttonTitles.indexOf(cancelTitle));
+        if (index < 0 && single)
+            index = 0;
+        break;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Space:
+        // A held key that opened the alert does not close it again at once. With several buttons none is
+        // pressed: no button takes the focus, so none is chosen by a key.
+        if (key->isAutoRepeat() || !single)
+            return false;
+        index = 0;
+        break;
+    default:
+        return false;
+    }
+    // On the next turn of the event loop: the answer deletes this alert.
+    QMetaObject::invokeMethod(
+        this,
+        [this, index] {
+            if (index >= 0)
+                pressButtonAtIndex(index);
+            else
+                dismiss();
+        },
+        Qt::QueuedConnection);
+    return true;
+}
+
 bool Alert::event(QEvent* event)
 {
-    // Escape answers with the cancel button, as a tap on it would (on the next turn of the event loop: the
-    // press deletes this alert).
-    if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape &&
-        m_cancelIndex >= 0 && !m_answered) {
-        const int cancel = m_cancelIndex;
-        QMetaObject::invokeMethod(
-            this, [this, cancel] { pressButtonAtIndex(cancel); }, Qt::QueuedConnection);
+    if (event->type() == QEvent::KeyPress && !m_answered && answerKey(static_cast<QKeyEvent*>(event))) {
         event->accept();
         return true;
     }

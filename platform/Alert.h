@@ -8,6 +8,7 @@
 
 #include <functional>
 
+class QKeyEvent;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -20,8 +21,11 @@ class QScrollArea;
 // Tests find what is shown with current() and answer it with pressButton(), or click the drawn buttons
 // (QPushButtons whose text is the button's title, with any "&" doubled so that it shows as typed).
 // Each one covers the key window with a dim mask that takes every click and key; of several shown at once,
-// only the newest is drawn, the older ones come back as the newer ones close. Escape presses the cancel
-// button (when there is one).
+// only the newest is drawn, the older ones come back as the newer ones close.
+// Keys never do more than a tap on what the alert shows: Escape answers with the button titled "取消",
+// wherever the screen put it (some put the action in the cancel slot); a one-button alert answers with its
+// button on Escape, Enter and Space; any other alert or sheet closes on Escape without an answer (see
+// setDismissHandler). Enter and Space press no button of an alert or sheet with more than one.
 class Alert : public QWidget
 {
     Q_OBJECT
@@ -59,6 +63,17 @@ public:
     // The text field of showTextInput; nullptr for other alerts.
     QLineEdit* textField() const { return m_textField; }
 
+    // The title of the button that Escape answers with, wherever it stands.
+    static inline const QString cancelTitle = QStringLiteral("取消");
+
+    // Called after the alert closed without an answer (Escape on an alert or sheet that has neither a
+    // "取消" button nor a single one), for a caller that must settle what the alert asked all the same.
+    // Deleting the alert calls nothing.
+    void setDismissHandler(std::function<void()> dismissed) { m_dismissed = std::move(dismissed); }
+    // Closes the alert without an answer, as Escape does there: the alert is gone (hidden, deleted), then
+    // the dismiss handler runs; the callback is not called.
+    void dismiss();
+
     // Presses a button as a user would: the alert closes, then the callback gets the index.
     // The alert is gone (hidden, deleted) before the callback runs. Do not call it from inside the alert's
     // own event handling: a click on a drawn button presses it on the next turn of the event loop for that
@@ -83,6 +98,9 @@ private:
     Alert(Style style, const QString& title, const QString& message, const QString& cancelButtonTitle,
           const QStringList& otherButtonTitles, Callback clicked, QWidget* parent);
     void build();
+    // Answers a key as described above (on the next turn of the event loop); false when the key does
+    // nothing here.
+    bool answerKey(const QKeyEvent* key);
     void relayout();
     QPushButton* makeButton(int index, bool bold);
     static void restack(QWidget* window);
@@ -94,6 +112,7 @@ private:
     int m_cancelIndex = -1;
     Callback m_clicked;
     TextCallback m_textClicked;
+    std::function<void()> m_dismissed;
     bool m_answered = false;
 
     QScrollArea* m_scroll = nullptr; // title and message (alert), title and other buttons (sheet)

@@ -1,6 +1,7 @@
 #include "platform/DatePanel.h"
 
 #include "platform/DatePanelPicker.h"
+#include "platform/MainWindow.h"
 #include "platform/Palette.h"
 
 #include <QPropertyAnimation>
@@ -118,6 +119,13 @@ void DatePanel::showPanel()
     show();
     raise();
     slideTo(host->height() - panelHeight);
+    // Escape closes the panel and leaves the form as it is.
+    MainWindow::closeOnEscape(this, [this] {
+        if (!m_shown)
+            return false;
+        hidePanel();
+        return true;
+    });
 }
 
 void DatePanel::hidePanel()

@@ -17,7 +17,8 @@ class QPushButton;
 // showPanel() slides it up until its bottom meets the host's bottom, hidePanel() slides it back down. The
 // picker turns wheels as a phone's does: year, month and day; the same with hour and minute; or, for a month,
 // year, month and day of which the day is dropped from the text. Every change is reported (changed) and
-// "确定" reports the picker's current value (confirmed) and slides the panel away.
+// "确定" reports the picker's current value (confirmed) and slides the panel away. Escape, while the panel is
+// up, slides it away as well and leaves the form under it as it is.
 class DatePanel : public QWidget
 {
     Q_OBJECT

@@ -12,11 +12,7 @@
 #include <QPlainTextEdit>
 #include <QTextEdit>
 
-#include <limits>
-
 namespace {
-constexpr int kQtDefaultMaxLength = 32767;
-
 QPointer<Keyboard>& sharedKeyboard()
 {
     static QPointer<Keyboard> keyboard;
@@ -115,12 +111,7 @@ bool Keyboard::eventFilter(QObject* watched, QEvent* event)
     if (!watched->isWidgetType())
         return false;
     auto* widget = static_cast<QWidget*>(watched);
-    if (event->type() == QEvent::Polish) {
-        // Qt cuts a line field's text at 32767 characters without a sign; a field with no limit of its own
-        // keeps all that is typed or pasted.
-        if (auto* line = qobject_cast<QLineEdit*>(widget); line && line->maxLength() == kQtDefaultMaxLength)
-            line->setMaxLength(std::numeric_limits<int>::max());
-    } else if (event->type() == QEvent::FocusIn) {
+    if (event->type() == QEvent::FocusIn) {
         m_lastFocusIn = widget;
         m_lastFocusReason = static_cast<QFocusEvent*>(event)->reason();
     } else if (event->type() == QEvent::FocusOut) {

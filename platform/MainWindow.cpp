@@ -4,6 +4,7 @@
 #include "platform/Keyboard.h"
 #include "platform/MainScreen.h"
 #include "platform/NavigationController.h"
+#include "platform/Palette.h"
 
 #include <QEvent>
 #include <QKeyEvent>
@@ -16,6 +17,19 @@ namespace {
 QList<QPointer<MainWindow>>& windows()
 {
     static QList<QPointer<MainWindow>> list;
+    return list;
+}
+
+struct EscapePanel
+{
+    QPointer<QWidget> panel;
+    std::function<bool()> close;
+};
+
+// Oldest first.
+QList<EscapePanel>& escapePanels()
+{
+    static QList<EscapePanel> list;
     return list;
 }
 
@@ -43,6 +57,8 @@ MainWindow::MainWindow(QWidget* parent) : QWidget(withAppFont(parent))
     windows().append(this);
     // Text inputs of the window bring up the on-screen keyboard.
     Keyboard::install();
+    // Right-click menus read the same whatever the sheets of the fields they open from.
+    Palette::installMenuLook();
 }
 
 MainWindow::~MainWindow()
@@ -84,11 +100,44 @@ void MainWindow::resizeEvent(QResizeEvent* event)
         m_root->setGeometry(0, m_root->y(), width(), height());
 }
 
+void MainWindow::closeOnEscape(QWidget* panel, std::function<bool()> close)
+{
+    QList<EscapePanel>& list = escapePanels();
+    list.removeIf([panel](const EscapePanel& entry) { return !entry.panel || entry.panel == panel; });
+    if (panel && close)
+        list.append({panel, std::move(close)});
+}
+
+bool MainWindow::closeTopPanel()
+{
+    QList<EscapePanel>& list = escapePanels();
+    list.removeIf([](const EscapePanel& entry) { return !entry.panel; });
+    // A copy: closing may give or drop panels.
+    const QList<EscapePanel> panels = list;
+    for (auto it = panels.crbegin(); it != panels.crend(); ++it) {
+        QWidget* panel = it->panel;
+        // A panel of a screen that is covered or gone is not shown.
+        if (panel && panel->window() == this && panel->isVisible() && it->close())
+            return true;
+    }
+    return false;
+}
+
+bool MainWindow::closeKeyboard()
+{
+    QWidget* field = Keyboard::editingWidget();
+    if (!Keyboard::isVisible() || !field || field->window() != this)
+        return false;
+    Keyboard::endEditing();
+    field->clearFocus();
+    return true;
+}
+
 void MainWindow::keyPressEvent(QKeyEvent* event)
 {
     // Keys that no focused widget took arrive here.
-    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier && m_root &&
-        m_root->goBack()) {
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier &&
+        (closeTopPanel() || closeKeyboard() || (m_root && m_root->goBack()))) {
         event->accept();
         return;
     }

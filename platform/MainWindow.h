@@ -11,7 +11,10 @@ class NavigationController;
 // The phone-sized window (320 x 568 logical pixels). It holds the root navigation controller, which fills
 // it; overlays (the progress overlay, alerts, action sheets) are further children of the window, kept above
 // the controller. The most recently created window that is still alive is the key window. Escape, when
-// nothing in the window takes it, goes back as the top screen's back button would.
+// nothing in the window takes it (an alert or sheet takes it itself), closes what lies over the screen
+// first: the newest panel shown that was given to closeOnEscape, else the on-screen keyboard while it is
+// up; only then does it go back as the top screen's back button would. So a form is never left by the key
+// that closes its picker.
 class MainWindow : public QWidget
 {
     Q_OBJECT
@@ -20,6 +23,12 @@ public:
     ~MainWindow() override;
 
     static MainWindow* keyWindow();
+
+    // A panel over a screen that Escape closes rather than going back (a date panel, a slide-up panel on a
+    // dimmed layer): `close` closes it and tells whether it did (false: it was not open). Of the panels
+    // shown in the window, the one given here last is closed first; giving one again makes it the last. A
+    // deleted panel drops out by itself.
+    static void closeOnEscape(QWidget* panel, std::function<bool()> close);
 
     void setRootViewController(NavigationController* controller);
     NavigationController* rootViewController() const;
@@ -41,6 +50,8 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
+    bool closeTopPanel();
+    bool closeKeyboard();
     void firstFrameDone();
     void runAfterFirstFrame();
 

@@ -1,7 +1,11 @@
 #include "platform/Palette.h"
 
+#include <QApplication>
+#include <QEvent>
 #include <QHash>
+#include <QMenu>
 #include <QPalette>
+#include <QPointer>
 #include <QRegularExpression>
 #include <QWidget>
 
@@ -149,6 +153,43 @@ QString borderedField(const QString& selector, int leftInset, const QColor& bord
     if (text.isValid())
         sheet += QStringLiteral(" color: %1;").arg(css(text));
     return sheet + QStringLiteral(" }");
+}
+
+QString menuSheet()
+{
+    return sheet(QStringLiteral("QMenu { background: white; color: @text; border: 1px solid @separator; }"
+                                "QMenu::item { background: transparent; color: @text; padding: 5px 20px; }"
+                                "QMenu::item:selected { background: @lineSoft; }"
+                                "QMenu::item:disabled { color: @textMuted; }"
+                                "QMenu::separator { height: 1px; background: @line; margin: 3px 0; }"));
+}
+
+namespace {
+// Gives each menu its look before it is first laid out and shown.
+class MenuLook : public QObject
+{
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Polish) {
+            if (auto* menu = qobject_cast<QMenu*>(watched); menu && menu->styleSheet().isEmpty())
+                menu->setStyleSheet(menuSheet());
+        }
+        return false;
+    }
+};
+} // namespace
+
+void installMenuLook()
+{
+    static QPointer<MenuLook> look;
+    if (look || !qobject_cast<QApplication*>(QCoreApplication::instance()))
+        return;
+    look = new MenuLook(QCoreApplication::instance());
+    QCoreApplication::instance()->installEventFilter(look);
 }
 
 } // namespace Palette

@@ -109,4 +109,12 @@ QString barButton(const QString& selector = QStringLiteral("QPushButton"));
 QString borderedField(const QString& selector, int leftInset, const QColor& border = kSeparator,
                       const QColor& text = QColor());
 
+// The look of every popup menu of the app (a field's right-click menu, a scroll bar's, a page's): dark text
+// on white. Each menu takes it as its own sheet when it is first polished, so it wins over any sheet of the
+// widgets the menu opens from (a sheet without a selector, "background: transparent", on a field or its
+// holder reaches the field's menu too and would leave its text on a see-through, black, popup). A menu
+// with a sheet of its own keeps it. The main window installs it for the whole app; harmless to call again.
+QString menuSheet();
+void installMenuLook();
+
 } // namespace Palette

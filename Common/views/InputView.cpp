@@ -1,6 +1,7 @@
 #include "Common/views/InputView.h"
 
 #include "platform/Keyboard.h"
+#include "platform/LineField.h"
 #include "platform/MainScreen.h"
 #include "platform/Palette.h"
 
@@ -10,7 +11,7 @@
 #include <QPushButton>
 
 InputView::InputView(QWidget* parent)
-    : QWidget(parent), m_textField(new QLineEdit(this)),
+    : QWidget(parent), m_textField(new LineField(this)),
       m_sendButton(new QPushButton(QStringLiteral("发送"), this))
 {
     setAttribute(Qt::WA_StyledBackground, true);

@@ -78,6 +78,14 @@ void PlaceholderTextView::resizeEvent(QResizeEvent* event)
 
 void PlaceholderTextView::keyPressEvent(QKeyEvent* event)
 {
+    // Tab and Shift+Tab that reach the text found no other field to move to (the window moves focus along
+    // its chain first): they still leave the field, and never type a tab.
+    const bool tab = event->key() == Qt::Key_Tab || event->key() == Qt::Key_Backtab;
+    if (tab && !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
+        clearFocus();
+        event->accept();
+        return;
+    }
     if (m_returnEndsEditing && (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)) {
         insertPlainText(QStringLiteral("\n"));
         Keyboard::endEditing();

@@ -8,7 +8,8 @@ class QLabel;
 
 // A multi-line text input that shows a grey hint while it is empty. The hint label sits inside the view at
 // 5, 2 (the view's width − 10 wide, 30 high); it is hidden exactly when the text is not empty, checked on
-// every change of the text. Tab moves the focus on instead of typing a tab.
+// every change of the text. Tab moves the focus on and Shift+Tab back instead of typing a tab; where the
+// window has no other field to go to, either key still leaves the view.
 class PlaceholderTextView : public QPlainTextEdit
 {
     Q_OBJECT

@@ -210,6 +210,8 @@ void WebPageView::showDialog(const WebView::Dialog& dialog, WebView::DialogAnswe
                 answer(true, QString());
             },
             this);
+        // Closed by Escape without a choice (with the stop button it has two): the page goes on.
+        m_dialog->setDismissHandler([answer] { answer(true, QString()); });
         break;
     }
     case Kind::Confirm:

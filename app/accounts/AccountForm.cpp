@@ -4,6 +4,7 @@
 #include "Common/net/JsonReading.h"
 #include "Common/views/SuperViewController.h"
 #include "platform/Keyboard.h"
+#include "platform/LineField.h"
 #include "platform/Palette.h"
 #include "platform/ProgressHud.h"
 
@@ -16,7 +17,7 @@ namespace AccountForm {
 
 QLineEdit* makeField(QWidget* parent, const QRect& frame, const QString& placeholder, bool secret)
 {
-    auto* field = new QLineEdit(parent);
+    auto* field = new LineField(parent);
     field->setGeometry(frame);
     field->setPlaceholderText(placeholder);
     QFont font = field->font();

@@ -15,6 +15,7 @@
 #include "platform/Images.h"
 #include "platform/Keyboard.h"
 #include "platform/Label.h"
+#include "platform/LineField.h"
 #include "platform/NavigationController.h"
 #include "platform/NotificationCenter.h"
 #include "platform/Palette.h"
@@ -43,7 +44,7 @@ QString key(const char* text)
 
 QLineEdit* makeField(QWidget* parent, const QRect& frame, const QString& placeholder, const QString& icon)
 {
-    auto* field = new QLineEdit(parent);
+    auto* field = new LineField(parent);
     field->setGeometry(frame);
     field->setPlaceholderText(placeholder);
     field->addAction(iconNamed(icon), QLineEdit::LeadingPosition);

@@ -7,6 +7,7 @@
 #include "platform/Alert.h"
 #include "platform/Keyboard.h"
 #include "platform/Label.h"
+#include "platform/LineField.h"
 #include "platform/NavigationController.h"
 #include "platform/Palette.h"
 #include "platform/ProgressHud.h"
@@ -34,7 +35,7 @@ QLineEdit* makeRow(QWidget* parent, const QString& caption, const QString& place
     font.setPixelSize(15);
     label->setFont(font);
     label->setGeometry(10, 0, 70, kRowHeight);
-    auto* field = new QLineEdit(row);
+    auto* field = new LineField(row);
     field->setFont(font);
     field->setPlaceholderText(placeholder);
     field->setFrame(false);
@@ -66,6 +67,9 @@ void AddHouseOwnerViewController::viewDidLoad()
         Palette::sheet(QStringLiteral("QPushButton { background: @teal; color: white; "
                                       "border: none; border-radius: 5px; font-size: 16px; }")));
     connect(m_submitBtn, &QPushButton::clicked, this, &AddHouseOwnerViewController::addAction);
+    // Return in the form's last field presses its button, after it hides the keyboard: the name when the
+    // number is fixed, else the number.
+    Keyboard::setReturnKeySubmits(m_infoDic ? m_nameLabel : m_phoneLabel, m_submitBtn);
 
     if (m_infoDic) {
         m_phoneLabel->setText(textOf(m_infoDic->value(QStringLiteral("OwnerCellPhone"))));

@@ -4,6 +4,7 @@
 #include "Common/net/JsonReading.h"
 #include "platform/Keyboard.h"
 #include "platform/Label.h"
+#include "platform/LineField.h"
 #include "platform/Palette.h"
 
 #include <QJsonArray>
@@ -69,7 +70,7 @@ void QuestionCell::updateWithInfo(const QJsonObject& info, int andIndex)
         }
     }
     if (hasRemark(m_type)) {
-        m_remarkField = new QLineEdit(contentView());
+        m_remarkField = new LineField(contentView());
         m_remarkField->setGeometry(x0, y, cellWidth - x0 - 10, 30);
         m_remarkField->setPlaceholderText(QStringLiteral("点击输入其它意见"));
         m_remarkField->setObjectName(QStringLiteral("questionRemark"));

@@ -11,6 +11,7 @@
 #include "platform/Images.h"
 #include "platform/Keyboard.h"
 #include "platform/Label.h"
+#include "platform/LineField.h"
 #include "platform/MainScreen.h"
 #include "platform/NavigationController.h"
 #include "platform/Palette.h"
@@ -161,7 +162,7 @@ TableViewCell* UserInfoViewController::makeCell(int section, int row, const QStr
 
 QLineEdit* UserInfoViewController::makeField(TableViewCell* cell, const QString& text, bool numbers)
 {
-    auto* field = new QLineEdit(cell->contentView());
+    auto* field = new LineField(cell->contentView());
     field->setGeometry(70, 0, MainScreen::width - 110, kRowHeight);
     field->setFrame(false);
     field->setAlignment(Qt::AlignRight | Qt::AlignVCenter);

@@ -9,6 +9,7 @@
 #include "office/approvals/FlowViewController.h"
 #include "platform/Keyboard.h"
 #include "platform/Label.h"
+#include "platform/LineField.h"
 #include "platform/NavigationController.h"
 #include "platform/Palette.h"
 #include "platform/ProgressHud.h"
@@ -54,7 +55,7 @@ void AddApproveViewController::viewDidLoad()
                                       " text-align: left; padding-left: 8px; font-size: 15px; }")));
     connect(m_typeButton, &QPushButton::clicked, this, &AddApproveViewController::selectType);
 
-    m_textField = new QLineEdit(this);
+    m_textField = new LineField(this);
     m_textField->setGeometry(inset, 60, rowWidth, 40);
     m_textField->setPlaceholderText(QStringLiteral("请输入标题"));
     // In the 15-point text of the type button and the content, set in from the border as theirs is.

@@ -9,6 +9,7 @@
 #include "platform/Alert.h"
 #include "platform/Keyboard.h"
 #include "platform/Label.h"
+#include "platform/LineField.h"
 #include "platform/NavigationController.h"
 #include "platform/Palette.h"
 #include "platform/ProgressHud.h"
@@ -72,7 +73,7 @@ void AddDeviceViewController::viewDidLoad()
     m_deviceTypeBtn->setText(unsetTitle(QStringLiteral("设备类型：%1")));
     connect(m_deviceTypeBtn, &QPushButton::clicked, this, &AddDeviceViewController::selectType);
 
-    m_deviceNameField = new QLineEdit(this);
+    m_deviceNameField = new LineField(this);
     m_deviceNameField->setGeometry(10, nextRow(), w - 20, kRowHeight);
     m_deviceNameField->setPlaceholderText(QStringLiteral("请输入设备名"));
     QFont fieldFont = m_deviceNameField->font();

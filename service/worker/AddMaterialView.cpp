@@ -4,6 +4,7 @@
 #include "platform/DatePanel.h"
 #include "platform/Keyboard.h"
 #include "platform/Label.h"
+#include "platform/LineField.h"
 #include "platform/Palette.h"
 #include "platform/ProgressHud.h"
 
@@ -55,7 +56,7 @@ QLineEdit* AddMaterialView::addField(const QString& caption, int y)
     label->setFont(font);
     label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     label->setGeometry(8, y, 80, 36);
-    auto* field = new QLineEdit(this);
+    auto* field = new LineField(this);
     field->setFont(font);
     field->setGeometry(92, y + 2, 204, 32);
     return field;

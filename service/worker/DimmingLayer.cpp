@@ -1,6 +1,7 @@
 #include "service/worker/DimmingLayer.h"
 
 #include "platform/DatePanel.h"
+#include "platform/MainWindow.h"
 
 #include <QGraphicsOpacityEffect>
 #include <QPainter>
@@ -18,6 +19,13 @@ DimmingLayer::DimmingLayer(QWidget* host) : QWidget(host)
     connect(m_dismissButton, &QPushButton::clicked, this, &DimmingLayer::tapped);
     show();
     raise();
+    // Escape dismisses the panel as a tap beside it does; the screen under it stays.
+    MainWindow::closeOnEscape(this, [this] {
+        if (m_fading)
+            return false;
+        emit tapped();
+        return true;
+    });
 }
 
 void DimmingLayer::paintEvent(QPaintEvent*)

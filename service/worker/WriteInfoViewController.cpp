@@ -6,6 +6,7 @@
 #include "Common/views/UIView+Ext.h"
 #include "platform/Keyboard.h"
 #include "platform/Label.h"
+#include "platform/LineField.h"
 #include "platform/NavigationController.h"
 #include "platform/Palette.h"
 #include "platform/ProgressHud.h"
@@ -98,7 +99,7 @@ void WriteInfoViewController::viewDidLoad()
     auto* caption = new Label(QStringLiteral("人工费用："), footer);
     caption->setFont(Palette::font(15));
     caption->setGeometry(10, 12, 80, 36);
-    m_moneyField = new QLineEdit(footer);
+    m_moneyField = new LineField(footer);
     m_moneyField->setFont(Palette::font(15));
     m_moneyField->setGeometry(90, 12, width() - 100, 36);
     m_moneyField->setPlaceholderText(QStringLiteral("点击输入人工费用"));

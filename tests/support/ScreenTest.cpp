@@ -5,6 +5,7 @@
 #include "platform/MainWindow.h"
 #include "platform/NavigationController.h"
 #include "platform/Screen.h"
+#include "tests/support/FieldCheck.h"
 #include "tests/support/FixtureServer.h"
 #include "tests/support/FontCheck.h"
 #include "tests/support/MaskCheck.h"
@@ -31,6 +32,7 @@ ScreenTest::~ScreenTest()
     if (!QTest::currentTestFailed()) {
         checkFonts("at the end of the test");
         checkMasks("at the end of the test");
+        checkFields("at the end of the test");
     }
     failOnMarkup();
     m_plainText.reset();
@@ -62,6 +64,7 @@ void ScreenTest::push(Screen* screen)
     QCoreApplication::processEvents();
     checkFonts("after a push");
     checkMasks("after a push");
+    checkFields("after a push");
     failOnMarkup();
 }
 
@@ -83,6 +86,7 @@ QString ScreenTest::shot(const QString& name) const
     QCoreApplication::processEvents();
     checkFonts(qPrintable(QStringLiteral("in the screenshot ") + name));
     checkMasks(qPrintable(QStringLiteral("in the screenshot ") + name));
+    checkFields(qPrintable(QStringLiteral("in the screenshot ") + name));
     failOnMarkup();
     return saveScreenshot(m_window.get(), name);
 }
@@ -108,6 +112,18 @@ void ScreenTest::checkMasks(const char* where) const
         (QStringLiteral("A masked widget %1 (draw round pictures with RoundPicture):\n  ")
              .arg(QLatin1String(where)) +
          masked.join(QStringLiteral("\n  ")))
+            .toLocal8Bit();
+    QTest::qFail(message.constData(), __FILE__, __LINE__);
+}
+
+void ScreenTest::checkFields(const char* where) const
+{
+    const QStringList faulty = FieldCheck::faultyFields(m_window.get());
+    if (faulty.isEmpty())
+        return;
+    const QByteArray message =
+        (QStringLiteral("A text input that cuts or garbles its text %1:\n  ").arg(QLatin1String(where)) +
+         faulty.join(QStringLiteral("\n  ")))
             .toLocal8Bit();
     QTest::qFail(message.constData(), __FILE__, __LINE__);
 }

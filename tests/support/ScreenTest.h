@@ -17,8 +17,9 @@ struct FixtureRequest;
 // While it lives, a warning from Qt's painting, widget or layout code fails the test (QtWarningGuard), and
 // each screen pushed, each screenshot and the stage's end check that every visible text widget draws in the
 // app's family (FontCheck).
-// The test fails when a label of the window reads its text as markup (see PlainTextCheck): checked on
-// push(), shot() and at the end.
+// The test fails when a label of the window reads its text as markup (see PlainTextCheck), and when a text
+// input of the window would cut or garble what the user has (see FieldCheck): checked on push(), shot() and
+// at the end.
 //
 //   FixtureServer server;
 //   ScreenTest t;
@@ -67,6 +68,8 @@ public:
     static void checkFonts(const char* where);
     // Fails the test when a visible widget of the window is masked (a stepped edge; see MaskCheck).
     void checkMasks(const char* where) const;
+    // Fails the test when a text input of the window would cut or garble its text (see FieldCheck).
+    void checkFields(const char* where) const;
 
 private:
     std::unique_ptr<QtWarningGuard> m_warningGuard;

@@ -622,6 +622,17 @@ private slots:
             << "prompt('订单已提交', '1')" << QStringList{"取消", "确定"} << "取消"
             << "42"
             << "null";
+        // Escape settles every kind: an alert is taken, a question refused.
+        QTest::newRow("alert, Escape") << "alert('订单已提交')" << QStringList{"确定"} << "Escape"
+                                       << ""
+                                       << "undefined";
+        QTest::newRow("confirm, Escape") << "confirm('订单已提交')" << QStringList{"取消", "确定"} << "Escape"
+                                         << ""
+                                         << "false";
+        QTest::newRow("prompt, Escape") << "prompt('订单已提交', '1')" << QStringList{"取消", "确定"}
+                                        << "Escape"
+                                        << "42"
+                                        << "null";
     }
 
     void pageDialogsUseTheAppsAlerts()
@@ -658,7 +669,10 @@ private slots:
             if (shoot)
                 t.shot("common_web_page_prompt");
             seen = s;
-            QTest::mouseClick(dialog->buttonAtIndex(int(buttons.indexOf(press))), Qt::LeftButton);
+            if (press == "Escape")
+                QTest::keyClick(t.window()->focusWidget(), Qt::Key_Escape);
+            else
+                QTest::mouseClick(dialog->buttonAtIndex(int(buttons.indexOf(press))), Qt::LeftButton);
         });
         startInPage(screen, "window.r = String(" + call + ");");
         QTRY_COMPARE_WITH_TIMEOUT(eval(screen, "String(window.r)"), result, 15000);
@@ -782,6 +796,38 @@ private slots:
         QPointer<MallViewController> closing = screen;
         QTest::mouseClick(back, Qt::LeftButton);
         QTRY_VERIFY(closing.isNull());
+    }
+
+    // The alert that offers to stop the page's dialogs has two buttons and no "取消": Escape closes it
+    // without a choice, and the page goes on, its dialogs not stopped.
+    void escapeSettlesAnAlertThatOffersToStop()
+    {
+        qint64 now = 0;
+        WebPageView::setClock([&now] { return now; });
+        ScreenTest t;
+        MallViewController* screen = openMall(t, m_server->url("mobile/link.aspx").toString());
+        QVERIFY(loaded(screen, m_server->url("mobile/link.aspx").toString()));
+        QList<QStringList> buttons;
+        std::function<void(Alert*)> answer = [&](Alert* dialog) {
+            buttons << dialog->buttonTitles();
+            if (buttons.size() < 3) {
+                dialog->pressButton("确定");
+                whenDialogShows(screen, answer);
+                return;
+            }
+            QTest::keyClick(t.window()->focusWidget(), Qt::Key_Escape);
+        };
+        whenDialogShows(screen, answer);
+        startInPage(screen, "for (var i = 0; i < 3; i++) alert('第' + (i + 1) + '次'); window.done = i;");
+        QTRY_COMPARE_WITH_TIMEOUT(eval(screen, "String(window.done)"), QString("3"), 15000);
+        QCOMPARE(buttons.size(), 3);
+        QCOMPARE(buttons.last(), (QStringList{"确定", "禁止此页再弹窗"}));
+        QCOMPARE(Alert::current(), nullptr);
+        // Not stopped: the next dialog shows.
+        whenDialogShows(screen, [](Alert* dialog) { dialog->pressButton("确定"); });
+        startInPage(screen, "window.again = String(confirm('还在吗？'));");
+        QTRY_COMPARE_WITH_TIMEOUT(eval(screen, "String(window.again)"), QString("true"), 15000);
+        WebPageView::setClock({});
     }
 
     void theBackButtonLeavesWhileAPageDialogWaits()

@@ -1,12 +1,16 @@
 #include "app/resident/AddHouseOwnerViewController.h"
 #include "app/resident/HouseOwnerListViewController.h"
 #include "platform/Alert.h"
+#include "platform/Keyboard.h"
+#include "platform/MainWindow.h"
 #include "platform/RefreshControl.h"
 #include "platform/TableViewCell.h"
 #include "tests/app/resident/ResidentFixture.h"
 
+#include <QHash>
 #include <QLineEdit>
 #include <QPointer>
+#include <QSignalSpy>
 #include <QtTest>
 
 using namespace SignIn;
@@ -221,9 +225,13 @@ private slots:
 
     void removal_data()
     {
-        QTest::addColumn<QString>("answer");
+        QTest::addColumn<QString>("answer"); // a button's title, or a key
         QTest::newRow("cancelled") << "取消";
         QTest::newRow("confirmed") << "删除";
+        // "删除" is in the alert's cancel slot: Escape must still cancel, and the other keys choose nothing.
+        QTest::newRow("Escape") << "Escape";
+        QTest::newRow("Enter") << "Enter";
+        QTest::newRow("Space") << "Space";
     }
     void removal()
     {
@@ -237,6 +245,21 @@ private slots:
         QVERIFY(alert);
         QCOMPARE(alert->message(), QStringLiteral("确定删除?"));
         QCOMPARE(alert->buttonTitles(), (QStringList{"删除", "取消"}));
+        const QHash<QString, Qt::Key> keys{
+            {"Escape", Qt::Key_Escape}, {"Enter", Qt::Key_Enter}, {"Space", Qt::Key_Space}};
+        if (keys.contains(answer)) {
+            QPointer<Alert> shown = alert;
+            QTest::keyClick(s.t.window()->focusWidget(), keys.value(answer));
+            QCoreApplication::processEvents();
+            QCoreApplication::processEvents();
+            // Escape takes the alert away; Enter and Space leave it up.
+            QCOMPARE(shown.isNull(), answer == "Escape");
+            QCOMPARE(NetDataManager::sharedInstance()->runningCount(), 0);
+            QCOMPARE(s.server.requestCount(kDeletePath), 0);
+            QCOMPARE(s.t.nav()->topViewController(), form);
+            delete shown.data();
+            return;
+        }
         QVERIFY(s.t.pressAlertButton(answer));
         if (answer == "取消") {
             QCoreApplication::processEvents();
@@ -248,6 +271,49 @@ private slots:
         QCOMPARE(r.json.value("OwnerID").toString(), QStringLiteral("32"));
         QTRY_VERIFY(!s.form);
         QCOMPARE(overlay(), QStringLiteral("删除成功"));
+    }
+
+    void enterInTheLastFieldPressesTheButton_data()
+    {
+        QTest::addColumn<bool>("rename");
+        QTest::newRow("修改房主: the name, below the fixed number") << true;
+        QTest::newRow("添加房主: the number") << false;
+    }
+    // Return in the form's last field presses its button, after the field's own return hid the keyboard.
+    void enterInTheLastFieldPressesTheButton()
+    {
+        QFETCH(bool, rename);
+        Stage s;
+        s.server.setJsonReply(kRenamePath, ok(QJsonValue(), "修改成功"));
+        s.server.setJsonReply(kAddPath, ok(QJsonValue(), "添加成功"));
+        AddHouseOwnerViewController* form = s.openForm(rename ? std::optional(owner("32", "王小明", "13800000012"))
+                                                              : std::nullopt);
+        QSignalSpy pressed(form->submitBtn(), &QAbstractButton::clicked);
+        if (!rename) {
+            // Return in the name moves nowhere and presses nothing.
+            QTest::mouseClick(form->nameLabel(), Qt::LeftButton);
+            form->nameLabel()->insert(QStringLiteral("赵四"));
+            QTest::keyClick(s.t.window()->focusWidget(), Qt::Key_Return);
+            QCoreApplication::processEvents();
+            QCOMPARE(pressed.count(), 0);
+        }
+        QLineEdit* last = rename ? form->nameLabel() : form->phoneLabel();
+        QTest::mouseClick(last, Qt::LeftButton);
+        QTRY_COMPARE(Keyboard::editingWidget(), last);
+        last->selectAll();
+        last->insert(rename ? QStringLiteral("王晓明") : QStringLiteral("13800000099"));
+        QTest::keyClick(s.t.window()->focusWidget(), Qt::Key_Return);
+        QTRY_COMPARE(pressed.count(), 1);
+        QCOMPARE(Keyboard::editingWidget(), nullptr);
+        const FixtureRequest r = ScreenTest::awaitRequest(s.server, rename ? kRenamePath : kAddPath);
+        if (rename) {
+            QCOMPARE(r.json.value("OwnerName").toString(), QStringLiteral("王晓明"));
+            QCOMPARE(r.json.value("OwnerID").toString(), QStringLiteral("32"));
+        } else {
+            QCOMPARE(r.json.value("FamilyUserName").toString(), QStringLiteral("赵四"));
+            QCOMPARE(r.json.value("FamilyUserTel").toString(), QStringLiteral("13800000099"));
+        }
+        QTRY_VERIFY(!s.form);
     }
 
     // A row and "添加" open the form; back on the list after a success, the co-owners load again.

@@ -227,6 +227,39 @@ private slots:
         QVERIFY(!r.json.contains("UserWeChat"));
     }
 
+    // A job longer than Qt's own limit for line fields (32767) comes from the server: the reopened profile
+    // shows it whole, and saving it unchanged sends it whole.
+    void aLongJobFromTheServerIsSentBackWhole()
+    {
+        const QString job = QStringLiteral("高级工程师") + QString(40000 - 5, QChar(u'职'));
+        QCOMPARE(job.size(), 40000);
+        QJsonObject reply = profileReply(42, "10001", QJsonArray());
+        QJsonObject data = reply.value("Data").toObject();
+        data["UserJob"] = job;
+        reply["Data"] = data;
+        FixtureServer server;
+        ScreenTest t;
+        t.useServer(server);
+        t.push(new SuperViewController);
+        server.setJsonReply(kProfilePath, reply);
+        QPointer<UserInfoViewController> first = new UserInfoViewController;
+        t.push(first);
+        first->saveButton()->click();
+        QVERIFY(server.waitForRequestsTo(kProfilePath));
+        QTRY_VERIFY(!first);
+        QCOMPARE(ModelsManager::sharedInstance()->userInfo().job.size(), 40000);
+
+        // Opened again: the field is filled while the screen is built, before it shows.
+        auto* again = new UserInfoViewController;
+        t.push(again);
+        QCOMPARE(again->jobField()->text().size(), 40000);
+        again->saveButton()->click();
+        QVERIFY(server.waitForRequestsTo(kProfilePath, 2));
+        const FixtureRequest sent = server.lastRequestTo(kProfilePath);
+        QCOMPARE(sent.json.value("UserJob").toString().size(), 40000);
+        QCOMPARE(sent.json.value("UserJob").toString(), job);
+    }
+
     // Interests chosen on the list show as names and go as ids; none sends the empty text.
     void interests_data()
     {

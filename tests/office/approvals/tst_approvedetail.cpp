@@ -159,6 +159,35 @@ private slots:
         QVERIFY(nodeCell(screen, 1)->agreeBtn()->isHidden());
     }
 
+    void escapeOnTheDecisionSendsNothing_data()
+    {
+        QTest::addColumn<bool>("agree");
+        QTest::newRow("同意") << true;
+        QTest::newRow("拒绝") << false;
+    }
+    // The decision's confirmation holds "确定" in its cancel slot: Escape answers "取消" all the same.
+    void escapeOnTheDecisionSendsNothing()
+    {
+        QFETCH(bool, agree);
+        Stage s;
+        s.server.setJsonReply(kDecidePath, ok("", "已同意"));
+        auto* screen = s.open<ApproveDetailViewController>(detail());
+        QTRY_COMPARE(screen->tableView()->numberOfRowsInSection(0), 2);
+        ApproveDetailCell* current = nodeCell(screen, 1);
+        QTest::mouseClick(agree ? current->agreeBtn() : current->refureBtn(), Qt::LeftButton);
+        Alert* alert = s.t.waitForAlert();
+        QVERIFY(alert);
+        QCOMPARE(alert->buttonTitles(), (QStringList{"确定", "取消"}));
+        // To the focused widget of the window, as the window system sends it.
+        QTest::keyClick(s.t.window()->focusWidget(), Qt::Key_Escape);
+        QTRY_VERIFY(!Alert::current());
+        QCoreApplication::processEvents();
+        QCOMPARE(NetDataManager::sharedInstance()->runningCount(), 0);
+        QCOMPARE(s.server.requestCount(kDecidePath), 0);
+        QCOMPARE(s.t.nav()->topViewController(), screen);
+        QVERIFY(!nodeCell(screen, 1)->agreeBtn()->isHidden());
+    }
+
     // "同意" tapped again 0.3 s later, and "拒绝" after it, while the first decision is under way: the taps
     // meet the blocking overlay, and one decision reaches the server.
     void aDoubleAgreeSendsOneDecision()

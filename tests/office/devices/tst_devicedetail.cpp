@@ -5,6 +5,7 @@
 #include "office/devices/DeviceDetailHeadView.h"
 #include "office/devices/DeviceDetailViewController.h"
 #include "office/devices/MaintenanceViewController.h"
+#include "platform/MainWindow.h"
 #include "tests/office/OfficeStage.h"
 
 #include <QFontMetricsF>
@@ -192,6 +193,8 @@ private slots:
         QTest::newRow("deleted") << "删除" << ok("", "删除成功") << true << false << "删除成功";
         QTest::newRow("refused") << "删除" << failed("设备使用中") << true << true << "设备使用中";
         QTest::newRow("expired") << "删除" << failed("超时", -2) << true << false << "请先登录";
+        // "取消" stands after "删除" here: Escape answers with it all the same.
+        QTest::newRow("Escape") << "Escape" << ok("", "删除成功") << false << true << "";
     }
 
     void deleteAsksFirst()
@@ -210,7 +213,13 @@ private slots:
         QVERIFY(alert);
         QCOMPARE(alert->message(), QStringLiteral("确定删除?"));
         QCOMPARE(alert->buttonTitles(), (QStringList{"删除", "取消"}));
-        QVERIFY(s.t.pressAlertButton(answer));
+        if (answer == "Escape") {
+            // To the focused widget of the window, as the window system sends it.
+            QTest::keyClick(s.t.window()->focusWidget(), Qt::Key_Escape);
+            QTRY_VERIFY(!Alert::current());
+        } else {
+            QVERIFY(s.t.pressAlertButton(answer));
+        }
         if (!sent) {
             QCoreApplication::processEvents();
             QCOMPARE(NetDataManager::sharedInstance()->runningCount(), 0);
