@@ -153,9 +153,9 @@ void AccessManagerReply::onRedirected(const QUrl& target)
         return;
     // Each redirect followed starts a new transfer, whose start Qt has queued by now (or queues an event-loop
     // pass after it is allowed, below). Bounded right behind that start, in the same pass, the transfer has
-    // no time to read ahead unbounded, which a GET has (it sends nothing that waits for the main thread)
-    // while the start signal's own call waits for the next pass. That call still comes, should Qt ever
-    // queue the start otherwise.
+    // next to no time to read ahead unbounded, where it would have a whole pass while the start signal's own
+    // call waits for the next one (a GET sends nothing that waits for the main thread). That call still
+    // comes, should Qt ever queue the start otherwise.
     const auto boundNextTransfer = [this] {
         QMetaObject::invokeMethod(this, &AccessManagerReply::boundReadBuffer, Qt::QueuedConnection);
     };
