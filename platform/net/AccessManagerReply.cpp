@@ -2,14 +2,22 @@
 
 #include "platform/HttpRequest.h"
 
-#include <QNetworkReply>
+#include <QMetaMethod>
 #include <QNetworkRequest>
+
+#include <utility>
 
 namespace {
 // What Qt's transfer thread may hold for this reply before the main thread has read it. Without a bound it
 // reads on as fast as the bytes come, and a reply without a Content-Length grows in memory far past any
 // size limit before the main thread sees enough of it to give up.
 constexpr qint64 kReadBufferBytes = 1024 * 1024;
+// How large a reply's body grows in steps before it counts as a large one.
+constexpr qint64 kLargeBodyBytes = 1024 * 1024;
+
+// The signal of Qt's own HTTP reply class (not of QNetworkReply) that starts a transfer on Qt's network
+// thread: the first one, and one more for each redirect followed.
+const char* const kTransferStarted = "startHttpRequest()";
 
 bool sameOrigin(const QUrl& a, const QUrl& b)
 {
@@ -29,19 +37,36 @@ AccessManagerReply::AccessManagerReply(QNetworkReply* reply, const HttpRequest& 
         if (!m_finished && m_givenUp.isEmpty())
             emit downloadProgress(received, total);
     });
-    if (request.redirectPolicy == HttpRequest::RedirectPolicy::SameOrigin) {
+    if (request.redirectPolicy == HttpRequest::RedirectPolicy::SameOrigin)
         m_origin = request.url;
-        connect(reply, &QNetworkReply::redirected, this, &AccessManagerReply::onRedirected);
-    }
+    connect(reply, &QNetworkReply::redirected, this, &AccessManagerReply::onRedirected);
     if (m_maxBytes > 0) {
         connect(reply, &QNetworkReply::metaDataChanged, this, [this] {
             if (m_reply)
                 checkSize(m_reply->header(QNetworkRequest::ContentLengthHeader).toLongLong());
         });
     }
-    // Read as the bytes come, so the body is held once (not once in Qt's buffer and once here).
+    // Qt passes the read-buffer size on to its network thread only when it is set, to the side of the
+    // transfer that exists then, and it makes that side anew for each transfer: inside get(), but an
+    // event-loop pass after post() (any request with a body), and again for each redirect followed. Set only
+    // here, the size would bound nothing but a GET that is not redirected; the others would read the whole
+    // reply into memory as fast as it comes, far past any size limit before the main thread saw enough of it
+    // to give up. So it is set again after each start of a transfer, from the event loop: set inside the
+    // start signal itself, it would reach the network thread ahead of the transfer and be lost.
     reply->setReadBufferSize(kReadBufferBytes);
+    if (const int started = reply->metaObject()->indexOfSignal(kTransferStarted); started >= 0) {
+        connect(reply, reply->metaObject()->method(started), this,
+                staticMetaObject.method(staticMetaObject.indexOfSlot("boundReadBuffer()")),
+                Qt::QueuedConnection);
+    } else if (request.url.scheme().startsWith(QLatin1String("http"), Qt::CaseInsensitive)) {
+        static bool warned = false;
+        if (!std::exchange(warned, true))
+            qWarning("Qt's HTTP reply has no %s signal: replies may read ahead without bound",
+                     kTransferStarted);
+    }
+    // Read as the bytes come, so the body is held once (not once in Qt's buffer and once here).
     connect(reply, &QNetworkReply::readyRead, this, &AccessManagerReply::onReadyRead);
+    connect(reply, &QNetworkReply::errorOccurred, this, &AccessManagerReply::onError);
     if (request.wholeRequestLimitMs > 0) {
         m_limit.setSingleShot(true);
         m_limit.setInterval(request.wholeRequestLimitMs);
@@ -77,11 +102,46 @@ void AccessManagerReply::abort()
         return;
     // Qt had ended the transfer already (abort() came from a signal of its last moments) but this reply had
     // not reported it: it ends now, as an abort, which is what its caller asked for.
+    endWithoutResponse(m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt());
+}
+
+void AccessManagerReply::boundReadBuffer()
+{
+    if (m_reply && m_reply->isRunning())
+        m_reply->setReadBufferSize(kReadBufferBytes);
+}
+
+void AccessManagerReply::onError(QNetworkReply::NetworkError error)
+{
+    if (!m_reply || m_finished || !m_givenUp.isEmpty() || !m_reply->isRunning())
+        return;
+    // Transport errors end the transfer right after they are reported, and so does an error status (4xx,
+    // 5xx), whose body is then whole. A content error on any other status is Qt's own, about the body: one it
+    // cannot unpack (damaged, or expanding past its safety ratio), after which Qt reads on to the end of
+    // the stream, however long, handing the rest on still packed. None of that is of use.
+    if (error < QNetworkReply::ContentAccessDenied)
+        return;
+    const int status = m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    if (status >= 400)
+        return;
+    m_givenUp = QStringLiteral("The reply could not be read: %1").arg(m_reply->errorString());
+    // Qt's reply refuses a second error, which abort() would report, with a warning; deleting it stops
+    // the transfer just the same.
+    QNetworkReply* reply = m_reply;
+    m_reply = nullptr;
+    reply->disconnect(this);
+    reply->deleteLater();
+    endWithoutResponse(status);
+}
+
+void AccessManagerReply::endWithoutResponse(int status)
+{
     m_finished = true;
     m_limit.stop();
     m_receivedResponse = false;
-    m_statusCode = m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    m_statusCode = status;
     m_body.clear();
+    m_body.squeeze();
     m_hasError = true;
     m_errorString = m_givenUp.isEmpty() ? QStringLiteral("Operation canceled") : m_givenUp;
     emit finished();
@@ -91,8 +151,21 @@ void AccessManagerReply::onRedirected(const QUrl& target)
 {
     if (!m_reply)
         return;
+    // Each redirect followed starts a new transfer, whose start Qt has queued by now (or queues an event-loop
+    // pass after it is allowed, below). Bounded right behind that start, in the same pass, the transfer has
+    // next to no time to read ahead unbounded, where it would have a whole pass while the start signal's own
+    // call waits for the next one (a GET sends nothing that waits for the main thread). That call still
+    // comes, should Qt ever queue the start otherwise.
+    const auto boundNextTransfer = [this] {
+        QMetaObject::invokeMethod(this, &AccessManagerReply::boundReadBuffer, Qt::QueuedConnection);
+    };
+    if (!m_origin.isValid()) {
+        boundNextTransfer();
+        return;
+    }
     if (sameOrigin(m_origin, target)) {
         emit m_reply->redirectAllowed();
+        QMetaObject::invokeMethod(this, boundNextTransfer, Qt::QueuedConnection);
         return;
     }
     // Nothing of the request, its body least of all, may go to another host, and its answer is not the
@@ -117,11 +190,24 @@ void AccessManagerReply::onReadyRead()
         checkSize(needed);
         if (!m_givenUp.isEmpty())
             return;
-        // Grown in steps of our own, never past the limit: doubling would reserve twice the limit.
-        if (m_body.capacity() < needed)
-            m_body.reserve(qMin(m_maxBytes, qMax(needed, 2 * qint64(m_body.capacity()))));
+        // Grown in steps of our own, never past the limit: doubling would reserve twice the limit. A large
+        // reply gets room for the whole limit at once, which the process holds only as it fills, where each
+        // further step would copy the body and hold both copies for a while.
+        if (m_body.capacity() < needed) {
+            const qint64 step = qMax(needed, 2 * qint64(m_body.capacity()));
+            m_body.reserve(
+                qMin(m_maxBytes, needed > kLargeBodyBytes ? m_maxBytes : qMin(step, kLargeBodyBytes)));
+        }
     }
-    m_body.append(m_reply->read(incoming));
+    // In pieces, as each read makes a copy: for a gzip reply what waits is all that Qt has unpacked ahead.
+    // A read may end this reply (Qt reports there a body it cannot unpack).
+    for (qint64 left = incoming; left > 0 && m_reply && !m_finished;) {
+        const QByteArray piece = m_reply->read(qMin(left, kReadBufferBytes));
+        if (piece.isEmpty() || m_finished)
+            break;
+        m_body.append(piece);
+        left -= piece.size();
+    }
 }
 
 void AccessManagerReply::checkSize(qint64 bytes)
@@ -163,6 +249,8 @@ void AccessManagerReply::onFinished()
     m_receivedResponse = !transportError && status.isValid();
     if (m_reply->isOpen()) // an aborted reply is closed
         m_body.append(m_reply->readAll());
+    // A large reply had room for the whole limit: it keeps what it holds.
+    m_body.squeeze();
     m_hasError = error != QNetworkReply::NoError;
     if (m_hasError)
         m_errorString = m_reply->errorString();
