@@ -129,13 +129,11 @@ void FunctionManager::requestAppVersionFromAppStore()
 
     HttpRequest request(url);
     request.transferTimeoutMs = m_storeLookupTimeOutMs;
+    request.wholeRequestLimitMs = m_storeLookupTimeOutMs;
+    // A body larger than any lookup answer is given up as it comes.
+    request.maxReplyBytes = kMaxStoreLookupBytes;
     HttpReply* reply = m_storeLookupChannel->send(request);
     m_storeLookup = reply;
-    // A body larger than any lookup answer is not read at all.
-    connect(reply, &HttpReply::downloadProgress, this, [reply](qint64 received, qint64 total) {
-        if (received > kMaxStoreLookupBytes || total > kMaxStoreLookupBytes)
-            reply->abort();
-    });
     connect(reply, &HttpReply::finished, this, [this, reply] { storeLookupFinished(reply); });
 }
 

@@ -66,7 +66,9 @@ public:
     // request without a body); 0: no limit. A server trickling bytes never trips the transfer time-out,
     // so this is what bounds how long a caller waits.
     int wholeRequestLimitMs = 0;
-    // The largest reply body accepted, in bytes; a larger one is abandoned while it downloads and ends as a
-    // transport failure. 0: no limit.
-    qint64 maxReplyBytes = 0;
+    // The largest reply body accepted, in bytes (unpacked, with or without a length given beforehand); a
+    // larger one is abandoned while it downloads and ends as a transport failure. The default suits a short
+    // answer; a request that expects more names its own limit. 0: no limit.
+    static constexpr qint64 kDefaultMaxReplyBytes = 1024 * 1024;
+    qint64 maxReplyBytes = kDefaultMaxReplyBytes;
 };

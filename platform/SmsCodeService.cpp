@@ -128,6 +128,9 @@ void SmsCodeService::post(const QString& path, const QJsonObject& body,
     request.body = payload;
     request.headers.append({QByteArrayLiteral("Connection"), QByteArrayLiteral("close")});
     request.transferTimeoutMs = m_timeOutMs;
+    // The gateway answers in a line; a slow trickle is given up in the time a silent gateway is.
+    request.wholeRequestLimitMs = m_timeOutMs;
+    request.maxReplyBytes = kMaxAnswerBytes;
     if (!m_appKey.isEmpty())
         request.headers.append({QByteArrayLiteral("X-Sms-App-Key"), m_appKey.toUtf8()});
     if (!m_appSecret.isEmpty()) {

@@ -56,6 +56,9 @@ public:
     // Forgets the registration and the last number (tests).
     void reset();
 
+    // The longest gateway answer read; a longer one is no answer.
+    static constexpr qint64 kMaxAnswerBytes = 64 * 1024;
+
 private:
     SmsCodeService();
     ~SmsCodeService() override;

@@ -249,7 +249,9 @@ private slots:
         // As the store lookup does with a body larger than any answer it expects; the last progress may come
         // while Qt is already ending the transfer, and the reply still ends as aborted.
         m_server->setReply("big", FixtureReply::bytes(QByteArray(4 * 1024 * 1024, 'x'), "text/plain"));
-        auto watch = send(HttpRequest(m_server->url("big")));
+        HttpRequest request(m_server->url("big"));
+        request.maxReplyBytes = 0; // only the abort ends it
+        auto watch = send(request);
         HttpReply* reply = watch->reply.get();
         int finishedAfterAbort = -1;
         connect(reply, &HttpReply::downloadProgress, reply, [&](qint64, qint64 total) {

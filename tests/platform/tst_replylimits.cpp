@@ -1,6 +1,8 @@
+#include "Common/FunctionManager.h"
 #include "Common/net/NetDataManager.h"
 #include "platform/BuildSettings.h"
 #include "platform/ImageLoader.h"
+#include "platform/SmsCodeService.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -515,7 +517,11 @@ private slots:
         ImageLoader::shared().clearMemoryCache();
     }
 
-    void cleanupTestCase() { NetDataManager::destroyInstance(); }
+    void cleanupTestCase()
+    {
+        NetDataManager::destroyInstance();
+        FunctionManager::destroyInstance();
+    }
 
     void largeRepliesAreGivenUpNearTheLimit_data()
     {
@@ -637,6 +643,61 @@ private slots:
 #endif
         // Nothing stays stuck: the next request of the road is answered.
         QVERIFY(answered(road, server));
+    }
+
+    // The requests that are not the server's: the SMS gateway's (a POST) and the store lookup of the update
+    // check (a GET). Each answers in a few lines, and a stream that never ends is given up near its limit.
+    void otherRequestsAreGivenUpNearTheirLimit_data()
+    {
+        QTest::addColumn<QString>("road");
+        QTest::addColumn<Framing>("framing");
+        QTest::newRow("SMS gateway, chunked") << "sms" << Framing::Chunked;
+        QTest::newRow("SMS gateway, ended by closing") << "sms" << Framing::CloseDelimited;
+        QTest::newRow("SMS gateway, gzip of rows") << "sms" << Framing::GzipRows;
+        QTest::newRow("store lookup, chunked") << "lookup" << Framing::Chunked;
+        QTest::newRow("store lookup, ended by closing") << "lookup" << Framing::CloseDelimited;
+    }
+    void otherRequestsAreGivenUpNearTheirLimit()
+    {
+        QFETCH(QString, road);
+        QFETCH(Framing, framing);
+        const bool sms = road == QLatin1String("sms");
+        StreamServer server;
+        QVERIFY(server.isListening());
+        const qint64 limit = sms ? SmsCodeService::kMaxAnswerBytes : FunctionManager::kMaxStoreLookupBytes;
+        server.watch(limit);
+        server.stream(framing, false);
+
+        std::optional<int> state;
+        if (sms) {
+            BuildSettings::setOverride(QStringLiteral("SmsGatewayURL"), server.url());
+            SmsCodeService* service = SmsCodeService::sharedService();
+            service->reset();
+            service->registerApp(QStringLiteral("0123456789ab"), QString());
+            service->getVerificationCode(QStringLiteral("13800000001"), QStringLiteral("86"),
+                                         [&state](int s) { state = s; });
+            QTRY_VERIFY_WITH_TIMEOUT(state.has_value(), kWaitMs);
+            QCOMPARE(*state, int(SmsCodeService::SendFailed));
+        } else {
+            BuildSettings::setOverride(QStringLiteral("StoreBundleID"), FunctionManager::bundleID());
+            BuildSettings::setOverride(QStringLiteral("StoreLookupURL"), server.url(QStringLiteral("lookup")));
+            FunctionManager::sharedInstance()->requestAppVersionFromAppStore();
+            QVERIFY(FunctionManager::sharedInstance()->isStoreLookupRunning());
+            QTRY_VERIFY_WITH_TIMEOUT(!FunctionManager::sharedInstance()->isStoreLookupRunning(), kWaitMs);
+        }
+        // Given up as it came: the stream never reached its end, and no more than the connection's buffers
+        // hold went out past the limit.
+        QVERIFY(!server.ended());
+        QTRY_VERIFY_WITH_TIMEOUT(server.clientLeft(), kWaitMs);
+        const qint64 after = server.sentBytes() - limit;
+        if (framing == Framing::GzipRows) // counted unpacked: the buffers hold three times as much of it
+            QVERIFY(server.sentBytes() < StreamServer::kStreamBytes / 4);
+        else
+            QVERIFY2(after < connectionBufferMax() + 4 * kMiB,
+                     qPrintable(QStringLiteral("%1 MiB sent after the limit").arg(after / kMiB)));
+        const QList<StreamServer::Received> received = server.received();
+        QCOMPARE(received.size(), 1);
+        QCOMPARE(received.first().method, sms ? QByteArray("POST") : QByteArray("GET"));
     }
 
     // A packed reply within the limit is unpacked and read whole.
