@@ -6,6 +6,7 @@
 #include "platform/MainWindow.h"
 #include "platform/PhotoPickerCropView.h"
 #include "platform/PhotoPickerTestSource.h"
+#include "platform/PrivateFiles.h"
 #include "platform/ProgressHud.h"
 
 #include <QCoreApplication>
@@ -14,6 +15,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QPointer>
+#include <QSettings>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
@@ -158,6 +160,9 @@ void PhotoPicker::pickFromAlbum(int maxCount, QObject* context, Callback done, b
         return;
     }
 
+    // Qt's dialog keeps its own settings (the folders visited, its layout) in a file of Qt's: the user's
+    // alone, as the app's are.
+    PrivateFiles::makeSettingsFile(QSettings(QSettings::UserScope, QStringLiteral("QtProject")));
     // Qt's own dialog, so it looks the same on every desktop; over the app window and modal to it.
     auto* dialog = new QFileDialog(MainWindow::keyWindow(), QStringLiteral("选择照片"), albumFolder(),
                                    QStringLiteral("照片 (*.jpg *.jpeg *.png *.bmp *.gif *.webp)"));
