@@ -9,13 +9,8 @@ namespace ApprovalCodes {
 
 QString stateText(const QJsonValue& auditState)
 {
-    // A text that is not a whole number is no state at all.
-    const QString text = textOf(auditState).trimmed();
-    bool ok = false;
-    const int code = text.toInt(&ok);
-    if (!ok)
-        return QString();
-    switch (code) {
+    // A value that is not a whole number is no state at all.
+    switch (codeOf(auditState).value_or(0)) {
     case kStateUnderWay:
         return QStringLiteral("审批中");
     case kStateApproved:
@@ -35,9 +30,10 @@ bool isSameId(const QJsonValue& serverId, const QString& workerId)
 
 QString approverSuffix(const QJsonValue& userApprovalState)
 {
-    if (userApprovalState.isNull() || userApprovalState.isUndefined() || textOf(userApprovalState).isEmpty())
+    const std::optional<int> code = codeOf(userApprovalState);
+    if (!code)
         return QString();
-    switch (intOf(userApprovalState)) {
+    switch (*code) {
     case 0:
         return QStringLiteral("(未审批)");
     case 1:

@@ -11,6 +11,7 @@
 #include "platform/ProgressHud.h"
 #include "platform/TableViewCell.h"
 #include "platform/UnitKeepingLabel.h"
+#include "service/codes/ServiceCodes.h"
 #include "service/worker/AddMaterialView.h"
 #include "service/worker/DimmingLayer.h"
 #include "service/worker/SelectImagePartView.h"
@@ -126,7 +127,7 @@ QString WriteInfoViewController::materialText(const QJsonObject& entry)
     return QStringLiteral("材料名称：%1").arg(text("materialName")) +
            QStringLiteral("   数量：%1").arg(text("materialNumber")) +
            QStringLiteral("   单价：%1").arg(text("materialPrice")) +
-           QString::asprintf("   总价:%.1f元", double(total)) +
+           QStringLiteral("   总价:%1元").arg(ServiceCodes::totalText(double(total))) +
            QStringLiteral("   备注：%1").arg(remark.isString() ? remark.toString() : QStringLiteral("无"));
 }
 
