@@ -81,6 +81,8 @@ int smallIntOf(const QJsonValue& value)
 
 std::optional<int> codeOf(const QJsonValue& value)
 {
+    if (value.isUndefined() || value.isNull())
+        return 0;
     if (value.isDouble()) {
         const double d = value.toDouble();
         // NaN and the infinities fail the range check; a fraction fails the whole-number one.

@@ -30,6 +30,9 @@ bool isSameId(const QJsonValue& serverId, const QString& workerId)
 
 QString approverSuffix(const QJsonValue& userApprovalState)
 {
+    // An approver without a state has no suffix (not the one of 0).
+    if (userApprovalState.isNull() || userApprovalState.isUndefined())
+        return QString();
     const std::optional<int> code = codeOf(userApprovalState);
     if (!code)
         return QString();

@@ -115,7 +115,7 @@ private slots:
         QTest::newRow("exponent text") << QByteArray("\"7e0\"") << false << 0;
         QTest::newRow("json true") << QByteArray("true") << false << 0;
         QTest::newRow("list") << QByteArray("[7]") << false << 0;
-        QTest::newRow("missing") << QByteArray("missing") << false << 0;
+        QTest::newRow("missing: 0, as every absent number") << QByteArray("missing") << true << 0;
     }
 
     void codes()

@@ -76,7 +76,6 @@ private slots:
         QTest::newRow("huge number") << QJsonValue(4294967303.0);
         QTest::newRow("fraction") << QJsonValue(7.5);
         QTest::newRow("true") << QJsonValue(true);
-        QTest::newRow("missing") << QJsonValue(QJsonValue::Undefined);
     }
 
     void codesThatAreNoWholeNumber()
