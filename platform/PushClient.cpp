@@ -82,9 +82,11 @@ void PushClient::showLocalNotificationAtFront(const LocalNotification& notificat
     if (!window)
         return;
     delete m_banner;
-    QString text = notification.alertBody;
+    // Title and body come from the push service: each a run of its own, so marks in the title never reach
+    // the body's line.
+    QString text = isolated(notification.alertBody);
     if (!notification.alertTitle.isEmpty())
-        text = notification.alertTitle + QLatin1Char('\n') + text;
+        text = isolated(notification.alertTitle) + QLatin1Char('\n') + text;
     auto* banner = new Label(text, window);
     banner->setWordWrap(true);
     banner->setMargin(10);

@@ -57,7 +57,8 @@ ApproverText approverText(const QJsonObject& node)
         const QJsonObject approver = objectOf(approvers.at(i)).value_or(QJsonObject());
         if (i > 0)
             result.text += QLatin1Char(',');
-        result.text += textOf(approver.value(QStringLiteral("UserName")));
+        // A run of its own: marks in one name never reach the suffixes and names after it.
+        result.text += isolated(textOf(approver.value(QStringLiteral("UserName"))));
         const QString suffix = approverSuffix(approver.value(QStringLiteral("UserApprovalState")));
         if (!suffix.isEmpty() && result.colourFrom < 0) {
             result.colourFrom = int(result.text.size());

@@ -2,6 +2,7 @@
 
 #include "Common/FunctionManager.h"
 #include "Common/net/JsonReading.h"
+#include "platform/Label.h"
 
 #include <QJsonArray>
 
@@ -122,18 +123,22 @@ QString totalText(double total)
 QString costItemText(const QJsonObject& costItem)
 {
     const QJsonValue remarks = costItem.value(QLatin1String("Remarks"));
-    return QStringLiteral("材料名称：%1").arg(textOf(costItem.value(QLatin1String("MaterialName")))) +
+    // Each outside text a run of its own, so that nothing in one reorders the rest of the line.
+    return QStringLiteral("材料名称：%1")
+               .arg(isolated(textOf(costItem.value(QLatin1String("MaterialName"))))) +
            QStringLiteral("   数量：%1").arg(numberText(costItem.value(QLatin1String("Number")))) +
            QStringLiteral("   单价：%1").arg(numberText(costItem.value(QLatin1String("MaterialPrice")))) +
            QStringLiteral("   总价:%1元").arg(totalText(lineTotal(costItem))) +
-           QStringLiteral("   备注：%1").arg(remarks.isUndefined() ? QStringLiteral("无") : textOf(remarks));
+           QStringLiteral("   备注：%1")
+               .arg(remarks.isUndefined() ? QStringLiteral("无") : isolated(textOf(remarks)));
 }
 
 QString numberText(const QJsonValue& value)
 {
     if (value.isDouble() && std::isfinite(value.toDouble()))
         return QString::number(value.toDouble(), 'g', 15);
-    return textOf(value);
+    // Shown inside the app's lines ("总共%1元"): a run of its own.
+    return isolated(textOf(value));
 }
 
 } // namespace ServiceCodes

@@ -57,8 +57,8 @@ QString totalText(double total);
 // the item has none).
 QString costItemText(const QJsonObject& costItem);
 // A number the server sends to be shown ("ServiceID", "LaborCost", "TotalCost"): its decimal text, the
-// shortest that reads back the same (98.5, 30); a text is shown as it came; anything else, a number that is
-// not finite included, as textOf() reads it.
+// shortest that reads back the same (98.5, 30); a text is shown as it came, isolated (it stands in the
+// app's lines); anything else, a number that is not finite included, as textOf() reads it.
 QString numberText(const QJsonValue& value);
 
 } // namespace ServiceCodes

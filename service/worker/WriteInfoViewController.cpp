@@ -124,11 +124,13 @@ QString WriteInfoViewController::materialText(const QJsonObject& entry)
     };
     const float total = leadingNumber(text("materialNumber")) * leadingNumber(text("materialPrice"));
     const QJsonValue remark = entry.value(QLatin1String("remark"));
-    return QStringLiteral("材料名称：%1").arg(text("materialName")) +
-           QStringLiteral("   数量：%1").arg(text("materialNumber")) +
-           QStringLiteral("   单价：%1").arg(text("materialPrice")) +
+    // What the worker typed, each a run of its own in the line.
+    return QStringLiteral("材料名称：%1").arg(isolated(text("materialName"))) +
+           QStringLiteral("   数量：%1").arg(isolated(text("materialNumber"))) +
+           QStringLiteral("   单价：%1").arg(isolated(text("materialPrice"))) +
            QStringLiteral("   总价:%1元").arg(ServiceCodes::totalText(double(total))) +
-           QStringLiteral("   备注：%1").arg(remark.isString() ? remark.toString() : QStringLiteral("无"));
+           QStringLiteral("   备注：%1")
+               .arg(remark.isString() ? isolated(remark.toString()) : QStringLiteral("无"));
 }
 
 int WriteInfoViewController::numberOfRowsInSection(TableView*, int)

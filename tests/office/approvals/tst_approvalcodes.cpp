@@ -98,6 +98,11 @@ private slots:
             << QJsonArray{approver("1", "A", "1x"), approver("2", "B", " 0"), approver("3", "C", "2")}
             << "A,B,C(拒绝)"
             << "(拒绝)";
+        // A name turned right to left turns alone: the suffixes and names after it keep their order.
+        QTest::newRow("override in a name")
+            << QJsonArray{approver("1", "\u202E王五", 1), approver("2", "B", 0)}
+            << "\u2068\u202E王五\u2069(同意),B(未审批)"
+            << "(同意)";
     }
     void approverText()
     {

@@ -148,6 +148,26 @@ private slots:
         QVERIFY2(line.contains(expected), qPrintable(line.left(200)));
     }
 
+    // The outside texts of a cost line are each a run of their own: a right-to-left override in one turns
+    // that text alone, never the app's words and amounts after it.
+    void outsideTextsOfACostLineAreIsolated()
+    {
+        const QString rlo = QStringLiteral("\u202E");
+        const QJsonObject item{{"MaterialName", rlo + "阀门"},
+                               {"Number", rlo + "2"},
+                               {"MaterialPrice", 3.5},
+                               {"Remarks", rlo + "备用"}};
+        const auto run = [](const QString& text) {
+            return QChar(0x2068) + text + QChar(0x2069);
+        };
+        QCOMPARE(ServiceCodes::costItemText(item),
+                 QStringLiteral("材料名称：%1   数量：%2   单价：3.5   总价:0.0元   备注：%3")
+                     .arg(run(rlo + "阀门"), run(rlo + "2"), run(rlo + "备用")));
+        QCOMPARE(ServiceCodes::numberText(QJsonValue(rlo + "30")), run(rlo + "30"));
+        // Texts with nothing that turns direction stay as they came.
+        QCOMPARE(ServiceCodes::numberText(QJsonValue("30")), QStringLiteral("30"));
+    }
+
     void photoPaths_data()
     {
         QTest::addColumn<QJsonValue>("value");
