@@ -163,7 +163,8 @@ void Alert::build()
         if (!m_title.isEmpty())
             m_titleLabel = makeLabel(m_title, pixelFont(font(), 17, true), Qt::black, m_content);
         if (!m_message.isEmpty())
-            m_messageLabel = makeLabel(m_message, pixelFont(font(), 13, false), Qt::black, m_content);
+            m_messageLabel =
+                makeLabel(isolated(m_message), pixelFont(font(), 13, false), Qt::black, m_content);
         for (int i = 0; i < m_buttonTitles.size(); ++i)
             m_buttons << makeButton(i, i == m_cancelIndex);
     } else {

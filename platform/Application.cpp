@@ -5,6 +5,7 @@
 #include "platform/MainWindow.h"
 #include "platform/NavigationController.h"
 #include "platform/Screen.h"
+#include "platform/UserDefaults.h"
 
 #include <QApplication>
 #include <QLibraryInfo>
@@ -211,14 +212,13 @@ void Application::installSystemTranslations()
 
 QByteArray Application::deviceToken()
 {
-    QSettings settings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("Kestrune"),
-                       QStringLiteral("Device"));
-    QByteArray token = QByteArray::fromHex(settings.value(QStringLiteral("deviceToken")).toByteArray());
+    const std::unique_ptr<QSettings> settings = UserDefaults::privateSettings(QStringLiteral("Device"));
+    QByteArray token = QByteArray::fromHex(settings->value(QStringLiteral("deviceToken")).toByteArray());
     if (token.size() != 32) {
         token.resize(32);
         QRandomGenerator::system()->fillRange(reinterpret_cast<quint32*>(token.data()), 8);
-        settings.setValue(QStringLiteral("deviceToken"), token.toHex());
-        settings.sync();
+        settings->setValue(QStringLiteral("deviceToken"), token.toHex());
+        settings->sync();
     }
     return token;
 }

@@ -3,6 +3,7 @@
 #include "platform/CameraBackend.h"
 #include "platform/MainWindow.h"
 #include "platform/Palette.h"
+#include "platform/PrivateFiles.h"
 
 #include <QPainter>
 #include <QPushButton>
@@ -106,8 +107,13 @@ void CameraDialog::pressShutter()
         return;
     m_capturing = true;
     m_shutter->setEnabled(false);
+    // The shot is the user's alone from its first byte: a camera writes into the file made here and keeps its
+    // mode; one that saved elsewhere or anew has its file restricted once it answers.
+    PrivateFiles::makeFile(m_filePath);
     QPointer<CameraDialog> self(this);
     const bool taking = m_camera->capture(m_filePath, [self](const QString& saved) {
+        if (!saved.isEmpty())
+            PrivateFiles::restrictFile(saved);
         if (self)
             self->finish(saved);
     });

@@ -4,9 +4,19 @@
 #include <QString>
 #include <QStringList>
 
+// An outside text (from the server, a page, the user) as a run of its own in a line of the app's text:
+// between U+2068 FIRST STRONG ISOLATE and U+2069 POP DIRECTIONAL ISOLATE, so that its direction marks (a
+// right-to-left override) and right-to-left letters end with it and cannot reorder what follows it in the
+// line, nor turn the line's direction. Its own isolates are balanced (a stray closing one would end the
+// run early) and each of its lines is a run of its own (a line break ends every mark). A text with nothing
+// that can turn direction (left-to-right letters, European digits, neutrals: nearly every text) lays out the
+// same either way and comes back as it is. For display only: texts sent to the server or stored are never
+// isolated. A label showing one outside text alone needs none: its line holds nothing of the app's.
+QString isolated(const QString& outside);
+
 // The app's own markup with the outside texts kept apart: "%1" … "%9" in `pattern` stand for the texts of
-// `outside`, which are escaped as they are put in (in one pass, so an outside "%2" stays as typed).
-// Spaces and line breaks show as they stand, as in a plain label.
+// `outside`, which are escaped and isolated as they are put in (in one pass, so an outside "%2" stays as
+// typed). Spaces and line breaks show as they stand, as in a plain label.
 struct Markup
 {
     QString pattern;

@@ -6,6 +6,7 @@
 #include "platform/MainWindow.h"
 #include "platform/PhotoPickerCropView.h"
 #include "platform/PhotoPickerTestSource.h"
+#include "platform/PrivateFiles.h"
 #include "platform/ProgressHud.h"
 
 #include <QCoreApplication>
@@ -14,6 +15,8 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QPointer>
+#include <QScreen>
+#include <QSettings>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
@@ -120,6 +123,26 @@ QString albumFolder()
     return QDir::homePath();
 }
 
+// Places a dialog of the app centred over the window, as far as the window's screen allows. Qt's own
+// placement guesses a title bar of 40 points where the window system draws none, and so opens the dialog
+// above the centre or against the screen's edge. The dialog's frame is taken to be as thick as the window's.
+void centreOver(QWidget* dialog, const QWidget* window)
+{
+    if (!window)
+        return;
+    const QRect frame = window->frameGeometry();
+    const QSize dialogFrame = dialog->size() + (frame.size() - window->size());
+    QRect target(QPoint(), dialogFrame);
+    target.moveCenter(frame.center());
+    if (const QScreen* screen = window->screen()) {
+        const QRect available = screen->availableGeometry();
+        target.moveLeft(qMax(available.left(), qMin(target.left(), available.right() + 1 - target.width())));
+        target.moveTop(qMax(available.top(), qMin(target.top(), available.bottom() + 1 - target.height())));
+    }
+    // The position of a window is that of its frame.
+    dialog->move(target.topLeft());
+}
+
 void deliverSelection(const Request& request, QStringList paths, int maxCount)
 {
     if (paths.size() > maxCount) {
@@ -158,14 +181,20 @@ void PhotoPicker::pickFromAlbum(int maxCount, QObject* context, Callback done, b
         return;
     }
 
-    // Qt's own dialog, so it looks the same on every desktop; over the app window and modal to it.
+    // Qt's dialog keeps its own settings (the folders visited, its layout) in a file of Qt's: the user's
+    // alone, as the app's are.
+    PrivateFiles::makeSettingsFile(QSettings(QSettings::UserScope, QStringLiteral("QtProject")));
+    // Qt's own dialog, so it looks the same on every desktop; over the app window and modal to it. The album
+    // only picks: no folder is made, renamed or deleted from it.
     auto* dialog = new QFileDialog(MainWindow::keyWindow(), QStringLiteral("选择照片"), albumFolder(),
                                    QStringLiteral("照片 (*.jpg *.jpeg *.png *.bmp *.gif *.webp)"));
     dialog->setOption(QFileDialog::DontUseNativeDialog);
+    dialog->setOption(QFileDialog::ReadOnly);
     dialog->setWindowModality(Qt::WindowModal);
     dialog->setFileMode(maxCount == 1 ? QFileDialog::ExistingFile : QFileDialog::ExistingFiles);
     dialog->setAcceptMode(QFileDialog::AcceptOpen);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
+    centreOver(dialog, MainWindow::keyWindow());
     auto answered = std::make_shared<bool>(false);
     QObject::connect(dialog, &QFileDialog::filesSelected, dialog,
                      [dialog, request, maxCount, answered](const QStringList& files) {

@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSettings>
 
 namespace {
 constexpr QFileDevice::Permissions folderMode = QFileDevice::ReadOwner | QFileDevice::WriteOwner |
@@ -42,6 +43,12 @@ void restrictFile(const QString& path)
 {
     if (QFileInfo::exists(path))
         QFile::setPermissions(path, fileMode);
+}
+
+bool makeSettingsFile(const QSettings& settings)
+{
+    const QString file = settings.fileName();
+    return makeFolder(QFileInfo(file).absolutePath()) && makeFile(file);
 }
 
 } // namespace PrivateFiles

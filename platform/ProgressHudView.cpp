@@ -1,6 +1,7 @@
 #include "platform/ProgressHudView.h"
 
 #include "platform/InputEvents.h"
+#include "platform/Label.h"
 #include "platform/SpinnerPainter.h"
 
 #include <QEvent>
@@ -139,7 +140,7 @@ void ProgressHudView::restoreFocus()
 
 void ProgressHudView::relayout()
 {
-    const QSizeF textSize = measureText(m_text, font(), maxBoxWidth - 2 * padding);
+    const QSizeF textSize = measureText(isolated(m_text), font(), maxBoxWidth - 2 * padding);
     int width = std::max<int>(iconSize, int(textSize.width())) + 2 * padding;
     int height = padding + iconSize + padding;
     if (!m_text.isEmpty())
@@ -196,7 +197,8 @@ void ProgressHudView::paintEvent(QPaintEvent*)
     if (!m_text.isEmpty()) {
         p.setPen(Qt::white);
         p.setFont(font());
-        p.drawText(m_textRect, m_text, textOption());
+        // Messages are often the server's: shown as a run of their own, as every outside text in a line.
+        p.drawText(m_textRect, isolated(m_text), textOption());
     }
 }
 

@@ -5,6 +5,7 @@
 #include "platform/Label.h"
 #include "platform/MainWindow.h"
 #include "platform/Palette.h"
+#include "platform/UserDefaults.h"
 
 #include <QCoreApplication>
 #include <QLabel>
@@ -54,15 +55,14 @@ void PushClient::registerDeviceToken(const QByteArray& deviceToken)
 QString PushClient::keptRegistrationID()
 {
     // One id per installation: made the first time and kept.
-    QSettings settings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("Kestrune"),
-                       QStringLiteral("Device"));
-    QString id = settings.value(QStringLiteral("pushRegistrationID")).toString();
+    const std::unique_ptr<QSettings> settings = UserDefaults::privateSettings(QStringLiteral("Device"));
+    QString id = settings->value(QStringLiteral("pushRegistrationID")).toString();
     if (id.isEmpty()) {
         const quint64 a = QRandomGenerator::system()->generate64();
         const quint32 b = QRandomGenerator::system()->generate();
         id = QStringLiteral("%1%2").arg(a, 16, 16, QLatin1Char('0')).arg(b & 0xffu, 2, 16, QLatin1Char('0'));
-        settings.setValue(QStringLiteral("pushRegistrationID"), id);
-        settings.sync();
+        settings->setValue(QStringLiteral("pushRegistrationID"), id);
+        settings->sync();
     }
     return id;
 }
@@ -82,9 +82,11 @@ void PushClient::showLocalNotificationAtFront(const LocalNotification& notificat
     if (!window)
         return;
     delete m_banner;
-    QString text = notification.alertBody;
+    // Title and body come from the push service: each a run of its own, so marks in the title never reach
+    // the body's line.
+    QString text = isolated(notification.alertBody);
     if (!notification.alertTitle.isEmpty())
-        text = notification.alertTitle + QLatin1Char('\n') + text;
+        text = isolated(notification.alertTitle) + QLatin1Char('\n') + text;
     auto* banner = new Label(text, window);
     banner->setWordWrap(true);
     banner->setMargin(10);

@@ -2,8 +2,6 @@
 
 #include "platform/PrivateFiles.h"
 
-#include <QFileInfo>
-
 UserDefaults& UserDefaults::standard()
 {
     static UserDefaults defaults;
@@ -14,11 +12,16 @@ UserDefaults::UserDefaults()
     : m_settings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("Kestrune"),
                  QStringLiteral("Kestrune"))
 {
-    // The settings file is the user's alone. Made here with its mode, it keeps it: QSettings writes over it
-    // through a temporary file that takes the mode of the one it replaces.
-    const QString file = m_settings.fileName();
-    PrivateFiles::makeFolder(QFileInfo(file).absolutePath());
-    PrivateFiles::makeFile(file);
+    // The settings file is the user's alone. Made here with its mode, it keeps it.
+    PrivateFiles::makeSettingsFile(m_settings);
+}
+
+std::unique_ptr<QSettings> UserDefaults::privateSettings(const QString& name)
+{
+    auto settings = std::make_unique<QSettings>(QSettings::IniFormat, QSettings::UserScope,
+                                                QStringLiteral("Kestrune"), name);
+    PrivateFiles::makeSettingsFile(*settings);
+    return settings;
 }
 
 QVariant UserDefaults::objectForKey(const QString& key) const

@@ -4,6 +4,8 @@
 #include <QString>
 #include <QVariant>
 
+#include <memory>
+
 // Small persistent values of the app (flags, the last user type, cached lists), kept in the user's settings
 // file. Secrets never go here: they belong in the CredentialStore.
 class UserDefaults
@@ -25,6 +27,11 @@ public:
 
     // Where the values are kept (tests look into it).
     QString fileName() const;
+
+    // Another settings file of the app beside the standard one, by name ("Device" keeps the installation's
+    // push identity), made the user's alone as the standard one is, before anything is written to it. Each
+    // call opens the file afresh, so it follows QSettings::setPath().
+    static std::unique_ptr<QSettings> privateSettings(const QString& name);
 
 private:
     UserDefaults();

@@ -79,6 +79,41 @@ int smallIntOf(const QJsonValue& value)
     return int(qBound(qint64(std::numeric_limits<int>::min()), n, qint64(std::numeric_limits<int>::max())));
 }
 
+std::optional<int> codeOf(const QJsonValue& value)
+{
+    if (value.isUndefined() || value.isNull())
+        return 0;
+    if (value.isDouble()) {
+        const double d = value.toDouble();
+        // NaN and the infinities fail the range check; a fraction fails the whole-number one.
+        if (!(d >= double(std::numeric_limits<int>::min()) && d <= double(std::numeric_limits<int>::max())) ||
+            std::trunc(d) != d)
+            return std::nullopt;
+        return int(d);
+    }
+    if (!value.isString())
+        return std::nullopt;
+    const QString text = value.toString();
+    const qsizetype start = text.startsWith(QLatin1Char('-')) ? 1 : 0;
+    // At most ten digits after any zeros in front, so the sum below cannot leave 64 bits.
+    qsizetype first = start;
+    while (first < text.size() && text.at(first) == QLatin1Char('0'))
+        ++first;
+    if (text.size() == start || text.size() - first > 10)
+        return std::nullopt;
+    qint64 magnitude = 0;
+    for (qsizetype i = start; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+            return std::nullopt;
+        magnitude = magnitude * 10 + (c.unicode() - '0');
+    }
+    const qint64 n = start ? -magnitude : magnitude;
+    if (n < std::numeric_limits<int>::min() || n > std::numeric_limits<int>::max())
+        return std::nullopt;
+    return int(n);
+}
+
 bool boolOf(const QJsonValue& value)
 {
     switch (value.type()) {
@@ -114,6 +149,10 @@ QString textOf(const QJsonValue& value)
         return value.toString();
     case QJsonValue::Double: {
         const double d = value.toDouble();
+        // No reply carries an infinity or NaN (the parser refuses them); one made otherwise reads as absent
+        // rather than as "inf".
+        if (!std::isfinite(d))
+            return QString();
         // Whole numbers (ids, phone numbers sent as numbers) without a decimal point or exponent.
         if (std::floor(d) == d && std::fabs(d) < 9007199254740992.0)
             return QString::number(qint64(d));

@@ -1,6 +1,7 @@
 #include "Common/net/ReplyReading.h"
 
 #include "Common/net/JsonNullRewrite.h"
+#include "Common/net/JsonReading.h"
 #include "Common/net/NetLog.h"
 
 #include <QJsonArray>
@@ -27,13 +28,7 @@ std::optional<QJsonObject> parse(const QByteArray& body)
 
 int successCode(const QJsonObject& reply)
 {
-    const QJsonValue value = reply.value(QStringLiteral("isSuccess"));
-    // toInt() gives 0 for a number that is not whole or outside the int range; so does a text's toInt().
-    if (value.isDouble())
-        return value.toInt();
-    if (value.isString())
-        return value.toString().trimmed().toInt();
-    return 0;
+    return codeOf(reply.value(QStringLiteral("isSuccess"))).value_or(0);
 }
 
 void logReply(int act, const QByteArray& body, const std::optional<QJsonObject>& reply)

@@ -18,9 +18,9 @@ std::optional<QJsonObject> parse(const QByteArray& body);
 // nothing at all unless that output is switched on.
 void logReply(int act, const QByteArray& body, const std::optional<QJsonObject>& reply);
 
-// The reply's "isSuccess", read the one way every handler reads it: a JSON number that is a whole number in
-// the int range, or a text holding just such a number (blanks around it allowed). Anything else reads as 0,
-// a failure: true, 1.5, "1abc", "1.0" and a missing value never sign in or succeed.
+// The reply's "isSuccess", read the one way every handler reads it, as every code is read (codeOf): a whole
+// JSON number in the int range, or a text that is just such a number. Anything else reads as 0, a failure:
+// true, 1.5, "1abc", "1.0", " 1" and a missing value never sign in or succeed.
 int successCode(const QJsonObject& reply);
 
 } // namespace ReplyReading

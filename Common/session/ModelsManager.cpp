@@ -1,28 +1,11 @@
 #include "Common/session/ModelsManager.h"
 
+#include "Common/net/JsonReading.h"
 #include "Common/session/SQLiteManager.h"
 #include "platform/UserDefaults.h"
 
 namespace {
 ModelsManager* s_instance = nullptr;
-
-// Integer value of a server field that may come as a number or as a decimal text; 0 otherwise.
-qint64 integerOf(const QJsonValue& value)
-{
-    if (value.isDouble())
-        return qint64(value.toDouble());
-    if (value.isString()) {
-        bool ok = false;
-        const qint64 n = value.toString().trimmed().toLongLong(&ok);
-        if (ok)
-            return n;
-        const double d = value.toString().trimmed().toDouble(&ok);
-        return ok ? qint64(d) : 0;
-    }
-    if (value.isBool())
-        return value.toBool() ? 1 : 0;
-    return 0;
-}
 
 QString pushInfoKey(const QString& userId)
 {
@@ -95,14 +78,14 @@ qint64 ModelsManager::noReadAmount(int n) const
 {
     if (!m_noReadInfo)
         return 0;
-    return integerOf(m_noReadInfo->value(QStringLiteral("Amount%1").arg(n)));
+    return intOf(m_noReadInfo->value(QStringLiteral("Amount%1").arg(n)));
 }
 
 QJsonArray ModelsManager::adInfoWithType(qint64 type) const
 {
     QJsonArray result;
     for (const QJsonValue& ad : m_adArray) {
-        if (ad.isObject() && integerOf(ad.toObject().value(QLatin1String("ADType"))) == type)
+        if (ad.isObject() && codeOf(ad.toObject().value(QLatin1String("ADType"))) == type)
             result.append(ad);
     }
     return result;

@@ -3,6 +3,7 @@
 #include "Common/FunctionManager.h"
 #include "Common/session/HouseInfo.h"
 #include "Common/session/ModelsManager.h"
+#include "platform/Label.h"
 
 #include <QStringList>
 
@@ -26,9 +27,10 @@ QString UserInfo::interestString() const
     QStringList names;
     for (const QJsonValue& entry : *interestArray) {
         const QJsonValue name = entry.toObject().value(QLatin1String("SpecialtyName"));
-        names << (name.isString()   ? name.toString()
-                  : name.isDouble() ? name.toVariant().toString()
-                                    : QString());
+        // Each name a run of its own in the shown line (see isolated()).
+        names << isolated(name.isString()   ? name.toString()
+                          : name.isDouble() ? name.toVariant().toString()
+                                            : QString());
     }
     QString joined = names.join(QLatin1Char(','));
     return joined.isNull() ? emptyText() : joined;

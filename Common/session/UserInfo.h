@@ -77,7 +77,8 @@ public:
     QString sexInfo() const;
     // ServerBaseURL followed by photo; null when there is no photo.
     QString photoPath() const;
-    // The "SpecialtyName" values of interestArray joined by ",".
+    // The "SpecialtyName" values of interestArray joined by ",", for display: each isolated, so that marks in
+    // one name never turn the names after it.
     QString interestString() const;
     // The session's house with both currentHouseId and currentCourtId; nullopt when none matches.
     std::optional<HouseInfo> currentHouse() const;

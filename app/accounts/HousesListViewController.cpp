@@ -5,6 +5,7 @@
 #include "Common/views/UITableView+TableViewCus.h"
 #include "app/accounts/LoginViewController.h"
 #include "app/accounts/PickerList.h"
+#include "platform/Label.h"
 #include "platform/NavigationController.h"
 #include "platform/NotificationCenter.h"
 #include "platform/ProgressHud.h"
@@ -42,7 +43,8 @@ void HousesListViewController::resizeEvent(QResizeEvent* event)
 
 QString HousesListViewController::rowTextForHouse(const HouseInfo& house)
 {
-    return QStringLiteral(" %1%2%3").arg(house.courtName, house.floorName, house.unitName);
+    return QStringLiteral(" %1%2%3").arg(isolated(house.courtName), isolated(house.floorName),
+                                         isolated(house.unitName));
 }
 
 int HousesListViewController::numberOfRowsInSection(TableView*, int)

@@ -329,7 +329,7 @@ void LoginViewController::loginBack(const QJsonObject& reply)
     }
 
     const QJsonObject data = objectOf(reply.value(QStringLiteral("Data"))).value_or(QJsonObject());
-    const qint64 userType = intOf(data.value(QStringLiteral("UserType")));
+    const qint64 userType = codeOf(data.value(QStringLiteral("UserType"))).value_or(0);
     // A type this app does not know cannot be signed in; treat it as a failed sign-in, changing nothing.
     if (userType != qint64(kResident) && userType != qint64(kStaff)) {
         qCWarning(lcLogin) << "sign-in reply with an unknown user type" << userType;

@@ -16,6 +16,7 @@
 #include "platform/Alert.h"
 #include "platform/ImageView.h"
 #include "platform/Images.h"
+#include "platform/Label.h"
 #include "platform/MainScreen.h"
 #include "platform/NavigationController.h"
 #include "platform/NotificationCenter.h"
@@ -95,7 +96,7 @@ QJsonArray AdminMainViewController::grantedTiles()
 
 QString AdminMainViewController::estateLine(const QString& courtName, const QString& name)
 {
-    return QStringLiteral("小区：%1      --%2").arg(courtName, name);
+    return QStringLiteral("小区：%1      --%2").arg(isolated(courtName), isolated(name));
 }
 
 int AdminMainViewController::topBlockHeight() const

@@ -29,7 +29,8 @@ QString QuestionCell::letterForOption(int index)
 void QuestionCell::updateWithInfo(const QJsonObject& info, int andIndex)
 {
     m_info = info;
-    m_type = intOf(info.value(QStringLiteral("QueType")));
+    // A type that is no code is no known type (0).
+    m_type = codeOf(info.value(QStringLiteral("QueType"))).value_or(0);
     m_options.clear();
     for (const QJsonValue& option : arrayOf(info.value(QStringLiteral("selectArr"))).value_or(QJsonArray()))
         m_options << option.toString();

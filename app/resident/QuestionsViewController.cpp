@@ -90,7 +90,7 @@ int QuestionsViewController::heightForQuestion(const QJsonObject& question, int 
         QFontMetricsF(bold).boundingRect(QRectF(0, 0, listWidth - 7, 999), Qt::TextWordWrap,
                                          textOf(question.value(QStringLiteral("QueTitle"))));
     const int h = int(std::floor(fitted.height())) + 1 + 4;
-    const qint64 type = intOf(question.value(QStringLiteral("QueType")));
+    const std::optional<int> type = codeOf(question.value(QStringLiteral("QueType")));
     const int options =
         int(arrayOf(question.value(QStringLiteral("selectArr"))).value_or(QJsonArray()).size());
     if (type == 2)

@@ -9,13 +9,8 @@ namespace ApprovalCodes {
 
 QString stateText(const QJsonValue& auditState)
 {
-    // A text that is not a whole number is no state at all.
-    const QString text = textOf(auditState).trimmed();
-    bool ok = false;
-    const int code = text.toInt(&ok);
-    if (!ok)
-        return QString();
-    switch (code) {
+    // A value that is not a whole number is no state at all.
+    switch (codeOf(auditState).value_or(0)) {
     case kStateUnderWay:
         return QStringLiteral("审批中");
     case kStateApproved:
@@ -35,9 +30,13 @@ bool isSameId(const QJsonValue& serverId, const QString& workerId)
 
 QString approverSuffix(const QJsonValue& userApprovalState)
 {
-    if (userApprovalState.isNull() || userApprovalState.isUndefined() || textOf(userApprovalState).isEmpty())
+    // An approver without a state has no suffix (not the one of 0).
+    if (userApprovalState.isNull() || userApprovalState.isUndefined())
         return QString();
-    switch (intOf(userApprovalState)) {
+    const std::optional<int> code = codeOf(userApprovalState);
+    if (!code)
+        return QString();
+    switch (*code) {
     case 0:
         return QStringLiteral("(未审批)");
     case 1:
@@ -58,7 +57,8 @@ ApproverText approverText(const QJsonObject& node)
         const QJsonObject approver = objectOf(approvers.at(i)).value_or(QJsonObject());
         if (i > 0)
             result.text += QLatin1Char(',');
-        result.text += textOf(approver.value(QStringLiteral("UserName")));
+        // A run of its own: marks in one name never reach the suffixes and names after it.
+        result.text += isolated(textOf(approver.value(QStringLiteral("UserName"))));
         const QString suffix = approverSuffix(approver.value(QStringLiteral("UserApprovalState")));
         if (!suffix.isEmpty() && result.colourFrom < 0) {
             result.colourFrom = int(result.text.size());

@@ -75,7 +75,7 @@ void ApproveDetailHeadView::updateWithInfo(const QJsonObject& info)
     const QString stateText = ApprovalCodes::stateText(state);
     if (!stateText.isEmpty()) {
         static const QColor colours[] = {Qt::black, Palette::kAgree, Palette::kRefuse};
-        Palette::setTextColor(m_statusLabel, colours[intOf(state) - 1]);
+        Palette::setTextColor(m_statusLabel, colours[*codeOf(state) - 1]);
     }
     m_statusLabel->setText(stateText);
 

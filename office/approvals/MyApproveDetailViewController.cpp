@@ -21,7 +21,7 @@ void MyApproveDetailViewController::requestDataBack(const QJsonObject& reply)
     QJsonObject detail = objectOf(reply.value(QStringLiteral("Data"))).value_or(QJsonObject());
     // The applicant decides nothing here, even as an approver of the current node.
     detail.insert(QStringLiteral("CanOperate"), 0);
-    if (intOf(detail.value(QStringLiteral("AuditState"))) == ApprovalCodes::kStateRejected)
+    if (codeOf(detail.value(QStringLiteral("AuditState"))) == ApprovalCodes::kStateRejected)
         createRightBtn();
     showDetail(detail);
 }

@@ -140,7 +140,8 @@ void AddDeviceViewController::viewDidLoad()
         m_deviceNameField->setStyleSheet(
             m_deviceNameField->styleSheet() +
             Palette::sheet(QStringLiteral(" QLineEdit { color: @textCaption; }")));
-        setCycleChoice(intOf(row.value(QStringLiteral("MaintainCycleType"))));
+        if (const std::optional<int> cycle = codeOf(row.value(QStringLiteral("MaintainCycleType"))))
+            setCycleChoice(*cycle);
         setTypeChoice(intOf(row.value(QStringLiteral("EquipmentType"))),
                       textOf(row.value(QStringLiteral("EquipmentTypeName"))));
         const QString maintainerId = textOf(row.value(QStringLiteral("MaintainUserID")));
@@ -153,17 +154,17 @@ void AddDeviceViewController::viewDidLoad()
             setCourt(CourtInfo{intOf(row.value(QStringLiteral("VillageID"))),
                                textOf(row.value(QStringLiteral("VillageName")))});
         }
-        const qint64 state = intOf(row.value(QStringLiteral("EquipmentState")));
+        const QJsonValue state = row.value(QStringLiteral("EquipmentState"));
         bool known = false;
         for (const DeviceCodes::Entry& entry : DeviceCodes::enableEntries()) {
-            if (entry.code == state) {
+            if (codeOf(state) == entry.code) {
                 setEnableChoice(entry.code, entry.name);
                 known = true;
             }
         }
         // A state this app has no name for goes back as the device has it.
         if (!known)
-            m_enableCode = state;
+            m_enableCode = intOf(state);
         setTitle(QStringLiteral("修改设备"));
     } else {
         m_enableBgView->hide();

@@ -27,7 +27,7 @@ const QList<Entry>& enableEntries()
     return entries;
 }
 
-QString cycleName(qint64 code)
+QString cycleName(std::optional<qint64> code)
 {
     for (const Entry& entry : cycleEntries()) {
         if (entry.code == code)
@@ -45,17 +45,17 @@ qint64 cycleCode(const QString& name)
     return -1;
 }
 
-QString equipmentStateName(qint64 code)
+QString equipmentStateName(std::optional<qint64> code)
 {
     return code == 1 ? QStringLiteral("可用") : QStringLiteral("不可用");
 }
 
-QColor equipmentStateColor(qint64 code)
+QColor equipmentStateColor(std::optional<qint64> code)
 {
     return code == 1 ? QColor(0, 160, 60) : QColor(220, 30, 30);
 }
 
-QString maintainStateName(qint64 code)
+QString maintainStateName(std::optional<qint64> code)
 {
     return code == kMaintainDone ? QStringLiteral("维护完成") : QStringLiteral("设备损坏");
 }
@@ -64,7 +64,7 @@ QString maintainStateText(const QJsonValue& value)
 {
     if (value.isUndefined() || value.isNull() || (value.isString() && value.toString().trimmed().isEmpty()))
         return QString(QLatin1String(""));
-    return maintainStateName(intOf(value));
+    return maintainStateName(codeOf(value));
 }
 
 void setClock(Clock clock)

@@ -7,9 +7,11 @@
 #include <QString>
 
 #include <functional>
+#include <optional>
 
 // The vocabulary of registered devices: cycle, state and outcome codes with their texts, and whether a
-// device counts as maintained for its current cycle. Every device screen reads codes through these.
+// device counts as maintained for its current cycle. Every device screen reads codes through these, and
+// codes from the server with codeOf(): no code (nullopt) reads as a code outside every table.
 namespace DeviceCodes {
 
 struct Entry
@@ -24,16 +26,16 @@ const QList<Entry>& cycleEntries();
 const QList<Entry>& enableEntries();
 
 // "周维护", "月维护", "季维护", "年维护"; the empty text for an unknown code.
-QString cycleName(qint64 code);
+QString cycleName(std::optional<qint64> code);
 // The code of a cycle's name; -1 for a name that is none.
 qint64 cycleCode(const QString& name);
 
 // "可用" for 1, "不可用" for any other value.
-QString equipmentStateName(qint64 code);
+QString equipmentStateName(std::optional<qint64> code);
 // Green for usable, red for anything else.
-QColor equipmentStateColor(qint64 code);
+QColor equipmentStateColor(std::optional<qint64> code);
 // "维护完成" for 1, "设备损坏" for any other value.
-QString maintainStateName(qint64 code);
+QString maintainStateName(std::optional<qint64> code);
 // A row's "MaintainState" as shown: the empty text while the device has no maintenance result (the key
 // absent or its text empty, as for a device never maintained), otherwise maintainStateName() of its code.
 QString maintainStateText(const QJsonValue& value);

@@ -46,11 +46,11 @@ void DeviceDetailHeadView::updateWithInfo(const QJsonObject& info)
     m_mainResultLabel->setText(
         DeviceCodes::maintainStateText(info.value(QStringLiteral("MaintainState"))));
     m_mainStatusLabel->setText(DeviceCodes::maintainedText(info));
-    const qint64 state = intOf(info.value(QStringLiteral("EquipmentState")));
+    const std::optional<int> state = codeOf(info.value(QStringLiteral("EquipmentState")));
     m_deviceStatusLabel->setText(DeviceCodes::equipmentStateName(state));
     DeviceLabels::setColor(m_deviceStatusLabel, DeviceCodes::equipmentStateColor(state));
     // The row carries the cycle code; the head shows its name.
-    m_cycleLabel->setText(DeviceCodes::cycleName(intOf(info.value(QStringLiteral("MaintainCycleType")))));
+    m_cycleLabel->setText(DeviceCodes::cycleName(codeOf(info.value(QStringLiteral("MaintainCycleType")))));
 }
 
 void DeviceDetailHeadView::resizeEvent(QResizeEvent* event)

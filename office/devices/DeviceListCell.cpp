@@ -30,7 +30,7 @@ void DeviceListCell::updateWithInfo(const QJsonObject& info)
     m_typeLabel->setText(textOf(info.value(QStringLiteral("EquipmentTypeName"))));
     m_courtLabel->setText(textOf(info.value(QStringLiteral("VillageName"))));
     m_mainStatusLabel->setText(DeviceCodes::maintainedText(info));
-    const qint64 state = intOf(info.value(QStringLiteral("EquipmentState")));
+    const std::optional<int> state = codeOf(info.value(QStringLiteral("EquipmentState")));
     m_deviceStatusLabel->setText(DeviceCodes::equipmentStateName(state));
     DeviceLabels::setColor(m_deviceStatusLabel, DeviceCodes::equipmentStateColor(state));
 }

@@ -35,8 +35,10 @@ QLabel* label(QWidget* parent, int pixelSize, const QColor& color)
 QString amounts(const QString& format, const QJsonObject& item, const char* payable, const char* paid,
                 const char* unpaid)
 {
-    return format.arg(textOf(item.value(QLatin1String(payable))), textOf(item.value(QLatin1String(paid))),
-                      textOf(item.value(QLatin1String(unpaid))));
+    // The amounts come as texts: each a run of its own between the app's words.
+    return format.arg(isolated(textOf(item.value(QLatin1String(payable)))),
+                      isolated(textOf(item.value(QLatin1String(paid)))),
+                      isolated(textOf(item.value(QLatin1String(unpaid)))));
 }
 
 QString totalPenalty(const QJsonObject& record)

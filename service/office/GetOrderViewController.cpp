@@ -4,6 +4,7 @@
 #include "Common/net/JsonReading.h"
 #include "Common/net/NetDataManager.h"
 #include "platform/Alert.h"
+#include "platform/Label.h"
 #include "platform/NavigationController.h"
 #include "platform/Palette.h"
 #include "platform/ProgressHud.h"
@@ -135,7 +136,8 @@ void GetOrderViewController::updatePersonShow()
 {
     QStringList names;
     for (const QJsonValue& man : m_manArray)
-        names << textOf(objectOf(man).value_or(QJsonObject()).value(QStringLiteral("RepairManName")));
+        names << isolated(
+            textOf(objectOf(man).value_or(QJsonObject()).value(QStringLiteral("RepairManName"))));
     m_workerBtn->setText(QStringLiteral("指派人员：%1").arg(names.join(QLatin1Char(','))));
 }
 

@@ -24,7 +24,7 @@ void MyRepairReportDetailViewController::viewDidLoad()
     setTitle(QStringLiteral("报修详情"));
     m_status = quint64(qMax<qint64>(0, serviceState()));
     // Decided once, from the row the list handed over.
-    if (intOf(reportInfo().value(QLatin1String("Satisfied"))) == 0 &&
+    if (codeOf(reportInfo().value(QLatin1String("Satisfied"))) == 0 &&
         m_status >= ServiceCodes::kStateRatable) {
         auto* button = makeTextBarButton(QStringLiteral("评价"), 70);
         connect(button, &QPushButton::clicked, this, &MyRepairReportDetailViewController::rate);

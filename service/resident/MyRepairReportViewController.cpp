@@ -116,11 +116,11 @@ TableViewCell* MyRepairReportViewController::cellForRowAtIndexPath(TableView* ta
     auto* cell = static_cast<MyRepaiReportCell*>(
         tableView->dequeueReusableCellWithIdentifier(MyRepaiReportCell::identifier));
     const QJsonObject row = objectOf(m_dataArray.at(indexPath.row)).value_or(QJsonObject());
-    const qint64 state = intOf(row.value(QLatin1String("ServiceState")));
+    const std::optional<int> state = codeOf(row.value(QLatin1String("ServiceState")));
     cell->titleLabel()->setText(textOf(row.value(QLatin1String("ServiceContent"))));
     cell->timeLabel()->setText(textOf(row.value(QLatin1String("UserSubmitTime"))));
     cell->statusLabel()->setText(QStringLiteral("状态：%1").arg(ServiceCodes::stateName(state)));
-    Palette::setTextColor(cell->statusLabel(), stateColour(state));
+    Palette::setTextColor(cell->statusLabel(), stateColour(state.value_or(0)));
     cell->noLabel()->setText(
         QStringLiteral("单号：%1").arg(ServiceCodes::numberText(row.value(QLatin1String("ServiceID")))));
     return cell;

@@ -41,8 +41,8 @@ void RepairReportContentView::updateWithInfo(const QJsonObject& info)
     const auto text = [&info](const char* key) {
         return textOf(info.value(QLatin1String(key)));
     };
-    m_jiShiLabel->setText(ServiceCodes::timelyText(intOf(info.value(QLatin1String("IsTimely")))));
-    m_manYiLabel->setText(ServiceCodes::satisfiedText(intOf(info.value(QLatin1String("Satisfied")))));
+    m_jiShiLabel->setText(ServiceCodes::timelyText(codeOf(info.value(QLatin1String("IsTimely")))));
+    m_manYiLabel->setText(ServiceCodes::satisfiedText(codeOf(info.value(QLatin1String("Satisfied")))));
     m_timeLabel->setText(text("UserSubmitTime"));
     m_arriveTimeLabel->setText(orUnfilled(text("ExpectReachTime")));
     m_shiJiArriveTimeLabel->setText(orUnfilled(text("ActualReachTime")));
@@ -53,7 +53,7 @@ void RepairReportContentView::updateWithInfo(const QJsonObject& info)
     m_completePicButton->setVisible(!text("CompleteTime").isEmpty());
     m_remarkButton->setVisible(!text("Remarks").isEmpty());
     m_repairManNameLabel->setText(orUnfilled(text("RepairUserName")));
-    m_statusLabel->setText(ServiceCodes::stateName(intOf(info.value(QLatin1String("ServiceState")))));
+    m_statusLabel->setText(ServiceCodes::stateName(codeOf(info.value(QLatin1String("ServiceState")))));
     m_idLabel->setText(QString::number(intOf(info.value(QLatin1String("ServiceID")))));
     finishHeight(layContentAndPhotos(info));
 }

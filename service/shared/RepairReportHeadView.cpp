@@ -66,14 +66,14 @@ void RepairReportHeadView::updateWithInfo(const QJsonObject& info)
     m_yeZhuPhoneLabel->setText(text("UserTel"));
     m_yeZhuNameLabel->setText(text("UserName"));
     m_weiXiuNameLabel->setText(text("BillingUserName"));
-    m_statusLabel->setText(ServiceCodes::stateName(intOf(info.value(QLatin1String("ServiceState")))));
+    m_statusLabel->setText(ServiceCodes::stateName(codeOf(info.value(QLatin1String("ServiceState")))));
     m_idLabel->setText(QString::number(intOf(info.value(QLatin1String("ServiceID")))));
-    m_jiShiLabel->setText(ServiceCodes::timelyText(intOf(info.value(QLatin1String("IsTimely")))));
-    m_manYiLabel->setText(ServiceCodes::satisfiedText(intOf(info.value(QLatin1String("Satisfied")))));
+    m_jiShiLabel->setText(ServiceCodes::timelyText(codeOf(info.value(QLatin1String("IsTimely")))));
+    m_manYiLabel->setText(ServiceCodes::satisfiedText(codeOf(info.value(QLatin1String("Satisfied")))));
     const QString repairType = text("RepairTypeName");
     m_weiXiuTypeLabel->setText(repairType.isEmpty() ? QStringLiteral("未填写") : repairType);
     m_serviceTypeLabel->setText(
-        ServiceCodes::paymentKindText(intOf(info.value(QLatin1String("ServiceType")))));
+        ServiceCodes::paymentKindText(codeOf(info.value(QLatin1String("ServiceType")))));
     if (!text("ExpectReachTime").isEmpty())
         m_yuJiTimeLabel->setText(text("ExpectReachTime"));
     if (!text("ActualReachTime").isEmpty())

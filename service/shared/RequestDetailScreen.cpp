@@ -145,7 +145,8 @@ qint64 RequestDetailScreen::serviceId() const
 
 qint64 RequestDetailScreen::serviceState() const
 {
-    return intOf(m_reportInfo.value(QLatin1String("ServiceState")));
+    // A state that is no code (codeOf) reads as 0, no state: it shows and allows what no known state does.
+    return codeOf(m_reportInfo.value(QLatin1String("ServiceState"))).value_or(0);
 }
 
 bool RequestDetailScreen::showsCosts() const

@@ -12,6 +12,7 @@
 #include "platform/ProgressHud.h"
 #include "platform/TableViewCell.h"
 #include "platform/UnitKeepingLabel.h"
+#include "service/codes/ServiceCodes.h"
 #include "service/worker/AddMaterialView.h"
 #include "service/worker/DimmingLayer.h"
 #include "service/worker/SelectImagePartView.h"
@@ -124,11 +125,13 @@ QString WriteInfoViewController::materialText(const QJsonObject& entry)
     };
     const float total = leadingNumber(text("materialNumber")) * leadingNumber(text("materialPrice"));
     const QJsonValue remark = entry.value(QLatin1String("remark"));
-    return QStringLiteral("材料名称：%1").arg(text("materialName")) +
-           QStringLiteral("   数量：%1").arg(text("materialNumber")) +
-           QStringLiteral("   单价：%1").arg(text("materialPrice")) +
-           QString::asprintf("   总价:%.1f元", double(total)) +
-           QStringLiteral("   备注：%1").arg(remark.isString() ? remark.toString() : QStringLiteral("无"));
+    // What the worker typed, each a run of its own in the line.
+    return QStringLiteral("材料名称：%1").arg(isolated(text("materialName"))) +
+           QStringLiteral("   数量：%1").arg(isolated(text("materialNumber"))) +
+           QStringLiteral("   单价：%1").arg(isolated(text("materialPrice"))) +
+           QStringLiteral("   总价:%1元").arg(ServiceCodes::totalText(double(total))) +
+           QStringLiteral("   备注：%1")
+               .arg(remark.isString() ? isolated(remark.toString()) : QStringLiteral("无"));
 }
 
 int WriteInfoViewController::numberOfRowsInSection(TableView*, int)

@@ -153,6 +153,48 @@ bool showsRaw(const QString& shown, const QString& raw)
     return false;
 }
 
+bool breaksLine(QChar c)
+{
+    return c == QLatin1Char('\n') || c == QLatin1Char('\r') || c == QChar(0x2028) || c == QChar(0x2029);
+}
+
+bool isIsolateMark(QChar c)
+{
+    return c.unicode() >= 0x2066 && c.unicode() <= 0x2069;
+}
+
+QString withoutIsolateMarks(QString text)
+{
+    text.removeIf(isIsolateMark);
+    return text;
+}
+
+// Where an embedding or override of the hostile text reaches text that is not its own, the part of the line
+// it turns; empty when every one ends with the hostile text: at the end of the line, or at the close of an
+// isolate around it.
+QString leakedOverride(const QString& shown, const QString& raw)
+{
+    const QString own = withoutIsolateMarks(raw);
+    for (qsizetype i = 0; i < shown.size(); ++i) {
+        const char16_t c = shown.at(i).unicode();
+        if (c != 0x202A && c != 0x202B && c != 0x202D && c != 0x202E)
+            continue;
+        qsizetype end = i + 1;
+        int depth = 0;
+        for (; end < shown.size() && !breaksLine(shown.at(end)); ++end) {
+            const char16_t d = shown.at(end).unicode();
+            if (d >= 0x2066 && d <= 0x2068)
+                ++depth;
+            else if (d == 0x2069 && depth-- == 0)
+                break;
+        }
+        const QString turned = withoutIsolateMarks(shown.mid(i, end - i));
+        if (!own.contains(turned))
+            return turned;
+    }
+    return {};
+}
+
 struct Stage
 {
     explicit Stage(const QString& hostile) : texts{hostile}
@@ -194,6 +236,8 @@ struct Stage
         for (const QLabel* label : labels) {
             if (!Label::showsNoOutsideMarkup(label))
                 problems << where + QStringLiteral(": a label reads markup: ") + label->text().left(40);
+            if (const QString turned = leakedOverride(shownText(label), texts.raw); !turned.isEmpty())
+                problems << where + QStringLiteral(": an override turns the app's text: ") + turned.left(60);
             if (label->isVisibleTo(t.window()) && shows(shownText(label)))
                 ++showing;
         }
@@ -209,10 +253,12 @@ struct Stage
             problems << where + QStringLiteral(": the watched picture was opened");
     }
 
+    // Isolates the app puts around an outside text, or drops from it, draw as nothing: they are not compared.
     bool shows(const QString& shown) const
     {
-        return showsRaw(shown, texts.raw) ||
-               (texts.raw.size() > Texts::kLong && showsRaw(shown, texts.shortForm()));
+        const QString visible = withoutIsolateMarks(shown);
+        return showsRaw(visible, withoutIsolateMarks(texts.raw)) ||
+               (texts.raw.size() > Texts::kLong && showsRaw(visible, withoutIsolateMarks(texts.shortForm())));
     }
 
     Texts texts;
@@ -389,6 +435,25 @@ void approvals(Stage& s)
     s.show(screen);
 }
 
+// A resident signed in over HTTP whose one house is in the estate `estate`, on the home screen.
+MainViewController* homeOfHouseIn(Stage& s, const QString& estate)
+{
+    QJsonObject reply = SignIn::residentReply(1);
+    QJsonObject data = reply.value("Data").toObject();
+    data["OwnerList"] =
+        QJsonArray{SignIn::houseRow(1200, 7, estate, QStringLiteral("3栋"), QStringLiteral("1单元"))};
+    reply["Data"] = data;
+    s.server.setJsonReply(QStringLiteral("services/GetUser.ashx"), reply);
+    s.server.setJsonReply(NetActionTable::pathByAct(52), ok(QJsonArray()));
+    s.server.setJsonReply(NetActionTable::pathByAct(53), ok(QString()));
+    s.server.setJsonReply(NetActionTable::pathByAct(84), ok(QJsonObject()));
+    if (!SignIn::throughLoginScreen(s.t, QStringLiteral("13800000001"), false))
+        return nullptr;
+    auto* home = new MainViewController;
+    s.show(home);
+    return home;
+}
+
 using Family = std::function<void(Stage&)>;
 } // namespace
 
@@ -427,6 +492,8 @@ private slots:
             {"/dev/zero", QStringLiteral("<img src='/dev/zero'>")},
             {"1 MB", large},
             {"right-to-left override", QStringLiteral("\u202E名字abc<i>x</i>")},
+            {"override closing an isolate first", QStringLiteral("\u2069\u202E名字abc")},
+            {"right-to-left embedding", QStringLiteral("\u202B名字abc\u05D0")},
             {"NUL", QStringLiteral("名") + QChar(0) + QStringLiteral("字<u>x</u>")},
         };
         for (const auto& [familyName, family] : families) {
@@ -446,6 +513,42 @@ private slots:
                      .arg(QString::fromUtf8(QTest::currentDataTag()))
                      .replace(QRegularExpression(QStringLiteral("[^A-Za-z0-9_]+")), QStringLiteral("_")));
         QVERIFY2(s.problems.isEmpty(), qPrintable(s.problems.join(QLatin1Char('\n'))));
+    }
+
+    // A right-to-left override in a house name turns that name alone: the rest of the house line (the
+    // building, unit and house, all in their order) draws as it would without it, at the same place.
+    void anOverrideInAHouseNameLeavesTheRestOfTheLineInOrder()
+    {
+        const QString estate = QStringLiteral("翠湖\u202E花园");
+        Stage s(estate);
+        MainViewController* home = homeOfHouseIn(s, estate);
+        QVERIFY(home);
+        QLabel* line = home->houseDescLabel();
+        QVERIFY(line);
+        QVERIFY2(s.problems.isEmpty(), qPrintable(s.problems.join(QLatin1Char('\n'))));
+        const QString shownLine = line->text();
+        QCOMPARE(withoutIsolateMarks(shownLine), QStringLiteral(" 翠湖\u202E花园3栋1单元1200"));
+        const QImage drawn = line->grab().toImage();
+        s.t.shot(QStringLiteral("hostiletext_house_line_override"));
+
+        // The same label showing the order a user must see: the name turned, the rest as written.
+        line->setText(QStringLiteral(" 翠湖园花3栋1单元1200"));
+        const QImage expected = line->grab().toImage();
+        // The line composed without isolating the name: the override would turn the rest of it too.
+        line->setText(withoutIsolateMarks(shownLine));
+        const QImage unguarded = line->grab().toImage();
+        line->setText(shownLine);
+        QCOMPARE(drawn, expected);
+        QVERIFY(unguarded != expected);
+        // And the words after the name lie where they do in a line without any override.
+        line->setText(QStringLiteral(" 翠湖花园3栋1单元1200"));
+        const QImage plain = line->grab().toImage();
+        line->setText(shownLine);
+        const int nameEnd = line->contentsRect().left() + qMax(0, line->indent()) +
+                            line->fontMetrics().horizontalAdvance(QStringLiteral(" 翠湖花园")) + 1;
+        const int scale = int(drawn.devicePixelRatio());
+        QCOMPARE(drawn.copy(nameEnd * scale, 0, drawn.width() - nameEnd * scale, drawn.height()),
+                 plain.copy(nameEnd * scale, 0, plain.width() - nameEnd * scale, plain.height()));
     }
 };
 

@@ -1,5 +1,6 @@
 #include "platform/Application.h"
 #include "platform/ElidingLabel.h"
+#include "platform/Label.h"
 #include "platform/RoundImageButton.h"
 #include "platform/RoundImageLabel.h"
 #include "platform/UnitKeepingLabel.h"
@@ -99,6 +100,102 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         QCOMPARE(label->text(), text);
         saveScreenshot(&window, QStringLiteral("platform_label_amount_with_unit"));
+    }
+
+    // An outside text in a line of the app's: wrapped in an isolate when it holds anything that can turn
+    // direction, kept as it is otherwise. "F" and "P" stand for U+2068 and U+2069 in the table.
+    void isolatedText_data()
+    {
+        QTest::addColumn<QString>("outside");
+        QTest::addColumn<QString>("shown");
+        const auto marks = [](QString text) {
+            return text.replace(QLatin1Char('F'), QChar(0x2068)).replace(QLatin1Char('P'), QChar(0x2069));
+        };
+        const QString rlo = QStringLiteral("\u202E");
+        QTest::newRow("Chinese") << QStringLiteral("翠湖花园") << QStringLiteral("翠湖花园");
+        QTest::newRow("letters, digits, signs")
+            << QStringLiteral("3栋 2-1 (A) #5 +1.5% ¥") << QStringLiteral("3栋 2-1 (A) #5 +1.5% ¥");
+        QTest::newRow("empty") << QString() << QString();
+        QTest::newRow("override") << rlo + QStringLiteral("花园") << marks("F") + rlo + marks("花园P");
+        QTest::newRow("right-to-left letters") << QStringLiteral("\u05D0\u05D1 12")
+                                               << marks("F") + QStringLiteral("\u05D0\u05D1 12") + marks("P");
+        QTest::newRow("Arabic digits") << QStringLiteral("\u0661\u0662") << marks("F\u0661\u0662P");
+        QTest::newRow("stray closing isolate")
+            << QChar(0x2069) + rlo + QStringLiteral("园") << marks("F") + rlo + marks("园P");
+        QTest::newRow("isolate left open")
+            << QChar(0x2067) + QStringLiteral("园") << marks("F") + QChar(0x2067) + marks("园PP");
+        QTest::newRow("isolates of its own") << QChar(0x2066) + QStringLiteral("甲") + QChar(0x2069) + rlo
+                                             << marks("F") + QChar(0x2066) + marks("甲P") + rlo + marks("P");
+        QTest::newRow("each line a run")
+            << rlo + QStringLiteral("甲\n乙\r\n丙") << marks("F") + rlo + marks("甲P\nF乙P\rFP\nF丙P");
+        QTest::newRow("open isolate ends at the line")
+            << QChar(0x2067) + QStringLiteral("甲\u2029乙")
+            << marks("F") + QChar(0x2067) + marks("甲PP\u2029F乙P");
+        QTest::newRow("a run already") << marks("F") + rlo + marks("园P") << marks("F") + rlo + marks("园P");
+        QTest::newRow("two runs") << marks("F") + rlo + marks("甲PF乙P")
+                                  << marks("FF") + rlo + marks("甲PF乙PP");
+        QTest::newRow("beyond the basic plane")
+            << QString::fromUcs4(U"\U00010900") << marks("F") + QString::fromUcs4(U"\U00010900") + marks("P");
+    }
+
+    void isolatedText()
+    {
+        QFETCH(QString, outside);
+        QFETCH(QString, shown);
+        QCOMPARE(isolated(outside), shown);
+        // Outside text that looks like markup is escaped as well as isolated in the app's markup.
+        const QString html = Markup{QStringLiteral("前%1后"), {outside + QStringLiteral("<b>")}}.toHtml();
+        QVERIFY(html.contains(isolated(outside + QStringLiteral("<b>")).toHtmlEscaped()));
+    }
+
+    // Qt's text layout honours the isolates: a right-to-left override in an outside text turns that text
+    // only, and the app's text after it stays in order, in plain labels and in the app's markup alike. The
+    // line is drawn as the user sees it and compared with the same label showing the order expected.
+    void anOverrideTurnsItsOwnTextOnly_data()
+    {
+        QTest::addColumn<bool>("markup");
+        QTest::addColumn<QString>("outside");
+        QTest::addColumn<QString>("seen"); // the outside text as it shows
+        const QString rlo = QStringLiteral("\u202E");
+        QTest::newRow("plain") << false << rlo + QStringLiteral("花园小区") << QStringLiteral("区小园花");
+        QTest::newRow("markup") << true << rlo + QStringLiteral("花园小区") << QStringLiteral("区小园花");
+        QTest::newRow("plain, breaking out")
+            << false << QChar(0x2069) + rlo + QStringLiteral("花园小区") << QStringLiteral("区小园花");
+        QTest::newRow("markup, breaking out")
+            << true << QChar(0x2069) + rlo + QStringLiteral("花园小区") << QStringLiteral("区小园花");
+    }
+
+    void anOverrideTurnsItsOwnTextOnly()
+    {
+        QFETCH(bool, markup);
+        QFETCH(QString, outside);
+        QFETCH(QString, seen);
+        QWidget window;
+        window.resize(300, 40);
+        auto* label = new Label(&window);
+        QFont font = label->font();
+        font.setPixelSize(15);
+        label->setFont(font);
+        label->setGeometry(10, 10, 280, 20);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        const auto drawn = [&](const QString& middle, bool isolate) {
+            if (markup)
+                label->setMarkup({QStringLiteral("小区：%1<b>3栋</b>2单元"), {middle}});
+            else
+                label->setPlainText(
+                    QStringLiteral("小区：%13栋2单元").arg(isolate ? isolated(middle) : middle));
+            return label->grab().toImage();
+        };
+        const QImage expected = drawn(seen, false);
+        QCOMPARE(drawn(outside, true), expected);
+        saveScreenshot(
+            &window, QStringLiteral("platform_label_isolated_override_%1")
+                         .arg(QString::fromLatin1(QTest::currentDataTag()))
+                         .replace(QRegularExpression(QStringLiteral("[^A-Za-z0-9_]+")), QStringLiteral("_")));
+        // Left to itself, the override would turn the app's text after it as well.
+        if (!markup)
+            QVERIFY(drawn(outside, false) != expected);
     }
 
     // Every round picture, on a label or on a button, has an antialiased edge (its pixels blend) and no

@@ -200,6 +200,9 @@ private slots:
         CameraDialog* dialog = CameraDialog::current();
         QVERIFY(dialog);
         QVERIFY(dialog->isVisible());
+        // A layer of the app's window, covering it wherever the window stands; never a window of its own.
+        QVERIFY(!dialog->isWindow());
+        QCOMPARE(dialog->window(), t.window());
         QCOMPARE(dialog->geometry(), t.window()->rect());
         QCOMPARE(dialog->frame().size(), QSize(640, 480));
         QCOMPARE(dialog->shutterButton()->text(), QStringLiteral("拍照"));

@@ -1,4 +1,5 @@
 #include "Common/net/JsonReading.h"
+#include "Common/net/ReplyReading.h"
 
 #include <QJsonDocument>
 #include <QtTest>
@@ -78,6 +79,69 @@ private slots:
         // The empty text is not the absent one.
         if (text.isEmpty())
             QVERIFY(!textOf(v).isNull());
+    }
+
+    // A code (a state, a type, "isSuccess") is a whole number in the int range, as a number or as a text of
+    // just its digits; anything else is no code at all, read the same way wherever a code is read.
+    void codes_data()
+    {
+        QTest::addColumn<QByteArray>("json");
+        QTest::addColumn<bool>("isCode");
+        QTest::addColumn<int>("code");
+        QTest::newRow("number") << QByteArray("7") << true << 7;
+        QTest::newRow("number written 7.0") << QByteArray("7.0") << true << 7;
+        QTest::newRow("negative number") << QByteArray("-1") << true << -1;
+        QTest::newRow("text") << QByteArray("\"7\"") << true << 7;
+        QTest::newRow("negative text") << QByteArray("\"-1\"") << true << -1;
+        QTest::newRow("zero text") << QByteArray("\"0\"") << true << 0;
+        QTest::newRow("leading zeros") << QByteArray("\"0007\"") << true << 7;
+        QTest::newRow("int's top") << QByteArray("\"2147483647\"") << true << 2147483647;
+        QTest::newRow("int's bottom") << QByteArray("-2147483648") << true << -2147483647 - 1;
+        QTest::newRow("7x") << QByteArray("\"7x\"") << false << 0;
+        QTest::newRow("text 7.0") << QByteArray("\"7.0\"") << false << 0;
+        QTest::newRow("blank before") << QByteArray("\" 7\"") << false << 0;
+        QTest::newRow("blank after") << QByteArray("\"7 \"") << false << 0;
+        QTest::newRow("plus sign") << QByteArray("\"+7\"") << false << 0;
+        QTest::newRow("minus alone") << QByteArray("\"-\"") << false << 0;
+        QTest::newRow("empty text") << QByteArray("\"\"") << false << 0;
+        QTest::newRow("letters") << QByteArray("\"abc\"") << false << 0;
+        QTest::newRow("full-width digit") << QByteArray("\"\xef\xbc\x97\"") << false << 0;
+        QTest::newRow("fraction") << QByteArray("7.5") << false << 0;
+        QTest::newRow("past int") << QByteArray("2147483648") << false << 0;
+        QTest::newRow("text past int") << QByteArray("\"2147483648\"") << false << 0;
+        QTest::newRow("huge text") << QByteArray("\"99999999999999999999\"") << false << 0;
+        QTest::newRow("huge text after zeros") << QByteArray("\"000000000099999999999\"") << false << 0;
+        QTest::newRow("huge number") << QByteArray("1e30") << false << 0;
+        QTest::newRow("exponent text") << QByteArray("\"7e0\"") << false << 0;
+        QTest::newRow("json true") << QByteArray("true") << false << 0;
+        QTest::newRow("list") << QByteArray("[7]") << false << 0;
+        QTest::newRow("missing: 0, as every absent number") << QByteArray("missing") << true << 0;
+    }
+
+    void codes()
+    {
+        QFETCH(QByteArray, json);
+        QFETCH(bool, isCode);
+        QFETCH(int, code);
+        const QJsonValue v = valueOf(json);
+        QVERIFY2(!(json != "missing" && v.isUndefined()), "the row's JSON does not parse");
+        const std::optional<int> read = codeOf(v);
+        QCOMPARE(read.has_value(), isCode);
+        if (isCode)
+            QCOMPARE(*read, code);
+        // "isSuccess" is read the same way.
+        QCOMPARE(ReplyReading::successCode(QJsonObject{{"isSuccess", v}}), isCode ? code : 0);
+    }
+
+    // A number that is not finite cannot come in a reply; made otherwise, it reads as no text.
+    void textOfANumberThatIsNotFinite()
+    {
+        QVERIFY(textOf(QJsonValue(std::numeric_limits<double>::infinity())).isNull());
+        QVERIFY(textOf(QJsonValue(-std::numeric_limits<double>::infinity())).isNull());
+        QVERIFY(textOf(QJsonValue(std::numeric_limits<double>::quiet_NaN())).isNull());
+        QVERIFY(!codeOf(QJsonValue(std::numeric_limits<double>::quiet_NaN())));
+        QVERIFY(!codeOf(QJsonValue(std::numeric_limits<double>::infinity())));
+        QCOMPARE(textOf(QJsonValue(1e300)), QStringLiteral("1e+300"));
     }
 
     void listsAndDictionariesOnlyWhenTheyAreOne()

@@ -180,6 +180,9 @@ private slots:
         QTest::newRow("entry without a name")
             << jsonArray(R"([{"SpecialtyName":"A"},{"SpecialtyID":"7"},{"SpecialtyName":"C"}])") << false
             << "A,,C";
+        QTest::newRow("override in a name")
+            << jsonArray(R"([{"SpecialtyName":"\u202eA"},{"SpecialtyName":"B"}])") << false
+            << QStringLiteral("\u2068\u202EA\u2069,B");
     }
     void interestString()
     {

@@ -436,15 +436,21 @@ private slots:
         unknown["Data"] = data;
         QTest::newRow("no type") << false << unknown << "login" << 0 << "数据返回有误" << qint64(0) << 0
                                  << false << "";
+        // A type is a code: only a whole number is one, whatever number the text starts with.
+        for (const char* odd : {"10x", "10.0", " 10"}) {
+            data["UserType"] = QString::fromLatin1(odd);
+            unknown["Data"] = data;
+            QTest::addRow("type \"%s\"", odd)
+                << false << unknown << "login" << 0 << "数据返回有误" << qint64(0) << 0 << false << "";
+        }
 
         // "isSuccess" has one reading, the one every other reply gets: only a whole 1 (number or text) signs
         // in.
         const QList<std::pair<const char*, QJsonValue>> notOne = {
-            {"isSuccess true", true},
-            {"isSuccess 1.5", 1.5},
-            {"isSuccess \"1abc\"", "1abc"},
-            {"isSuccess \"1.0\"", "1.0"},
-            {"isSuccess missing", QJsonValue(QJsonValue::Undefined)}};
+            {"isSuccess true", true},       {"isSuccess 1.5", 1.5},
+            {"isSuccess \"1abc\"", "1abc"}, {"isSuccess \"1.0\"", "1.0"},
+            {"isSuccess \" 1\"", " 1"},     {"isSuccess missing", QJsonValue(QJsonValue::Undefined)},
+        };
         for (const auto& [tag, flag] : notOne) {
             QJsonObject refused = residentReply(1);
             refused.remove("isSuccess");

@@ -35,6 +35,12 @@ private slots:
         QTest::newRow("empty text") << QJsonValue("") << "";
         QTest::newRow("missing") << QJsonValue(QJsonValue::Undefined) << "";
         QTest::newRow("1.5") << QJsonValue(1.5) << "";
+        // Only a whole number is a state: what it starts with is not.
+        QTest::newRow("2x") << QJsonValue("2x") << "";
+        QTest::newRow("2.0 as text") << QJsonValue("2.0") << "";
+        QTest::newRow("blank, 2") << QJsonValue(" 2") << "";
+        QTest::newRow("abc") << QJsonValue("abc") << "";
+        QTest::newRow("2 past 32 bits") << QJsonValue("4294967298") << "";
     }
     void stateText()
     {
@@ -88,6 +94,15 @@ private slots:
             << "(同意)";
         QTest::newRow("no approvers") << QJsonArray{} << ""
                                       << "";
+        QTest::newRow("state that is no whole number")
+            << QJsonArray{approver("1", "A", "1x"), approver("2", "B", " 0"), approver("3", "C", "2")}
+            << "A,B,C(拒绝)"
+            << "(拒绝)";
+        // A name turned right to left turns alone: the suffixes and names after it keep their order.
+        QTest::newRow("override in a name")
+            << QJsonArray{approver("1", "\u202E王五", 1), approver("2", "B", 0)}
+            << "\u2068\u202E王五\u2069(同意),B(未审批)"
+            << "(同意)";
     }
     void approverText()
     {

@@ -1,3 +1,4 @@
+#include "Common/net/JsonReading.h"
 #include "office/devices/DeviceCodes.h"
 
 #include <QJsonObject>
@@ -89,6 +90,35 @@ private slots:
         QTest::newRow("never maintained: empty") << QJsonObject{{"MaintainState", ""}} << "";
         QTest::newRow("never maintained: blank") << QJsonObject{{"MaintainState", " "}} << "";
         QTest::newRow("never maintained: absent") << QJsonObject{{"LastMaintainTime", ""}} << "";
+        // A code that is no whole number is an outcome the table does not know, as 0 or 2 are.
+        QTest::newRow("1x") << QJsonObject{{"MaintainState", "1x"}} << "设备损坏";
+        QTest::newRow("1.0 as text") << QJsonObject{{"MaintainState", "1.0"}} << "设备损坏";
+        QTest::newRow("blank, 1") << QJsonObject{{"MaintainState", " 1"}} << "设备损坏";
+        QTest::newRow("1 past 32 bits") << QJsonObject{{"MaintainState", "4294967297"}} << "设备损坏";
+    }
+
+    // Codes that are no whole number, in every device table: each shows its text for an unknown code.
+    void codesThatAreNoWholeNumber_data()
+    {
+        QTest::addColumn<QJsonValue>("value");
+        QTest::newRow("1x") << QJsonValue("1x");
+        QTest::newRow("2.0") << QJsonValue("2.0");
+        QTest::newRow("blank, 1") << QJsonValue(" 1");
+        QTest::newRow("empty") << QJsonValue("");
+        QTest::newRow("abc") << QJsonValue("abc");
+        QTest::newRow("huge") << QJsonValue("4294967297");
+    }
+
+    void codesThatAreNoWholeNumber()
+    {
+        QFETCH(QJsonValue, value);
+        const std::optional<int> code = codeOf(value);
+        QVERIFY(!code);
+        QCOMPARE(DeviceCodes::cycleName(code), QString());
+        QCOMPARE(DeviceCodes::equipmentStateName(code), QStringLiteral("不可用"));
+        QCOMPARE(DeviceCodes::equipmentStateColor(code), DeviceCodes::equipmentStateColor(2));
+        QCOMPARE(DeviceCodes::maintainStateName(code), QStringLiteral("设备损坏"));
+        QCOMPARE(DeviceCodes::cycleName(codeOf(QJsonValue("1"))), QStringLiteral("周维护"));
     }
 
     void outcomeOfARow()

@@ -1,4 +1,6 @@
+#include "Common/net/JsonReading.h"
 #include "service/codes/ServiceCodes.h"
+#include "service/worker/WriteInfoViewController.h"
 
 #include <QJsonArray>
 #include <QtTest>
@@ -56,6 +58,114 @@ private slots:
         else
             shown = ServiceCodes::financeTabName(code);
         QCOMPARE(shown, text);
+    }
+
+    // A code that is no whole number shows as each table shows a code it does not know, never as the number
+    // it starts with: "7x" is not "已完结".
+    void codesThatAreNoWholeNumber_data()
+    {
+        QTest::addColumn<QJsonValue>("value");
+        QTest::newRow("7x") << QJsonValue("7x");
+        QTest::newRow("7.0") << QJsonValue("7.0");
+        QTest::newRow("blank, 7") << QJsonValue(" 7");
+        QTest::newRow("7, blank") << QJsonValue("7 ");
+        QTest::newRow("+7") << QJsonValue("+7");
+        QTest::newRow("empty") << QJsonValue("");
+        QTest::newRow("abc") << QJsonValue("abc");
+        QTest::newRow("huge text") << QJsonValue("4294967303"); // 7 more than 2^32
+        QTest::newRow("huge number") << QJsonValue(4294967303.0);
+        QTest::newRow("fraction") << QJsonValue(7.5);
+        QTest::newRow("true") << QJsonValue(true);
+    }
+
+    void codesThatAreNoWholeNumber()
+    {
+        QFETCH(QJsonValue, value);
+        const std::optional<int> code = codeOf(value);
+        QVERIFY(!code);
+        QCOMPARE(ServiceCodes::stateName(code), QString());
+        QCOMPARE(ServiceCodes::satisfiedText(code), QString());
+        QCOMPARE(ServiceCodes::timelyText(code), QString());
+        QCOMPARE(ServiceCodes::categoryTitle(code), QString());
+        QCOMPARE(ServiceCodes::complaintDetailTitle(code), QString());
+        QCOMPARE(ServiceCodes::paymentKindChoice(code), QString());
+        QCOMPARE(ServiceCodes::paymentKindText(code), QStringLiteral("未填写"));
+        // The same value as a whole number is known to the tables: the reading, not the table, decides.
+        QCOMPARE(ServiceCodes::stateName(codeOf(QJsonValue("7"))), QStringLiteral("已完结"));
+        QCOMPARE(ServiceCodes::paymentKindText(codeOf(QJsonValue(1))), QStringLiteral("有偿服务"));
+    }
+
+    // An amount that is no finite number shows as an unreadable one does (0 in a total), never as "inf".
+    void amountsThatAreNoFiniteNumber_data()
+    {
+        QTest::addColumn<QJsonValue>("number");
+        QTest::addColumn<QJsonValue>("price");
+        QTest::newRow("1e309") << QJsonValue("1e309") << QJsonValue(2);
+        QTest::newRow("-1e309") << QJsonValue(2) << QJsonValue("-1e309");
+        QTest::newRow("inf") << QJsonValue("inf") << QJsonValue(2);
+        QTest::newRow("-inf") << QJsonValue(2) << QJsonValue("-inf");
+        QTest::newRow("nan") << QJsonValue("nan") << QJsonValue(2);
+        QTest::newRow("NaN") << QJsonValue(2) << QJsonValue("NaN");
+        QTest::newRow("product past the range") << QJsonValue(1e200) << QJsonValue("1e200");
+        QTest::newRow("unreadable, as it was") << QJsonValue("两个") << QJsonValue(2);
+    }
+
+    void amountsThatAreNoFiniteNumber()
+    {
+        QFETCH(QJsonValue, number);
+        QFETCH(QJsonValue, price);
+        const QJsonObject item{{"MaterialName", "水管"}, {"Number", number}, {"MaterialPrice", price}};
+        QCOMPARE(ServiceCodes::lineTotal(item), 0.0);
+        const QString line = ServiceCodes::costItemText(item);
+        QVERIFY2(line.contains(QStringLiteral("   总价:0.0元")), qPrintable(line));
+        // What the worker types reads the same way.
+        const QJsonObject typed{
+            {"materialName", "水管"}, {"materialNumber", textOf(number)}, {"materialPrice", textOf(price)}};
+        const QString typedLine = WriteInfoViewController::materialText(typed);
+        QVERIFY2(!typedLine.contains(QStringLiteral("inf元")) && !typedLine.contains(QStringLiteral("nan元")),
+                 qPrintable(typedLine));
+    }
+
+    // Digits alone, too many for the worker's total: the total shows as an unreadable one, "0.0".
+    void typedAmountPastTheRange_data()
+    {
+        QTest::addColumn<QString>("number");
+        QTest::addColumn<QString>("price");
+        QTest::newRow("1 and 309 zeros") << QStringLiteral("1") + QString(309, QLatin1Char('0')) << "2";
+        QTest::newRow("product of two") << QString(30, QLatin1Char('9')) << QString(30, QLatin1Char('9'));
+        QTest::newRow("as before: 2 x 3.5") << "2"
+                                            << "3.5";
+    }
+
+    void typedAmountPastTheRange()
+    {
+        QFETCH(QString, number);
+        QFETCH(QString, price);
+        const QString line = WriteInfoViewController::materialText(
+            QJsonObject{{"materialName", "水管"}, {"materialNumber", number}, {"materialPrice", price}});
+        const QString expected =
+            number == "2" ? QStringLiteral("   总价:7.0元") : QStringLiteral("   总价:0.0元");
+        QVERIFY2(line.contains(expected), qPrintable(line.left(200)));
+    }
+
+    // The outside texts of a cost line are each a run of their own: a right-to-left override in one turns
+    // that text alone, never the app's words and amounts after it.
+    void outsideTextsOfACostLineAreIsolated()
+    {
+        const QString rlo = QStringLiteral("\u202E");
+        const QJsonObject item{{"MaterialName", rlo + "阀门"},
+                               {"Number", rlo + "2"},
+                               {"MaterialPrice", 3.5},
+                               {"Remarks", rlo + "备用"}};
+        const auto run = [](const QString& text) {
+            return QChar(0x2068) + text + QChar(0x2069);
+        };
+        QCOMPARE(ServiceCodes::costItemText(item),
+                 QStringLiteral("材料名称：%1   数量：%2   单价：3.5   总价:0.0元   备注：%3")
+                     .arg(run(rlo + "阀门"), run(rlo + "2"), run(rlo + "备用")));
+        QCOMPARE(ServiceCodes::numberText(QJsonValue(rlo + "30")), run(rlo + "30"));
+        // Texts with nothing that turns direction stay as they came.
+        QCOMPARE(ServiceCodes::numberText(QJsonValue("30")), QStringLiteral("30"));
     }
 
     void photoPaths_data()

@@ -126,6 +126,45 @@ private slots:
         QCOMPARE(detail->reportInfo().value("ServiceID").toInt(), 53);
     }
 
+    // A state that is no whole number is no state: the row names none and stays grey, as for a state the
+    // app does not know, and its detail offers no rating, whatever number the text starts with.
+    void stateThatIsNoWholeNumber_data()
+    {
+        QTest::addColumn<QJsonValue>("state");
+        QTest::newRow("7x") << QJsonValue("7x");
+        QTest::newRow("7.0") << QJsonValue("7.0");
+        QTest::newRow("blank, 7") << QJsonValue(" 7");
+        QTest::newRow("empty") << QJsonValue("");
+        QTest::newRow("abc") << QJsonValue("abc");
+        QTest::newRow("7 past 32 bits") << QJsonValue("4294967303");
+    }
+
+    void stateThatIsNoWholeNumber()
+    {
+        QFETCH(QJsonValue, state);
+        QJsonObject odd = requestRow(61, 7);
+        odd["ServiceState"] = state;
+        m_server->setJsonReply(listPath, ok(QJsonArray{odd, requestRow(62, 7)}));
+        auto* list = open();
+        QTRY_COMPARE(list->tableView()->numberOfRowsInSection(0), 2);
+        TableView* table = list->tableView();
+        QCOMPARE(cellAt(table, 0)->statusLabel()->text(), QString("状态："));
+        QCOMPARE(cellAt(table, 0)->statusLabel()->palette().color(QPalette::WindowText), QColor(Qt::gray));
+        // The same state as a whole number, in the same reply.
+        QCOMPARE(cellAt(table, 1)->statusLabel()->text(), QString("状态：已完结"));
+
+        table->selectRowAtIndexPath({0, 0});
+        auto* detail = qobject_cast<MyRepairReportDetailViewController*>(m_t->nav()->topViewController());
+        QVERIFY(detail);
+        QVERIFY(!detail->rateButton());
+        m_t->nav()->pop(false);
+        QTRY_COMPARE(m_t->nav()->topViewController(), list);
+        table->selectRowAtIndexPath({0, 1});
+        detail = qobject_cast<MyRepairReportDetailViewController*>(m_t->nav()->topViewController());
+        QVERIFY(detail);
+        QVERIFY(detail->rateButton());
+    }
+
     void staffSeeNoAdd()
     {
         signInStaff();
