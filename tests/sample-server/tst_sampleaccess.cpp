@@ -394,6 +394,26 @@ private slots:
                  QStringLiteral("请先验证手机号"));
     }
 
+    // Every sign-in gives a session of its own; an account keeps its latest ones, so endless sign-ins do not
+    // pile up sessions.
+    void signInsKeepTheLatestSessions()
+    {
+        SampleData data(dataFolder());
+        QStringList sessions;
+        for (int i = 0; i <= SampleContext::kSessionsPerAccount; ++i)
+            sessions << send(data, "GetUser", {{"UserID", "13800000001"}, {"UserPwd", "123456"}})
+                            .value("Session")
+                            .toString();
+        QCOMPARE(QSet<QString>(sessions.begin(), sessions.end()).size(), sessions.size());
+        QCOMPARE(successOf(call(data, "GetMyFamilyList", {}, sessions.first())), -2);
+        for (const QString& session : sessions.mid(1))
+            QCOMPARE(successOf(call(data, "GetMyFamilyList", {}, session)), 1);
+        // Another account's sign-ins end none of them.
+        for (int i = 0; i <= SampleContext::kSessionsPerAccount; ++i)
+            send(data, "GetUser", {{"UserID", "13800000003"}, {"UserPwd", "123456"}});
+        QCOMPARE(successOf(call(data, "GetMyFamilyList", {}, sessions.at(1))), 1);
+    }
+
     // A canned account signs in with its password only; the session it gets is what later calls need.
     void signInChecksThePassword()
     {
