@@ -14,17 +14,25 @@
 
 std::vector<std::unique_ptr<SampleRoad>> makeSampleRoads(); // SampleRoad.cpp
 
-SampleData::Rotation::Rotation(const QString& root, const QString& uploadFolder)
-    : context(root, uploadFolder), roads(makeSampleRoads())
+SampleData::Rotation::Rotation(const QString& root, const QString& uploadFolder,
+                               SampleContext::Sessions sessions)
+    : context(root, uploadFolder, sessions), roads(makeSampleRoads())
 {
 }
 
-SampleData::SampleData(const QString& directory, const QString& uploadFolder)
+SampleData::SampleData(const QString& directory, const QString& uploadFolder,
+                       SampleContext::Sessions sessions)
     : m_root(QFileInfo(directory).canonicalFilePath())
 {
     if (!m_root.isEmpty() && !QFileInfo(m_root).isDir())
         m_root.clear();
-    m_rotation = std::make_shared<Rotation>(m_root, uploadFolder);
+    m_rotation = std::make_shared<Rotation>(m_root, uploadFolder, sessions);
+}
+
+QString SampleData::incomingFolder() const
+{
+    std::lock_guard lock(m_rotation->mutex);
+    return m_rotation->context.uploads().incomingFolder();
 }
 
 QString SampleData::fileInside(const QString& base, const QString& relative)

@@ -14,7 +14,7 @@
 
 // The canned replies of the sample server, read from a data folder:
 // - every POST of an action is first checked against who may call it (SampleAccess): the account comes
-// from the request's "Session" alone;
+// from the request's "Session" alone, which a sign-in issued (AccountsRoad);
 // - POST "services/GetUser.ashx" answers, for a request whose "UserID" field (JSON body or form) is a plain
 // name (letters, digits, "_" and "-"), the JSON file <data>/services/GetUser.ashx/<UserID>.json when there
 // is one, so that each demo account gets its own replies; otherwise, when
@@ -33,11 +33,15 @@
 class SampleData
 {
 public:
-    // Uploads are kept in `uploadFolder`, or in a temporary folder of the data's own when empty.
-    explicit SampleData(const QString& directory, const QString& uploadFolder = QString());
+    // Uploads are kept in `uploadFolder`, or in a temporary folder of the data's own when empty. Sessions
+    // are issued at sign-in only, unless `sessions` says the canned ones are fixed (SampleContext::Sessions).
+    explicit SampleData(const QString& directory, const QString& uploadFolder = QString(),
+                        SampleContext::Sessions sessions = SampleContext::Sessions::Issued);
 
     bool isValid() const { return !m_root.isEmpty(); }
     QString directory() const { return m_root; }
+    // Where the server is to write the file parts of requests as they arrive (UploadStore).
+    QString incomingFolder() const;
 
     FixtureReply reply(const FixtureRequest& request) const;
 
@@ -58,7 +62,7 @@ private:
     // the copies of one data folder.
     struct Rotation
     {
-        Rotation(const QString& root, const QString& uploadFolder);
+        Rotation(const QString& root, const QString& uploadFolder, SampleContext::Sessions sessions);
         std::mutex mutex;
         QHash<QString, qsizetype> next;
         SampleContext context;

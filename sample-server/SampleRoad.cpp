@@ -41,17 +41,18 @@ std::vector<std::unique_ptr<SampleRoad>> makeSampleRoads()
     return roads;
 }
 
-SampleContext::SampleContext(QString dataDirectory, const QString& uploadFolder)
-    : m_data(std::move(dataDirectory)), m_uploads(std::make_unique<UploadStore>(uploadFolder))
+SampleContext::SampleContext(QString dataDirectory, const QString& uploadFolder, Sessions sessions)
+    : m_data(std::move(dataDirectory)), m_sessions(sessions),
+      m_uploads(std::make_unique<UploadStore>(uploadFolder))
 {
     if (m_data.isEmpty())
         return;
     loadAccounts();
     // Every demo account has its avatar; the approval the demo starts with has its receipt photo.
     for (const SampleAccount& account : std::as_const(m_accounts))
-        m_uploads->keep(QStringLiteral("upload/head/%1.png").arg(account.id),
-                        DemoPictures::avatarPng(account.id));
-    m_uploads->keep(QStringLiteral("upload/approval/receipt-1.png"), DemoPictures::receiptPng());
+        m_uploads->keepOwn(QStringLiteral("upload/head/%1.png").arg(account.id),
+                           DemoPictures::avatarPng(account.id));
+    m_uploads->keepOwn(QStringLiteral("upload/approval/receipt-1.png"), DemoPictures::receiptPng());
 }
 
 SampleContext::~SampleContext() = default;
@@ -89,17 +90,22 @@ void SampleContext::loadAccounts()
                 }
             }
             m_accounts.insert(account.id, account);
-            addSession(reply.value(QStringLiteral("Session")).toString(), account.id);
+            if (m_sessions == Sessions::Fixed)
+                addSession(reply.value(QStringLiteral("Session")).toString(), account.id);
         }
     }
 }
 
-QString SampleContext::account(const FixtureRequest& request) const
+QString SampleContext::sessionOf(const FixtureRequest& request)
 {
     const QJsonValue session = fields(request).value(QStringLiteral("Session"));
-    if (!session.isString() || session.toString().isEmpty())
-        return {};
-    return m_accountBySession.value(session.toString());
+    return session.isString() ? session.toString() : QString();
+}
+
+QString SampleContext::account(const FixtureRequest& request) const
+{
+    const QString session = sessionOf(request);
+    return session.isEmpty() ? QString() : m_accountBySession.value(session);
 }
 
 SampleAccount SampleContext::signedIn(const FixtureRequest& request) const
@@ -114,8 +120,35 @@ SampleAccount SampleContext::accountOf(const QString& id) const
 
 void SampleContext::addSession(const QString& session, const QString& account)
 {
-    if (!session.isEmpty() && !account.isEmpty())
-        m_accountBySession.insert(session, account);
+    if (session.isEmpty() || account.isEmpty())
+        return;
+    const QString before = m_accountBySession.value(session);
+    if (!before.isEmpty())
+        m_sessionsByAccount[before].removeAll(session);
+    m_accountBySession.insert(session, account);
+    QStringList& sessions = m_sessionsByAccount[account];
+    sessions.append(session);
+    while (sessions.size() > kSessionsPerAccount)
+        m_accountBySession.remove(sessions.takeFirst());
+}
+
+QString SampleContext::openSession(const QString& account, const QString& cannedSession)
+{
+    const QString session =
+        m_sessions == Sessions::Fixed && !cannedSession.isEmpty() ? cannedSession : newSession();
+    addSession(session, account);
+    return session;
+}
+
+void SampleContext::endSessions(const QString& account, const QString& keep)
+{
+    const QStringList sessions = m_sessionsByAccount.take(account);
+    for (const QString& session : sessions) {
+        if (session == keep)
+            m_sessionsByAccount[account].append(session);
+        else
+            m_accountBySession.remove(session);
+    }
 }
 
 void SampleContext::addAccount(const SampleAccount& account)

@@ -52,8 +52,14 @@ struct SampleAccount
 class SampleContext
 {
 public:
+    // Where the sessions a request may carry come from. Issued: only those a sign-in issued while the server
+    // runs, random each time (what the demo runs). Fixed, for tests that script their accounts: the
+    // sessions the canned sign-in replies name are known from the start too, and a sign-in answers them.
+    enum class Sessions { Issued, Fixed };
+
     // Uploaded files are kept in `uploadFolder`, or in a folder of the context's own that goes with it.
-    explicit SampleContext(QString dataDirectory, const QString& uploadFolder = QString());
+    explicit SampleContext(QString dataDirectory, const QString& uploadFolder = QString(),
+                           Sessions sessions = Sessions::Issued);
     ~SampleContext();
 
     QString dataDirectory() const { return m_data; }
@@ -61,15 +67,21 @@ public:
     // The account (its mobile number) that signed in with the request's "Session"; empty without a known
     // session. Whatever else the request names ("UserID" among them) never picks the account.
     QString account(const FixtureRequest& request) const;
+    // The request's "Session" as sent; empty without one.
+    static QString sessionOf(const FixtureRequest& request);
     // That account with its roles; an invalid one without a known session.
     SampleAccount signedIn(const FixtureRequest& request) const;
     // A known account by its number; an invalid one when there is none.
     SampleAccount accountOf(const QString& id) const;
-    // The sessions of the canned sign-in replies are known from the start; a road that signs in an account
-    // of its own adds its session here, and the account first when it is new.
-    void addSession(const QString& session, const QString& account);
     void addAccount(const SampleAccount& account);
-    // A fresh session that no one can guess.
+    // Signs `account` in (its password checked already): a new session no one can guess, or with fixed
+    // sessions the one its canned reply names (`cannedSession`) when there is one. An account keeps its
+    // latest kSessionsPerAccount sessions; older ones end.
+    QString openSession(const QString& account, const QString& cannedSession = QString());
+    // Ends every session of `account` but `keep` (a password change keeps the session that made it).
+    void endSessions(const QString& account, const QString& keep = QString());
+    static constexpr int kSessionsPerAccount = 16;
+    // A fresh session that no one can guess: 128 bits from the system's random source, in hex.
     static QString newSession();
 
     // A number whose SMS code was just verified through this server's gateway may register or set a new
@@ -98,9 +110,12 @@ public:
 
 private:
     void loadAccounts();
+    void addSession(const QString& session, const QString& account);
 
     QString m_data; // canonical
+    const Sessions m_sessions;
     QHash<QString, QString> m_accountBySession;
+    QHash<QString, QStringList> m_sessionsByAccount; // oldest first
     QHash<QString, SampleAccount> m_accounts;
     QHash<QString, QDeadlineTimer> m_verified;
     std::unique_ptr<UploadStore> m_uploads;

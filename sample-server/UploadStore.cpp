@@ -5,6 +5,8 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 
+#include <cstdio>
+
 UploadStore::UploadStore(const QString& folder)
 {
     if (folder.isEmpty()) {
@@ -18,6 +20,17 @@ UploadStore::UploadStore(const QString& folder)
     if (!m_folder.isEmpty())
         QFile::setPermissions(m_folder,
                               QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    // Parts of requests that were never taken (a server stopped mid-upload) do not pile up.
+    if (isValid()) {
+        QDir(incomingFolder()).removeRecursively();
+        if (!QDir().mkpath(incomingFolder()))
+            m_folder.clear();
+    }
+}
+
+QString UploadStore::incomingFolder() const
+{
+    return isValid() ? m_folder + QStringLiteral("/.incoming") : QString();
 }
 
 UploadStore::~UploadStore() = default;
@@ -56,19 +69,32 @@ void UploadStore::forget(const QString& path)
     }
 }
 
-bool UploadStore::keep(const QString& path, const QByteArray& bytes)
+bool UploadStore::makeRoom(const QString& path, qint64 size)
 {
-    if (!isValid() || !isPlainPath(path) || bytes.size() > m_fileLimit || bytes.size() > m_totalLimit)
+    if (!isValid() || !isPlainPath(path) || size > m_fileLimit || size > m_totalLimit ||
+        m_demoFiles.contains(path))
         return false;
     forget(path);
-    while (!m_kept.isEmpty() && m_used + bytes.size() > m_totalLimit)
+    while (!m_kept.isEmpty() && m_used + size > m_totalLimit)
         forget(m_kept.first().first);
+    return true;
+}
+
+QString UploadStore::prepare(const QString& path) const
+{
     const QString file = m_folder + QLatin1Char('/') + path;
-    if (!QDir().mkpath(QFileInfo(file).path()))
+    return QDir().mkpath(QFileInfo(file).path()) ? file : QString();
+}
+
+bool UploadStore::keep(const QString& path, const QByteArray& bytes)
+{
+    if (!makeRoom(path, bytes.size()))
         return false;
+    const QString file = prepare(path);
     // Kept for this run only: no need to wait for the disk.
     QFile out(file);
-    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate) || out.write(bytes) != bytes.size()) {
+    if (file.isEmpty() || !out.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
+        out.write(bytes) != bytes.size()) {
         out.remove();
         return false;
     }
@@ -77,8 +103,44 @@ bool UploadStore::keep(const QString& path, const QByteArray& bytes)
     return true;
 }
 
+bool UploadStore::keep(const QString& path, const FixtureFilePart& part)
+{
+    if (part.spoolPath.isEmpty())
+        return keep(path, part.data);
+    const qint64 size = QFileInfo(part.spoolPath).size();
+    if (!makeRoom(path, size))
+        return false;
+    const QString file = prepare(path);
+    // Within the store's folder: a rename, which replaces what was there at once.
+    if (file.isEmpty() ||
+        std::rename(QFile::encodeName(part.spoolPath).constData(), QFile::encodeName(file).constData()) != 0)
+        return false;
+    m_kept.append({path, size});
+    m_used += size;
+    return true;
+}
+
+bool UploadStore::keepOwn(const QString& path, const QByteArray& bytes)
+{
+    if (!isValid() || !isPlainPath(path))
+        return false;
+    forget(path);
+    const QString file = prepare(path);
+    QFile out(file);
+    if (file.isEmpty() || !out.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
+        out.write(bytes) != bytes.size()) {
+        out.remove();
+        return false;
+    }
+    if (!m_demoFiles.contains(path))
+        m_demoFiles.append(path);
+    return true;
+}
+
 bool UploadStore::contains(const QString& path) const
 {
+    if (m_demoFiles.contains(path))
+        return true;
     for (const auto& [kept, size] : m_kept) {
         if (kept == path)
             return true;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "tests/support/FixtureReply.h"
+#include "tests/support/FixtureRequest.h"
 
 #include <QByteArray>
 #include <QList>
@@ -12,9 +13,11 @@
 #include <optional>
 
 // The files the app uploaded (request, approval and profile photos) and the demo's own pictures, kept on
-// disk under the paths the replies name ("upload/approval/501.jpg") and served back to GET. Bounded: a file
-// over the per-file limit is not kept, and the oldest files go once the folder would hold more than the
-// total limit. Not locked: the roads that use it are asked one at a time.
+// disk under the paths the replies name ("upload/approval/501.jpg") and served back to GET. Uploads are
+// bounded: a file over the per-file limit is not kept, and the oldest uploads go once they would hold more
+// than the total limit; the demo's own pictures are neither counted nor ever removed. Uploaded parts arrive
+// in incomingFolder() (the server writes them there as they come) and are moved into place. Not locked: the
+// roads that use it are asked one at a time.
 class UploadStore
 {
 public:
@@ -27,6 +30,9 @@ public:
 
     bool isValid() const { return !m_folder.isEmpty(); }
     QString folder() const { return m_folder; }
+    // Where the server writes the file parts of requests as they arrive: inside the store's folder (so a
+    // part is moved, not copied), under a name no upload path can take. Empty when the store is not valid.
+    QString incomingFolder() const;
     void setLimits(qint64 perFile, qint64 total);
     qint64 bytesKept() const { return m_used; }
 
@@ -34,6 +40,11 @@ public:
     // ("upload/..." or "uploads/..." of letters, digits, "_", "-" and ".") or the file is over the per-file
     // limit.
     bool keep(const QString& path, const QByteArray& bytes);
+    // Keeps an uploaded part at `path` as above: moved into place from where the server wrote it, or
+    // written from memory.
+    bool keep(const QString& path, const FixtureFilePart& part);
+    // Keeps one of the demo's own pictures, which uploads never replace nor push out.
+    bool keepOwn(const QString& path, const QByteArray& bytes);
     bool contains(const QString& path) const;
     // The kept file as a reply, typed by its first bytes; nothing when no file is kept at `path`.
     std::optional<FixtureReply> serve(const QString& path) const;
@@ -44,11 +55,16 @@ public:
 
 private:
     void forget(const QString& path);
+    // Makes room for an upload of `size` bytes at `path`; false when it cannot be kept there.
+    bool makeRoom(const QString& path, qint64 size);
+    // The file of `path`, its folder made.
+    QString prepare(const QString& path) const;
 
     std::unique_ptr<QTemporaryDir> m_own;
     QString m_folder;
     qint64 m_fileLimit = kDefaultFileLimit;
     qint64 m_totalLimit = kDefaultTotalLimit;
     qint64 m_used = 0;
-    QList<QPair<QString, qint64>> m_kept; // oldest first
+    QList<QPair<QString, qint64>> m_kept; // uploads, oldest first
+    QList<QString> m_demoFiles;           // the demo's own pictures
 };

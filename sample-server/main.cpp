@@ -1,7 +1,8 @@
 // kestrune-sample-server: the property-service server for local trials, answering from a folder of canned
 // replies. Usage: kestrune-sample-server --port 8686 --data sample-server/data
 // The limits (workers, header time-out, upload size) keep one client from holding the server; tests shorten
-// them.
+// them. Sessions are issued at sign-in; --fixed-sessions (for tests with data folders of their own, never
+// the demo) also takes the sessions that the canned sign-in replies name.
 #include "sample-server/SampleData.h"
 #include "sample-server/SampleRoad.h"
 #include "tests/support/FixtureServer.h"
@@ -12,6 +13,7 @@
 
 #include <csignal>
 #include <cstdio>
+#include <malloc.h>
 #include <mutex>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -55,6 +57,11 @@ bool isAddressedToThisMachine(const FixtureRequest& request)
 
 int main(int argc, char* argv[])
 {
+    // Blocks of a large file served (a photo is read whole) are given back to the system as soon as they
+    // are freed. By default the allocator raises this threshold to the largest block freed, and each worker
+    // thread then keeps its own freed megabytes: 32 workers serving 15 MiB photos held close to 1 GiB.
+    mallopt(M_MMAP_THRESHOLD, 1024 * 1024);
+
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("kestrune-sample-server"));
 
@@ -69,13 +76,23 @@ int main(int argc, char* argv[])
         {QStringLiteral("uploads"),
          QStringLiteral("Folder for the uploaded files (default: a temporary one, removed at exit)."),
          QStringLiteral("DIR")});
-    parser.addOption({QStringLiteral("workers"), QStringLiteral("Threads serving connections."),
+    parser.addOption({QStringLiteral("workers"),
+                      QStringLiteral("Threads serving requests whose headers have arrived (one thread reads "
+                                     "the headers of all connections before that)."),
                       QStringLiteral("N"), QStringLiteral("32")});
     parser.addOption({QStringLiteral("header-timeout-ms"),
-                      QStringLiteral("Time a connection has to send its request headers."),
+                      QStringLiteral("Time a connection has from being accepted to the end of its request "
+                                     "headers; a slower one is closed."),
                       QStringLiteral("MS"), QStringLiteral("10000")});
-    parser.addOption({QStringLiteral("max-upload-bytes"), QStringLiteral("Largest request body taken."),
+    parser.addOption({QStringLiteral("max-upload-bytes"),
+                      QStringLiteral("Largest multipart body taken; its files are written to disk as they "
+                                     "arrive. Other bodies (JSON, forms) and multipart fields are refused "
+                                     "over 1 MiB."),
                       QStringLiteral("BYTES"), QString::number(64 * 1024 * 1024)});
+    parser.addOption({QStringLiteral("fixed-sessions"),
+                      QStringLiteral("For tests with data folders of their own: also accept the sessions the "
+                                     "canned sign-in replies name, from the start. Without it (as the demo "
+                                     "runs) only sessions issued at sign-in are accepted.")});
     parser.process(app);
 
     FixtureServer::Limits limits;
@@ -89,6 +106,8 @@ int main(int argc, char* argv[])
     limits.workers = int(qMin<qint64>(positive("workers"), 1024));
     limits.headerTimeoutMs = int(qMin<qint64>(positive("header-timeout-ms"), 3600 * 1000));
     limits.maxBodyBytes = positive("max-upload-bytes");
+    // JSON and form bodies are read into memory: the app's largest are forms of a few KiB of text.
+    limits.maxFieldBytes = 1024 * 1024;
     if (!limitsOk) {
         std::fprintf(stderr, "invalid limits\n");
         return 2;
@@ -103,10 +122,18 @@ int main(int argc, char* argv[])
         std::fprintf(stderr, "invalid port: %s\n", qPrintable(parser.value(QStringLiteral("port"))));
         return 2;
     }
-    const SampleData data(parser.value(QStringLiteral("data")), parser.value(QStringLiteral("uploads")));
+    const SampleData data(parser.value(QStringLiteral("data")), parser.value(QStringLiteral("uploads")),
+                          parser.isSet(QStringLiteral("fixed-sessions")) ? SampleContext::Sessions::Fixed
+                                                                         : SampleContext::Sessions::Issued);
     if (!data.isValid()) {
         std::fprintf(stderr, "no data folder: %s\n", qPrintable(parser.value(QStringLiteral("data"))));
         return 2;
+    }
+    // Uploaded files go to disk as they arrive, next to where they are kept.
+    limits.spoolFolder = data.incomingFolder();
+    if (limits.spoolFolder.isEmpty()) {
+        std::fprintf(stderr, "no folder for uploads\n");
+        return 1;
     }
 
     if (::socketpair(AF_UNIX, SOCK_STREAM, 0, g_signalPipe) != 0) {

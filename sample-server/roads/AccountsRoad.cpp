@@ -96,40 +96,37 @@ std::optional<FixtureReply> AccountsRoad::signIn(const QString& path, const QJso
 {
     const QString phone = fields.value(QStringLiteral("UserID")).toString();
     const QString password = fields.value(QStringLiteral("UserPwd")).toString();
-    // Accounts this road never touched answer from the canned files, once their canned password matched.
-    if (!m_passwords.contains(phone)) {
-        // An account's own reply names it; the shared reply of the action names no one in particular.
-        const std::optional<QJsonObject> canned = context.canned(path, phone);
-        const bool known =
-            canned && canned->value(QStringLiteral("isSuccess")).toInt() == 1 &&
-            canned->value(QStringLiteral("Data")).toObject().value(QStringLiteral("UserID")) == phone;
-        if (known && password != passwordOf(phone, context))
-            return SampleContext::failure(QStringLiteral("账号或密码错误"));
-        return std::nullopt;
-    }
     const bool resident = path == kResidentSignIn;
-    if (password != m_passwords.value(phone) || (m_registered.contains(phone) && !resident))
-        return SampleContext::failure(QStringLiteral("账号或密码错误"));
     QJsonObject reply;
     if (m_registered.contains(phone)) {
+        if (!resident || password != m_passwords.value(phone))
+            return SampleContext::failure(QStringLiteral("账号或密码错误"));
         reply = registeredSignIn(phone);
-        // A session of its own for every sign-in, which no one can make up from the number.
-        reply.insert(QStringLiteral("Session"), SampleContext::newSession());
         SampleAccount account;
         account.id = phone;
         account.houses = {QStringLiteral("1501")};
         account.estates = {7};
         context.addAccount(account);
     } else {
+        // An account's own reply names it; the shared reply of the action names no one in particular and
+        // answers as it stands (the demo's refuses).
         const std::optional<QJsonObject> canned = context.canned(path, phone);
-        if (!canned || canned->value(QStringLiteral("isSuccess")).toInt() != 1)
+        const bool succeeds = canned && canned->value(QStringLiteral("isSuccess")).toInt() == 1;
+        const bool known =
+            succeeds &&
+            canned->value(QStringLiteral("Data")).toObject().value(QStringLiteral("UserID")) == phone;
+        if (!known && !m_passwords.contains(phone))
+            return std::nullopt;
+        if (!succeeds || password != passwordOf(phone, context))
             return SampleContext::failure(QStringLiteral("账号或密码错误"));
         reply = *canned;
         QJsonObject data = reply.value(QStringLiteral("Data")).toObject();
         data.insert(QStringLiteral("UserPwd"), password);
         reply.insert(QStringLiteral("Data"), data);
     }
-    context.addSession(reply.value(QStringLiteral("Session")).toString(), phone);
+    // The session of this sign-in, which no one can make up from the number.
+    reply.insert(QStringLiteral("Session"),
+                 context.openSession(phone, reply.value(QStringLiteral("Session")).toString()));
     return answer(reply);
 }
 
@@ -172,6 +169,8 @@ FixtureReply AccountsRoad::changePassword(const FixtureRequest& request, const Q
     if (!isPassword(newPassword))
         return SampleContext::failure(QStringLiteral("密码须为6到20位字母或数字"));
     m_passwords.insert(account, newPassword);
+    // Whoever else holds a session of the account is signed out; the one that changed it goes on.
+    context.endSessions(account, SampleContext::sessionOf(request));
     return SampleContext::success(QString(), QStringLiteral("密码修改成功"));
 }
 
@@ -186,5 +185,6 @@ FixtureReply AccountsRoad::resetPassword(const QJsonObject& fields, SampleContex
     if (!context.takeVerified(phone))
         return SampleContext::failure(QStringLiteral("请先验证手机号"));
     m_passwords.insert(phone, password);
+    context.endSessions(phone);
     return SampleContext::success(QString(), QStringLiteral("密码重置成功"));
 }

@@ -5,11 +5,11 @@
 #include <QHash>
 #include <QString>
 
-// Accounts while the sample server runs: registration (action 0), the password change (action 4) and the
-// password reset (action 58); registration and reset need the number's SMS code verified just before. A
-// registered number signs in as a resident with one demo house; once an account's password was set here, its
-// sign-in checks that password. The canned accounts whose password was never changed answer by account alone,
-// as the canned files do.
+// Accounts while the sample server runs: sign-in, registration (action 0), the password change (action 4)
+// and the password reset (action 58); registration and reset need the number's SMS code verified just
+// before. Every sign-in checks the password (the canned reply's until one is set here) and issues a session
+// of its own; a change ends the account's other sessions, a reset all of them. A registered number signs in
+// as a resident with one demo house.
 class AccountsRoad : public SampleRoad
 {
 public:

@@ -2,7 +2,7 @@
 
 #include "sample-server/UploadStore.h"
 
-#include <QTime>
+#include <QDateTime>
 
 KESTRUNE_SAMPLE_ROAD(ApprovalsRoad);
 
@@ -102,6 +102,16 @@ ApprovalsRoad::ApprovalsRoad()
     approved.decisions[0].insert(kManager, 1);
     refused.decisions[0].insert(kManager, 2);
     m_approvals = {waiting, leave, approved, refused};
+}
+
+QDateTime ApprovalsRoad::now() const
+{
+    return m_now.isValid() ? m_now : QDateTime::currentDateTime();
+}
+
+QString ApprovalsRoad::stamp() const
+{
+    return now().toString(QStringLiteral("yyyy-MM-dd HH:mm"));
 }
 
 const ApprovalsRoad::Flow* ApprovalsRoad::flow(int id) const
@@ -271,10 +281,7 @@ FixtureReply ApprovalsRoad::decide(const QJsonObject& fields, const QString& acc
     if (!approval->handledBy.contains(account))
         approval->handledBy.append(account);
     if (fields.contains(QStringLiteral("AuditMes")) && !text(fields, QStringLiteral("AuditMes")).isEmpty())
-        approval->messages.append(
-            {account,
-             QStringLiteral("2026-12-14 %1").arg(QTime(9, 0).addSecs(60 * ++m_clock).toString("HH:mm")),
-             text(fields, QStringLiteral("AuditMes"))});
+        approval->messages.append({account, stamp(), text(fields, QStringLiteral("AuditMes"))});
     if (state == 2) {
         approval->state = 3;
     } else if (approval->nodeIndex + 1 < nodes.size()) {
@@ -300,12 +307,12 @@ bool ApprovalsRoad::involves(const Approval& approval, const QString& account) c
 bool ApprovalsRoad::addPhotos(Approval& approval, const FixtureRequest& request, SampleContext& context)
 {
     for (const FixtureFilePart& part : request.files) {
-        if (!part.name.startsWith(QStringLiteral("File")) || part.data.isEmpty())
+        if (!part.name.startsWith(QStringLiteral("File")) || part.size() == 0)
             continue;
         const int id = m_nextPic;
         // The bytes are kept and served at the path the approval names.
         const QString path = QStringLiteral("upload/approval/%1.jpg").arg(id);
-        if (!context.uploads().keep(path, part.data))
+        if (!context.uploads().keep(path, part))
             return false;
         ++m_nextPic;
         approval.pics.append({id, path});
@@ -328,8 +335,7 @@ FixtureReply ApprovalsRoad::add(const FixtureRequest& request, const QJsonObject
     approval.title = title;
     approval.content = text(fields, QStringLiteral("AuditDes"));
     approval.creator = account;
-    approval.createTime =
-        QStringLiteral("2026-12-14 %1").arg(QTime(9, 0).addSecs(60 * ++m_clock).toString("HH:mm"));
+    approval.createTime = stamp();
     approval.decisions.resize(flow(flowId)->nodes.size());
     if (!addPhotos(approval, request, context))
         return SampleContext::failure(QStringLiteral("图片保存失败"));
@@ -374,8 +380,6 @@ FixtureReply ApprovalsRoad::addMessage(const QJsonObject& fields, const QString&
     const QString message = text(fields, QStringLiteral("AuditMes"));
     if (message.isEmpty())
         return SampleContext::failure(QStringLiteral("留言内容不能为空"));
-    approval->messages.append(
-        {account, QStringLiteral("2026-12-14 %1").arg(QTime(9, 0).addSecs(60 * ++m_clock).toString("HH:mm")),
-         message});
+    approval->messages.append({account, stamp(), message});
     return SampleContext::success(QString(), QStringLiteral("留言成功"));
 }

@@ -2,6 +2,7 @@
 
 #include "sample-server/SampleRoad.h"
 
+#include <QDateTime>
 #include <QHash>
 #include <QJsonArray>
 #include <QList>
@@ -15,6 +16,8 @@ class ApprovalsRoad : public SampleRoad
 public:
     ApprovalsRoad();
     std::optional<FixtureReply> reply(const FixtureRequest& request, SampleContext& context) override;
+    // The clock that stamps what is sent (messages, new approvals): the system's, unless a test sets it.
+    void setNow(const QDateTime& now) { m_now = now; }
 
 private:
     struct Node
@@ -52,6 +55,9 @@ private:
         QList<Message> messages;
     };
 
+    QDateTime now() const;
+    // The time now as the replies write it ("2026-12-14 09:05").
+    QString stamp() const;
     const Flow* flow(int id) const;
     QList<Node> nodesFor(const Approval& approval) const;
     Approval* find(int id);
@@ -76,5 +82,5 @@ private:
     QList<Approval> m_approvals;
     int m_nextApproval = 101;
     int m_nextPic = 501;
-    int m_clock = 0; // minutes after the demo's morning, so times keep their order
+    QDateTime m_now;
 };

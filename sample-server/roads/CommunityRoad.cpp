@@ -204,13 +204,13 @@ FixtureReply CommunityRoad::uploadPhoto(const QString& account, const FixtureReq
 {
     if (request.files.isEmpty())
         return SampleContext::failure("请选择头像");
-    const QByteArray bytes = request.files.first().data;
-    if (!bytes.startsWith("\xFF\xD8"))
+    const FixtureFilePart& photo = request.files.first();
+    if (!photo.head(2).startsWith("\xFF\xD8"))
         return SampleContext::failure("头像格式不正确");
     static const QRegularExpression plain(QStringLiteral("^[A-Za-z0-9_-]{1,64}$"));
     const QString owner = plain.match(account).hasMatch() ? account : QStringLiteral("guest");
     const QString path = QStringLiteral("uploads/%1-%2.jpg").arg(owner).arg(++m_photoCount);
-    if (!context.uploads().keep(path, bytes))
+    if (!context.uploads().keep(path, photo))
         return SampleContext::failure("头像保存失败");
     profileOf(account, context).insert("UserPic", path);
     return SampleContext::success(QJsonObject{{"UserPic", path}}, "头像上传成功");

@@ -46,7 +46,7 @@ std::optional<QStringList> ServiceRoad::keepPhotos(const FixtureRequest& request
     QStringList paths;
     for (int i = 0; i < request.files.size(); ++i) {
         const QString path = QStringLiteral("upload/service/%1_%2.jpg").arg(prefix).arg(i + 1);
-        if (!context.uploads().keep(path, request.files.at(i).data))
+        if (!context.uploads().keep(path, request.files.at(i)))
             return std::nullopt;
         paths << path;
     }

@@ -8,6 +8,8 @@
 #include <QtTest>
 
 namespace {
+// The sessions that the canned sign-in replies of this test's data name are known from the start.
+constexpr auto kFixedSessions = SampleContext::Sessions::Fixed;
 const QString listPath = QStringLiteral("services/FinanceGetUserRepairList.ashx");
 const QString payPath = QStringLiteral("services/PaymentRepairService.ashx");
 
@@ -93,7 +95,7 @@ private slots:
 
     void pagesAndSettles()
     {
-        const SampleData data(m_dir.path());
+        const SampleData data(m_dir.path(), {}, kFixedSessions);
         QList<qint64> first = page(data, 0, 1);
         QCOMPARE(first.size(), 20);
         QCOMPARE(first.first(), qint64(22)); // newest first
@@ -149,7 +151,7 @@ private slots:
         QFETCH(QString, serviceId);
         QFETCH(QString, month);
         QFETCH(QString, result);
-        const SampleData data(m_dir.path());
+        const SampleData data(m_dir.path(), {}, kFixedSessions);
         const QJsonObject reply = call(data, payPath, {{"ServiceID", serviceId}, {"GatherTime", month}});
         QCOMPARE(reply.value("isSuccess").toInt(), 0);
         QCOMPARE(reply.value("Result").toString(), result);

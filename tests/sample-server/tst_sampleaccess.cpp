@@ -2,17 +2,18 @@
 
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QRegularExpression>
 #include <QtTest>
 
 namespace {
-// The sessions of the demo accounts, as their sign-ins give them.
-const QString resident1 = QStringLiteral("demo-session-resident-one");   // 13800000001, estate 7
-const QString resident3 = QStringLiteral("demo-session-resident-three"); // 13800000003, estates 7 and 9
-const QString office = QStringLiteral("demo-session-staff");             // 13900000001, estates 7 and 9
-const QString worker = QStringLiteral("demo-session-staff-2");           // 13900000002, repairs, estate 7
-const QString manager = QStringLiteral("demo-session-staff-3");   // 13900000003, settles, estates 7/9/12
-const QString clerk = QStringLiteral("demo-session-staff-4");     // 13900000004, no modules
-const QString farOffice = QStringLiteral("demo-session-staff-7"); // 13900000007, every module, estate 12
+// The demo accounts; a call as one of them carries the session its sign-in on that data gave.
+const QString resident1 = QStringLiteral("13800000001"); // estate 7
+const QString resident3 = QStringLiteral("13800000003"); // estates 7 and 9
+const QString office = QStringLiteral("13900000001");    // estates 7 and 9
+const QString worker = QStringLiteral("13900000002");    // repairs, estate 7
+const QString manager = QStringLiteral("13900000003");   // settles, estates 7/9/12
+const QString clerk = QStringLiteral("13900000004");     // no modules
+const QString farOffice = QStringLiteral("13900000007"); // every module, estate 12
 
 struct Probe
 {
@@ -27,10 +28,8 @@ QString dataFolder()
     return QStringLiteral(QT_TESTCASE_SOURCEDIR) + QStringLiteral("/../sample-server/data");
 }
 
-QJsonObject call(SampleData& data, const QString& path, QJsonObject body, const QString& session)
+QJsonObject send(SampleData& data, const QString& path, const QJsonObject& body)
 {
-    if (!session.isEmpty())
-        body.insert(QStringLiteral("Session"), session);
     FixtureRequest r;
     r.method = QStringLiteral("POST");
     r.path = QStringLiteral("services/") + path + QStringLiteral(".ashx");
@@ -39,12 +38,42 @@ QJsonObject call(SampleData& data, const QString& path, QJsonObject body, const 
     return QJsonDocument::fromJson(data.reply(r).body).object();
 }
 
-// What the authorised accounts read of the state an action changes.
+// The sessions the demo accounts were given by signing in on the data of the current test.
+QHash<QString, QString> g_sessions;
+
+// The session to send as `who`: a demo account's (signed in on `data` the first time), or `who` itself.
+QString sessionOf(SampleData& data, const QString& who)
+{
+    static const QRegularExpression number(QStringLiteral("^1[0-9]{10}$"));
+    if (!number.match(who).hasMatch())
+        return who;
+    QString& session = g_sessions[who];
+    if (session.isEmpty()) {
+        const QString action =
+            who.startsWith(QLatin1String("139")) ? QStringLiteral("AdminGetUser") : QStringLiteral("GetUser");
+        session = send(data, action, {{"UserID", who}, {"UserPwd", "123456"}}).value("Session").toString();
+    }
+    return session;
+}
+
+QJsonObject call(SampleData& data, const QString& path, QJsonObject body, const QString& who)
+{
+    const QString session = sessionOf(data, who);
+    if (!session.isEmpty())
+        body.insert(QStringLiteral("Session"), session);
+    return send(data, path, body);
+}
+
+// What the authorised accounts read of the state an action changes (a sign-in's session is new each time,
+// so it is left out).
 QByteArray look(SampleData& data, const Probes& probes)
 {
     QByteArray seen;
-    for (const Probe& p : probes)
-        seen += QJsonDocument(call(data, p.path, p.body, p.session)).toJson(QJsonDocument::Compact) + '\n';
+    for (const Probe& p : probes) {
+        QJsonObject reply = call(data, p.path, p.body, p.session);
+        reply.remove(QStringLiteral("Session"));
+        seen += QJsonDocument(reply).toJson(QJsonDocument::Compact) + '\n';
+    }
     return seen;
 }
 
@@ -65,6 +94,9 @@ class TestSampleAccess : public QObject
     Q_OBJECT
 
 private slots:
+    // Each test signs the accounts in on its own data.
+    void init() { g_sessions.clear(); }
+
     void refusedCallsChangeNothing_data()
     {
         QTest::addColumn<QString>("action");
@@ -360,6 +392,26 @@ private slots:
                  1);
         QCOMPARE(call(data, "ResetUserPwd", reset, {}).value("Result").toString(),
                  QStringLiteral("请先验证手机号"));
+    }
+
+    // Every sign-in gives a session of its own; an account keeps its latest ones, so endless sign-ins do not
+    // pile up sessions.
+    void signInsKeepTheLatestSessions()
+    {
+        SampleData data(dataFolder());
+        QStringList sessions;
+        for (int i = 0; i <= SampleContext::kSessionsPerAccount; ++i)
+            sessions << send(data, "GetUser", {{"UserID", "13800000001"}, {"UserPwd", "123456"}})
+                            .value("Session")
+                            .toString();
+        QCOMPARE(QSet<QString>(sessions.begin(), sessions.end()).size(), sessions.size());
+        QCOMPARE(successOf(call(data, "GetMyFamilyList", {}, sessions.first())), -2);
+        for (const QString& session : sessions.mid(1))
+            QCOMPARE(successOf(call(data, "GetMyFamilyList", {}, session)), 1);
+        // Another account's sign-ins end none of them.
+        for (int i = 0; i <= SampleContext::kSessionsPerAccount; ++i)
+            send(data, "GetUser", {{"UserID", "13800000003"}, {"UserPwd", "123456"}});
+        QCOMPARE(successOf(call(data, "GetMyFamilyList", {}, sessions.at(1))), 1);
     }
 
     // A canned account signs in with its password only; the session it gets is what later calls need.

@@ -10,6 +10,8 @@
 #include <QtTest>
 
 namespace {
+// The sessions that the canned sign-in replies of this test's data name are known from the start.
+constexpr auto kFixedSessions = SampleContext::Sessions::Fixed;
 // A road of the test's own: counts the calls of one action per account and answers everything else with
 // nothing, so the canned files answer.
 class CountingRoad : public SampleRoad
@@ -99,7 +101,7 @@ private slots:
 
     void accountsAndState()
     {
-        const SampleData data(m_dir.path());
+        const SampleData data(m_dir.path(), {}, kFixedSessions);
         const SampleData copy = data;
         QJsonObject a = parsed(data.reply(post("services/Count.ashx", {{"Session", "s-one"}})));
         QCOMPARE(a.value("Data").toObject().value("Account").toString(), QString("13800000001"));
@@ -121,7 +123,7 @@ private slots:
             -2);
         QCOMPARE(parsed(data.reply(post("services/Count.ashx", {}))).value("isSuccess").toInt(), -2);
         // A separate data object starts afresh.
-        const SampleData other(m_dir.path());
+        const SampleData other(m_dir.path(), {}, kFixedSessions);
         QCOMPARE(parsed(other.reply(post("services/Count.ashx", {{"Session", "s-one"}})))
                      .value("Data")
                      .toObject()
@@ -132,7 +134,7 @@ private slots:
 
     void serviceActionsAddedFromOtherFiles()
     {
-        const SampleData data(m_dir.path());
+        const SampleData data(m_dir.path(), {}, kFixedSessions);
         QCOMPARE(parsed(data.reply(post("services/AddUserService.ashx", {{"Session", "s-one"},
                                                                          {"ServiceContent", "漏水"},
                                                                          {"ServiceType", 1},
@@ -167,7 +169,7 @@ private slots:
 
     void cannedFilesAnswerWhatNoRoadTakes()
     {
-        const SampleData data(m_dir.path());
+        const SampleData data(m_dir.path(), {}, kFixedSessions);
         const FixtureReply reply = data.reply(post("services/Other.ashx", {{"Session", "s-one"}}));
         QCOMPARE(parsed(reply).value("Result").toString(), QString("canned"));
         QVERIFY(reply.contentType.startsWith("application/json"));

@@ -72,7 +72,8 @@ private slots:
         QVERIFY(QFile::link(m_dir.filePath("secret.txt"), dataDir() + "/static/leak.txt"));
         QVERIFY(QFile::link(m_dir.path(), dataDir() + "/static/up"));
 
-        QVERIFY2(m_server.start({}, dataDir()), qPrintable(m_server.errorString()));
+        // Its canned sign-in names the session "s-li" that the requests below carry.
+        QVERIFY2(m_server.start({"--fixed-sessions"}, dataDir()), qPrintable(m_server.errorString()));
         m_port = m_server.port();
     }
 

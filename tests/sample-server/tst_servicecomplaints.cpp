@@ -5,8 +5,8 @@
 #include <QtTest>
 
 namespace {
-const QString resident = QStringLiteral("demo-session-resident-one");
-const QString office = QStringLiteral("demo-session-staff");
+const QString resident = QStringLiteral("13800000001");
+const QString office = QStringLiteral("13900000001");
 
 FixtureRequest post(const QString& path, QJsonObject body)
 {
@@ -23,12 +23,19 @@ QJsonObject ask(const SampleData& data, const QString& path, const QJsonObject& 
     return QJsonDocument::fromJson(data.reply(post(path, body)).body).object();
 }
 
+// The session a sign-in of the demo account gives on `data`.
+QString signIn(const SampleData& data, const QString& account)
+{
+    const QString action = account == resident ? "services/GetUser.ashx" : "services/AdminGetUser.ashx";
+    return ask(data, action, {{"UserID", account}, {"UserPwd", "123456"}}).value("Session").toString();
+}
+
 // The first seeded request of the category in the office list of estate 7.
 QJsonObject firstOfCategory(const SampleData& data, int category)
 {
-    const QJsonObject list =
-        ask(data, "services/GetUserServiceList.ashx",
-            {{"Session", office}, {"VillageID", "7"}, {"ServiceType", QString::number(category)}});
+    const QJsonObject list = ask(
+        data, "services/GetUserServiceList.ashx",
+        {{"Session", signIn(data, office)}, {"VillageID", "7"}, {"ServiceType", QString::number(category)}});
     return list.value("Data").toArray().first().toObject();
 }
 } // namespace
@@ -45,15 +52,16 @@ private slots:
     void complaintFormFilesARequestOfTheOffice()
     {
         const SampleData data(m_data);
+        const QString session = signIn(data, resident);
         const QJsonArray types =
-            ask(data, "services/GetViewType.ashx", {{"Session", resident}}).value("Data").toArray();
+            ask(data, "services/GetViewType.ashx", {{"Session", session}}).value("Data").toArray();
         QVERIFY(!types.isEmpty());
         const QJsonObject unknown = ask(data, "services/AddUserView.ashx",
-                                        {{"Session", resident}, {"ViewType", "99"}, {"ViewContents", "x"}});
+                                        {{"Session", session}, {"ViewType", "99"}, {"ViewContents", "x"}});
         QCOMPARE(unknown.value("isSuccess").toInt(), 0);
         const QJsonObject filed =
             ask(data, "services/AddUserView.ashx",
-                {{"Session", resident},
+                {{"Session", session},
                  {"ViewType", QString::number(types.first().toObject().value("ViewTypeID").toInt())},
                  {"ViewUserName", "王建国"},
                  {"ViewContents", "\n"},
@@ -66,7 +74,7 @@ private slots:
 
     void assignment_data()
     {
-        QTest::addColumn<QString>("session");
+        QTest::addColumn<QString>("account");
         QTest::addColumn<int>("category");
         QTest::addColumn<QString>("ids");
         QTest::addColumn<int>("success");
@@ -81,7 +89,7 @@ private slots:
 
     void assignment()
     {
-        QFETCH(QString, session);
+        QFETCH(QString, account);
         QFETCH(int, category);
         QFETCH(QString, ids);
         QFETCH(int, success);
@@ -89,8 +97,9 @@ private slots:
         const SampleData data(m_data);
         const QJsonObject before = firstOfCategory(data, category);
         const QString id = QString::number(before.value("ServiceID").toInt());
-        const QJsonObject reply = ask(data, "services/BillingGeneralService.ashx",
-                                      {{"Session", session}, {"ServiceID", id}, {"WorkerIDs", ids}});
+        const QJsonObject reply =
+            ask(data, "services/BillingGeneralService.ashx",
+                {{"Session", signIn(data, account)}, {"ServiceID", id}, {"WorkerIDs", ids}});
         QCOMPARE(reply.value("isSuccess").toInt(), success);
         const QJsonObject after = firstOfCategory(data, category);
         QCOMPARE(after.value("ServiceID"), before.value("ServiceID"));

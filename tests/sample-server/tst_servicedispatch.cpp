@@ -9,6 +9,8 @@
 #include <QtTest>
 
 namespace {
+// The sessions that the canned sign-in replies of this test's data name are known from the start.
+constexpr auto kFixedSessions = SampleContext::Sessions::Fixed;
 FixtureRequest post(const QString& path, QJsonObject body,
                     const QString& session = QStringLiteral("s-office"))
 {
@@ -97,7 +99,7 @@ private slots:
 
     void dispatchRecordsEachWorkerOnce()
     {
-        SampleContext context(m_dir.path());
+        SampleContext context(m_dir.path(), {}, kFixedSessions);
         ServiceRoad road;
         const QJsonObject reply =
             parsed(road.reply(post(dispatchPath, {{"ServiceID", "1"},
@@ -126,7 +128,7 @@ private slots:
     // one who grabs it holds it alone: named on it, among that worker's accepted orders and no other's.
     void aDispatchedRequestIsOfferedToItsWorkers()
     {
-        SampleContext context(m_dir.path());
+        SampleContext context(m_dir.path(), {}, kFixedSessions);
         ServiceRoad road;
         QCOMPARE(parsed(road.reply(post(dispatchPath, {{"ServiceID", "1"},
                                                        {"RepairType", "3"},
@@ -219,7 +221,7 @@ private slots:
         QFETCH(QString, path);
         QFETCH(QJsonObject, fields);
         QFETCH(QString, result);
-        SampleContext context(m_dir.path());
+        SampleContext context(m_dir.path(), {}, kFixedSessions);
         ServiceRoad road;
         const QJsonObject reply = parsed(road.reply(post(path, fields), context));
         QCOMPARE(reply.value("isSuccess").toInt(), 0);
@@ -240,7 +242,7 @@ private slots:
     void checkClosesAPaidRequest()
     {
         QFETCH(QString, isTimely);
-        SampleContext context(m_dir.path());
+        SampleContext context(m_dir.path(), {}, kFixedSessions);
         ServiceRoad road;
         const QJsonObject reply =
             parsed(road.reply(post(checkPath, {{"ServiceID", "2"}, {"IsTimely", isTimely}}), context));

@@ -1,6 +1,15 @@
 #include "tests/support/FixtureRequest.h"
 
+#include <QFile>
 #include <QUrl>
+
+QByteArray FixtureFilePart::head(qsizetype count) const
+{
+    if (spoolPath.isEmpty())
+        return data.left(count);
+    QFile file(spoolPath);
+    return file.open(QIODevice::ReadOnly) ? file.read(count) : QByteArray();
+}
 
 QByteArray FixtureRequest::header(const QByteArray& name) const
 {

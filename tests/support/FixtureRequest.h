@@ -14,6 +14,15 @@ struct FixtureFilePart
     QString fileName;
     QString contentType;
     QByteArray data;
+    // When the server writes file parts to disk as they arrive (the sample server), the file holding this
+    // one, and its size; `data` is then empty. The file goes once the request is answered, unless the
+    // responder moved it away.
+    QString spoolPath;
+    qint64 spooledBytes = 0;
+
+    qint64 size() const { return spoolPath.isEmpty() ? data.size() : spooledBytes; }
+    // Its first `count` bytes at most, from memory or from its file.
+    QByteArray head(qsizetype count) const;
 };
 
 // One request as the fixture server received it.

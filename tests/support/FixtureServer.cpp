@@ -1,9 +1,13 @@
 #include "tests/support/FixtureServer.h"
 
+#include "tests/support/HeaderFront.h"
+
 #include <httplib.h>
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
 #include <QJsonDocument>
 #include <QJsonParseError>
 #include <QLoggingCategory>
@@ -11,6 +15,7 @@
 #include <QTest>
 
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -31,6 +36,8 @@ constexpr int kIoTimeoutMs = 5000;
 constexpr int kPollSliceMs = 20;
 // The request line and headers of one request at most; the body comes on top.
 constexpr qint64 kHeaderBytes = 64 * 1024;
+// How long a refused client is given to read the answer before its connection closes.
+constexpr int kLingerMs = 1000;
 
 void socketAddress(int sock, bool peer, std::string& ip, int& port)
 {
@@ -52,42 +59,35 @@ void socketAddress(int sock, bool peer, std::string& ip, int& port)
     ip = text;
 }
 
-// The accepted connection of one request. The server's own stream gives a handler no way to close the
-// connection unanswered, so connections run on this one, which can be told to write nothing more.
-// Its headers must arrive before a deadline, and it reads no more than one request's worth of bytes.
+// The accepted connection of one request, its headers read already by the front (HeaderFront). The server's
+// own stream gives a handler no way to close the connection unanswered, so connections run on this one,
+// which can be told to write nothing more. It reads no more than one request's worth of bytes.
 class ConnectionStream : public httplib::Stream
 {
 public:
-    ConnectionStream(int sock, const std::atomic<bool>& stopping, const FixtureServer::Limits& limits)
-        : m_sock(sock), m_stopping(stopping),
-          m_headerDeadline(std::chrono::steady_clock::now() +
-                           std::chrono::milliseconds(limits.headerTimeoutMs)),
-          m_readLimit(kHeaderBytes + limits.maxBodyBytes + kHeaderBytes)
+    ConnectionStream(int sock, std::string received, const std::atomic<bool>& stopping, qint64 readLimit)
+        : m_sock(sock), m_stopping(stopping), m_received(std::move(received)), m_readLimit(readLimit)
     {
     }
 
-    bool is_readable() const override { return m_pos < m_len || wait(POLLIN); }
+    bool is_readable() const override { return m_pos < m_received.size() || wait(POLLIN); }
     bool is_writable() const override { return !m_dropped && wait(POLLOUT); }
 
     ssize_t read(char* ptr, size_t size) override
     {
-        if (m_pos >= m_len) {
-            if (m_received >= m_readLimit || !wait(POLLIN))
+        if (m_pos >= m_received.size()) {
+            if (m_total >= m_readLimit || !wait(POLLIN))
                 return -1;
-            const ssize_t n = ::recv(m_sock, m_buffer, sizeof m_buffer, 0);
+            m_received.resize(kReadChunk);
+            const ssize_t n = ::recv(m_sock, m_received.data(), m_received.size(), 0);
+            m_received.resize(size_t(std::max<ssize_t>(n, 0)));
+            m_pos = 0;
             if (n <= 0)
                 return n;
-            m_pos = 0;
-            m_len = size_t(n);
-            m_received += n;
+            m_total += n;
         }
-        const size_t n = std::min(size, m_len - m_pos);
-        std::memcpy(ptr, m_buffer + m_pos, n);
-        // Watches for the blank line that ends the headers, in the bytes handed on.
-        for (size_t i = 0; i < n && !m_headersDone; ++i) {
-            m_tail = (m_tail << 8) | quint8(ptr[i]);
-            m_headersDone = m_tail == 0x0D0A0D0Au;
-        }
+        const size_t n = std::min(size, m_received.size() - m_pos);
+        std::memcpy(ptr, m_received.data() + m_pos, n);
         m_pos += n;
         return ssize_t(n);
     }
@@ -110,12 +110,17 @@ public:
     socket_t socket() const override { return m_sock; }
 
     void drop() { m_dropped = true; }
+    // The request was answered without its body being read to the end.
+    void leaveUnread() { m_unread = true; }
+    bool leftUnread() const { return m_unread; }
 
 private:
+    static constexpr size_t kReadChunk = 8192;
+
     bool wait(short events) const
     {
         for (int waited = 0; waited < kIoTimeoutMs; waited += kPollSliceMs) {
-            if (m_stopping || (!m_headersDone && std::chrono::steady_clock::now() >= m_headerDeadline))
+            if (m_stopping)
                 return false;
             pollfd p{m_sock, events, 0};
             const int r = ::poll(&p, 1, kPollSliceMs);
@@ -129,22 +134,90 @@ private:
 
     int m_sock;
     const std::atomic<bool>& m_stopping;
-    const std::chrono::steady_clock::time_point m_headerDeadline;
-    const qint64 m_readLimit;
-    qint64 m_received = 0;
-    bool m_headersDone = false;
-    quint32 m_tail = 0;
-    bool m_dropped = false;
-    char m_buffer[8192];
+    std::string m_received;
     size_t m_pos = 0;
-    size_t m_len = 0;
+    const qint64 m_readLimit;
+    qint64 m_total = 0;
+    bool m_dropped = false;
+    bool m_unread = false;
 };
 
 thread_local ConnectionStream* t_connection = nullptr;
 
-// Reads the request; false when its body passed `maxBody` bytes (the record is then incomplete).
-bool makeRecord(const httplib::Request& req, const httplib::ContentReader* reader, qint64 maxBody,
-                FixtureRequest& r)
+// The file parts of one request written to disk as they arrive, in a folder of the request's own inside
+// the spool folder; the folder goes with whatever the responder left in it.
+class Spool
+{
+public:
+    explicit Spool(const QString& base) : m_base(base) {}
+    ~Spool()
+    {
+        closeFile();
+        if (!m_folder.isEmpty())
+            QDir(m_folder).removeRecursively();
+    }
+    Spool(const Spool&) = delete;
+    Spool& operator=(const Spool&) = delete;
+
+    bool isOn() const { return !m_base.isEmpty(); }
+
+    // Starts the file of the next part; false when it cannot be made.
+    bool startFile()
+    {
+        closeFile();
+        if (m_folder.isEmpty()) {
+            QByteArray folder = QFile::encodeName(m_base + QStringLiteral("/request-XXXXXX"));
+            if (!::mkdtemp(folder.data()))
+                return false;
+            m_folder = QFile::decodeName(folder);
+        }
+        m_path = QStringLiteral("%1/part-%2").arg(m_folder).arg(++m_count);
+        m_fd = ::open(QFile::encodeName(m_path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        return m_fd >= 0;
+    }
+
+    bool write(const char* data, size_t length)
+    {
+        while (length > 0) {
+            const ssize_t n = ::write(m_fd, data, length);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                return false;
+            data += n;
+            length -= size_t(n);
+        }
+        return true;
+    }
+
+    QString path() const { return m_path; }
+
+    void closeFile()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+        m_fd = -1;
+    }
+
+private:
+    const QString m_base;
+    QString m_folder;
+    QString m_path;
+    int m_fd = -1;
+    int m_count = 0;
+};
+
+enum class Reading { Done, TooLarge, Failed };
+
+// Every part counts this much against the field limit besides its name and texts, so that a body of
+// countless empty parts is refused like one long field.
+constexpr qint64 kPartCost = 256;
+
+// Reads the request into `r`. The body is refused (TooLarge, the record then incomplete) once it passes
+// maxBodyBytes, or its fields (a body that is not multipart, the parts without a file name) pass
+// maxFieldBytes; file parts go to the spool when it is on, else into memory.
+Reading makeRecord(const httplib::Request& req, const httplib::ContentReader* reader,
+                   const FixtureServer::Limits& limits, Spool& spool, FixtureRequest& r)
 {
     r.method = QString::fromStdString(req.method);
     r.path = FixtureServer::normalizedPath(QString::fromStdString(req.path));
@@ -160,46 +233,81 @@ bool makeRecord(const httplib::Request& req, const httplib::ContentReader* reade
     r.contentType = r.header("Content-Type");
 
     qint64 bodyBytes = 0;
-    const auto within = [&](size_t length) {
-        bodyBytes += qint64(length);
-        return bodyBytes <= maxBody;
+    qint64 fieldBytes = 0;
+    bool tooLarge = false;
+    bool failed = false;
+    const auto within = [&](qint64 length, bool field) {
+        bodyBytes += length;
+        if (field)
+            fieldBytes += length;
+        tooLarge = tooLarge || bodyBytes > limits.maxBodyBytes || fieldBytes > limits.maxFieldBytes;
+        return !tooLarge;
     };
     if (reader) {
         if (req.is_multipart_form_data()) {
-            std::vector<httplib::MultipartFormData> parts;
+            struct Part
+            {
+                httplib::MultipartFormData head;
+                QString spoolPath;
+                qint64 spooled = 0;
+            };
+            std::vector<Part> parts;
             (*reader)(
-                [&](const httplib::MultipartFormData& part) {
-                    parts.push_back(part);
-                    return true;
+                [&](const httplib::MultipartFormData& head) {
+                    if (!within(kPartCost + qint64(head.name.size() + head.filename.size() +
+                                                   head.content_type.size()),
+                                true))
+                        return false;
+                    parts.push_back({head, {}, 0});
+                    if (!head.filename.empty() && spool.isOn()) {
+                        failed = !spool.startFile();
+                        parts.back().spoolPath = spool.path();
+                    }
+                    return !failed;
                 },
                 [&](const char* data, size_t length) {
-                    if (parts.empty() || !within(length))
+                    if (parts.empty())
                         return false;
-                    parts.back().content.append(data, length);
-                    return true;
+                    Part& part = parts.back();
+                    if (!within(qint64(length), part.head.filename.empty()))
+                        return false;
+                    if (part.spoolPath.isEmpty()) {
+                        part.head.content.append(data, length);
+                    } else {
+                        failed = !spool.write(data, length);
+                        part.spooled += qint64(length);
+                    }
+                    return !failed;
                 });
-            if (bodyBytes > maxBody)
-                return false;
-            for (const auto& part : parts) {
-                const QString name = QString::fromStdString(part.name);
-                if (part.filename.empty()) {
-                    r.formFields.append({name, QString::fromStdString(part.content)});
+            spool.closeFile();
+            if (tooLarge)
+                return Reading::TooLarge;
+            if (failed)
+                return Reading::Failed;
+            for (const Part& part : parts) {
+                const QString name = QString::fromStdString(part.head.name);
+                if (part.head.filename.empty()) {
+                    r.formFields.append({name, QString::fromStdString(part.head.content)});
                 } else {
-                    r.files.append({name, QString::fromStdString(part.filename),
-                                    QString::fromStdString(part.content_type),
-                                    QByteArray::fromStdString(part.content)});
+                    FixtureFilePart file{name,
+                                         QString::fromStdString(part.head.filename),
+                                         QString::fromStdString(part.head.content_type),
+                                         QByteArray::fromStdString(part.head.content),
+                                         part.spoolPath,
+                                         part.spooled};
+                    r.files.append(file);
                 }
             }
         } else {
             std::string body;
             (*reader)([&](const char* data, size_t length) {
-                if (!within(length))
+                if (!within(qint64(length), true))
                     return false;
                 body.append(data, length);
                 return true;
             });
-            if (bodyBytes > maxBody)
-                return false;
+            if (tooLarge)
+                return Reading::TooLarge;
             r.body = QByteArray::fromStdString(body);
         }
     } else {
@@ -216,21 +324,56 @@ bool makeRecord(const httplib::Request& req, const httplib::ContentReader* reade
             r.json = doc.object();
         }
     }
-    return true;
+    return Reading::Done;
+}
+
+// After a refusal whose body was left unread: the answer is out, so stop sending and take in (and throw
+// away) what the client still sends for a moment, so that closing does not reset the connection before
+// the client has read the answer.
+void lingerBeforeClose(int sock, const std::atomic<bool>& stopping)
+{
+    ::shutdown(sock, SHUT_WR);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kLingerMs);
+    char sink[16384];
+    while (!stopping && std::chrono::steady_clock::now() < deadline) {
+        pollfd p{sock, POLLIN, 0};
+        const int r = ::poll(&p, 1, kPollSliceMs);
+        if (r < 0 && errno != EINTR)
+            return;
+        if (r > 0 && ::recv(sock, sink, sizeof sink, 0) <= 0)
+            return;
+    }
 }
 
 } // namespace
 
+// Runs each task at once on the thread that accepts: the accepted connection goes straight to the header
+// front (Backend::process_and_close_socket), never to a worker.
+class AcceptedToFront : public httplib::TaskQueue
+{
+public:
+    void enqueue(std::function<void()> fn) override { fn(); }
+    void shutdown() override {}
+};
+
 class FixtureServer::Backend : public httplib::Server
 {
 public:
-    Backend(FixtureServer* owner, const FixtureServer::Limits& limits) : m_owner(owner), m_limits(limits)
+    Backend(FixtureServer* owner, const FixtureServer::Limits& limits)
+        : m_owner(owner), m_limits(limits),
+          // A fixed number of workers: a flood of connections waits its turn instead of adding threads.
+          m_workers(std::make_unique<httplib::ThreadPool>(size_t(std::max(1, limits.workers)))),
+          // Connections reach the workers only once their headers are in: slow clients hold none of them.
+          m_front(std::make_unique<HeaderFront>(
+              limits.headerTimeoutMs, size_t(kHeaderBytes), [this](int sock, std::string received) {
+                  m_workers->enqueue(
+                      [this, sock, received = std::move(received)] { serveConnection(sock, received); });
+              }))
     {
-        // A fixed number of workers: a flood of connections waits its turn instead of adding threads.
-        new_task_queue = [workers = size_t(std::max(1, limits.workers))] {
-            return new httplib::ThreadPool(workers);
+        new_task_queue = [] {
+            return new AcceptedToFront;
         };
-        set_payload_max_length(size_t(limits.maxBodyBytes));
+        set_payload_max_length(size_t(std::max(limits.maxBodyBytes, limits.maxFieldBytes)));
         // Without SO_REUSEPORT (the library's default sets it), so a port in use is reported as such.
         set_socket_options([](socket_t sock) {
             int yes = 1;
@@ -253,34 +396,71 @@ public:
         Delete(".*", reading);
     }
 
+    ~Backend() override { shutdown(); }
+
+    // Closes the connections still sending headers and joins the workers (set `stopping` first, so that
+    // they end what they serve). Once the listening loop has ended.
+    void shutdown()
+    {
+        if (m_front)
+            m_front->stop();
+        if (m_workers)
+            m_workers->shutdown();
+        m_front.reset();
+        m_workers.reset();
+    }
+
+    // The library listens with a queue of 5 connections not yet accepted: a burst of clients connecting at
+    // once overflows it, and the system drops their handshakes, to be tried again a second later. Once bound.
+    void widenAcceptQueue() { ::listen(svr_sock_, SOMAXCONN); }
+
     std::atomic<bool> stopping{false};
 
 private:
+    // Called by the listening loop for each accepted connection.
     bool process_and_close_socket(socket_t sock) override
     {
-        bool ok = false;
+        m_front->add(sock);
+        return true;
+    }
+
+    // On a worker: the one request of a connection whose headers the front has read.
+    void serveConnection(int sock, const std::string& received)
+    {
+        bool unread = false;
         {
-            ConnectionStream stream(sock, stopping, m_limits);
+            ConnectionStream stream(sock, received, stopping,
+                                    kHeaderBytes + std::max(m_limits.maxBodyBytes, m_limits.maxFieldBytes) +
+                                        kHeaderBytes);
             t_connection = &stream;
             bool closed = false;
             // One request per connection; the reply says "Connection: close".
-            ok = process_request(stream, true, closed, nullptr);
+            process_request(stream, true, closed, nullptr);
             t_connection = nullptr;
+            unread = stream.leftUnread();
         }
+        if (unread)
+            lingerBeforeClose(sock, stopping);
         ::shutdown(sock, SHUT_RDWR);
         ::close(sock);
-        return ok;
     }
 
     void handle(const httplib::Request& req, httplib::Response& res, const httplib::ContentReader* reader)
     {
         FixtureRequest record;
-        // A body over the limit is refused before a byte of it is read when its length is announced.
+        // A body over its limit is refused before a byte of it is read when its length is announced.
+        const qint64 limit = req.is_multipart_form_data() ? m_limits.maxBodyBytes : m_limits.maxFieldBytes;
         const bool announcedTooLarge =
-            req.has_header("Content-Length") && std::strtoull(req.get_header_value("Content-Length").c_str(),
-                                                              nullptr, 10) > quint64(m_limits.maxBodyBytes);
-        if (announcedTooLarge || !makeRecord(req, reader, m_limits.maxBodyBytes, record)) {
-            answer(res, m_limits.tooLarge);
+            req.has_header("Content-Length") &&
+            std::strtoull(req.get_header_value("Content-Length").c_str(), nullptr, 10) > quint64(limit);
+        Spool spool(m_limits.spoolFolder);
+        const Reading reading =
+            announcedTooLarge ? Reading::TooLarge : makeRecord(req, reader, m_limits, spool, record);
+        if (reading != Reading::Done) {
+            if (t_connection)
+                t_connection->leaveUnread();
+            answer(res, reading == Reading::TooLarge ? m_limits.tooLarge
+                                                     : FixtureReply::text("cannot take the upload\n", 500));
             return;
         }
         FixtureReply reply;
@@ -290,6 +470,7 @@ private:
             res.status = 500;
             return;
         }
+        // The spool goes on the way out, with the files the responder did not take.
         answer(res, reply);
     }
 
@@ -302,7 +483,8 @@ private:
             stream(reply, res);
             return;
         }
-        res.set_content(reply.body.toStdString(), reply.contentType.toStdString());
+        // Copied once, straight into the response: a served file can be megabytes.
+        res.set_content(reply.body.constData(), size_t(reply.body.size()), reply.contentType.toStdString());
     }
 
     // The body of a streamed reply, a copy of `body` at a time, until its size is out or the server stops.
@@ -331,6 +513,8 @@ private:
 
     FixtureServer* m_owner;
     const FixtureServer::Limits m_limits;
+    std::unique_ptr<httplib::ThreadPool> m_workers;
+    std::unique_ptr<HeaderFront> m_front;
 };
 
 FixtureServer::FixtureServer(QObject* parent) : QObject(parent)
@@ -364,6 +548,7 @@ void FixtureServer::start(const QString& host, quint16 port)
         m_backend.reset();
         return;
     }
+    m_backend->widenAcceptQueue();
     Backend* backend = m_backend.get();
     m_thread = std::thread([backend] { backend->listen_after_bind(); });
     // stop() does nothing until the loop runs, so wait for it before anyone can destroy the server.
@@ -384,6 +569,8 @@ FixtureServer::~FixtureServer()
         m_backend->stop();
         if (m_thread.joinable())
             m_thread.join();
+        // The workers call serve(), so they end before any member goes.
+        m_backend->shutdown();
     }
 }
 

@@ -32,15 +32,23 @@ public:
     // What one client may take of the server, so that no client can hold every worker or fill the memory.
     struct Limits
     {
-        // Threads serving connections; further connections wait for one.
+        // Threads serving connections whose request headers are in; further such connections wait for one.
         int workers = 64;
-        // From a worker taking a connection to the end of its request's headers: a client that sends its
-        // headers slower than this is dropped, however often it sends a byte.
+        // From accepting a connection to the end of its request's headers, which one thread reads for all
+        // connections before a worker takes them: a client that sends its headers slower than this is
+        // dropped, however often it sends a byte, and holds no worker meanwhile.
         int headerTimeoutMs = 5000;
         // A request body over this is refused: unread when its Content-Length says so, else as soon as the
         // bytes read pass it.
         qint64 maxBodyBytes = 64 * 1024 * 1024;
-        // The answer to such a request.
+        // What is read into memory: a body that is not multipart (JSON, a form), or the fields of a multipart
+        // body (its parts without a file name). Refused the same way over this.
+        qint64 maxFieldBytes = 1024 * 1024;
+        // When set, the file parts of multipart bodies are written to files in this folder as they arrive
+        // instead of being kept in memory (FixtureFilePart::spoolPath); the files go once the request is
+        // answered, unless the responder moved them away (to a folder on the same file system).
+        QString spoolFolder;
+        // The answer to a body over a limit.
         FixtureReply tooLarge = FixtureReply::text("request body too large\n", 413);
     };
 

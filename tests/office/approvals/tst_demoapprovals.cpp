@@ -14,6 +14,7 @@
 #include "platform/PhotoPickerTestSource.h"
 #include "tests/office/approvals/ApprovalStage.h"
 #include "tests/support/SampleServerProcess.h"
+#include "tests/support/SampleSignIn.h"
 
 #include <QLineEdit>
 #include <QPushButton>
@@ -22,14 +23,15 @@
 using namespace SignIn;
 
 namespace {
-// The canned sessions of the two staff demo accounts that approve each other's approvals.
-void signInAs(const QString& phone)
+// One of the two staff demo accounts that approve each other's approvals, with a session the server
+// issued for it.
+void signInAs(const SampleServerProcess& server, const QString& phone)
 {
     ModelsManager::destroyInstance();
     ApprovalStage::signInStaff(phone);
-    ModelsManager::sharedInstance()->workerInfo().session = phone == QStringLiteral("13900000003")
-                                                                ? QStringLiteral("demo-session-staff-3")
-                                                                : QStringLiteral("demo-session-staff");
+    const QString session = SampleSignIn::session(server.port(), phone, SampleSignIn::Kind::Staff);
+    QVERIFY(!session.isEmpty());
+    ModelsManager::sharedInstance()->workerInfo().session = session;
 }
 
 QStringList rowTexts(TableView* table)
@@ -92,7 +94,7 @@ private slots:
     {
         int firstPicId = 0;
         // The worker starts an approval with a photo; it waits for the manager.
-        signInAs("13900000001");
+        signInAs(m_server, "13900000001");
         {
             PhotoPickerTestSource photos;
             PhotoPicker::setTestSource(&photos);
@@ -121,7 +123,7 @@ private slots:
             QTRY_VERIFY(idle() && rowTexts(mine->tableView()).contains("更换消防栓|审批中"));
             PhotoPicker::setTestSource(nullptr);
         }
-        signInAs("13900000003");
+        signInAs(m_server, "13900000003");
         {
             ScreenTest t;
             auto* list = new ApproveListViewController;
@@ -136,7 +138,7 @@ private slots:
 
         // The manager refuses the worker's purchase with a message; the worker resubmits it with its photo
         // replaced, and the manager agrees.
-        signInAs("13900000003");
+        signInAs(m_server, "13900000003");
         {
             ScreenTest t;
             auto* list = new ApproveListViewController;
@@ -168,7 +170,7 @@ private slots:
         }
 
         // The worker finds it refused with the message, and agrees to the manager's leave at both nodes.
-        signInAs("13900000001");
+        signInAs(m_server, "13900000001");
         {
             ScreenTest t;
             auto* mine = new MyApproveListViewController;
@@ -222,7 +224,7 @@ private slots:
         }
 
         // The manager sees the leave approved, and agrees to the resubmitted approval with its new photo.
-        signInAs("13900000003");
+        signInAs(m_server, "13900000003");
         {
             ScreenTest t;
             auto* mine = new MyApproveListViewController;
