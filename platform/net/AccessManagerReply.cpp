@@ -35,8 +35,13 @@ AccessManagerReply::AccessManagerReply(QNetworkReply* reply, const HttpRequest& 
     }
     if (m_maxBytes > 0) {
         connect(reply, &QNetworkReply::metaDataChanged, this, [this] {
-            if (m_reply)
-                checkSize(m_reply->header(QNetworkRequest::ContentLengthHeader).toLongLong());
+            if (!m_reply)
+                return;
+            const qint64 declared = m_reply->header(QNetworkRequest::ContentLengthHeader).toLongLong();
+            checkSize(declared);
+            // A body of a declared size within the limit is taken into one block, never moved as it grows.
+            if (m_givenUp.isEmpty() && declared > m_body.capacity())
+                m_body.reserve(qsizetype(declared));
         });
     }
     // Read as the bytes come, so the body is held once (not once in Qt's buffer and once here).
@@ -121,7 +126,11 @@ void AccessManagerReply::onReadyRead()
         if (m_body.capacity() < needed)
             m_body.reserve(qMin(m_maxBytes, qMax(needed, 2 * qint64(m_body.capacity()))));
     }
-    m_body.append(m_reply->read(incoming));
+    // Straight into the body, without a block of its own for each read.
+    const qsizetype at = m_body.size();
+    m_body.resize(at + qsizetype(incoming));
+    const qint64 got = m_reply->read(m_body.data() + at, incoming);
+    m_body.resize(at + qsizetype(qMax<qint64>(got, 0)));
 }
 
 void AccessManagerReply::checkSize(qint64 bytes)
