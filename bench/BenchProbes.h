@@ -14,6 +14,7 @@
 #include <functional>
 
 #include <malloc.h>
+#include <time.h>
 
 // What the benchmarks measure besides time: the process's memory, the main thread's stalls, and the
 // camera-like pictures they feed to the image code.
@@ -50,6 +51,14 @@ inline double peakAboveMiB(long startKb)
     return double(statusKb("VmHWM:") - startKb) / 1024.0;
 }
 
+// The processor time the calling thread has used, in milliseconds.
+inline double threadCpuMs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+}
+
 // The main thread's longest gap between ticks of a 1 ms timer while it runs: how long the event loop was
 // kept from answering. `onTick` (optional) runs on every tick, after the gap is taken.
 class StallProbe
@@ -67,9 +76,14 @@ public:
     void start()
     {
         m_longestMs = 0;
+        m_longestCpuMs = 0;
+        m_cpuAt = threadCpuMs();
         m_tick.start();
         m_timer.start();
     }
+    // The most processor time the main thread spent between two ticks: near what the longest stall would be
+    // on an idle machine, whatever else runs on this one.
+    double longestCpuMs() const { return m_longestCpuMs; }
     // Stops and returns the longest gap, the one still open included.
     double stop()
     {
@@ -83,11 +97,16 @@ private:
     {
         m_longestMs = std::max(m_longestMs, double(m_tick.nsecsElapsed()) / 1e6);
         m_tick.restart();
+        const double cpu = threadCpuMs();
+        m_longestCpuMs = std::max(m_longestCpuMs, cpu - m_cpuAt);
+        m_cpuAt = cpu;
     }
     std::function<void()> m_onTick;
     QTimer m_timer;
     QElapsedTimer m_tick;
     double m_longestMs = 0;
+    double m_longestCpuMs = 0;
+    double m_cpuAt = 0;
 };
 
 // A camera-like picture: gradients, strokes and fine sensor noise, so that JPEG coding has real work.

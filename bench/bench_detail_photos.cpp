@@ -1,14 +1,17 @@
 // A request detail whose record names 200 photos of 4000 × 3000 (one camera-like JPEG written for the run,
 // served under 200 addresses over real HTTP by the fixture server, which runs in a child process so that
-// its buffers are not counted as the app's memory): the time from pushing the resident's detail screen until
-// every one of the 200 thumbnails is on its square and the squares in view have painted it, against a bare
-// Qt program in the same process (Qt only, none of our code) that fetches the same 200 addresses with a
-// QNetworkAccessManager, decodes each to the same thumbnail size with QImageReader::setScaledSize on as many
-// threads as the app's image workers, and sets them on 200 labels of a scrolled window, alternated in the
-// same run; the ratio is the median of the pairwise ratios. Also: the longest main-thread stall while the
-// detail loads (a 1 ms timer's longest gap), the detail's peak memory above the same detail without
-// photos, and how many photos the app's disk cache kept (the bare program keeps none; the app writes them
-// on a thread of its own, after their thumbnails, and lets go of those a slow disk cannot take in time).
+// its buffers are not counted as the app's memory), opened as the user opens it: the resident's request list
+// is on screen with its rows, whose row of that request carries the photos, and a tap on the row opens the
+// detail. Measured: the time from the tap until every one of the 200 thumbnails is on its square and the
+// squares in view have painted it, against a bare Qt program in the same process (Qt only, none of our
+// code) that fetches the same 200 addresses with a QNetworkAccessManager, decodes each to the same thumbnail
+// size with QImageReader::setScaledSize on a QThreadPool of Qt's default size (one thread per core, as a
+// plain program has it), and sets them on 200 labels of a scrolled window, alternated in the same run; the
+// ratio is the median of the pairwise ratios (goal: at most 1.1). Also: the longest main-thread stall from
+// the tap until the photos show (a 1 ms timer's longest gap; goal: at most 50 ms), the detail's peak memory
+// above the same detail without photos opened the same way (goal: at most 100 MiB), and how many photos the
+// app's disk cache kept (the bare program keeps none; the app writes them on a thread of its own, after
+// their thumbnails, and lets go of those a slow disk cannot take in time).
 #include "Common/session/ModelsManager.h"
 #include "bench/BenchProbes.h"
 #include "bench/BenchStats.h"
@@ -16,7 +19,9 @@
 #include "platform/ImageLoader.h"
 #include "platform/MainWindow.h"
 #include "platform/NavigationController.h"
+#include "platform/TableView.h"
 #include "service/resident/MyRepairReportDetailViewController.h"
+#include "service/resident/MyRepairReportViewController.h"
 #include "service/shared/PhotoRow.h"
 #include "tests/support/FixtureServer.h"
 
@@ -31,6 +36,7 @@
 #include <QJsonArray>
 #include <QLabel>
 #include <QLoggingCategory>
+#include <QMouseEvent>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QPointer>
@@ -38,6 +44,7 @@
 #include <QScrollArea>
 #include <QSet>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QThreadPool>
 
 #include <algorithm>
@@ -54,26 +61,45 @@ constexpr int kPhotos = 200;
 constexpr int kRounds = 15;
 constexpr QSize kPhotoSize(4000, 3000);
 constexpr int kCapMs = 120000;
-// The request whose detail names the photos; any other names none.
+// The request whose row and detail name the photos; the list's other row (kPhotosRequest + 1) names none.
 constexpr int kPhotosRequest = 31;
 const char kDetailPath[] = "services/GetServiceRepairDetail.ashx";
+// The resident's request list.
+const char kListPath[] = "services/GetSelfServiceList.ashx";
 
 QString photoPath(int i)
 {
     return QStringLiteral("photos/p%1.jpg").arg(i);
 }
 
-QJsonObject detailReply(bool withPhotos)
+// The description as the detail reply gives it; the list row carries a shorter one, so that the screen tells
+// when the reply has been shown.
+const QString kDetailContent = QStringLiteral("厨房水槽下方水管漏水，地面有积水，请尽快派人维修。");
+
+// The request as the list row (or, `fromDetail`, the detail reply) carries it, with the same photos.
+QJsonObject request(bool withPhotos, bool fromDetail)
 {
     QStringList paths;
     for (int i = 0; withPhotos && i < kPhotos; ++i)
         paths << photoPath(i);
-    const QJsonObject detail{{"ServiceID", withPhotos ? kPhotosRequest : kPhotosRequest + 1},
-                             {"ServiceContent", "厨房水槽下方水管漏水，地面有积水。"},
-                             {"UserSubmitTime", "2026-12-01 09:30"},
-                             {"ServiceState", 3},
-                             {"ServicePic", paths.join(QLatin1Char('#'))}};
-    return QJsonObject{{"isSuccess", 1}, {"Result", ""}, {"Data", QJsonArray{detail}}};
+    return QJsonObject{
+        {"ServiceID", withPhotos ? kPhotosRequest : kPhotosRequest + 1},
+        {"ServiceContent", fromDetail ? kDetailContent : QStringLiteral("厨房水槽下方水管漏水")},
+        {"UserSubmitTime", "2026-12-01 09:30"},
+        {"ServiceState", 3},
+        {"Satisfied", 1},
+        {"ServicePic", paths.join(QLatin1Char('#'))}};
+}
+
+QJsonObject detailReply(bool withPhotos)
+{
+    return QJsonObject{{"isSuccess", 1}, {"Result", ""}, {"Data", QJsonArray{request(withPhotos, true)}}};
+}
+
+QJsonObject listReply()
+{
+    return QJsonObject{
+        {"isSuccess", 1}, {"Result", ""}, {"Data", QJsonArray{request(true, false), request(false, false)}}};
 }
 
 QJsonObject repliesReply()
@@ -139,6 +165,7 @@ struct Sample
 {
     double ms = 0;
     double stallMs = 0;
+    double stallCpuMs = 0; // the main thread's processor time in its longest busy stretch
     double peakMiB = 0;
     bool complete = false;
     int cached = 0; // ours: photos in the disk cache once its writes are done (after the measured time)
@@ -167,6 +194,7 @@ Sample measure(const std::function<void()>& begin, const std::function<bool()>& 
     loop.exec();
     sample.ms = double(timer.nsecsElapsed()) / 1e6;
     sample.stallMs = stalls.stop();
+    sample.stallCpuMs = stalls.longestCpuMs();
     sample.peakMiB = BenchProbes::peakAboveMiB(startKb);
     return sample;
 }
@@ -177,7 +205,21 @@ void settle()
     QCoreApplication::processEvents();
 }
 
-// Ours: the resident's detail pushed on the app's navigation stack, its photos through the image loader.
+// A finger's tap at `point` of `widget`: pressed and let go, as the window delivers it.
+void tap(QWidget* widget, const QPoint& point)
+{
+    const QPointF local(point);
+    const QPointF global(widget->mapToGlobal(point));
+    QMouseEvent press(QEvent::MouseButtonPress, local, global, Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QApplication::sendEvent(widget, &press);
+    QMouseEvent release(QEvent::MouseButtonRelease, local, global, Qt::LeftButton, Qt::NoButton,
+                        Qt::NoModifier);
+    QApplication::sendEvent(widget, &release);
+}
+
+// Ours: the resident's request list on the app's navigation stack, its rows in; a tap on the row of the
+// request opens its detail, whose photos come through the image loader.
 Sample runOurs(bool withPhotos, const QImage& placeholder)
 {
     // Every round fetches and decodes anew.
@@ -188,26 +230,44 @@ Sample runOurs(bool withPhotos, const QImage& placeholder)
     auto* nav = new NavigationController(new Screen);
     window.setRootViewController(nav);
     window.show();
+    auto* list = new MyRepairReportViewController;
+    list->setServiceType(1);
+    list->setTitle(QStringLiteral("我的报修"));
+    nav->push(list, false);
+    TableView* table = list->tableView();
+    QElapsedTimer listCap;
+    listCap.start();
+    while (table->numberOfRowsInSection(0) < 2 && listCap.elapsed() < kCapMs)
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
     settle();
+    if (table->numberOfRowsInSection(0) < 2) {
+        std::fprintf(stderr, "the list did not show its rows\n");
+        return {};
+    }
+    const int row = withPhotos ? 0 : 1;
+    const QPoint rowCentre =
+        table->rectForRowAtIndexPath({0, row}).translated(0, -table->contentOffsetY()).center();
 
     QPointer<MyRepairReportDetailViewController> screen;
-    // The record's text first (the detail has arrived and painted), then every photo square.
-    ShownWatcher watcher(1 + (withPhotos ? kPhotos : 0), [&screen, &placeholder](QWidget* widget) {
+    // The detail reply's text first (it has arrived and painted), then every photo square.
+    ShownWatcher watcher(1 + (withPhotos ? kPhotos : 0), [&placeholder](QWidget* widget) {
         if (auto* label = qobject_cast<QLabel*>(widget))
-            return !label->text().isEmpty();
+            return label->text() == kDetailContent;
         auto* button = static_cast<QPushButton*>(widget);
         const QImage shown = button->icon().pixmap(button->size()).toImage();
         return !shown.isNull() && shown != placeholder;
     });
-    const Sample sample = measure(
+    bool opened = false;
+    Sample sample = measure(
         [&] {
-            screen = new MyRepairReportDetailViewController;
-            screen->setReportInfo(QJsonObject{{"ServiceID", withPhotos ? kPhotosRequest : kPhotosRequest + 1},
-                                              {"ServiceState", 3},
-                                              {"Satisfied", 1}});
-            nav->push(screen, false);
+            tap(table->viewport(), rowCentre);
+            screen = qobject_cast<MyRepairReportDetailViewController*>(nav->topViewController());
+            opened = screen != nullptr;
         },
         [&] {
+            // A tap that opened nothing ends the run at once, as incomplete.
+            if (!opened)
+                return true;
             RequestHeadView* head = screen ? screen->contentView() : nullptr;
             if (!head || !head->contentLabel())
                 return false;
@@ -217,22 +277,25 @@ Sample runOurs(bool withPhotos, const QImage& placeholder)
             watcher.track(widgets);
             return watcher.done();
         });
-    if (!sample.complete)
+    if (!opened) {
+        sample.complete = false;
+        std::fprintf(stderr, "the tap on the list row did not open the detail\n");
+    } else if (!sample.complete) {
         std::fprintf(stderr, "the detail did not show all its photos\n");
+    }
     Sample result = sample;
     ImageLoader::shared().waitForDiskCache();
     result.cached = int(QDir(ImageLoader::shared().diskCacheDirectory()).entryList(QDir::Files).size());
     return result;
 }
 
-// The bare program: Qt's network access, image reader, thread pool and labels, nothing of ours.
+// The bare program: Qt's network access, image reader, thread pool (of Qt's default size) and labels,
+// nothing of ours.
 class Bare
 {
 public:
-    Bare(const QList<QUrl>& urls, const QSize& thumbnail, int threads) : m_urls(urls), m_thumbnail(thumbnail)
-    {
-        m_pool.setMaxThreadCount(threads);
-    }
+    Bare(const QList<QUrl>& urls, const QSize& thumbnail) : m_urls(urls), m_thumbnail(thumbnail) {}
+    int threads() const { return m_pool.maxThreadCount(); }
 
     Sample run()
     {
@@ -329,6 +392,7 @@ int serve(int argc, char** argv, const QString& file, int reportFd, int stopFd)
     for (int i = 0; i < kPhotos; ++i)
         server.serveStatic(photoPath(i), photo, "image/jpeg");
     server.setJsonReply(QStringLiteral("services/GetServiceReply.ashx"), repliesReply());
+    server.setJsonReply(QLatin1String(kListPath), listReply());
     // The detail of request 31 names the photos, that of request 32 none.
     const FixtureReply withPhotos = FixtureReply::json(detailReply(true));
     const FixtureReply withoutPhotos = FixtureReply::json(detailReply(false));
@@ -368,18 +432,17 @@ int measureAll(int argc, char** argv, quint16 port, qint64 photoBytes)
     ImageLoader::shared().setImage(&probe, QUrl(), QStringLiteral("defaultImg"));
     const QImage placeholder = probe.icon().pixmap(probe.size()).toImage();
 
-    // The thumbnail in device pixels, as the squares ask for it; the bare side decodes on as many threads.
+    // The thumbnail in device pixels, as the squares ask for it.
     const QSize thumbnail =
         (QSizeF(PhotoRow::imageWidth, PhotoRow::imageWidth) * probe.devicePixelRatioF()).toSize();
-    const int threads = ImageLoader::shared().decodeThreadCount();
-    Bare bare(urls, thumbnail, threads);
+    Bare bare(urls, thumbnail);
 
     // Warm-up: network module, image plugin, fonts, thread pools.
     bare.run();
     runOurs(true, placeholder);
     runOurs(false, placeholder);
 
-    std::vector<double> baseMs, oursMs, ratios, stalls, baseStalls, extraMiB, basePeaks, cached;
+    std::vector<double> baseMs, oursMs, ratios, stalls, cpuStalls, baseStalls, extraMiB, basePeaks, cached;
     bool complete = true;
     for (int round = 0; round < kRounds; ++round) {
         const Sample base = bare.run();
@@ -390,28 +453,33 @@ int measureAll(int argc, char** argv, quint16 port, qint64 photoBytes)
         oursMs.push_back(ours.ms);
         ratios.push_back(ours.ms / base.ms);
         stalls.push_back(ours.stallMs);
+        cpuStalls.push_back(ours.stallCpuMs);
         baseStalls.push_back(base.stallMs);
         extraMiB.push_back(ours.peakMiB - plain.peakMiB);
         basePeaks.push_back(base.peakMiB);
         cached.push_back(ours.cached);
         std::printf("round %d: bare %.0f ms, ours %.0f ms (ratio %.3f), longest main-thread stall %.1f ms "
-                    "(bare %.1f ms), "
+                    "(its longest busy stretch %.1f ms; bare %.1f ms), "
                     "peak above the detail without photos %.1f MiB (bare: %.1f MiB above its start), "
                     "%d of %d photos in the disk cache\n",
-                    round + 1, base.ms, ours.ms, ours.ms / base.ms, ours.stallMs, base.stallMs,
-                    ours.peakMiB - plain.peakMiB, base.peakMiB, ours.cached, kPhotos);
+                    round + 1, base.ms, ours.ms, ours.ms / base.ms, ours.stallMs, ours.stallCpuMs,
+                    base.stallMs, ours.peakMiB - plain.peakMiB, base.peakMiB, ours.cached, kPhotos);
         std::fflush(stdout);
     }
     BenchStats::printSamples("bare", baseMs);
     BenchStats::printSamples("ours", oursMs);
     BenchStats::printSamples("stall", stalls);
-    std::printf("photo: %d x %d JPEG, %.2f MiB, %d addresses; thumbnails %d x %d px; %d decoding threads "
-                "on both sides\n",
+    std::printf("photo: %d x %d JPEG, %.2f MiB, %d addresses; thumbnails %d x %d px; decoding threads: "
+                "ours %d, bare %d (Qt's default pool, %d cores)\n",
                 kPhotoSize.width(), kPhotoSize.height(), double(photoBytes) / 1048576.0, kPhotos,
-                thumbnail.width(), thumbnail.height(), threads);
+                thumbnail.width(), thumbnail.height(), ImageLoader::shared().decodeThreadCount(),
+                bare.threads(), QThread::idealThreadCount());
     std::printf("bare median %.0f ms, ours median %.0f ms\n", median(baseMs), median(oursMs));
-    printSpread("pairwise ratio", ratios);
+    printSpread("pairwise ratio (goal <= 1.1)", ratios);
     printSpread("longest main-thread stall ms (goal <= 50)", stalls);
+    // The same without the machine's other work: the processor time the main thread spent in its longest
+    // stretch between two turns of its event loop.
+    printSpread("main thread's longest busy stretch, processor ms", cpuStalls);
     // What the machine's load alone does to the probe: the bare program has no long task on its main thread.
     printSpread("bare program's longest main-thread stall ms", baseStalls);
     printSpread("peak memory above the detail without photos MiB (goal <= 100)", extraMiB);

@@ -1,9 +1,10 @@
 // Opening a list from its reply: the time from asking for the rows until the list has painted them, both
 // sides from a shown window and the same local HTTP server with a reply of 10,000 rows. The app goes its
 // own way: its server client (bytes over HTTP, one parse with the null rewrite), the paged list and its
-// table (row widgets only for what is shown). The baseline is a bare Qt program doing the same work:
-// QNetworkAccessManager, QJsonDocument, a QListView (rows of one height) on a QStandardItemModel.
-// Alternated in the same run.
+// table (row widgets only for what is shown). The baseline is a bare Qt program doing the same work as a Qt
+// engineer would write it: QNetworkAccessManager, QJsonDocument, and a QListView (rows of one height) on a
+// small QAbstractListModel over the parsed array, which reads a row's texts only when the view asks for
+// them. Alternated in the same run; the ratio is the median of the pairwise ratios (goal: at most 1.1).
 #include "Common/net/NetDataManager.h"
 #include "Common/views/PagedList.h"
 #include "Common/views/UITableViewCus.h"
@@ -12,6 +13,7 @@
 #include "platform/TableViewCell.h"
 #include "tests/support/FixtureServer.h"
 
+#include <QAbstractListModel>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QJsonArray>
@@ -21,8 +23,8 @@
 #include <QLoggingCategory>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
-#include <QStandardItemModel>
 
+#include <algorithm>
 #include <cstdio>
 #include <vector>
 
@@ -127,15 +129,44 @@ double openAppList()
     return ms;
 }
 
+// The bare program's model: the rows as parsed, each shown as its two texts.
+class RowsModel : public QAbstractListModel
+{
+public:
+    void setRows(QJsonArray rows)
+    {
+        beginResetModel();
+        m_rows = std::move(rows);
+        endResetModel();
+    }
+    int rowCount(const QModelIndex& parent = {}) const override
+    {
+        return parent.isValid() ? 0 : int(m_rows.size());
+    }
+    QVariant data(const QModelIndex& index, int role) const override
+    {
+        if (!index.isValid() || role != Qt::DisplayRole)
+            return {};
+        const QJsonObject row = m_rows.at(index.row()).toObject();
+        return row.value(QLatin1String("ServiceContent")).toString() + QLatin1Char('\n') +
+               row.value(QLatin1String("UserSubmitTime")).toString();
+    }
+
+private:
+    QJsonArray m_rows;
+};
+
 double openBareList(QNetworkAccessManager& manager, const QUrl& url)
 {
     settle();
+    // Made before the window, so that it outlives the view.
+    RowsModel model;
     QWidget window;
     window.resize(320, 568);
     auto* view = new QListView(&window);
     view->setGeometry(0, 0, 320, 568);
     view->setUniformItemSizes(true);
-    QStandardItemModel model;
+    view->setModel(&model);
     window.show();
     settle();
     PaintWatcher watcher;
@@ -148,13 +179,7 @@ double openBareList(QNetworkAccessManager& manager, const QUrl& url)
     request.setRawHeader("Connection", "close");
     QNetworkReply* reply = manager.post(request, QByteArray("{}"));
     QObject::connect(reply, &QNetworkReply::finished, reply, [&] {
-        const QJsonArray rows = QJsonDocument::fromJson(reply->readAll()).object().value("Data").toArray();
-        for (const QJsonValue& row : rows) {
-            const QJsonObject data = row.toObject();
-            model.appendRow(new QStandardItem(data.value("ServiceContent").toString() + '\n' +
-                                              data.value("UserSubmitTime").toString()));
-        }
-        view->setModel(&model);
+        model.setRows(QJsonDocument::fromJson(reply->readAll()).object().value("Data").toArray());
         watcher.rowsIn = true;
         reply->deleteLater();
     });
@@ -162,7 +187,6 @@ double openBareList(QNetworkAccessManager& manager, const QUrl& url)
     const double ms = timer.nsecsElapsed() / 1e6;
     if (!shown || model.rowCount() != kRows)
         std::fprintf(stderr, "the bare list never showed its rows\n");
-    view->setModel(nullptr);
     return ms;
 }
 
@@ -197,12 +221,13 @@ int main(int argc, char** argv)
         ratios.push_back(a / b);
     }
     BenchStats::printSamples("app list", ours);
-    BenchStats::printSamples("bare QListView", bare);
+    BenchStats::printSamples("bare QListView on a list model", bare);
     std::printf(
         "median time from asking to the painted list of %d rows: app %.3f ms, bare %.3f ms (%d pairs); "
-        "pairwise ratio quartiles %.3f to %.3f\n",
+        "pairwise ratio quartiles %.3f to %.3f, min %.3f, max %.3f (goal <= 1.1)\n",
         kRows, median(ours), median(bare), kRepetitions, BenchStats::quantile(ratios, 0.25),
-        BenchStats::quantile(ratios, 0.75));
+        BenchStats::quantile(ratios, 0.75), *std::min_element(ratios.begin(), ratios.end()),
+        *std::max_element(ratios.begin(), ratios.end()));
     std::printf("ratio %.3f\n", median(ratios));
     return 0;
 }

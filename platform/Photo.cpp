@@ -79,9 +79,27 @@ Photo::Problem readFile(const QString& path, QByteArray& bytes)
     if (info.size() > Photo::kMaxFileBytes)
         return Photo::Problem::TooLarge;
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
         return Photo::Problem::Unreadable;
-    bytes = file.read(Photo::kMaxFileBytes + 1);
+    // Into a buffer of the size the file tells and one byte more (to see it grew meanwhile), grown only when
+    // it did: a buffer of the whole limit would cost a photo a large allocation, and reading through Qt's
+    // own buffer a copy.
+    constexpr qint64 limit = Photo::kMaxFileBytes + 1;
+    bytes.resize(qsizetype(qMin(qMax<qint64>(file.size(), 0) + 1, limit)));
+    qint64 filled = 0;
+    while (filled < limit) {
+        if (filled == bytes.size())
+            bytes.resize(qsizetype(qMin(limit, 2 * filled)));
+        const qint64 got = file.read(bytes.data() + filled, bytes.size() - filled);
+        if (got < 0) {
+            bytes.clear();
+            return Photo::Problem::Unreadable;
+        }
+        if (got == 0)
+            break;
+        filled += got;
+    }
+    bytes.resize(qsizetype(filled));
     if (bytes.isEmpty())
         return Photo::Problem::Unreadable;
     return bytes.size() > Photo::kMaxFileBytes ? Photo::Problem::TooLarge : Photo::Problem::None;

@@ -42,8 +42,13 @@ AccessManagerReply::AccessManagerReply(QNetworkReply* reply, const HttpRequest& 
     connect(reply, &QNetworkReply::redirected, this, &AccessManagerReply::onRedirected);
     if (m_maxBytes > 0) {
         connect(reply, &QNetworkReply::metaDataChanged, this, [this] {
-            if (m_reply)
-                checkSize(m_reply->header(QNetworkRequest::ContentLengthHeader).toLongLong());
+            if (!m_reply)
+                return;
+            const qint64 declared = m_reply->header(QNetworkRequest::ContentLengthHeader).toLongLong();
+            checkSize(declared);
+            // A body of a declared size within the limit is taken into one block, never moved as it grows.
+            if (m_givenUp.isEmpty() && declared > m_body.capacity())
+                m_body.reserve(qsizetype(declared));
         });
     }
     // Qt passes the read-buffer size on to its network thread only when it is set, to the side of the
@@ -199,14 +204,18 @@ void AccessManagerReply::onReadyRead()
                 qMin(m_maxBytes, needed > kLargeBodyBytes ? m_maxBytes : qMin(step, kLargeBodyBytes)));
         }
     }
-    // In pieces, as each read makes a copy: for a gzip reply what waits is all that Qt has unpacked ahead.
-    // A read may end this reply (Qt reports there a body it cannot unpack).
+    // Straight into the body, in pieces: for a gzip reply what waits is all that Qt has unpacked ahead. A
+    // read may end this reply (Qt reports there a body it cannot unpack), which has then let go of its body.
     for (qint64 left = incoming; left > 0 && m_reply && !m_finished;) {
-        const QByteArray piece = m_reply->read(qMin(left, kReadBufferBytes));
-        if (piece.isEmpty() || m_finished)
+        const qsizetype at = m_body.size();
+        m_body.resize(at + qsizetype(qMin(left, kReadBufferBytes)));
+        const qint64 got = m_reply->read(m_body.data() + at, qMin(left, kReadBufferBytes));
+        if (m_finished || !m_givenUp.isEmpty())
             break;
-        m_body.append(piece);
-        left -= piece.size();
+        m_body.resize(at + qsizetype(qMax<qint64>(got, 0)));
+        if (got <= 0)
+            break;
+        left -= got;
     }
 }
 

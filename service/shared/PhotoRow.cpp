@@ -28,32 +28,45 @@ PhotoRow::PhotoRow(QWidget* parent) : QWidget(parent)
 
 void PhotoRow::setPaths(const QStringList& paths, int width)
 {
-    qDeleteAll(m_imageArray);
-    m_imageArray.clear();
-    m_paths = paths;
+    // A detail fills its head first from the list row and again from the reply, which mostly names the
+    // same photos: the squares stay, and a square whose path is unchanged keeps its picture or its load.
+    // Only squares whose path changed load anew, and only a longer list makes new ones.
+    while (m_imageArray.size() > paths.size())
+        delete m_imageArray.takeLast();
+    const qsizetype kept = m_imageArray.size();
     int bottom = 0;
+    for (int i = 0; i < paths.size(); ++i) {
+        const QRectF frame = slotFrame(i, width, 5);
+        QPushButton* button = i < kept ? m_imageArray.at(i) : makeSquare();
+        button->setGeometry(frame.toRect());
+        if (i >= kept || m_paths.at(i) != paths.at(i))
+            ImageLoader::shared().setImage(button, QUrl(FunctionManager::fullPathWithUrl(paths.at(i))),
+                                           QStringLiteral("defaultImg"));
+        if (i >= kept) {
+            button->show();
+            m_imageArray << button;
+        }
+        bottom = int(qFloor(frame.bottom()));
+    }
+    m_paths = paths;
+    resize(width, bottom);
+}
+
+QPushButton* PhotoRow::makeSquare()
+{
     // The squares' grey comes from a palette, not a style sheet (on them or on the row): a detail can hold
     // hundreds of photos, and a sheet costs every square a style pass of its own before the first frame.
     QPalette grey = palette();
     grey.setColor(QPalette::Button, Palette::kTextFaint);
     grey.setColor(QPalette::Window, Palette::kTextFaint);
-    for (int i = 0; i < paths.size(); ++i) {
-        const QRectF frame = slotFrame(i, width, 5);
-        auto* button = new QPushButton(this);
-        button->setGeometry(frame.toRect());
-        // Flat: no frame or bevel, only the grey and the photo over it.
-        button->setFlat(true);
-        button->setPalette(grey);
-        button->setAutoFillBackground(true);
-        button->setFocusPolicy(Qt::NoFocus);
-        ImageLoader::shared().setImage(button, QUrl(FunctionManager::fullPathWithUrl(paths.at(i))),
-                                       QStringLiteral("defaultImg"));
-        connect(button, &QPushButton::clicked, this, [this, button] { goToDetail(button); });
-        button->show();
-        m_imageArray << button;
-        bottom = int(qFloor(frame.bottom()));
-    }
-    resize(width, bottom);
+    auto* button = new QPushButton(this);
+    // Flat: no frame or bevel, only the grey and the photo over it.
+    button->setFlat(true);
+    button->setPalette(grey);
+    button->setAutoFillBackground(true);
+    button->setFocusPolicy(Qt::NoFocus);
+    connect(button, &QPushButton::clicked, this, [this, button] { goToDetail(button); });
+    return button;
 }
 
 QList<QImage> PhotoRow::shownImages() const
@@ -67,12 +80,14 @@ QList<QImage> PhotoRow::shownImages() const
 int PhotoRow::layIn(QWidget* head, QPointer<PhotoRow>& row, const QJsonValue& servicePic, int viewHeight,
                     NavigationController* nav)
 {
-    delete row.data();
-    row = nullptr;
     const QStringList paths = ServiceCodes::photoPaths(servicePic);
-    if (paths.isEmpty())
+    if (paths.isEmpty()) {
+        delete row.data();
+        row = nullptr;
         return viewHeight;
-    row = new PhotoRow(head);
+    }
+    if (!row)
+        row = new PhotoRow(head);
     row->setNavC(nav);
     row->move(0, viewHeight - 5);
     row->setPaths(paths, head->width());

@@ -32,8 +32,9 @@ public:
     NavigationController* navC() const { return m_navC; }
     void setNavC(NavigationController* nav) { m_navC = nav; }
 
-    // Replaces the thumbnails with one per path (full addresses through fullPathWithUrl, "defaultImg" while
-    // loading or on failure) and takes the height of the last one's bottom, in whole points. Width: `width`.
+    // Shows one thumbnail per path (full addresses through fullPathWithUrl, "defaultImg" while loading or on
+    // failure) and takes the height of the last one's bottom, in whole points. Width: `width`. A square whose
+    // path is the same as before is kept as it is, with its picture or the load still under way.
     void setPaths(const QStringList& paths, int width);
     QStringList paths() const { return m_paths; }
     QList<QPushButton*> imageArray() const { return m_imageArray; }
@@ -42,7 +43,8 @@ public:
 
     // Lays a row under a head view: nothing without paths; otherwise the row starts 5 points above
     // `viewHeight` and the head ends 10 points below the row. Returns the head's new height. A row of an
-    // earlier fill (`row`) is replaced; it is set to nullptr when there are no paths.
+    // earlier fill (`row`) is moved and given the new paths; it is deleted and set to nullptr when there are
+    // no paths.
     static int layIn(QWidget* head, QPointer<PhotoRow>& row, const QJsonValue& servicePic, int viewHeight,
                      NavigationController* nav);
 
@@ -58,6 +60,8 @@ public:
     static void callResident(const QJsonObject& info);
 
 private:
+    QPushButton* makeSquare();
+
     QPointer<NavigationController> m_navC;
     QStringList m_paths;
     QList<QPushButton*> m_imageArray;
