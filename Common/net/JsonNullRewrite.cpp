@@ -1,7 +1,9 @@
 #include "Common/net/JsonNullRewrite.h"
 
 #include <QJsonArray>
+#include <QVarLengthArray>
 
+#include <cstring>
 #include <optional>
 
 namespace {
@@ -56,87 +58,73 @@ std::optional<QJsonValue> rewritten(const QJsonValue& value)
         return std::nullopt;
     }
 }
-void rewriteOwned(QJsonArray& array);
-
-// One empty text for every null: a fresh one would allocate for each.
-const QJsonValue& emptyText()
-{
-    static const QJsonValue empty(QString(QLatin1String("")));
-    return empty;
-}
-
-// False when a container holds neither a null nor a container of its own: then it needs no rewrite, and
-// lifting it out (two writes to its parent) is saved. A shallow look; deeper nulls are the walk's.
-template <class Container> bool mayHoldNull(const Container& container)
-{
-    for (auto it = container.constBegin(); it != container.constEnd(); ++it) {
-        const QJsonValue::Type type = it->type();
-        if (type == QJsonValue::Null || type == QJsonValue::Object || type == QJsonValue::Array)
-            return true;
-    }
-    return false;
-}
-
-// The same rewrite in place, for a tree whose containers this walk alone holds (a fresh parse): each child
-// container is lifted out of its slot while it is rewritten, so that it is not shared and changes where it
-// is, and then put back. Nothing is copied.
-void rewriteOwned(QJsonObject& object)
-{
-    qsizetype index = 0;
-    for (auto it = object.begin(); it != object.end(); ++it, ++index) {
-        const QJsonValue::Type type = it->type();
-        if (type == QJsonValue::Null) {
-            it.value() = emptyText();
-        } else if (type == QJsonValue::Object) {
-            QJsonObject child = it->toObject();
-            if (!mayHoldNull(child))
-                continue;
-            it.value() = QJsonValue();
-            rewriteOwned(child);
-            it.value() = child;
-        } else if (type == QJsonValue::Array) {
-            QJsonArray child = it->toArray();
-            if (!mayHoldNull(child))
-                continue;
-            it.value() = QJsonValue();
-            rewriteOwned(child);
-            it.value() = child;
-        }
-    }
-}
-
-void rewriteOwned(QJsonArray& array)
-{
-    for (auto it = array.begin(); it != array.end(); ++it) {
-        const QJsonValue::Type type = it->type();
-        if (type == QJsonValue::Null) {
-            *it = emptyText();
-        } else if (type == QJsonValue::Object) {
-            QJsonObject child = it->toObject();
-            if (!mayHoldNull(child))
-                continue;
-            *it = QJsonValue();
-            rewriteOwned(child);
-            *it = child;
-        } else if (type == QJsonValue::Array) {
-            QJsonArray child = it->toArray();
-            if (!mayHoldNull(child))
-                continue;
-            *it = QJsonValue();
-            rewriteOwned(child);
-            *it = child;
-        }
-    }
-}
 } // namespace
 
 namespace JsonNullRewrite {
 
-QJsonObject replacingNullsInPlace(QJsonObject&& object)
+QByteArray replacingNullsInText(const QByteArray& json)
 {
-    QJsonObject owned = std::move(object);
-    rewriteOwned(owned);
-    return owned;
+    QByteArray result = json;
+    char* out = nullptr; // the copy, made at the first null
+    const char* const text = json.constData();
+    const qsizetype size = json.size();
+    // For each container open at this point, whether it is a list: after a comma a list takes a value, an
+    // object a key.
+    QVarLengthArray<bool, 64> lists;
+    // The last character outside strings that was not white space.
+    char last = 0;
+    for (qsizetype i = 0; i < size; ++i) {
+        const char c = text[i];
+        switch (c) {
+        case '"':
+            // To the closing quote: the next quote that an odd run of backslashes does not escape.
+            for (;;) {
+                const void* quote = std::memchr(text + i + 1, '"', size_t(size - i - 1));
+                if (!quote) {
+                    i = size;
+                    break;
+                }
+                i = static_cast<const char*>(quote) - text;
+                qsizetype backslashes = 0;
+                while (text[i - 1 - backslashes] == '\\')
+                    ++backslashes;
+                if (backslashes % 2 == 0)
+                    break;
+            }
+            last = c;
+            break;
+        case '{':
+        case '[':
+            lists.append(c == '[');
+            last = c;
+            break;
+        case '}':
+        case ']':
+            if (!lists.isEmpty())
+                lists.removeLast();
+            last = c;
+            break;
+        case ' ':
+        case '\t':
+        case '\n':
+        case '\r':
+            break;
+        case 'n':
+            if ((last == ':' || last == '[' || (last == ',' && !lists.isEmpty() && lists.last())) &&
+                size - i >= 4 && std::memcmp(text + i, "null", 4) == 0) {
+                if (!out)
+                    out = result.data();
+                std::memcpy(out + i, "\"\"  ", 4);
+                i += 3;
+            }
+            last = c;
+            break;
+        default:
+            last = c;
+            break;
+        }
+    }
+    return result;
 }
 
 QJsonObject replacingNulls(const QJsonObject& object)

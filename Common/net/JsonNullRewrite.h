@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QJsonObject>
 #include <QJsonValue>
 
@@ -11,9 +12,11 @@ namespace JsonNullRewrite {
 
 QJsonValue replacingNulls(const QJsonValue& value);
 QJsonObject replacingNulls(const QJsonObject& object);
-// The same for a tree the caller gives up and holds nowhere else (a reply just parsed): rewritten where it
-// is, without copying any part of it. On a tree shared elsewhere the result is still right, but every
-// container on the walk is copied.
-QJsonObject replacingNullsInPlace(QJsonObject&& object);
+// The same rewrite on a reply's text, before it is parsed: each null that stands as a value (a member's
+// value or a list's element) becomes "" and two spaces, so that nothing after it moves. Text inside strings
+// is never touched, nor a null where a key belongs (no JSON, which stays none). Parsing the result gives the
+// tree replacingNulls() would give, at the cost of one pass over the bytes; a text without a null value is
+// returned as it came, sharing its data.
+QByteArray replacingNullsInText(const QByteArray& json);
 
 } // namespace JsonNullRewrite

@@ -16,14 +16,14 @@ std::optional<QJsonObject> parse(const QByteArray& body)
     // its own: the whole body is checked first, in place, without decoding it into a second copy.
     if (!QByteArrayView(body).isValidUtf8())
         return std::nullopt;
+    // Nulls are rewritten in the text, in one pass over the bytes: on the parsed tree each object holding one
+    // is lifted out and put back, which for a long list costs half as much again as the parse.
     QJsonParseError error;
-    QJsonDocument document = QJsonDocument::fromJson(body, &error);
+    const QJsonDocument document =
+        QJsonDocument::fromJson(JsonNullRewrite::replacingNullsInText(body), &error);
     if (error.error != QJsonParseError::NoError || !document.isObject())
         return std::nullopt;
-    QJsonObject reply = document.object();
-    // The document lets go, so that the walk holds the tree alone and rewrites it without copies.
-    document = QJsonDocument();
-    return JsonNullRewrite::replacingNullsInPlace(std::move(reply));
+    return document.object();
 }
 
 int successCode(const QJsonObject& reply)

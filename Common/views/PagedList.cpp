@@ -7,6 +7,9 @@
 #include "platform/RefreshControl.h"
 #include "platform/TableViewCell.h"
 
+#include <algorithm>
+#include <iterator>
+
 PagedList::PagedList(SuperViewController* screen, TableView* tableView, const QString& emptyTip,
                      SendPage sendPage, MakeCell makeCell)
     : QObject(screen), m_screen(screen), m_tableView(tableView), m_emptyTip(emptyTip),
@@ -87,11 +90,14 @@ void PagedList::takeReply(qint64 page, qint64 filter, const QJsonObject& reply)
     if (!ListLoading::beginReply(reply, m_refreshControl, screen ? screen->navigationController() : nullptr))
         return;
     const QJsonArray rows = m_readRows(reply);
-    if (page <= 1)
-        m_rows.clear();
-    m_rows.reserve(m_rows.size() + rows.size());
-    for (const QJsonValue& row : rows)
-        m_rows.append(PagedRow{objectOf(row).value_or(QJsonObject()), filter});
+    if (page <= 1) {
+        m_pages.clear();
+        m_count = 0;
+    }
+    if (!rows.isEmpty()) {
+        m_pages.append(Page{rows, filter, m_count});
+        m_count += rows.size();
+    }
     m_page = qMax<qint64>(page, 1);
     m_shownFilter = filter;
 
@@ -110,7 +116,7 @@ void PagedList::takeReply(qint64 page, qint64 filter, const QJsonObject& reply)
     }
     if (screen) {
         // The tip speaks of the whole list: a later page that brings nothing adds no tip.
-        if (m_rows.isEmpty())
+        if (m_count == 0)
             screen->showTipWithStr(m_emptyTip);
         else
             screen->hiddenTip();
@@ -122,27 +128,33 @@ void PagedList::takeReply(qint64 page, qint64 filter, const QJsonObject& reply)
 
 PagedRow PagedList::rowAt(int index) const
 {
-    if (index < 0 || index >= m_rows.size())
+    if (index < 0 || index >= m_count)
         return {};
-    return m_rows.at(index);
+    // The last page that starts at or before the row.
+    const auto after = std::upper_bound(m_pages.cbegin(), m_pages.cend(), qsizetype(index),
+                                        [](qsizetype row, const Page& page) { return row < page.first; });
+    const Page& page = *std::prev(after);
+    return PagedRow{objectOf(page.rows.at(index - page.first)).value_or(QJsonObject()), page.filter};
 }
 
 QJsonArray PagedList::dataArray() const
 {
     QJsonArray array;
-    for (const PagedRow& row : m_rows)
-        array.append(row.data);
+    for (const Page& page : m_pages) {
+        for (const QJsonValue& row : page.rows)
+            array.append(objectOf(row).value_or(QJsonObject()));
+    }
     return array;
 }
 
 int PagedList::numberOfRowsInSection(TableView*, int)
 {
-    return int(m_rows.size());
+    return int(m_count);
 }
 
 TableViewCell* PagedList::cellForRowAtIndexPath(TableView* tableView, const IndexPath& indexPath)
 {
-    if (!m_makeCell || indexPath.row < 0 || indexPath.row >= m_rows.size())
+    if (!m_makeCell || indexPath.row < 0 || indexPath.row >= m_count)
         return nullptr;
-    return m_makeCell(tableView, m_rows.at(indexPath.row), indexPath.row);
+    return m_makeCell(tableView, rowAt(indexPath.row), indexPath.row);
 }

@@ -82,8 +82,8 @@ public:
     // The last page that arrived (0 before any), and the tab the rows shown came from.
     qint64 page() const { return m_page; }
     qint64 shownFilter() const { return m_shownFilter; }
-    int count() const { return int(m_rows.size()); }
-    bool isEmpty() const { return m_rows.isEmpty(); }
+    int count() const { return int(m_count); }
+    bool isEmpty() const { return m_count == 0; }
     // The row at index; an empty row for an index out of range.
     PagedRow rowAt(int index) const;
     QJsonArray dataArray() const;
@@ -114,7 +114,16 @@ private:
     QPointer<CallbackRequest> m_pending;
     quint64 m_ticket = 0;
 
-    QList<PagedRow> m_rows;
+    // The pages shown, each as its reply's list of rows (a row is made when it is asked for, so that a
+    // page of thousands of rows costs nothing to take), with the tab it came from and its first row's index.
+    struct Page
+    {
+        QJsonArray rows;
+        qint64 filter = 0;
+        qsizetype first = 0;
+    };
+    QList<Page> m_pages;
+    qsizetype m_count = 0;
     qint64 m_page = 0;
     qint64 m_filter = 0;
     qint64 m_shownFilter = 0;

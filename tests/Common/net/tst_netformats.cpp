@@ -128,6 +128,47 @@ private slots:
                     .isNull());
     }
 
+    // Nulls are rewritten in the reply's text before it is parsed: the parse must come out as the tree
+    // rewrite's, whatever strings, escapes and nesting stand around the nulls.
+    void textRewriteGivesTheTreeRewrite_data()
+    {
+        QTest::addColumn<QByteArray>("body");
+        QTest::newRow("member and element")
+            << QByteArray(R"({"a":null,"L":[null,1,null],"O":{"k":null}})");
+        QTest::newRow("white space around") << QByteArray("{ \"a\" :\n\tnull , \"L\" : [ null ,\r\nnull ] }");
+        QTest::newRow("lists in lists") << QByteArray(R"({"L":[[null,[null]],{"k":[null]},null]})");
+        QTest::newRow("null after a list closes") << QByteArray(R"({"L":[1,[2]],"b":null,"M":[{"a":1},null]})");
+        QTest::newRow("escaped quote before null text") << QByteArray(R"({"a":"x\",null,\"","b":null})");
+        QTest::newRow("escaped backslash ends the string") << QByteArray(R"({"a":"x\\","b":null})");
+        QTest::newRow("three backslashes then a quote") << QByteArray(R"({"a":"\\\",null","b":null})");
+        QTest::newRow("null words in strings") << QByteArray(R"({"a":":null","b":"[null","c":",null"})");
+        QTest::newRow("no null") << QByteArray(R"({"a":"nullable","n":1})");
+    }
+    void textRewriteGivesTheTreeRewrite()
+    {
+        QFETCH(QByteArray, body);
+        const QJsonDocument plain = QJsonDocument::fromJson(body);
+        QVERIFY(plain.isObject());
+        const auto reply = NetResponseManager::parseReply(body);
+        QVERIFY(reply.has_value());
+        QCOMPARE(*reply, JsonNullRewrite::replacingNulls(plain.object()));
+    }
+
+    // A null where a key belongs is no JSON before the rewrite and stays none after it.
+    void nullAsAKeyStaysUnreadable_data()
+    {
+        QTest::addColumn<QByteArray>("body");
+        QTest::newRow("first key") << QByteArray(R"({null:1})");
+        QTest::newRow("key after a comma") << QByteArray(R"({"a":1,null:2})");
+        QTest::newRow("key after a nested list") << QByteArray(R"({"a":[null],null:2})");
+        QTest::newRow("key after a nested object") << QByteArray(R"({"a":{"b":null},null:2})");
+    }
+    void nullAsAKeyStaysUnreadable()
+    {
+        QFETCH(QByteArray, body);
+        QVERIFY(!NetResponseManager::parseReply(body).has_value());
+    }
+
     void textHoldingNullIsUnchanged_data()
     {
         QTest::addColumn<QString>("result");
