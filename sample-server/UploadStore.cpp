@@ -86,10 +86,8 @@ QString UploadStore::prepare(const QString& path) const
     return QDir().mkpath(QFileInfo(file).path()) ? file : QString();
 }
 
-bool UploadStore::keep(const QString& path, const QByteArray& bytes)
+bool UploadStore::write(const QString& path, const QByteArray& bytes) const
 {
-    if (!makeRoom(path, bytes.size()))
-        return false;
     const QString file = prepare(path);
     // Kept for this run only: no need to wait for the disk.
     QFile out(file);
@@ -98,6 +96,15 @@ bool UploadStore::keep(const QString& path, const QByteArray& bytes)
         out.remove();
         return false;
     }
+    return true;
+}
+
+bool UploadStore::keep(const QString& path, const QByteArray& bytes)
+{
+    if (!makeRoom(path, bytes.size()))
+        return false;
+    if (!write(path, bytes))
+        return false;
     m_kept.append({path, bytes.size()});
     m_used += bytes.size();
     return true;
@@ -125,13 +132,8 @@ bool UploadStore::keepOwn(const QString& path, const QByteArray& bytes)
     if (!isValid() || !isPlainPath(path))
         return false;
     forget(path);
-    const QString file = prepare(path);
-    QFile out(file);
-    if (file.isEmpty() || !out.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
-        out.write(bytes) != bytes.size()) {
-        out.remove();
+    if (!write(path, bytes))
         return false;
-    }
     if (!m_demoFiles.contains(path))
         m_demoFiles.append(path);
     return true;

@@ -59,6 +59,8 @@ private:
     bool makeRoom(const QString& path, qint64 size);
     // The file of `path`, its folder made.
     QString prepare(const QString& path) const;
+    // Writes the file at path (made by prepare()); false, and no file, when it cannot.
+    bool write(const QString& path, const QByteArray& bytes) const;
 
     std::unique_ptr<QTemporaryDir> m_own;
     QString m_folder;
