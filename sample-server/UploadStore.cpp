@@ -61,9 +61,10 @@ void UploadStore::forget(const QString& path)
 {
     for (qsizetype i = 0; i < m_kept.size(); ++i) {
         if (m_kept.at(i).first == path) {
+            // The file first: `path` may be the entry's own, which goes with it.
+            QFile::remove(m_folder + QLatin1Char('/') + path);
             m_used -= m_kept.at(i).second;
             m_kept.removeAt(i);
-            QFile::remove(m_folder + QLatin1Char('/') + path);
             return;
         }
     }

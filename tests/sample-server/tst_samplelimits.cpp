@@ -401,7 +401,11 @@ private slots:
               "%lld KiB)",
               before, afterUploads, after, peakMemoryKiB(pid));
         QVERIFY2(afterUploads - before < 32 * 1024, qPrintable(QString::number(afterUploads - before)));
+#if !defined(__SANITIZE_ADDRESS__)
+        // AddressSanitizer keeps freed blocks in its quarantine, so the server's memory after the reads says
+        // nothing of what it gave back; the plain build checks it.
         QVERIFY2(after - before < 32 * 1024, qPrintable(QString::number(after - before)));
+#endif
         // The avatars drawn at start and the receipt of the demo's approval are not uploads: they stay.
         for (const QByteArray& own :
              {QByteArray("upload/head/13900000001.png"), QByteArray("upload/head/13800000001.png"),
