@@ -130,6 +130,9 @@ private slots:
         auto second = makeLabel();
         loader().setImage(second.get(), url, "defaultImg");
         QCOMPARE(centreColour(second->pixmap()), QColor(Qt::red));
+        // Another size is decoded from the disk copy, once its write (on a thread of its own) is done; on a
+        // busy machine it may not be yet, and the photo would be fetched again.
+        loader().waitForDiskCache();
         QCOMPARE(loadAndWait(url).size(), QSize(40, 20));
         QCOMPARE(m_server->requestCount("images/red.png"), 1);
 
