@@ -140,7 +140,9 @@ void ProgressHudView::restoreFocus()
 
 void ProgressHudView::relayout()
 {
-    const QSizeF textSize = measureText(isolated(m_text), font(), maxBoxWidth - 2 * padding);
+    // Messages are often the server's: shown as a run of their own, as every outside text in a line.
+    m_shownText = isolated(m_text);
+    const QSizeF textSize = measureText(m_shownText, font(), maxBoxWidth - 2 * padding);
     int width = std::max<int>(iconSize, int(textSize.width())) + 2 * padding;
     int height = padding + iconSize + padding;
     if (!m_text.isEmpty())
@@ -197,8 +199,7 @@ void ProgressHudView::paintEvent(QPaintEvent*)
     if (!m_text.isEmpty()) {
         p.setPen(Qt::white);
         p.setFont(font());
-        // Messages are often the server's: shown as a run of their own, as every outside text in a line.
-        p.drawText(m_textRect, isolated(m_text), textOption());
+        p.drawText(m_textRect, m_shownText, textOption());
     }
 }
 

@@ -47,5 +47,9 @@ public:
         return RecordProperty::write(staticMetaObject, this, key, value);
     }
 
+    // The house as its screens show it: estate, building and unit (and the house number when asked), each
+    // isolated (see isolated()), as they are the server's texts standing together in one line.
+    QString shownAddress(bool withHouseNo = false) const;
+
     bool operator==(const HouseInfo&) const = default;
 };

@@ -5,7 +5,6 @@
 #include "Common/views/UITableView+TableViewCus.h"
 #include "app/accounts/LoginViewController.h"
 #include "app/accounts/PickerList.h"
-#include "platform/Label.h"
 #include "platform/NavigationController.h"
 #include "platform/NotificationCenter.h"
 #include "platform/ProgressHud.h"
@@ -43,8 +42,7 @@ void HousesListViewController::resizeEvent(QResizeEvent* event)
 
 QString HousesListViewController::rowTextForHouse(const HouseInfo& house)
 {
-    return QStringLiteral(" %1%2%3").arg(isolated(house.courtName), isolated(house.floorName),
-                                         isolated(house.unitName));
+    return QLatin1Char(' ') + house.shownAddress();
 }
 
 int HousesListViewController::numberOfRowsInSection(TableView*, int)

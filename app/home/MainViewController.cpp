@@ -14,7 +14,6 @@
 #include "platform/BuildSettings.h"
 #include "platform/ImageView.h"
 #include "platform/Images.h"
-#include "platform/Label.h"
 #include "platform/MainScreen.h"
 #include "platform/NavigationController.h"
 #include "platform/NotificationCenter.h"
@@ -98,9 +97,7 @@ void MainViewController::viewDidAppear(bool animated)
     HomeGridViewController::viewDidAppear(animated);
     const std::optional<HouseInfo> house = ModelsManager::sharedInstance()->userInfo().currentHouse();
     if (house)
-        m_houseDescLabel->setText(QStringLiteral(" %1%2%3%4")
-                                      .arg(isolated(house->courtName), isolated(house->floorName),
-                                           isolated(house->unitName), isolated(house->houseNo)));
+        m_houseDescLabel->setText(QLatin1Char(' ') + house->shownAddress(true));
     else
         m_houseDescLabel->setText(QStringLiteral(" 暂无房产信息"));
     FunctionManager::sharedInstance()->requestNotRead();

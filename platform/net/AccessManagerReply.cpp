@@ -208,8 +208,9 @@ void AccessManagerReply::onReadyRead()
     // read may end this reply (Qt reports there a body it cannot unpack), which has then let go of its body.
     for (qint64 left = incoming; left > 0 && m_reply && !m_finished;) {
         const qsizetype at = m_body.size();
-        m_body.resize(at + qsizetype(qMin(left, kReadBufferBytes)));
-        const qint64 got = m_reply->read(m_body.data() + at, qMin(left, kReadBufferBytes));
+        const qint64 piece = qMin(left, kReadBufferBytes);
+        m_body.resize(at + qsizetype(piece));
+        const qint64 got = m_reply->read(m_body.data() + at, piece);
         if (m_finished || !m_givenUp.isEmpty())
             break;
         m_body.resize(at + qsizetype(qMax<qint64>(got, 0)));

@@ -63,8 +63,7 @@ void RepairReportViewController::viewDidLoad()
     m_addressLabel->setIndent(
         qMax(0, inset - QFontMetrics(m_addressLabel->font()).horizontalAdvance(QLatin1Char(' '))));
     if (const auto house = ModelsManager::sharedInstance()->userInfo().currentHouse())
-        m_addressLabel->setText(QStringLiteral(" %1%2%3").arg(
-            isolated(house->courtName), isolated(house->floorName), isolated(house->unitName)));
+        m_addressLabel->setText(QLatin1Char(' ') + house->shownAddress());
 
     m_typeButton = fieldButton(content, QRect(inset, 44, rowWidth, 40));
     connect(m_typeButton, &QPushButton::clicked, this, &RepairReportViewController::selectType);

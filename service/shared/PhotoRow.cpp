@@ -34,10 +34,18 @@ void PhotoRow::setPaths(const QStringList& paths, int width)
     while (m_imageArray.size() > paths.size())
         delete m_imageArray.takeLast();
     const qsizetype kept = m_imageArray.size();
+    // The squares' grey comes from a palette, not a style sheet (on them or on the row): a detail can hold
+    // hundreds of photos, and a sheet costs every square a style pass of its own before the first frame.
+    QPalette grey;
+    if (paths.size() > kept) {
+        grey = palette();
+        grey.setColor(QPalette::Button, Palette::kTextFaint);
+        grey.setColor(QPalette::Window, Palette::kTextFaint);
+    }
     int bottom = 0;
     for (int i = 0; i < paths.size(); ++i) {
         const QRectF frame = slotFrame(i, width, 5);
-        QPushButton* button = i < kept ? m_imageArray.at(i) : makeSquare();
+        QPushButton* button = i < kept ? m_imageArray.at(i) : makeSquare(grey);
         button->setGeometry(frame.toRect());
         if (i >= kept || m_paths.at(i) != paths.at(i))
             ImageLoader::shared().setImage(button, QUrl(FunctionManager::fullPathWithUrl(paths.at(i))),
@@ -52,13 +60,8 @@ void PhotoRow::setPaths(const QStringList& paths, int width)
     resize(width, bottom);
 }
 
-QPushButton* PhotoRow::makeSquare()
+QPushButton* PhotoRow::makeSquare(const QPalette& grey)
 {
-    // The squares' grey comes from a palette, not a style sheet (on them or on the row): a detail can hold
-    // hundreds of photos, and a sheet costs every square a style pass of its own before the first frame.
-    QPalette grey = palette();
-    grey.setColor(QPalette::Button, Palette::kTextFaint);
-    grey.setColor(QPalette::Window, Palette::kTextFaint);
     auto* button = new QPushButton(this);
     // Flat: no frame or bevel, only the grey and the photo over it.
     button->setFlat(true);

@@ -60,7 +60,8 @@ public:
     static void callResident(const QJsonObject& info);
 
 private:
-    QPushButton* makeSquare();
+    // A new square in the grey of `grey`, opening the viewer when tapped.
+    QPushButton* makeSquare(const QPalette& grey);
 
     QPointer<NavigationController> m_navC;
     QStringList m_paths;
