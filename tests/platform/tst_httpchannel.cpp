@@ -3,6 +3,7 @@
 #include "platform/HttpRequest.h"
 #include "platform/NetModule.h"
 #include "tests/support/FixtureServer.h"
+#include "tests/support/ProcessMemory.h"
 
 #include <QFile>
 #include <QPointer>
@@ -30,23 +31,6 @@ struct Watch
     std::pair<qint64, qint64> progress{-2, -2};
 };
 
-// The process's resident memory now and at its highest since resetPeak(), in bytes (Linux).
-qint64 statusBytes(const char* key)
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith(key))
-            return line.mid(int(qstrlen(key))).trimmed().split(' ').value(0).toLongLong() * 1024;
-    }
-    return -1;
-}
-bool resetPeak()
-{
-    QFile refs(QStringLiteral("/proc/self/clear_refs"));
-    return refs.open(QIODevice::WriteOnly) && refs.write("5") == 1;
-}
 } // namespace
 
 class TestHttpChannel : public QObject

@@ -3,6 +3,7 @@
 #include "platform/BuildSettings.h"
 #include "platform/ImageLoader.h"
 #include "platform/SmsCodeService.h"
+#include "tests/support/ProcessMemory.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -52,23 +53,6 @@ constexpr qint64 kReturnMargin = 2 * kMiB;
 // thread had briefly read ahead.
 constexpr qint64 kResidentReturnMargin = 12 * kMiB;
 
-// The process's resident memory now ("VmRSS:") and at its highest since resetPeak() ("VmHWM:"), in bytes.
-qint64 statusBytes(const char* key)
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith(key))
-            return line.mid(qstrlen(key)).trimmed().split(' ').value(0).toLongLong() * 1024;
-    }
-    return -1;
-}
-bool resetPeak()
-{
-    QFile refs(QStringLiteral("/proc/self/clear_refs"));
-    return refs.open(QIODevice::WriteOnly) && refs.write("5") == 1;
-}
 // The most that the connection itself may hold between the server and the client: the largest TCP send
 // buffer (the server's) and receive buffer (the client's) the kernel lets grow.
 qint64 connectionBufferMax()
