@@ -19,10 +19,12 @@
 #include <QLabel>
 #include <QLoggingCategory>
 #include <QPixmapCache>
-#include <QSemaphore>
 #include <QSaveFile>
+#include <QSemaphore>
 #include <QStandardPaths>
 #include <QThread>
+
+#include <utility>
 
 Q_LOGGING_CATEGORY(lcImages, "kestrune.images")
 
@@ -240,7 +242,8 @@ QImage ImageLoader::cachedImage(const QUrl& url)
     QImage image = memoryImage(key);
     if (!image.isNull())
         return image;
-    const QByteArray data = readCacheFile(diskPath(key), sizeLimitBytes());
+    const QByteArray* unwritten = unwrittenBytes(key);
+    const QByteArray data = unwritten ? *unwritten : readCacheFile(diskPath(key), sizeLimitBytes());
     if (data.isEmpty())
         return {};
     image = decodeImage(data);
@@ -261,6 +264,7 @@ void ImageLoader::clearMemoryCache()
 void ImageLoader::clearDiskCache()
 {
     waitForDiskCache();
+    m_unwritten.clear();
     QDir(diskCacheDirectory()).removeRecursively();
 }
 
@@ -306,8 +310,29 @@ void ImageLoader::trimDiskCache(const QString& directory, qint64 added)
     m_diskCacheBytes = total;
 }
 
-void ImageLoader::writeToDiskCache(const QString& path, const QString& directory, const QByteArray& data)
+const QByteArray* ImageLoader::unwrittenBytes(const QString& key)
 {
+    const auto unwritten = m_unwritten.find(key);
+    if (unwritten == m_unwritten.end())
+        return nullptr;
+    if (unwritten->settled->load()) {
+        m_unwritten.erase(unwritten);
+        return nullptr;
+    }
+    return &unwritten->bytes;
+}
+
+void ImageLoader::writeToDiskCache(const QString& key, quint64 serial,
+                                   std::shared_ptr<std::atomic<bool>> settled, const QString& path,
+                                   const QString& directory, const QByteArray& data)
+{
+    const auto done = [this, key, serial, settled] {
+        // None when the disk cache was cleared meanwhile.
+        if (settled)
+            settled->store(true);
+        QMetaObject::invokeMethod(
+            this, [this, key, serial] { diskCopyDone(key, serial); }, Qt::QueuedConnection);
+    };
     // The bytes wait in memory until written. A disk slower than the downloads would let them pile up:
     // past the backlog's limit an image is not cached (it is fetched again when next needed) rather than
     // held. A file is always taken when nothing waits, however large.
@@ -315,9 +340,10 @@ void ImageLoader::writeToDiskCache(const QString& path, const QString& directory
     const qint64 before = m_diskBacklog.fetch_add(size);
     if (before > 0 && before + size > kDiskBacklogBytes) {
         m_diskBacklog.fetch_sub(size);
+        done();
         return;
     }
-    m_diskWriter.start([this, path, directory, data, size] {
+    m_diskWriter.start([this, path, directory, data, size, done] {
         if (!QFile::exists(path)) {
             // The bytes as downloaded, written whole or not at all, readable by the user only.
             QSaveFile file(path);
@@ -329,7 +355,15 @@ void ImageLoader::writeToDiskCache(const QString& path, const QString& directory
                 trimDiskCache(directory, size);
         }
         m_diskBacklog.fetch_sub(size);
+        done();
     });
+}
+
+void ImageLoader::diskCopyDone(const QString& key, quint64 serial)
+{
+    const auto unwritten = m_unwritten.find(key);
+    if (unwritten != m_unwritten.end() && unwritten->serial == serial)
+        m_unwritten.erase(unwritten);
 }
 
 void ImageLoader::load(const QUrl& url, QObject* context, Done done)
@@ -410,6 +444,12 @@ void ImageLoader::start(const QString& key)
     Pending& pending = m_pending[key];
     pending.active = true;
     ++m_active;
+    // Downloaded a moment ago, its disk copy still to be written: decoded from those bytes.
+    if (const QByteArray* unwritten = unwrittenBytes(key)) {
+        pending.bytes = *unwritten;
+        decodeInBackground(key);
+        return;
+    }
     QFile file(diskPath(key));
     if (file.exists() && file.size() <= sizeLimitBytes()) {
         pending.fromDisk = true;
@@ -455,6 +495,9 @@ void ImageLoader::downloadFinished(const QString& key, HttpReply* reply)
         return;
     }
     pending->bytes = reply->body();
+    pending->toDisk = true;
+    m_unwritten.insert(
+        key, Unwritten{pending->bytes, pending->serial, std::make_shared<std::atomic<bool>>(false)});
     decodeInBackground(key);
 }
 
@@ -481,10 +524,16 @@ void ImageLoader::decodeInBackground(const QString& key)
     const bool fromDisk = pending->fromDisk;
     const QByteArray bytes = pending->bytes;
     const quint64 serial = pending->serial;
+    // The first sizes decoded from a download hand it to the disk cache; later sizes have nothing to add.
+    const bool toDisk = std::exchange(pending->toDisk, false);
+    const auto unwritten = m_unwritten.constFind(key);
+    const std::shared_ptr<std::atomic<bool>> settled =
+        toDisk && unwritten != m_unwritten.constEnd() && unwritten->serial == serial ? unwritten->settled
+                                                                                     : nullptr;
     const QString path = diskPath(key);
     const QString directory = diskCacheDirectory();
     const qint64 limit = sizeLimitBytes();
-    m_workers.start([this, key, serial, jobs, bytes, fromDisk, path, directory, limit] {
+    m_workers.start([this, key, serial, jobs, bytes, fromDisk, toDisk, settled, path, directory, limit] {
         // Decoding has begun: the next address may be fetched meanwhile.
         QMetaObject::invokeMethod(
             this, [this, key, serial] { releaseSlot(key, serial); }, Qt::QueuedConnection);
@@ -499,9 +548,14 @@ void ImageLoader::decodeInBackground(const QString& key)
             images.insert(job.key, image);
         }
         // Handed to the disk cache before the images go back, so that whoever sees them can wait for the
-        // file (waitForDiskCache()).
-        if (!fromDisk && any)
-            writeToDiskCache(path, directory, data);
+        // file (waitForDiskCache()). Bytes that are no image are not kept.
+        if (toDisk && any) {
+            writeToDiskCache(key, serial, settled, path, directory, data);
+        } else if (settled) {
+            settled->store(true);
+            QMetaObject::invokeMethod(
+                this, [this, key, serial] { diskCopyDone(key, serial); }, Qt::QueuedConnection);
+        }
         const bool damaged = fromDisk && !any;
         // The loader outlives its workers (its destructor waits for them).
         QMetaObject::invokeMethod(

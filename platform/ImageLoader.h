@@ -112,8 +112,18 @@ private:
         QHash<QString, Variant> variants; // by memory key
         bool active = false;              // counted in m_active: fetching, or waiting for a worker
         bool fromDisk = false;
-        QByteArray bytes;   // as downloaded, kept while sizes still decode
-        quint64 serial = 0; // tells this load of the address from a later one
+        QByteArray bytes;    // as downloaded, kept while sizes still decode
+        quint64 serial = 0;  // tells this load of the address from a later one
+        bool toDisk = false; // the bytes were downloaded and are not yet handed to the disk cache
+    };
+    // A download whose copy the disk cache has not written yet (see m_unwritten).
+    struct Unwritten
+    {
+        QByteArray bytes;
+        quint64 serial = 0; // the Pending it came from
+        // Set by the disk-cache thread once the file is written or given up: from then on the disk (or a
+        // new download) is the image's source, before diskCopyDone() has come round to forget the bytes.
+        std::shared_ptr<std::atomic<bool>> settled;
     };
 
     static bool isFetchable(const QUrl& url);
@@ -136,10 +146,15 @@ private:
     // A worker began decoding the address: it no longer counts against kMaxActive.
     void releaseSlot(const QString& key, quint64 serial);
     void decoded(const QString& key, const QHash<QString, QImage>& images, bool damaged);
+    // The disk copy of the download `serial` of the address is written, or will not be.
+    void diskCopyDone(const QString& key, quint64 serial);
     void finish(const QString& key);
+    // The bytes of a download of `key` whose disk copy is still to come, or nothing.
+    const QByteArray* unwrittenBytes(const QString& key);
     // Called on a decoding thread: queues the downloaded bytes for the disk cache, or drops them when too
-    // many wait already.
-    void writeToDiskCache(const QString& path, const QString& directory, const QByteArray& data);
+    // many wait already; either way `settled` is set and diskCopyDone() follows once that is so.
+    void writeToDiskCache(const QString& key, quint64 serial, std::shared_ptr<std::atomic<bool>> settled,
+                          const QString& path, const QString& directory, const QByteArray& data);
     // On the disk-cache thread, after a file of `added` bytes was written: keeps the folder within
     // "ImageCacheLimitMiB", the longest unused files going first.
     void trimDiskCache(const QString& directory, qint64 added);
@@ -150,9 +165,13 @@ private:
     QThreadPool m_diskWriter;
     std::atomic<qint64> m_diskBacklog{0}; // bytes handed to the disk cache, not yet written
     std::shared_ptr<QSemaphore> m_diskHold;
-    qint64 m_diskCacheBytes = -1; // the disk-cache thread's count of the folder; -1 until counted
+    qint64 m_diskCacheBytes = -1;     // the disk-cache thread's count of the folder; -1 until counted
     QCache<QString, QImage> m_memory; // costs in bytes
     QHash<QString, Pending> m_pending;
+    // Downloads on their way to the disk cache, by address: until a file is written, another size of the
+    // image (asked for once the first sizes are shown) is decoded from these bytes instead of being fetched
+    // again. Bounded by the disk cache's backlog.
+    QHash<QString, Unwritten> m_unwritten;
     QList<QString> m_waiting; // addresses not started yet, in the order asked
     int m_active = 0;
     quint64 m_lastToken = 0;

@@ -17,7 +17,7 @@
 Q_DECLARE_METATYPE(FixtureReply)
 
 namespace {
-constexpr int kWaitMs = 5000;
+constexpr int kWaitMs = TestWaits::kLimitMs;
 
 QByteArray encoded(const QImage& image, const char* format, int quality = -1)
 {
@@ -130,9 +130,6 @@ private slots:
         auto second = makeLabel();
         loader().setImage(second.get(), url, "defaultImg");
         QCOMPARE(centreColour(second->pixmap()), QColor(Qt::red));
-        // Another size is decoded from the disk copy, once its write (on a thread of its own) is done; on a
-        // busy machine it may not be yet, and the photo would be fetched again.
-        loader().waitForDiskCache();
         QCOMPARE(loadAndWait(url).size(), QSize(40, 20));
         QCOMPARE(m_server->requestCount("images/red.png"), 1);
 
@@ -376,6 +373,40 @@ private slots:
         QCOMPARE(loadAndWait(url).size(), QSize(1600, 1200));
         // One download served every size.
         QCOMPARE(m_server->requestCount("photo.jpg"), 1);
+    }
+
+    // The disk copy is written on a thread of its own after the picture shows; a slow disk can keep it
+    // waiting. Meanwhile another size, the full image and the cached full image come from the download.
+    void otherSizesComeFromTheDownloadWhileItsDiskCopyWaits()
+    {
+        m_server->serveStatic("held.jpg", jpeg({1600, 1200}, Qt::darkBlue), "image/jpeg");
+        const QUrl url = m_server->url("held.jpg");
+        loader().holdDiskCache(true);
+        QPushButton button;
+        button.resize(74, 74);
+        loader().setImage(&button, url, "defaultImg");
+        const QSize shown = QSize(74, 74) * button.devicePixelRatioF();
+        QTRY_VERIFY_WITH_TIMEOUT(!loader().cachedImage(url, shown, Qt::IgnoreAspectRatio).isNull(), kWaitMs);
+        QVERIFY(QDir(loader().diskCacheDirectory()).entryList(QDir::Files).isEmpty());
+
+        QImage fitted;
+        QObject context;
+        loader().load(url, QSize(100, 100), Qt::KeepAspectRatio, &context,
+                      [&](const QImage& image) { fitted = image; });
+        QTRY_VERIFY_WITH_TIMEOUT(!fitted.isNull(), kWaitMs);
+        QCOMPARE(fitted.size(), QSize(100, 75));
+        QCOMPARE(loader().cachedImage(url).size(), QSize(1600, 1200));
+        loader().clearMemoryCache();
+        QCOMPARE(loadAndWait(url).size(), QSize(1600, 1200));
+        QCOMPARE(m_server->requestCount("held.jpg"), 1);
+
+        loader().holdDiskCache(false);
+        loader().waitForDiskCache();
+        QCOMPARE(QDir(loader().diskCacheDirectory()).entryList(QDir::Files).size(), 1);
+        // Written: the next start reads the disk copy, still without a fetch.
+        loader().clearMemoryCache();
+        QCOMPARE(loadAndWait(url).size(), QSize(1600, 1200));
+        QCOMPARE(m_server->requestCount("held.jpg"), 1);
     }
 
     void fewDownloadsRunAtOnce()
