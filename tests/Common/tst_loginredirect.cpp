@@ -18,7 +18,7 @@
 
 // The login redirect of an expired session and the reply check every handler starts with.
 namespace {
-constexpr int kWaitMs = 5000;
+constexpr int kWaitMs = TestWaits::kLimitMs;
 
 // Stands in for the app's login screen, which lives outside the common code.
 class TestLoginScreen : public Screen

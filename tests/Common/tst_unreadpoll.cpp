@@ -17,7 +17,7 @@ Q_DECLARE_METATYPE(FixtureReply)
 // The unread-counter poll: one timer for the run, polls only while someone is signed in, and a successful
 // reply replaces the whole unread table and tells the badges once.
 namespace {
-constexpr int kWaitMs = 5000;
+constexpr int kWaitMs = TestWaits::kLimitMs;
 
 QString pollPath()
 {

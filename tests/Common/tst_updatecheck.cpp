@@ -18,7 +18,7 @@ Q_DECLARE_METATYPE(FixtureReply)
 
 // The update check at launch: which source it asks, when it offers the new version, and what "更新" opens.
 namespace {
-constexpr int kWaitMs = 5000;
+constexpr int kWaitMs = TestWaits::kLimitMs;
 const QString kLookupPath = QStringLiteral("cn/lookup");
 const QString kStoreMessage = QStringLiteral("当前已有更新版本，是否更新？");
 

@@ -99,10 +99,12 @@ inline bool finish()
 {
     // Requests left open by a test end (their server is gone) before the next test starts, so that their
     // messages do not show in it.
-    const bool ended = QTest::qWaitFor([] {
-        return NetDataManager::sharedInstance()->runningCount() == 0 &&
-               NetDataManager::sharedInstance()->waitingCount() == 0;
-    });
+    const bool ended = QTest::qWaitFor(
+        [] {
+            return NetDataManager::sharedInstance()->runningCount() == 0 &&
+                   NetDataManager::sharedInstance()->waitingCount() == 0;
+        },
+        TestWaits::kLimitMs);
     KeyBoardAutoManager::keyboardManager()->stopListen();
     Keyboard::endEditing();
     ProgressHud::dismiss();
@@ -178,10 +180,12 @@ inline bool throughLoginScreen(ScreenTest& t, const QString& phone, bool staff)
     login->phoneField()->setText(phone);
     login->passField()->setText(QStringLiteral("123456"));
     QTest::mouseClick(login->loginBtn(), Qt::LeftButton);
-    if (!QTest::qWaitFor([] { return ProgressHud::state() != ProgressHud::State::BusyBlocking; }))
+    if (!QTest::qWaitFor([] { return ProgressHud::state() != ProgressHud::State::BusyBlocking; },
+                         TestWaits::kLimitMs))
         return false;
     if (auto* picker = qobject_cast<CourtListViewController*>(t.nav()->topViewController())) {
-        if (!QTest::qWaitFor([picker] { return picker->tableView()->numberOfRowsInSection(0) > 0; }))
+        if (!QTest::qWaitFor([picker] { return picker->tableView()->numberOfRowsInSection(0) > 0; },
+                             TestWaits::kLimitMs))
             return false;
         picker->tableView()->selectRowAtIndexPath({0, 0});
     } else if (auto* houses = qobject_cast<HousesListViewController*>(t.nav()->topViewController())) {

@@ -223,7 +223,7 @@ struct Stage
                 return NetDataManager::sharedInstance()->runningCount() == 0 &&
                        NetDataManager::sharedInstance()->waitingCount() == 0;
             },
-            20000));
+            TestWaits::kLimitMs));
         QCoreApplication::processEvents();
         look(QString::fromLatin1(screen->metaObject()->className()));
     }

@@ -34,12 +34,16 @@ bool signIn(ScreenTest& t, const QString& phone, bool staff)
     login->phoneField()->setText(phone);
     login->passField()->setText("123456");
     QTest::mouseClick(login->loginBtn(), Qt::LeftButton);
-    if (!QTest::qWaitFor([&] {
-            return posts.count == 1 || qobject_cast<CourtListViewController*>(t.nav()->topViewController());
-        }))
+    if (!QTest::qWaitFor(
+            [&] {
+                return posts.count == 1 ||
+                       qobject_cast<CourtListViewController*>(t.nav()->topViewController());
+            },
+            TestWaits::kLimitMs))
         return false;
     if (auto* picker = qobject_cast<CourtListViewController*>(t.nav()->topViewController())) {
-        if (!QTest::qWaitFor([&] { return picker->tableView()->numberOfRowsInSection(0) > 0; }))
+        if (!QTest::qWaitFor([&] { return picker->tableView()->numberOfRowsInSection(0) > 0; },
+                             TestWaits::kLimitMs))
             return false;
         picker->tableView()->selectRowAtIndexPath({0, 0});
     }

@@ -96,10 +96,11 @@ QMenu* openContextMenu(QWidget* target)
     const QPoint pos = target->rect().center();
     QContextMenuEvent event(QContextMenuEvent::Mouse, pos, target->mapToGlobal(pos));
     QApplication::sendEvent(target, &event);
-    if (!QTest::qWaitFor([] { return qobject_cast<QMenu*>(QApplication::activePopupWidget()); }))
+    if (!QTest::qWaitFor([] { return qobject_cast<QMenu*>(QApplication::activePopupWidget()); },
+                         TestWaits::kLimitMs))
         return nullptr;
     auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-    return QTest::qWaitFor([menu] { return menu->isVisible(); }) ? menu : nullptr;
+    return QTest::qWaitFor([menu] { return menu->isVisible(); }, TestWaits::kLimitMs) ? menu : nullptr;
 }
 
 // The window with the menu drawn where it shows.
@@ -147,7 +148,8 @@ class TestDesktopForms : public QObject
         screen->setStatus(0);
         m_t->push(screen);
         (void)m_server->waitForRequestsTo(kDetailPath, asked + 1);
-        (void)QTest::qWaitFor([] { return NetDataManager::sharedInstance()->runningCount() == 0; });
+        (void)QTest::qWaitFor([] { return NetDataManager::sharedInstance()->runningCount() == 0; },
+                              TestWaits::kLimitMs);
         QCoreApplication::processEvents();
         return screen;
     }
@@ -231,10 +233,7 @@ private slots:
         delete m_server;
     }
 
-    void tabLeavesTheField_data()
-    {
-        addForms();
-    }
+    void tabLeavesTheField_data() { addForms(); }
 
     void tabLeavesTheField()
     {
@@ -314,9 +313,9 @@ private slots:
         QVERIFY2(luminance(reading.background) > 0.5,
                  qPrintable(QStringLiteral("dark background %1").arg(reading.background, 8, 16)));
         QVERIFY2(reading.glyphPixels > 100, qPrintable(QStringLiteral("%1 pixels of text at a contrast of "
-                                                                       "4.5 or more (best %2)")
-                                                            .arg(reading.glyphPixels)
-                                                            .arg(reading.bestContrast)));
+                                                                      "4.5 or more (best %2)")
+                                                           .arg(reading.glyphPixels)
+                                                           .arg(reading.bestContrast)));
         // The palette that the menu's text is drawn with says the same.
         const QPalette pal = menu->palette();
         QVERIFY(contrast(pal.color(QPalette::WindowText).rgb(), reading.background) >= 4.5);

@@ -10,7 +10,7 @@
 #include <memory>
 
 namespace {
-constexpr int kWaitMs = 5000;
+constexpr int kWaitMs = TestWaits::kLimitMs;
 } // namespace
 
 class TestFixtureServer : public QObject

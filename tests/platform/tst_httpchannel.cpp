@@ -14,7 +14,7 @@
 // The HTTP channel of the network module over real HTTP: requests as the server receives them, responses of
 // any status, transport failures, abort and time-out, redirects, and who owns a reply.
 namespace {
-constexpr int kWaitMs = 5000;
+constexpr int kWaitMs = TestWaits::kLimitMs;
 
 // Counts one reply's signals.
 struct Watch
@@ -279,7 +279,7 @@ private slots:
         const qint64 before = statusBytes("VmRSS:");
         busy.start();
         auto watch = send(request);
-        QTRY_COMPARE_WITH_TIMEOUT(watch->finished, 1, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(watch->finished, 1, TestWaits::kLimitMs);
         busy.stop();
         const qint64 growth = statusBytes("VmHWM:") - before;
         QVERIFY(!watch->reply->receivedResponse());

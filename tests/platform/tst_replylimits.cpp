@@ -34,7 +34,7 @@
 namespace {
 using Clock = std::chrono::steady_clock;
 constexpr qint64 kMiB = 1024 * 1024;
-constexpr int kWaitMs = 20000;
+constexpr int kWaitMs = TestWaits::kLimitMs;
 constexpr int kAct = 1;
 
 // What the process may hold above the reply limit while a reply grows: Qt's read-ahead (1 MiB on its network
@@ -664,7 +664,8 @@ private slots:
             QCOMPARE(*state, int(SmsCodeService::SendFailed));
         } else {
             BuildSettings::setOverride(QStringLiteral("StoreBundleID"), FunctionManager::bundleID());
-            BuildSettings::setOverride(QStringLiteral("StoreLookupURL"), server.url(QStringLiteral("lookup")));
+            BuildSettings::setOverride(QStringLiteral("StoreLookupURL"),
+                                       server.url(QStringLiteral("lookup")));
             FunctionManager::sharedInstance()->requestAppVersionFromAppStore();
             QVERIFY(FunctionManager::sharedInstance()->isStoreLookupRunning());
             QTRY_VERIFY_WITH_TIMEOUT(!FunctionManager::sharedInstance()->isStoreLookupRunning(), kWaitMs);

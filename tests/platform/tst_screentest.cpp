@@ -19,6 +19,7 @@
 #include <QApplication>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFontDatabase>
 #include <QFontInfo>
 #include <QImage>
 #include <QLabel>
@@ -27,6 +28,7 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTextDocument>
 #include <QtTest>
@@ -37,6 +39,25 @@ class TestScreenTest : public QObject
     Q_OBJECT
 
 private slots:
+    // Whatever other fonts the machine has, the tests draw with those of the packages `./run setup`
+    // installs: a font with a glyph the app's lack (the bidi isolates, say) would otherwise stand in for it
+    // with metrics of its own, and every pixel comparison would depend on the machine.
+    void drawsWithTheSuitesFontsOnly()
+    {
+        const QStringList families = QFontDatabase::families();
+        QVERIFY(families.contains(QString::fromLatin1(MainScreen::fontFamily)));
+        // Besides the generic names Qt lists for whatever they resolve to.
+        static const QRegularExpression ours(
+            QStringLiteral("^(WenQuanYi Micro Hei( Mono)?|Noto (Sans|Serif|Sans Mono) CJK "
+                           "(JP|KR|SC|TC|HK)|Sans Serif|Serif|Monospace)$"));
+        QStringList others;
+        for (const QString& family : families) {
+            if (!ours.match(family).hasMatch())
+                others << family;
+        }
+        QVERIFY2(others.isEmpty(), qPrintable(others.join(QStringLiteral(", "))));
+    }
+
     void pushesOnAShownPhoneSizedWindow()
     {
         ScreenTest t;

@@ -34,7 +34,7 @@ private:
         Alert* sheet = Alert::current();
         if (!sheet || !sheet->pressButton(ShareKit::targetName(target)))
             return {};
-        if (!QTest::qWaitFor([&] { return outcomes.size() >= 2; }, 2000))
+        if (!QTest::qWaitFor([&] { return outcomes.size() >= 2; }, TestWaits::kLimitMs))
             return {};
         return outcomes;
     }

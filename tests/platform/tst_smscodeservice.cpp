@@ -8,7 +8,7 @@
 Q_DECLARE_METATYPE(FixtureReply)
 
 namespace {
-constexpr int kWaitMs = 5000;
+constexpr int kWaitMs = TestWaits::kLimitMs;
 
 // Collects the states a service call answers with.
 struct Answers

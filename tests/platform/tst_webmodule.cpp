@@ -56,7 +56,7 @@ private slots:
         WebModule::load(&host, [&](bool ok) { ready = ok; });
         // Never from inside the call.
         QVERIFY(!ready);
-        QTRY_VERIFY_WITH_TIMEOUT(ready.has_value(), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(ready.has_value(), TestWaits::kSlowLimitMs);
         QVERIFY2(*ready, qPrintable(WebModule::errorString()));
         QVERIFY(WebModule::isLoaded());
         QCOMPARE(qEnvironmentVariableIsSet(sandboxVariable), ::geteuid() == 0);
@@ -68,7 +68,7 @@ private slots:
         view->widget()->setGeometry(host.rect());
         view->widget()->show();
         view->load(server.url("page.html"));
-        QVERIFY(WebTest::waitForPage(view, server.url("page.html").toString(), 30000));
+        QVERIFY(WebTest::waitForPage(view, server.url("page.html").toString(), TestWaits::kSlowLimitMs));
         QCOMPARE(WebTest::evaluate(view, "document.getElementById('p').textContent").toString(),
                  QString("页面"));
 

@@ -95,7 +95,7 @@ private slots:
                     return w;
                 }
                 return JSON.stringify([width(''), width('sans-serif'), width('monospace'),
-                                       width("'WenQuanYi Micro Hei'"), width("'DejaVu Sans'")]);
+                                       width("'WenQuanYi Micro Hei'"), width("'Noto Sans CJK SC'")]);
             })())")
                                    .toString();
         const QJsonArray w = QJsonDocument::fromJson(widths.toUtf8()).array();
@@ -201,7 +201,7 @@ private slots:
         QVERIFY(view);
         view->load(server.url("page.html"));
         QVERIFY(WebTest::waitForPage(view, server.url("page.html").toString()));
-        QTRY_VERIFY_WITH_TIMEOUT(!WebTest::evaluate(view, "window.got").isNull(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!WebTest::evaluate(view, "window.got").isNull(), TestWaits::kSlowLimitMs);
         QCOMPARE(WebTest::evaluate(view, "window.got").toString(), QString("blocked|null"));
         QVERIFY(m_calls.isEmpty());
     }
@@ -213,7 +213,7 @@ private slots:
         QVERIFY(view);
         view->load(QUrl("data:text/html,<p>data</p>"));
         QTRY_VERIFY_WITH_TIMEOUT(WebTest::evaluate(view, "document.readyState").toString() == "complete",
-                                 10000);
+                                 TestWaits::kSlowLimitMs);
         WebTest::evaluate(view, "typeof WebApp === 'undefined' ? 'none' : String(WebApp.echo('d'))");
         for (const Call& call : std::as_const(m_calls))
             QVERIFY2(call.origin.host().isEmpty(), qPrintable(call.origin.toString()));
@@ -237,7 +237,7 @@ private slots:
 
         // Loaded directly: refused.
         view->load(QUrl::fromLocalFile(file.fileName()));
-        QTRY_VERIFY_WITH_TIMEOUT(finished >= 1, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(finished >= 1, TestWaits::kSlowLimitMs);
         QVERIFY(view->url().scheme() != "file");
         QCOMPARE(WebTest::evaluate(view, "document.getElementById('secret') === null").toBool(), true);
 

@@ -16,7 +16,7 @@
 #include <sys/types.h>
 
 namespace {
-constexpr int kWaitMs = 30000;
+constexpr int kWaitMs = TestWaits::kSlowLimitMs;
 
 QString script()
 {

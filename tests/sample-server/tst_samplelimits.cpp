@@ -19,7 +19,7 @@
 #include <vector>
 
 namespace {
-constexpr int kWaitMs = 5000;
+constexpr int kWaitMs = TestWaits::kLimitMs;
 
 using RawHttp::Answer;
 

@@ -13,7 +13,7 @@
 #include <csignal>
 
 namespace {
-constexpr int kWaitMs = 5000;
+constexpr int kWaitMs = TestWaits::kLimitMs;
 
 using RawHttp::Answer;
 

@@ -13,7 +13,7 @@
 #include <QtTest>
 
 namespace {
-constexpr int kWaitMs = 5000;
+constexpr int kWaitMs = TestWaits::kLimitMs;
 using SampleSignIn::Kind;
 
 QString sourceData()

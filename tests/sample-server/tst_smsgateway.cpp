@@ -7,7 +7,7 @@
 #include <QtTest>
 
 namespace {
-constexpr int kWaitMs = 5000;
+constexpr int kWaitMs = TestWaits::kLimitMs;
 }
 
 // The sample server's SMS code gateway, as the demo uses it: the app's SMS service against the sample server

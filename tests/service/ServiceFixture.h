@@ -72,10 +72,12 @@ inline void signInStaff()
 // After every test; false when requests were still open after the wait.
 inline bool finish()
 {
-    const bool ended = QTest::qWaitFor([] {
-        return NetDataManager::sharedInstance()->runningCount() == 0 &&
-               NetDataManager::sharedInstance()->waitingCount() == 0;
-    });
+    const bool ended = QTest::qWaitFor(
+        [] {
+            return NetDataManager::sharedInstance()->runningCount() == 0 &&
+                   NetDataManager::sharedInstance()->waitingCount() == 0;
+        },
+        TestWaits::kLimitMs);
     KeyBoardAutoManager::keyboardManager()->stopListen();
     Keyboard::endEditing();
     ProgressHud::dismiss();

@@ -2,6 +2,7 @@
 
 #include "tests/support/FixtureReply.h"
 #include "tests/support/FixtureRequest.h"
+#include "tests/support/TestWaits.h"
 
 #include <QHash>
 #include <QList>
@@ -96,8 +97,8 @@ public:
     void clear();
 
     // Process Qt events until `count` requests in all (or to `path`) have arrived; false on time-out.
-    bool waitForRequests(int count, int timeoutMs = 5000);
-    bool waitForRequestsTo(const QString& path, int count = 1, int timeoutMs = 5000);
+    bool waitForRequests(int count, int timeoutMs = TestWaits::kLimitMs);
+    bool waitForRequestsTo(const QString& path, int count = 1, int timeoutMs = TestWaits::kLimitMs);
 
     static QString normalizedPath(const QString& path);
 

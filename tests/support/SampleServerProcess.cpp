@@ -6,7 +6,7 @@
 #include <QRegularExpression>
 
 namespace {
-constexpr int kWaitMs = 10000;
+constexpr int kWaitMs = TestWaits::kSlowLimitMs;
 } // namespace
 
 SampleServerProcess::~SampleServerProcess()

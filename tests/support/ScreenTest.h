@@ -1,5 +1,7 @@
 #pragma once
 
+#include "tests/support/TestWaits.h"
+
 #include <QString>
 
 #include <memory>
@@ -48,10 +50,10 @@ public:
     void push(Screen* screen);
 
     // Waits for an alert or action sheet to be shown; nullptr on time-out.
-    Alert* waitForAlert(int timeoutMs = 2000) const;
+    Alert* waitForAlert(int timeoutMs = TestWaits::kLimitMs) const;
     // Presses the button titled `title` of the alert shown (waiting for one); false when none shows or it has
     // no such button.
-    bool pressAlertButton(const QString& title, int timeoutMs = 2000) const;
+    bool pressAlertButton(const QString& title, int timeoutMs = TestWaits::kLimitMs) const;
 
     // Saves a PNG of the window to the screens folder; returns its path (empty on failure).
     QString shot(const QString& name) const;
@@ -61,7 +63,7 @@ public:
     // Waits until `count` requests to `path` have arrived and returns the last one; an empty record (null
     // method) on time-out.
     static FixtureRequest awaitRequest(FixtureServer& server, const QString& path, int count = 1,
-                                       int timeoutMs = 5000);
+                                       int timeoutMs = TestWaits::kLimitMs);
 
     // Fails the test when a visible text widget draws in another family than the app's; `where` names the
     // moment in the message.

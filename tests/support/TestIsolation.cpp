@@ -1,6 +1,7 @@
 // Linked into every test program (not the support library, so it always runs): before main, the program
 // gets its own settings, data and cache folders and its own keychain service, so test programs running side
 // by side never see each other's user defaults, database or stored secrets. The folders go when it exits.
+// It also draws with the suite's own fonts, whatever else the machine has (tests/support/fonts.conf.in).
 
 #include "platform/BuildSettings.h"
 
@@ -21,6 +22,8 @@ std::unique_ptr<QTemporaryDir>& isolationDir()
 
 void isolateTestProgram()
 {
+    // Before anything starts fontconfig; programs the test starts (the app, the browser engine) inherit it.
+    qputenv("FONTCONFIG_FILE", KESTRUNE_TEST_FONTS_CONF);
     const QByteArray id = qgetenv("KESTRUNE_TEST_ID");
     if (id.isEmpty())
         return;

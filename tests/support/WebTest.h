@@ -1,5 +1,7 @@
 #pragma once
 
+#include "tests/support/TestWaits.h"
+
 #include <QString>
 #include <QVariant>
 
@@ -9,10 +11,10 @@ class WebView;
 namespace WebTest {
 
 // Runs a script in the view's main frame and waits for its result; an invalid QVariant on time-out.
-QVariant evaluate(WebView* view, const QString& script, int timeoutMs = 10000);
+QVariant evaluate(WebView* view, const QString& script, int timeoutMs = TestWaits::kSlowLimitMs);
 
 // Waits until the view's main frame shows `url` and its document has finished loading.
-bool waitForPage(WebView* view, const QString& url, int timeoutMs = 15000);
+bool waitForPage(WebView* view, const QString& url, int timeoutMs = TestWaits::kSlowLimitMs);
 
 // Clicks the centre of the first element matching a CSS selector as a user would (mouse events on the
 // view), so that the page sees a user gesture; false when there is no such element in view.

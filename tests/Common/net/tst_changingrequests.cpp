@@ -14,7 +14,7 @@
 // from the moment it is queued until its reply has been handled, whatever the sending screen shows: a
 // second tap cannot send it twice. Checked over every action, so a new one cannot slip past.
 namespace {
-constexpr int kWaitMs = 10000;
+constexpr int kWaitMs = TestWaits::kLimitMs;
 
 QString pathOf(int act)
 {

@@ -15,7 +15,7 @@
 // The request mechanics over real HTTP: bodies as the server receives them, the same-action cancel, the
 // transfer limit, the time-out, and which replies reach the callback.
 namespace {
-constexpr int kWaitMs = 5000;
+constexpr int kWaitMs = TestWaits::kLimitMs;
 
 // Counts the calls of one request's callbacks and keeps the last reply.
 struct Outcome

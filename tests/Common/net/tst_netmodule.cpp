@@ -18,7 +18,7 @@
 //
 // A module once loaded stays for the whole run, so the test without it comes first.
 namespace {
-constexpr int kWaitMs = 5000;
+constexpr int kWaitMs = TestWaits::kLimitMs;
 const QString kPath = QStringLiteral("services/GetUser.ashx");
 
 QStringList mappedNetwork()

@@ -13,7 +13,7 @@
 // Every request method as the server receives it: action path, body kind, keys, value types, the common
 // head and the keys that are left out.
 namespace {
-constexpr int kWaitMs = 5000;
+constexpr int kWaitMs = TestWaits::kLimitMs;
 constexpr double kSendTime = 1700000000.4;
 
 enum class Kind { Json, UrlEncoded, Multipart };

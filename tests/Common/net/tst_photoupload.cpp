@@ -13,7 +13,7 @@
 
 // Picked photos go out as the multipart parts the server knows, their JPEG made off the main thread.
 namespace {
-constexpr int kWaitMs = 10000;
+constexpr int kWaitMs = TestWaits::kLimitMs;
 const QString kAddService = QStringLiteral("services/AddUserService.ashx");
 const QString kModifyPhoto = QStringLiteral("services/ModifyUserImg.ashx");
 

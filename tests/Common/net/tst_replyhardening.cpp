@@ -14,7 +14,7 @@
 // What the server client does with a server that misbehaves: redirects away from it, replies that never
 // end, replies too large to hold, and what the log says of a reply.
 namespace {
-constexpr int kWaitMs = 5000;
+constexpr int kWaitMs = TestWaits::kLimitMs;
 const QString kPath = QStringLiteral("services/GetUser.ashx");
 
 struct Outcome

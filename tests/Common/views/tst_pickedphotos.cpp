@@ -25,7 +25,7 @@
 // Photos as the user picks them, whatever the files hold: each is filed as its thumbnail showed it, or the
 // user is told why not, at the pick or at the upload, and the form keeps what it had.
 namespace {
-constexpr int kWaitMs = 30000;
+constexpr int kWaitMs = TestWaits::kSlowLimitMs;
 const QString kAddService = QStringLiteral("services/AddUserService.ashx");
 
 enum class Kind { Ordinary, Large48MP, PngBomb, Empty, TextAsJpeg, DeviceFile };

@@ -95,7 +95,7 @@ class TestWebScreens : public QObject
     static bool hasView(WebViewController* screen)
     {
         QPointer<WebViewController> alive = screen;
-        return QTest::qWaitFor([&] { return alive && alive->webView(); }, 20000);
+        return QTest::qWaitFor([&] { return alive && alive->webView(); }, TestWaits::kSlowLimitMs);
     }
 
     static bool loaded(WebViewController* screen, const QString& url)
@@ -149,7 +149,7 @@ private slots:
         QVERIFY(spinner && spinner->isVisible());
         t.shot("common_web_first_open_loading");
 
-        QVERIFY(m_server->waitForRequestsTo("mobile/first.html", 1, 20000));
+        QVERIFY(m_server->waitForRequestsTo("mobile/first.html", 1, TestWaits::kSlowLimitMs));
         QVERIFY(WebModule::isLoaded());
         QVERIFY(screen->pageView()->isBusy());
         // The view is there, drawing under the busy cover until its page has loaded.
@@ -158,11 +158,11 @@ private slots:
         QCOMPARE(screen->pageView()->childAt(160, 100), spinner->parentWidget());
         m_server->releaseHung();
         QVERIFY(loaded(screen, m_server->url("mobile/first.html").toString()));
-        QTRY_VERIFY_WITH_TIMEOUT(!screen->pageView()->isBusy(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!screen->pageView()->isBusy(), TestWaits::kSlowLimitMs);
         QVERIFY(!spinner->isVisible());
         QVERIFY(!screen->pageView()->messageLabel()->isVisible());
         QVERIFY(screen->webView()->widget()->isVisible());
-        QTRY_VERIFY_WITH_TIMEOUT(showsRedText(screen->webView()->widget()), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(showsRedText(screen->webView()->widget()), TestWaits::kSlowLimitMs);
         m_server->removeReply("mobile/first.html");
     }
 
@@ -341,7 +341,7 @@ private slots:
             QVERIFY(hasView(screen));
             QTRY_VERIFY_WITH_TIMEOUT(eval(screen, "location.pathname + ' ' + document.readyState") ==
                                          "/" + path + " complete",
-                                     15000);
+                                     TestWaits::kSlowLimitMs);
             QCOMPARE(eval(screen, readOuts), trusted ? residentValues : noValues);
             return;
         }
@@ -357,7 +357,8 @@ private slots:
         } else if (kind == "iframe") {
             // The page itself is trusted; the frame inside it gets nothing.
             QCOMPARE(eval(screen, readOuts), residentValues);
-            QTRY_VERIFY_WITH_TIMEOUT(!eval(screen, "window.got === null ? '' : window.got").isEmpty(), 15000);
+            QTRY_VERIFY_WITH_TIMEOUT(!eval(screen, "window.got === null ? '' : window.got").isEmpty(),
+                                     TestWaits::kSlowLimitMs);
             QCOMPARE(eval(screen, "window.got"), QString("blocked|null"));
             // A sandboxed frame may not open dialogs at all.
             QCOMPARE(framePrompt, path.contains("foreign") ? QString("WebApp") : QString());
@@ -450,11 +451,13 @@ private slots:
         QVERIFY(loaded(second, mallPage("mobile/b.html")));
         QPointer<MallViewController> closing = second;
         second->webView()->runJavaScript("WebApp.backAction('{\"reload\":true}')");
-        QTRY_VERIFY_WITH_TIMEOUT(closing.isNull(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(closing.isNull(), TestWaits::kSlowLimitMs);
         QCOMPARE(t.nav()->topViewController(), first);
-        QTRY_COMPARE_WITH_TIMEOUT(m_mall->requestCount("mall/mobile/index.aspx"), loadsBefore + 1, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(m_mall->requestCount("mall/mobile/index.aspx"), loadsBefore + 1,
+                                  TestWaits::kSlowLimitMs);
         QVERIFY(loaded(first, mallPage("mobile/index.aspx")));
-        QTRY_COMPARE_WITH_TIMEOUT(eval(first, "String(window.mark)"), QString("undefined"), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(eval(first, "String(window.mark)"), QString("undefined"),
+                                  TestWaits::kSlowLimitMs);
 
         // Without "reload" the screen below stays as it is.
         eval(first, "window.mark = 'kept'; 0");
@@ -462,7 +465,7 @@ private slots:
         QVERIFY(loaded(second, mallPage("mobile/b.html")));
         closing = second;
         second->webView()->runJavaScript("WebApp.backAction('{\"reload\":false}')");
-        QTRY_VERIFY_WITH_TIMEOUT(closing.isNull(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(closing.isNull(), TestWaits::kSlowLimitMs);
         QCOMPARE(eval(first, "String(window.mark)"), QString("kept"));
         QCOMPARE(m_mall->requestCount("mall/mobile/index.aspx"), loadsBefore + 1);
     }
@@ -475,7 +478,7 @@ private slots:
         QVERIFY(loaded(screen, mallPage("mobile/index.aspx")));
         QPointer<MallViewController> closing = screen;
         screen->webView()->runJavaScript("WebApp.backAction('{\"reload\":1}')");
-        QTRY_VERIFY_WITH_TIMEOUT(closing.isNull(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(closing.isNull(), TestWaits::kSlowLimitMs);
         QCOMPARE(t.nav()->topViewController(), root);
         QCOMPARE(t.nav()->count(), 1);
     }
@@ -571,7 +574,7 @@ private slots:
         QCOMPARE(WebTest::evaluate(screen->webView(), "document.querySelector('h2').textContent").toString(),
                  QString("社区商城"));
         // The picture reaches the screen a moment after the load: wait for the red heading.
-        QTRY_VERIFY_WITH_TIMEOUT(showsRedText(screen->webView()->widget()), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(showsRedText(screen->webView()->widget()), TestWaits::kSlowLimitMs);
         t.shot("common_web_page");
     }
 
@@ -586,7 +589,7 @@ private slots:
         MallViewController* screen = openMall(t, unreachable, "物业服务");
         QVERIFY(hasView(screen));
         QLabel* message = screen->pageView()->messageLabel();
-        QTRY_VERIFY_WITH_TIMEOUT(message->isVisible(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(message->isVisible(), TestWaits::kSlowLimitMs);
         QCOMPARE(message->text(), QString("网页加载失败，请稍后再试"));
         QVERIFY(!screen->pageView()->isBusy());
         // The message lies on a cover over the whole view: nothing of the engine's own shows.
@@ -629,10 +632,10 @@ private slots:
         QTest::newRow("confirm, Escape") << "confirm('订单已提交')" << QStringList{"取消", "确定"} << "Escape"
                                          << ""
                                          << "false";
-        QTest::newRow("prompt, Escape") << "prompt('订单已提交', '1')" << QStringList{"取消", "确定"}
-                                        << "Escape"
-                                        << "42"
-                                        << "null";
+        QTest::newRow("prompt, Escape")
+            << "prompt('订单已提交', '1')" << QStringList{"取消", "确定"} << "Escape"
+            << "42"
+            << "null";
     }
 
     void pageDialogsUseTheAppsAlerts()
@@ -675,7 +678,7 @@ private slots:
                 QTest::mouseClick(dialog->buttonAtIndex(int(buttons.indexOf(press))), Qt::LeftButton);
         });
         startInPage(screen, "window.r = String(" + call + ");");
-        QTRY_COMPARE_WITH_TIMEOUT(eval(screen, "String(window.r)"), result, 15000);
+        QTRY_COMPARE_WITH_TIMEOUT(eval(screen, "String(window.r)"), result, TestWaits::kSlowLimitMs);
         QVERIFY(seen);
         QCOMPARE(seen->title, QString("提示"));
         QCOMPARE(seen->message, QString("订单已提交"));
@@ -730,7 +733,8 @@ private slots:
         });
         MallViewController* screen = openMall(t, url);
         QVERIFY(loaded(screen, url));
-        QTRY_VERIFY_WITH_TIMEOUT(!eval(screen, "window.got === null ? '' : window.got").isEmpty(), 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(!eval(screen, "window.got === null ? '' : window.got").isEmpty(),
+                                 TestWaits::kSlowLimitMs);
         if (title.isEmpty()) {
             // Refused without a dialog: the frame's prompt gets nothing.
             QVERIFY(!shownTitle);
@@ -778,7 +782,8 @@ private slots:
         whenDialogShows(screen, answer);
         startInPage(screen, "for (var i = 0; i < " + QString::number(loop) +
                                 "; i++) alert('第' + (i + 1) + '次'); window.done = i;");
-        QTRY_COMPARE_WITH_TIMEOUT(eval(screen, "String(window.done)"), QString::number(loop), 15000);
+        QTRY_COMPARE_WITH_TIMEOUT(eval(screen, "String(window.done)"), QString::number(loop),
+                                  TestWaits::kSlowLimitMs);
         QCOMPARE(Alert::current(), nullptr);
         for (int i = 0; i < buttons.size(); ++i) {
             const bool offers = offeredAt > 0 && i + 1 >= offeredAt;
@@ -819,14 +824,15 @@ private slots:
         };
         whenDialogShows(screen, answer);
         startInPage(screen, "for (var i = 0; i < 3; i++) alert('第' + (i + 1) + '次'); window.done = i;");
-        QTRY_COMPARE_WITH_TIMEOUT(eval(screen, "String(window.done)"), QString("3"), 15000);
+        QTRY_COMPARE_WITH_TIMEOUT(eval(screen, "String(window.done)"), QString("3"), TestWaits::kSlowLimitMs);
         QCOMPARE(buttons.size(), 3);
         QCOMPARE(buttons.last(), (QStringList{"确定", "禁止此页再弹窗"}));
         QCOMPARE(Alert::current(), nullptr);
         // Not stopped: the next dialog shows.
         whenDialogShows(screen, [](Alert* dialog) { dialog->pressButton("确定"); });
         startInPage(screen, "window.again = String(confirm('还在吗？'));");
-        QTRY_COMPARE_WITH_TIMEOUT(eval(screen, "String(window.again)"), QString("true"), 15000);
+        QTRY_COMPARE_WITH_TIMEOUT(eval(screen, "String(window.again)"), QString("true"),
+                                  TestWaits::kSlowLimitMs);
         WebPageView::setClock({});
     }
 
@@ -851,7 +857,7 @@ private slots:
         });
         // A loop of dialogs that would keep the user there for good.
         startInPage(screen, "for (var i = 0; i < 100000; i++) alert('请先完成支付');");
-        QTRY_VERIFY_WITH_TIMEOUT(clicked && closing.isNull() && view.isNull(), 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(clicked && closing.isNull() && view.isNull(), TestWaits::kSlowLimitMs);
         QVERIFY(overThePage);
         QCOMPARE(Alert::current(), nullptr);
         QCOMPARE(t.nav()->count(), 1);
@@ -871,7 +877,7 @@ private slots:
             t.nav()->pop(false);
         });
         startInPage(screen, "window.r = confirm('离开本页？');");
-        QTRY_VERIFY_WITH_TIMEOUT(shown && closing.isNull() && view.isNull(), 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(shown && closing.isNull() && view.isNull(), TestWaits::kSlowLimitMs);
         QCOMPARE(Alert::current(), nullptr);
         QCOMPARE(t.nav()->count(), 1);
 

@@ -19,7 +19,7 @@
 using namespace SignIn;
 
 namespace {
-constexpr int kWaitMs = 5000;
+constexpr int kWaitMs = TestWaits::kLimitMs;
 const QString kDemoCode = QStringLiteral("246810");
 
 bool settled()

@@ -11,7 +11,7 @@
 using namespace SignIn;
 
 namespace {
-constexpr int kWaitMs = 5000;
+constexpr int kWaitMs = TestWaits::kLimitMs;
 } // namespace
 
 // The demo accounts of the README, signed in against the sample server as `./run demo` runs it.

@@ -24,14 +24,15 @@ struct RecoveryStage : Stage
         server.setJsonReply(kVerify, gateway("right"));
         screen->phoneField()->setText(phone);
         QTest::mouseClick(screen->requestCodeBtn(), Qt::LeftButton);
-        if (!QTest::qWaitFor([] { return ProgressHud::state() == ProgressHud::State::Success; }, 5000))
+        if (!QTest::qWaitFor([] { return ProgressHud::state() == ProgressHud::State::Success; },
+                             TestWaits::kLimitMs))
             return nullptr;
         screen->codeField()->setText("246810");
         QTest::mouseClick(screen->submitBtn(), Qt::LeftButton);
         const auto top = [this] {
             return qobject_cast<ResetPasswordViewController*>(t.nav()->topViewController());
         };
-        return QTest::qWaitFor([&top] { return top() != nullptr; }, 5000) ? top() : nullptr;
+        return QTest::qWaitFor([&top] { return top() != nullptr; }, TestWaits::kLimitMs) ? top() : nullptr;
     }
     QPointer<FindPasswordViewController> screen;
 };

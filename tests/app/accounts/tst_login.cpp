@@ -39,7 +39,8 @@ struct Stage
     bool signIn()
     {
         QTest::mouseClick(login->loginBtn(), Qt::LeftButton);
-        return QTest::qWaitFor([] { return ProgressHud::state() != ProgressHud::State::BusyBlocking; }, 5000);
+        return QTest::qWaitFor([] { return ProgressHud::state() != ProgressHud::State::BusyBlocking; },
+                               TestWaits::kLimitMs);
     }
 
     FixtureServer server;

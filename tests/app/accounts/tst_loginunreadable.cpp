@@ -52,7 +52,7 @@ private slots:
         login->phoneField()->setText(QStringLiteral("13800000001"));
         login->passField()->setText(QStringLiteral("abc123"));
         QTest::mouseClick(login->loginBtn(), Qt::LeftButton);
-        QTRY_COMPARE_WITH_TIMEOUT(ProgressHud::state(), ProgressHud::State::Error, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(ProgressHud::state(), ProgressHud::State::Error, TestWaits::kLimitMs);
         QCOMPARE(ProgressHud::text(), QStringLiteral("数据返回有误"));
         QCOMPARE(server.requestCount(), 1);
         QCOMPARE(t.nav()->topViewController(), login);

@@ -23,7 +23,8 @@ struct RegisterStage : Stage
         screen->phoneField()->setText(phone);
         QTest::mouseClick(screen->requestCodeBtn(), Qt::LeftButton);
         return server.waitForRequestsTo(kSend, before + 1) &&
-               QTest::qWaitFor([] { return ProgressHud::state() != ProgressHud::State::Busy; }, 5000);
+               QTest::qWaitFor([] { return ProgressHud::state() != ProgressHud::State::Busy; },
+                               TestWaits::kLimitMs);
     }
     void fill(const QString& code, const QString& pass1, const QString& pass2)
     {

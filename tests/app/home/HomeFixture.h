@@ -31,7 +31,7 @@
 
 namespace HomeFixture {
 
-inline constexpr int kWaitMs = 5000;
+inline constexpr int kWaitMs = TestWaits::kLimitMs;
 
 inline QString adPath()
 {

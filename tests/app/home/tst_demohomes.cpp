@@ -19,7 +19,7 @@
 using namespace SignIn;
 
 namespace {
-constexpr int kWaitMs = 5000;
+constexpr int kWaitMs = TestWaits::kLimitMs;
 
 QStringList tileTitles(const QList<HomeButton*>& buttons)
 {

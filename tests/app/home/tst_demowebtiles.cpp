@@ -21,8 +21,8 @@
 using namespace SignIn;
 
 namespace {
-constexpr int kWaitMs = 10000;
-constexpr int kPageWaitMs = 30000;
+constexpr int kWaitMs = TestWaits::kSlowLimitMs;
+constexpr int kPageWaitMs = TestWaits::kSlowLimitMs;
 } // namespace
 
 // Every web tile of the resident home against the sample server as `./run demo` runs it: each opens its

@@ -67,12 +67,13 @@ class TestDemoCommunity : public QObject
         login->phoneField()->setText(phone);
         login->passField()->setText("123456");
         QTest::mouseClick(login->loginBtn(), Qt::LeftButton);
-        if (!QTest::qWaitFor([] { return ProgressHud::state() != ProgressHud::State::BusyBlocking; }))
+        if (!QTest::qWaitFor([] { return ProgressHud::state() != ProgressHud::State::BusyBlocking; },
+                             TestWaits::kLimitMs))
             return false;
         if (auto* houses = top<HousesListViewController>(t))
             houses->housesTable()->selectRowAtIndexPath({0, 2});
         if (auto* picker = top<CourtListViewController>(t)) {
-            if (!QTest::qWaitFor([picker] { return rows(picker->tableView()) > 0; }))
+            if (!QTest::qWaitFor([picker] { return rows(picker->tableView()) > 0; }, TestWaits::kLimitMs))
                 return false;
             picker->tableView()->selectRowAtIndexPath({0, 0});
         }

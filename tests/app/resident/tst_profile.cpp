@@ -49,12 +49,13 @@ bool pickThroughSheet(ScreenTest& t, UserInfoViewController* screen, PhotoPicker
         return false;
     if (!t.pressAlertButton(button))
         return false;
-    if (button == QStringLiteral("拍照") && !QTest::qWaitFor([&source] { return source.pressShutter(); }))
+    if (button == QStringLiteral("拍照") &&
+        !QTest::qWaitFor([&source] { return source.pressShutter(); }, TestWaits::kLimitMs))
         return false;
-    if (!QTest::qWaitFor([] { return PhotoPickerCropView::current() != nullptr; }))
+    if (!QTest::qWaitFor([] { return PhotoPickerCropView::current() != nullptr; }, TestWaits::kLimitMs))
         return false;
     PhotoPickerCropView::current()->choose();
-    return QTest::qWaitFor([screen] { return screen->isChangePhoto(); });
+    return QTest::qWaitFor([screen] { return screen->isChangePhoto(); }, TestWaits::kLimitMs);
 }
 
 struct Stage

@@ -289,7 +289,7 @@ private slots:
         m_server->setJsonReply(updatePath, QJsonObject{{"isSuccess", 0}});
         launch();
         // The launch's own request (the update check) is done before the push comes.
-        QVERIFY(m_server->waitForRequestsTo(updatePath, 1, 5000));
+        QVERIFY(m_server->waitForRequestsTo(updatePath, 1, TestWaits::kLimitMs));
         QTRY_COMPARE(NetDataManager::sharedInstance()->runningCount(), 0);
         ModelsManager* session = ModelsManager::sharedInstance();
         session->userInfo().isLogin = signedIn == 10;
@@ -302,7 +302,7 @@ private slots:
             PushClient::sharedClient()->deliverRemoteNotification({{"type", "5"}});
         QCOMPARE(PushClient::sharedClient()->handledNotifications().size(), 1);
         if (polls) {
-            QVERIFY(m_server->waitForRequestsTo(pollPath, 1, 5000));
+            QVERIFY(m_server->waitForRequestsTo(pollPath, 1, TestWaits::kLimitMs));
             QTRY_COMPARE(session->noReadAmount(5), 2);
         } else {
             // Nothing was queued, so nothing can reach the server later.
@@ -322,7 +322,7 @@ private slots:
         QCOMPARE(NetDataManager::sharedInstance()->runningCount() +
                      NetDataManager::sharedInstance()->waitingCount(),
                  0);
-        QVERIFY(m_server->waitForRequestsTo(updatePath, 1, 5000));
+        QVERIFY(m_server->waitForRequestsTo(updatePath, 1, TestWaits::kLimitMs));
         QTRY_COMPARE(NetDataManager::sharedInstance()->runningCount(), 0);
         QCOMPARE(m_server->requestCount(updatePath), 1);
         QCOMPARE(m_server->requestCount(), 1);

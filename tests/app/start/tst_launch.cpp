@@ -167,7 +167,7 @@ private slots:
         auto* web = new WebViewController;
         web->setUrl("about:blank");
         nav->push(web, false);
-        QTRY_VERIFY_WITH_TIMEOUT(web->webView(), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(web->webView(), TestWaits::kSlowLimitMs);
         QVERIFY(WebModule::isLoaded());
         const QStringList loaded = mappedEngineLibraries();
         QVERIFY2(loaded.join(' ').contains("libQt6WebEngineCore"), qPrintable(loaded.join(", ")));

@@ -224,7 +224,7 @@ private slots:
         QCOMPARE(server.requestCount(), 0);
 
         const QString notRead = NetActionTable::pathByAct(84);
-        QVERIFY(server.waitForRequestsTo(notRead, 1, 10000));
+        QVERIFY(server.waitForRequestsTo(notRead, 1, TestWaits::kLimitMs));
         QCOMPARE(server.lastRequestTo(notRead).json.value("Session").toString(), QString("s-kept"));
         QCOMPARE(secrets(), (QStringList{"pw-kept", "s-kept"}));
         QVERIFY(!NetDataManager::sharedInstance()->isHoldingRequests());

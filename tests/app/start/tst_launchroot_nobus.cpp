@@ -58,7 +58,8 @@ private slots:
         window.show();
         QVERIFY(qobject_cast<RequestingHomeDouble*>(nav->topViewController()));
 
-        QTRY_VERIFY_WITH_TIMEOUT(qobject_cast<LoginViewController*>(nav->topViewController()), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(qobject_cast<LoginViewController*>(nav->topViewController()),
+                                 TestWaits::kSlowLimitMs);
         QCOMPARE(nav->viewControllers().size(), 2);
         QVERIFY(!ModelsManager::sharedInstance()->userInfo().isLogin);
         QVERIFY(!NetDataManager::sharedInstance()->isHoldingRequests());

@@ -1,5 +1,6 @@
 #include "office/approvals/ApprovalCodes.h"
 #include "office/approvals/ApproveDetailCell.h"
+#include "platform/Application.h"
 
 #include <QJsonArray>
 #include <QTextDocument>
@@ -23,6 +24,9 @@ class TestApprovalCodes : public QObject
     Q_OBJECT
 
 private slots:
+    // Rows are measured in the font the app draws them in.
+    void initTestCase() { Application::installSystemFont(); }
+
     void stateText_data()
     {
         QTest::addColumn<QJsonValue>("code");

@@ -57,7 +57,8 @@ struct Stage
         t.push(form);
         if (!server.waitForRequestsTo(kTypesPath, 1))
             return nullptr;
-        if (types && !QTest::qWaitFor([this] { return form->typeArray().size() == kTypes.size(); }))
+        if (types && !QTest::qWaitFor([this] { return form->typeArray().size() == kTypes.size(); },
+                                      TestWaits::kLimitMs))
             return nullptr;
         return form;
     }

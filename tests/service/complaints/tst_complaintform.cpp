@@ -38,7 +38,8 @@ class TestComplaintForm : public QObject
         m_t->push(form);
         // nullptr unless the types' reply has been handled.
         if (!m_server->waitForRequestsTo(typesPath) ||
-            !QTest::qWaitFor([] { return NetDataManager::sharedInstance()->runningCount() == 0; }))
+            !QTest::qWaitFor([] { return NetDataManager::sharedInstance()->runningCount() == 0; },
+                             TestWaits::kLimitMs))
             return nullptr;
         QCoreApplication::processEvents();
         return form;

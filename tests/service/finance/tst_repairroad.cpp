@@ -49,7 +49,7 @@ QJsonObject detailOf(qint64 serviceId)
     NetDataManager::sharedInstance()->fetchRepairDetailWithServiceId(
         serviceId,
         [&row](const QJsonObject& reply) { row = reply.value("Data").toArray().at(0).toObject(); });
-    (void)QTest::qWaitFor([&row] { return !row.isEmpty(); });
+    (void)QTest::qWaitFor([&row] { return !row.isEmpty(); }, TestWaits::kLimitMs);
     return row;
 }
 
@@ -63,7 +63,7 @@ QJsonObject workerOrder(int tab)
         if (const int at = rowOf(rows); at >= 0)
             row = rows.at(at).toObject();
     });
-    (void)QTest::qWaitFor([&answered] { return answered; });
+    (void)QTest::qWaitFor([&answered] { return answered; }, TestWaits::kLimitMs);
     return row;
 }
 } // namespace

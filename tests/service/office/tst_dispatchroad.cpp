@@ -46,8 +46,9 @@ class TestDispatchRoad : public QObject
         if (tab > 0)
             QTest::mouseClick(list->typeItemView()->tabAt(tab), Qt::LeftButton);
         const bool loaded =
-            QTest::qWaitFor([list, tab] { return list->rowsStatus() == tab + 1; }) &&
-            QTest::qWaitFor([] { return NetDataManager::sharedInstance()->runningCount() == 0; });
+            QTest::qWaitFor([list, tab] { return list->rowsStatus() == tab + 1; }, TestWaits::kLimitMs) &&
+            QTest::qWaitFor([] { return NetDataManager::sharedInstance()->runningCount() == 0; },
+                            TestWaits::kLimitMs);
         return loaded ? list : nullptr;
     }
 

@@ -124,7 +124,7 @@ class TestDetailPhotos : public QObject
         }
         m_t->push(list);
         UITableViewCus* table = list->tableView();
-        if (!QTest::qWaitFor([table] { return table->numberOfRowsInSection(0) == 1; }))
+        if (!QTest::qWaitFor([table] { return table->numberOfRowsInSection(0) == 1; }, TestWaits::kLimitMs))
             return nullptr;
         table->layoutIfNeeded();
         const QRect rect = table->rectForRowAtIndexPath({0, 0}).translated(0, -table->contentOffsetY());
@@ -138,8 +138,8 @@ class TestDetailPhotos : public QObject
         if (!m_server->waitForRequestsTo(detailPath))
             return false;
         m_server->releaseHung();
-        const bool ended =
-            QTest::qWaitFor([] { return NetDataManager::sharedInstance()->runningCount() == 0; });
+        const bool ended = QTest::qWaitFor(
+            [] { return NetDataManager::sharedInstance()->runningCount() == 0; }, TestWaits::kLimitMs);
         QCoreApplication::processEvents();
         return ended;
     }

@@ -49,7 +49,8 @@ class TestWorkerDetail : public QObject
         screen->setStatus(status);
         m_t->push(screen);
         m_server->waitForRequestsTo(detailPath);
-        (void)QTest::qWaitFor([] { return NetDataManager::sharedInstance()->runningCount() == 0; });
+        (void)QTest::qWaitFor([] { return NetDataManager::sharedInstance()->runningCount() == 0; },
+                              TestWaits::kLimitMs);
         QCoreApplication::processEvents();
         return screen;
     }

@@ -59,13 +59,15 @@ class TestWorkerList : public QObject
         auto* list = new RepairReportListViewController;
         m_t->push(list);
         m_server->waitForRequestsTo(listPath, awaitRequests);
-        (void)QTest::qWaitFor([] { return NetDataManager::sharedInstance()->runningCount() == 0; });
+        (void)QTest::qWaitFor([] { return NetDataManager::sharedInstance()->runningCount() == 0; },
+                              TestWaits::kLimitMs);
         return list;
     }
 
     void settle()
     {
-        (void)QTest::qWaitFor([] { return NetDataManager::sharedInstance()->runningCount() == 0; });
+        (void)QTest::qWaitFor([] { return NetDataManager::sharedInstance()->runningCount() == 0; },
+                              TestWaits::kLimitMs);
         QCoreApplication::processEvents();
     }
 

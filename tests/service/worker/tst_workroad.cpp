@@ -45,15 +45,17 @@ class TestWorkRoad : public QObject
     {
         list->typeItemView()->setSelectIndex(tab);
         int row = -1;
-        (void)QTest::qWaitFor([&] {
-            if (list->pagedList()->isLoading() || list->pagedList()->shownFilter() != tab)
-                return false;
-            const QJsonArray rows = list->dataArray();
-            for (int i = 0; i < rows.size(); ++i)
-                if (rows.at(i).toObject().value("ServiceContent").toString() == content)
-                    row = i;
-            return row >= 0;
-        });
+        (void)QTest::qWaitFor(
+            [&] {
+                if (list->pagedList()->isLoading() || list->pagedList()->shownFilter() != tab)
+                    return false;
+                const QJsonArray rows = list->dataArray();
+                for (int i = 0; i < rows.size(); ++i)
+                    if (rows.at(i).toObject().value("ServiceContent").toString() == content)
+                        row = i;
+                return row >= 0;
+            },
+            TestWaits::kLimitMs);
         if (row < 0)
             return nullptr;
         list->tableView()->selectRowAtIndexPath({0, row});
@@ -67,7 +69,7 @@ class TestWorkRoad : public QObject
         NetDataManager::sharedInstance()->fetchRepairDetailWithServiceId(
             serviceId,
             [&](const QJsonObject& reply) { row = reply.value("Data").toArray().at(0).toObject(); });
-        (void)QTest::qWaitFor([&] { return !row.isEmpty(); });
+        (void)QTest::qWaitFor([&] { return !row.isEmpty(); }, TestWaits::kLimitMs);
         return row;
     }
 
