@@ -1,6 +1,6 @@
 // kestrune-sample-server: the property-service server for local trials, answering from a folder of canned
 // replies. Usage: kestrune-sample-server --port 8686 --data sample-server/data
-// The limits (workers, header time-out, upload size) keep one client from holding the server; tests shorten
+// The limits (workers, request time-outs, upload size) keep one client from holding the server; tests shorten
 // them. Sessions are issued at sign-in; --fixed-sessions (for tests with data folders of their own, never
 // the demo) also takes the sessions that the canned sign-in replies name.
 #include "sample-server/SampleData.h"
@@ -77,12 +77,14 @@ int main(int argc, char* argv[])
          QStringLiteral("Folder for the uploaded files (default: a temporary one, removed at exit)."),
          QStringLiteral("DIR")});
     parser.addOption({QStringLiteral("workers"),
-                      QStringLiteral("Threads serving requests whose headers have arrived (one thread reads "
-                                     "the headers of all connections before that)."),
+                      QStringLiteral("Threads serving requests that have arrived whole (one thread reads the "
+                                     "requests of all connections before that)."),
                       QStringLiteral("N"), QStringLiteral("32")});
     parser.addOption({QStringLiteral("header-timeout-ms"),
                       QStringLiteral("Time a connection has from being accepted to the end of its request "
-                                     "headers; a slower one is closed."),
+                                     "headers; the whole request has this plus a second for every KiB of its "
+                                     "body, which may not pause for more than 5 seconds. A slower one is "
+                                     "closed."),
                       QStringLiteral("MS"), QStringLiteral("10000")});
     parser.addOption({QStringLiteral("max-upload-bytes"),
                       QStringLiteral("Largest multipart body taken; its files are written to disk as they "

@@ -1,10 +1,14 @@
+#include "tests/support/RawHttp.h"
+
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTcpSocket>
 #include <QtTest>
 
 // The sample server answers only requests addressed to this machine: a page of another site whose name
-// was rebound to 127.0.0.1 sends that name as its Host and gets nothing of the data.
+// was rebound to 127.0.0.1 sends that name as its Host and gets nothing of the data. A request whose
+// headers disagree (on its length, on its host) or that the server could read otherwise than its parser
+// does is refused, never read by the first of them.
 class TestSampleHost : public QObject
 {
     Q_OBJECT
@@ -77,6 +81,50 @@ private slots:
         QFETCH(QByteArray, host);
         QFETCH(int, status);
         QCOMPARE(statusFor(host.replace("PORT", QByteArray::number(m_port))), status);
+    }
+
+    void refusesHeadersThatDisagree_data()
+    {
+        QTest::addColumn<QByteArray>("headers");
+        QTest::addColumn<int>("status");
+        const QByteArray json = "Content-Type: application/json\r\n";
+        QTest::newRow("two lengths") << json + "Content-Length: 2\r\nContent-Length: 9999999999\r\n" << 400;
+        QTest::newRow("the same length twice") << json + "Content-Length: 2\r\nContent-Length: 2\r\n" << 400;
+        QTest::newRow("two hosts") << json + "Content-Length: 2\r\nHost: pages.example\r\n" << 400;
+        QTest::newRow("a length and chunks") << json + "Content-Length: 2\r\nTransfer-Encoding: chunked\r\n"
+                                             << 400;
+        QTest::newRow("a coding the server cannot read") << json + "Transfer-Encoding: gzip\r\n" << 501;
+        QTest::newRow("a length that is not a number") << json + "Content-Length: 2, 2\r\n" << 400;
+        QTest::newRow("a length of 30 digits")
+            << json + "Content-Length: 123456789012345678901234567890\r\n" << 413;
+        QTest::newRow("a space before the colon") << json + "Content-Length : 2\r\n" << 400;
+        QTest::newRow("a folded line") << json + "Content-Length: 2\r\nX-Note: a\r\n b\r\n" << 400;
+        QTest::newRow("a lone line feed") << json + "X-Note: a\nContent-Length: 2\r\n" << 400;
+        QTest::newRow("a 1 MB header line")
+            << json + "Content-Length: 2\r\nX-Note: " + QByteArray(1000 * 1000, 'n') + "\r\n"
+            << 431;
+        QTest::newRow("a 9 KiB header line")
+            << json + "Content-Length: 2\r\nX-Note: " + QByteArray(9 * 1024, 'n') + "\r\n"
+            << 431;
+        QTest::newRow("65 KiB of headers")
+            << json + "Content-Length: 2\r\n" +
+                   QByteArray("X-Note: nnnnnnnnnnnnnnnnnnnnnnnn\r\n").repeated(2048)
+            << 431;
+        // Within the limits, as sent by the app.
+        QTest::newRow("one of each") << json + "Content-Length: 2\r\n" << 200;
+    }
+    // Each after "Host: 127.0.0.1", with a body of "{}"; a refusal has a status line of its own.
+    void refusesHeadersThatDisagree()
+    {
+        QFETCH(QByteArray, headers);
+        QFETCH(int, status);
+        const RawHttp::Answer answer =
+            RawHttp::exchange(m_port,
+                              "POST /services/GetUpdateInfo.ashx HTTP/1.1\r\nHost: 127.0.0.1\r\n"
+                              "Connection: close\r\n" +
+                                  headers + "\r\n{}",
+                              30000);
+        QCOMPARE(answer.status, status);
     }
 };
 

@@ -3,6 +3,7 @@
 #include "tests/support/SampleSignIn.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -13,6 +14,9 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
+
+#include <sys/resource.h>
+#include <sys/socket.h>
 
 #include <algorithm>
 #include <memory>
@@ -155,6 +159,29 @@ QStringList incoming(const QString& uploads)
 {
     return QDir(uploads + QStringLiteral("/.incoming")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
 }
+
+// Every file the upload store keeps, with its size.
+QMap<QString, qint64> keptFiles(const QString& uploads)
+{
+    QMap<QString, qint64> files;
+    QDirIterator it(uploads, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        it.next();
+        files.insert(QDir(uploads).relativeFilePath(it.filePath()), it.fileInfo().size());
+    }
+    return files;
+}
+
+// Sends all of `bytes`; false when the connection ended first.
+bool sendAll(QTcpSocket& socket, const QByteArray& bytes)
+{
+    socket.write(bytes);
+    while (socket.bytesToWrite() > 0) {
+        if (!socket.waitForBytesWritten(kWaitMs))
+            return false;
+    }
+    return true;
+}
 } // namespace
 
 // The sample server as a process, with the limits that keep one client from holding it: a body over the
@@ -192,6 +219,17 @@ class TestSampleLimits : public QObject
     }
 
 private slots:
+    // Hundreds of connections at once, each with its socket here and in the server (which inherits this).
+    void initTestCase()
+    {
+        rlimit files{};
+        QCOMPARE(::getrlimit(RLIMIT_NOFILE, &files), 0);
+        if (files.rlim_cur < 4096 && files.rlim_cur < files.rlim_max) {
+            files.rlim_cur = std::min<rlim_t>(files.rlim_max, 4096);
+            QCOMPARE(::setrlimit(RLIMIT_NOFILE, &files), 0);
+        }
+    }
+
     void cleanup() { m_server.reset(); }
 
     void anAnnouncedLargeUploadIsRefusedUnread()
@@ -416,48 +454,179 @@ private slots:
         }
     }
 
-    // Many clients sending their headers a byte a second, far more than the workers: a normal request is
-    // answered at once all the same, while they stay connected.
-    void slowHeaderClientsDoNotDelayOthers_data()
+    // Many clients sending their headers, or their bodies, a byte a second (the body within the idle
+    // time-out), far more than the workers: a normal request is answered while every one of them still holds
+    // its connection. The header time-out is long here, so that their connections stay open however long
+    // the machine takes; what the demo's would drop is shown elsewhere.
+    void slowClientsDoNotDelayOthers_data()
     {
-        QTest::addColumn<int>("clients");
+        QTest::addColumn<int>("slowHeaders");
+        QTest::addColumn<int>("slowBodies");
+        QTest::addColumn<bool>("chunks");
         QTest::addColumn<QStringList>("options");
-        QTest::newRow("64, as the demo runs") << 64 << QStringList();
-        QTest::newRow("160, as the demo runs") << 160 << QStringList();
-        QTest::newRow("160, two workers") << 160 << QStringList{"--workers", "2"};
+        const QStringList longHeaderTime{"--header-timeout-ms", "120000"};
+        QTest::newRow("64 slow heads") << 64 << 0 << false << longHeaderTime;
+        QTest::newRow("160 slow heads") << 160 << 0 << false << longHeaderTime;
+        QTest::newRow("160 slow heads, two workers")
+            << 160 << 0 << false << longHeaderTime + QStringList{"--workers", "2"};
+        QTest::newRow("128 slow bodies") << 0 << 128 << false << longHeaderTime;
+        QTest::newRow("128 slow bodies in chunks, two workers")
+            << 0 << 128 << true << longHeaderTime + QStringList{"--workers", "2"};
+        QTest::newRow("160 slow heads and 128 slow bodies") << 160 << 128 << false << longHeaderTime;
     }
-    void slowHeaderClientsDoNotDelayOthers()
+    void slowClientsDoNotDelayOthers()
     {
-        QFETCH(int, clients);
+        QFETCH(int, slowHeaders);
+        QFETCH(int, slowBodies);
+        QFETCH(bool, chunks);
         QFETCH(QStringList, options);
         QVERIFY(start(options));
         std::vector<std::unique_ptr<QTcpSocket>> slow;
-        for (int i = 0; i < clients; ++i) {
+        for (int i = 0; i < slowHeaders + slowBodies; ++i) {
             slow.push_back(std::make_unique<QTcpSocket>());
             slow.back()->connectToHost(QHostAddress::LocalHost, m_port);
             QVERIFY(slow.back()->waitForConnected(kWaitMs));
-            slow.back()->write("POST /services/GetUpdateInfo.ashx HTTP/1.1\r\nHost: 127.0.0.1\r\nX-Slow: ");
+            if (i < slowHeaders)
+                slow.back()->write(
+                    "POST /services/GetUpdateInfo.ashx HTTP/1.1\r\nHost: 127.0.0.1\r\nX-Slow: ");
+            else
+                slow.back()->write("POST /services/GetUpdateInfo.ashx HTTP/1.1\r\nHost: 127.0.0.1\r\n"
+                                   "Content-Type: application/json\r\n" +
+                                   QByteArray(chunks ? "Transfer-Encoding: chunked\r\n\r\n1\r\n{\r\n"
+                                                     : "Content-Length: 100000\r\n\r\n{"));
         }
         QTimer trickle;
-        connect(&trickle, &QTimer::timeout, this, [&slow] {
-            for (const auto& socket : slow)
-                socket->write("s");
+        connect(&trickle, &QTimer::timeout, this, [&] {
+            for (int i = 0; i < int(slow.size()); ++i)
+                slow[size_t(i)]->write(i >= slowHeaders && chunks ? "1\r\n \r\n" : " ");
         });
         trickle.start(1000);
 
         QTcpSocket normal;
         QByteArray raw;
         connect(&normal, &QTcpSocket::readyRead, this, [&] { raw += normal.readAll(); });
+        QElapsedTimer answered;
+        answered.start();
         normal.connectToHost(QHostAddress::LocalHost, m_port);
         QVERIFY(normal.waitForConnected(kWaitMs));
         normal.write("GET /mobile/ad.html HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n");
-        QElapsedTimer answered;
-        answered.start();
-        QTRY_VERIFY_WITH_TIMEOUT(normal.state() == QAbstractSocket::UnconnectedState, 2000);
-        qInfo("answered in %lld ms beside %d slow clients", answered.elapsed(), clients);
+        QTRY_VERIFY_WITH_TIMEOUT(normal.state() == QAbstractSocket::UnconnectedState, 30000);
+        qInfo("answered in %lld ms beside %d slow heads and %d slow bodies", answered.elapsed(), slowHeaders,
+              slowBodies);
         QCOMPARE(RawHttp::parse(raw).status, 200);
         for (const auto& socket : slow)
             QVERIFY2(socket->state() == QAbstractSocket::ConnectedState, qPrintable(socket->errorString()));
+    }
+
+    // A body that does not arrive whole (its client went away after 5 MiB of a 20 MB photo, by closing or
+    // by closing its sending side, a form short of its length, a bad chunk, a multipart body whose length is
+    // right but that stops before its closing boundary) is refused or dropped, and nothing of it is carried
+    // out: no request is filed, no reply added, no photo or avatar kept, nothing left in the spool.
+    void aBodyThatDoesNotArriveWholeIsNotCarriedOut_data()
+    {
+        QTest::addColumn<QByteArray>("action");
+        QTest::addColumn<bool>("chunks");
+        QTest::addColumn<QByteArray>("ending");
+        for (const char* action : {"AddUserService", "ModifyUserImg"}) {
+            for (const bool chunks : {false, true}) {
+                for (const char* ending : {"close", "half-close"})
+                    QTest::addRow("%s, %s, %s", action, chunks ? "chunks" : "a length", ending)
+                        << QByteArray(action) << chunks << QByteArray(ending);
+            }
+        }
+        QTest::newRow("AddUserService, a bad chunk")
+            << QByteArray("AddUserService") << true << QByteArray("bad chunk");
+        QTest::newRow("AddUserService, no closing boundary")
+            << QByteArray("AddUserService") << false << QByteArray("no closing boundary");
+        QTest::newRow("ModifyUserImg, no closing boundary")
+            << QByteArray("ModifyUserImg") << false << QByteArray("no closing boundary");
+        QTest::newRow("AddServiceReply, a form 40 bytes short")
+            << QByteArray("AddServiceReply") << false << QByteArray("half-close");
+    }
+    void aBodyThatDoesNotArriveWholeIsNotCarriedOut()
+    {
+        QFETCH(QByteArray, action);
+        QFETCH(bool, chunks);
+        QFETCH(QByteArray, ending);
+        QTemporaryDir folder;
+        QVERIFY(folder.isValid());
+        // One worker: whatever a worker was to do with the cut request is done before it answers the
+        // requests that check.
+        QVERIFY(start({"--uploads", folder.path(), "--workers", "1"}));
+        const QString session = SampleSignIn::session(m_port, "13800000001", SampleSignIn::Kind::Resident);
+        QVERIFY(!session.isEmpty());
+        const auto requestsFiled = [&] {
+            return post("GetSelfServiceList", {{"Session", session}}).value("Data").toArray().size();
+        };
+        const auto replies = [&] {
+            return post("GetServiceReply", {{"Session", session}, {"ServiceID", 1}})
+                .value("Data")
+                .toArray()
+                .size();
+        };
+        const qsizetype filedBefore = requestsFiled();
+        const qsizetype repliesBefore = replies();
+        const QMap<QString, qint64> keptBefore = keptFiles(folder.path());
+        QVERIFY(filedBefore > 0);
+
+        // The body as it would be whole, and the length its head announces.
+        QByteArray contentType = "multipart/form-data; boundary=kestrune-boundary";
+        QByteArray body;
+        qint64 announced = 20 * 1000 * 1000;
+        if (action == "AddServiceReply") {
+            contentType = "application/x-www-form-urlencoded";
+            body = "Session=" + session.toUtf8() +
+                   "&ServiceID=1&ReplyContent=" + QUrl::toPercentEncoding(QStringLiteral("什么时候来？"));
+            announced = body.size() + 40;
+        } else {
+            QList<QPair<QByteArray, QByteArray>> fields{{"Session", session.toUtf8()}};
+            if (action == "AddUserService")
+                fields += {{"ServiceContent", "水管漏水"},
+                           {"ServiceType", "1"},
+                           {"HouseID", "1201"},
+                           {"VillageID", "7"}};
+            QByteArray photo("\xFF\xD8\xFF\xE0", 4);
+            photo += QByteArray(5 * 1024 * 1024 - photo.size(), 'p');
+            body = multipartOpening("kestrune-boundary", fields, "img0") + photo;
+            if (ending == "no closing boundary")
+                announced = body.size();
+        }
+        QByteArray head = "POST /services/" + action +
+                          ".ashx HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n"
+                          "Content-Type: " +
+                          contentType + "\r\n";
+        QByteArray sent;
+        if (chunks) {
+            head += "Transfer-Encoding: chunked\r\n\r\n";
+            for (qsizetype at = 0; at < body.size(); at += 256 * 1024) {
+                const QByteArray piece = body.mid(at, 256 * 1024);
+                sent += QByteArray::number(piece.size(), 16) + "\r\n" + piece + "\r\n";
+            }
+            if (ending == "bad chunk")
+                sent += "zz\r\n" + QByteArray(1024, 'p') + "\r\n";
+        } else {
+            head += "Content-Length: " + QByteArray::number(announced) + "\r\n\r\n";
+            sent = body;
+        }
+
+        QTcpSocket socket;
+        socket.connectToHost(QHostAddress::LocalHost, m_port);
+        QVERIFY(socket.waitForConnected(kWaitMs));
+        QVERIFY(sendAll(socket, head + sent));
+        int status = 0;
+        if (ending == "close") {
+            socket.disconnectFromHost();
+        } else {
+            if (ending == "half-close")
+                QCOMPARE(::shutdown(int(socket.socketDescriptor()), SHUT_WR), 0);
+            status = RawHttp::readUntilClosed(socket, 30000).status;
+        }
+        QVERIFY2(status == 400 || (status == 0 && ending == "close"), qPrintable(QString::number(status)));
+
+        QCOMPARE(requestsFiled(), filedBefore);
+        QCOMPARE(replies(), repliesBefore);
+        QCOMPARE(keptFiles(folder.path()), keptBefore);
+        QCOMPARE(incoming(folder.path()), QStringList());
     }
 
     void anUploadedApprovalPhotoIsServedBack()

@@ -1,6 +1,6 @@
 #include "tests/support/FixtureServer.h"
 
-#include "tests/support/HeaderFront.h"
+#include "tests/support/RequestFront.h"
 
 #include <httplib.h>
 
@@ -19,6 +19,7 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -36,8 +37,6 @@ constexpr int kIoTimeoutMs = 5000;
 constexpr int kPollSliceMs = 20;
 // The request line and headers of one request at most; the body comes on top.
 constexpr qint64 kHeaderBytes = 64 * 1024;
-// How long a refused client is given to read the answer before its connection closes.
-constexpr int kLingerMs = 1000;
 
 void socketAddress(int sock, bool peer, std::string& ip, int& port)
 {
@@ -59,37 +58,51 @@ void socketAddress(int sock, bool peer, std::string& ip, int& port)
     ip = text;
 }
 
-// The accepted connection of one request, its headers read already by the front (HeaderFront). The server's
-// own stream gives a handler no way to close the connection unanswered, so connections run on this one,
-// which can be told to write nothing more. It reads no more than one request's worth of bytes.
+// The accepted connection of one request, read whole already by the front (RequestFront): the request is
+// read from what the front received, the answer written to the socket. The server's own stream gives a
+// handler no way to close the connection unanswered, so connections run on this one, which can be told to
+// write nothing more.
 class ConnectionStream : public httplib::Stream
 {
 public:
-    ConnectionStream(int sock, std::string received, const std::atomic<bool>& stopping, qint64 readLimit)
-        : m_sock(sock), m_stopping(stopping), m_received(std::move(received)), m_readLimit(readLimit)
+    ConnectionStream(int sock, std::shared_ptr<ReceivedRequest> request, const std::atomic<bool>& stopping)
+        : m_sock(sock), m_stopping(stopping), m_request(std::move(request))
     {
+        if (m_request->file() >= 0) {
+            struct stat st = {};
+            if (::fstat(m_request->file(), &st) == 0)
+                m_fileLeft = st.st_size;
+            ::lseek(m_request->file(), 0, SEEK_SET);
+        }
     }
 
-    bool is_readable() const override { return m_pos < m_received.size() || wait(POLLIN); }
+    bool is_readable() const override
+    {
+        return m_pos < m_request->bytes().size() || m_filePos < m_fileBytes.size() || m_fileLeft > 0;
+    }
     bool is_writable() const override { return !m_dropped && wait(POLLOUT); }
 
+    // The request as received, then its end: nothing more is read from the client.
     ssize_t read(char* ptr, size_t size) override
     {
-        if (m_pos >= m_received.size()) {
-            if (m_total >= m_readLimit || !wait(POLLIN))
-                return -1;
-            m_received.resize(kReadChunk);
-            const ssize_t n = ::recv(m_sock, m_received.data(), m_received.size(), 0);
-            m_received.resize(size_t(std::max<ssize_t>(n, 0)));
-            m_pos = 0;
+        const std::string& bytes = m_request->bytes();
+        if (m_pos < bytes.size())
+            return take(bytes.data(), bytes.size(), m_pos, ptr, size);
+        if (m_filePos >= m_fileBytes.size()) {
+            if (m_fileLeft <= 0)
+                return 0;
+            m_fileBytes.resize(kFileChunk);
+            ssize_t n = 0;
+            do {
+                n = ::read(m_request->file(), m_fileBytes.data(), m_fileBytes.size());
+            } while (n < 0 && errno == EINTR);
+            m_fileBytes.resize(size_t(std::max<ssize_t>(n, 0)));
+            m_filePos = 0;
             if (n <= 0)
                 return n;
-            m_total += n;
+            m_fileLeft -= n;
         }
-        const size_t n = std::min(size, m_received.size() - m_pos);
-        std::memcpy(ptr, m_received.data() + m_pos, n);
-        m_pos += n;
-        return ssize_t(n);
+        return take(m_fileBytes.data(), m_fileBytes.size(), m_filePos, ptr, size);
     }
 
     ssize_t write(const char* ptr, size_t size) override
@@ -110,12 +123,17 @@ public:
     socket_t socket() const override { return m_sock; }
 
     void drop() { m_dropped = true; }
-    // The request was answered without its body being read to the end.
-    void leaveUnread() { m_unread = true; }
-    bool leftUnread() const { return m_unread; }
 
 private:
-    static constexpr size_t kReadChunk = 8192;
+    static constexpr size_t kFileChunk = 64 * 1024;
+
+    static ssize_t take(const char* from, size_t available, size_t& pos, char* ptr, size_t size)
+    {
+        const size_t n = std::min(size, available - pos);
+        std::memcpy(ptr, from + pos, n);
+        pos += n;
+        return ssize_t(n);
+    }
 
     bool wait(short events) const
     {
@@ -125,7 +143,7 @@ private:
             pollfd p{m_sock, events, 0};
             const int r = ::poll(&p, 1, kPollSliceMs);
             if (r > 0)
-                return true; // readiness, hang-up or error: recv/send report which
+                return true; // readiness, hang-up or error: send reports which
             if (r < 0 && errno != EINTR)
                 return false;
         }
@@ -134,12 +152,12 @@ private:
 
     int m_sock;
     const std::atomic<bool>& m_stopping;
-    std::string m_received;
+    const std::shared_ptr<ReceivedRequest> m_request;
     size_t m_pos = 0;
-    const qint64 m_readLimit;
-    qint64 m_total = 0;
+    std::string m_fileBytes;
+    size_t m_filePos = 0;
+    qint64 m_fileLeft = 0;
     bool m_dropped = false;
-    bool m_unread = false;
 };
 
 thread_local ConnectionStream* t_connection = nullptr;
@@ -207,7 +225,9 @@ private:
     int m_count = 0;
 };
 
-enum class Reading { Done, TooLarge, Failed };
+// Failed: the server could not keep what came (a spool file); Malformed: the body is not what its framing or
+// its type says (cut short, a multipart body without its closing boundary).
+enum class Reading { Done, TooLarge, Failed, Malformed };
 
 // Every part counts this much against the field limit besides its name and texts, so that a body of
 // countless empty parts is refused like one long field.
@@ -215,7 +235,8 @@ constexpr qint64 kPartCost = 256;
 
 // Reads the request into `r`. The body is refused (TooLarge, the record then incomplete) once it passes
 // maxBodyBytes, or its fields (a body that is not multipart, the parts without a file name) pass
-// maxFieldBytes; file parts go to the spool when it is on, else into memory.
+// maxFieldBytes; file parts go to the spool when it is on, else into memory. A body the reader could not
+// read to its end is Malformed, and nothing of it may be carried out.
 Reading makeRecord(const httplib::Request& req, const httplib::ContentReader* reader,
                    const FixtureServer::Limits& limits, Spool& spool, FixtureRequest& r)
 {
@@ -252,7 +273,7 @@ Reading makeRecord(const httplib::Request& req, const httplib::ContentReader* re
                 qint64 spooled = 0;
             };
             std::vector<Part> parts;
-            (*reader)(
+            const bool whole = (*reader)(
                 [&](const httplib::MultipartFormData& head) {
                     if (!within(kPartCost + qint64(head.name.size() + head.filename.size() +
                                                    head.content_type.size()),
@@ -284,6 +305,8 @@ Reading makeRecord(const httplib::Request& req, const httplib::ContentReader* re
                 return Reading::TooLarge;
             if (failed)
                 return Reading::Failed;
+            if (!whole)
+                return Reading::Malformed;
             for (const Part& part : parts) {
                 const QString name = QString::fromStdString(part.head.name);
                 if (part.head.filename.empty()) {
@@ -300,7 +323,7 @@ Reading makeRecord(const httplib::Request& req, const httplib::ContentReader* re
             }
         } else {
             std::string body;
-            (*reader)([&](const char* data, size_t length) {
+            const bool whole = (*reader)([&](const char* data, size_t length) {
                 if (!within(qint64(length), true))
                     return false;
                 body.append(data, length);
@@ -308,6 +331,8 @@ Reading makeRecord(const httplib::Request& req, const httplib::ContentReader* re
             });
             if (tooLarge)
                 return Reading::TooLarge;
+            if (!whole)
+                return Reading::Malformed;
             r.body = QByteArray::fromStdString(body);
         }
     } else {
@@ -327,27 +352,9 @@ Reading makeRecord(const httplib::Request& req, const httplib::ContentReader* re
     return Reading::Done;
 }
 
-// After a refusal whose body was left unread: the answer is out, so stop sending and take in (and throw
-// away) what the client still sends for a moment, so that closing does not reset the connection before
-// the client has read the answer.
-void lingerBeforeClose(int sock, const std::atomic<bool>& stopping)
-{
-    ::shutdown(sock, SHUT_WR);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kLingerMs);
-    char sink[16384];
-    while (!stopping && std::chrono::steady_clock::now() < deadline) {
-        pollfd p{sock, POLLIN, 0};
-        const int r = ::poll(&p, 1, kPollSliceMs);
-        if (r < 0 && errno != EINTR)
-            return;
-        if (r > 0 && ::recv(sock, sink, sizeof sink, 0) <= 0)
-            return;
-    }
-}
-
 } // namespace
 
-// Runs each task at once on the thread that accepts: the accepted connection goes straight to the header
+// Runs each task at once on the thread that accepts: the accepted connection goes straight to the request
 // front (Backend::process_and_close_socket), never to a worker.
 class AcceptedToFront : public httplib::TaskQueue
 {
@@ -363,11 +370,12 @@ public:
         : m_owner(owner), m_limits(limits),
           // A fixed number of workers: a flood of connections waits its turn instead of adding threads.
           m_workers(std::make_unique<httplib::ThreadPool>(size_t(std::max(1, limits.workers)))),
-          // Connections reach the workers only once their headers are in: slow clients hold none of them.
-          m_front(std::make_unique<HeaderFront>(
-              limits.headerTimeoutMs, size_t(kHeaderBytes), [this](int sock, std::string received) {
+          // Connections reach the workers only once their whole request is in: slow clients hold none of
+          // them, and a request cut short never reaches one.
+          m_front(std::make_unique<RequestFront>(
+              frontLimits(limits), [this](int sock, std::shared_ptr<ReceivedRequest> request) {
                   m_workers->enqueue(
-                      [this, sock, received = std::move(received)] { serveConnection(sock, received); });
+                      [this, sock, request = std::move(request)] { serveConnection(sock, request); });
               }))
     {
         new_task_queue = [] {
@@ -398,8 +406,8 @@ public:
 
     ~Backend() override { shutdown(); }
 
-    // Closes the connections still sending headers and joins the workers (set `stopping` first, so that
-    // they end what they serve). Once the listening loop has ended.
+    // Closes the connections still sending their requests and joins the workers (set `stopping` first, so
+    // that they end what they serve). Once the listening loop has ended.
     void shutdown()
     {
         if (m_front)
@@ -424,23 +432,36 @@ private:
         return true;
     }
 
-    // On a worker: the one request of a connection whose headers the front has read.
-    void serveConnection(int sock, const std::string& received)
+    static RequestFront::Limits frontLimits(const FixtureServer::Limits& limits)
     {
-        bool unread = false;
+        RequestFront::Limits front;
+        front.headerTimeoutMs = std::max(1, limits.headerTimeoutMs);
+        front.bodyIdleTimeoutMs = std::max(1, limits.bodyIdleTimeoutMs);
+        front.maxHeaderBytes = size_t(kHeaderBytes);
+        // The server's own parser refuses longer lines; the front refuses them first, with 431.
+        front.maxLineBytes = CPPHTTPLIB_HEADER_MAX_LENGTH;
+        front.maxMultipartBodyBytes = quint64(std::max<qint64>(0, limits.maxBodyBytes));
+        front.maxOtherBodyBytes = quint64(std::max<qint64>(0, limits.maxFieldBytes));
+        front.spillFolder =
+            QFile::encodeName(limits.spoolFolder.isEmpty() ? QDir::tempPath() : limits.spoolFolder)
+                .toStdString();
+        const FixtureReply& tooLarge = limits.tooLarge;
+        front.tooLarge = RequestFront::answer(tooLarge.status, tooLarge.contentType.toStdString(),
+                                              tooLarge.body.toStdString());
+        return front;
+    }
+
+    // On a worker: the one request of a connection that the front has read whole.
+    void serveConnection(int sock, const std::shared_ptr<ReceivedRequest>& request)
+    {
         {
-            ConnectionStream stream(sock, received, stopping,
-                                    kHeaderBytes + std::max(m_limits.maxBodyBytes, m_limits.maxFieldBytes) +
-                                        kHeaderBytes);
+            ConnectionStream stream(sock, request, stopping);
             t_connection = &stream;
             bool closed = false;
             // One request per connection; the reply says "Connection: close".
             process_request(stream, true, closed, nullptr);
             t_connection = nullptr;
-            unread = stream.leftUnread();
         }
-        if (unread)
-            lingerBeforeClose(sock, stopping);
         ::shutdown(sock, SHUT_RDWR);
         ::close(sock);
     }
@@ -456,11 +477,12 @@ private:
         Spool spool(m_limits.spoolFolder);
         const Reading reading =
             announcedTooLarge ? Reading::TooLarge : makeRecord(req, reader, m_limits, spool, record);
+        // Nothing of a refused request is carried out, and its spool goes with it.
         if (reading != Reading::Done) {
-            if (t_connection)
-                t_connection->leaveUnread();
             answer(res, reading == Reading::TooLarge ? m_limits.tooLarge
-                                                     : FixtureReply::text("cannot take the upload\n", 500));
+                        : reading == Reading::Malformed
+                            ? FixtureReply::text("malformed request body\n", 400)
+                            : FixtureReply::text("cannot take the upload\n", 500));
             return;
         }
         FixtureReply reply;
@@ -514,7 +536,7 @@ private:
     FixtureServer* m_owner;
     const FixtureServer::Limits m_limits;
     std::unique_ptr<httplib::ThreadPool> m_workers;
-    std::unique_ptr<HeaderFront> m_front;
+    std::unique_ptr<RequestFront> m_front;
 };
 
 FixtureServer::FixtureServer(QObject* parent) : QObject(parent)

@@ -33,21 +33,27 @@ public:
     // What one client may take of the server, so that no client can hold every worker or fill the memory.
     struct Limits
     {
-        // Threads serving connections whose request headers are in; further such connections wait for one.
+        // Threads serving connections whose request is in; further such connections wait for one.
         int workers = 64;
-        // From accepting a connection to the end of its request's headers, which one thread reads for all
-        // connections before a worker takes them: a client that sends its headers slower than this is
+        // One thread reads every connection's request, headers and body, before a worker takes it (a request
+        // cut short, badly framed, or whose headers disagree is refused there and never carried out). The
+        // headers must end within this of the connection's acceptance: a client that sends them slower is
         // dropped, however often it sends a byte, and holds no worker meanwhile.
         int headerTimeoutMs = 5000;
-        // A request body over this is refused: unread when its Content-Length says so, else as soon as the
-        // bytes read pass it.
+        // A body must keep coming: its connection is dropped once no byte of it came for this long, or once
+        // the request has taken longer than headerTimeoutMs plus one second for every KiB of body received.
+        int bodyIdleTimeoutMs = 5000;
+        // A multipart body over this (as sent, chunk framing included) is refused: unread when its
+        // Content-Length says so, else as soon as the bytes read pass it.
         qint64 maxBodyBytes = 64 * 1024 * 1024;
         // What is read into memory: a body that is not multipart (JSON, a form), or the fields of a multipart
         // body (its parts without a file name). Refused the same way over this.
         qint64 maxFieldBytes = 1024 * 1024;
         // When set, the file parts of multipart bodies are written to files in this folder as they arrive
         // instead of being kept in memory (FixtureFilePart::spoolPath); the files go once the request is
-        // answered, unless the responder moved them away (to a folder on the same file system).
+        // answered, unless the responder moved them away (to a folder on the same file system). A body past
+        // its first 16 KiB is written, while it comes, to a file without a name here too (else in the
+        // system's temporary folder), which goes with its connection.
         QString spoolFolder;
         // The answer to a body over a limit.
         FixtureReply tooLarge = FixtureReply::text("request body too large\n", 413);
