@@ -1,5 +1,6 @@
 #include "platform/Alert.h"
 
+#include "platform/FocusRing.h"
 #include "platform/InputEvents.h"
 #include "platform/Label.h"
 #include "platform/LineField.h"
@@ -146,6 +147,8 @@ void Alert::build()
 {
     setObjectName(m_style == Style::Alert ? QStringLiteral("Alert") : QStringLiteral("ActionSheet"));
     setFocusPolicy(Qt::StrongFocus);
+    // The mask holds the focus so that keys reach the alert; it is no control to mark.
+    FocusRing::setTarget(this, nullptr);
     setStyleSheet(buttonSheet());
 
     m_scroll = new QScrollArea(this);
