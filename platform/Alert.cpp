@@ -448,9 +448,9 @@ bool Alert::answerKey(const QKeyEvent* key)
     case Qt::Key_Return:
     case Qt::Key_Enter:
     case Qt::Key_Space:
-        // A held key that opened the alert does not close it again at once. With several buttons none is
-        // pressed: no button takes the focus, so none is chosen by a key.
-        if (key->isAutoRepeat() || !single)
+        // With several buttons none is pressed: no button takes the focus, so none is chosen by a key. (A
+        // held key's repeats never get here: see KeyPolicy.)
+        if (!single)
             return false;
         index = 0;
         break;
