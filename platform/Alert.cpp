@@ -1,5 +1,6 @@
 #include "platform/Alert.h"
 
+#include "platform/FocusRing.h"
 #include "platform/InputEvents.h"
 #include "platform/Label.h"
 #include "platform/LineField.h"
@@ -146,6 +147,8 @@ void Alert::build()
 {
     setObjectName(m_style == Style::Alert ? QStringLiteral("Alert") : QStringLiteral("ActionSheet"));
     setFocusPolicy(Qt::StrongFocus);
+    // The mask holds the focus so that keys reach the alert; it is no control to mark.
+    FocusRing::setTarget(this, nullptr);
     setStyleSheet(buttonSheet());
 
     m_scroll = new QScrollArea(this);
@@ -445,9 +448,9 @@ bool Alert::answerKey(const QKeyEvent* key)
     case Qt::Key_Return:
     case Qt::Key_Enter:
     case Qt::Key_Space:
-        // A held key that opened the alert does not close it again at once. With several buttons none is
-        // pressed: no button takes the focus, so none is chosen by a key.
-        if (key->isAutoRepeat() || !single)
+        // With several buttons none is pressed: no button takes the focus, so none is chosen by a key. (A
+        // held key's repeats never get here: see KeyPolicy.)
+        if (!single)
             return false;
         index = 0;
         break;

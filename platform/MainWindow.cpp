@@ -1,6 +1,8 @@
 #include "platform/MainWindow.h"
 
 #include "platform/Application.h"
+#include "platform/FocusRing.h"
+#include "platform/KeyPolicy.h"
 #include "platform/Keyboard.h"
 #include "platform/MainScreen.h"
 #include "platform/NavigationController.h"
@@ -57,6 +59,10 @@ MainWindow::MainWindow(QWidget* parent) : QWidget(withAppFont(parent))
     windows().append(this);
     // Text inputs of the window bring up the on-screen keyboard.
     Keyboard::install();
+    // A held key acts once, Enter presses a focused button; the control that has the keyboard's focus shows
+    // that it has.
+    KeyPolicy::install();
+    FocusRing::install();
     // Right-click menus read the same whatever the sheets of the fields they open from.
     Palette::installMenuLook();
 }

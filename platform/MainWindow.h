@@ -14,7 +14,7 @@ class NavigationController;
 // nothing in the window takes it (an alert or sheet takes it itself), closes what lies over the screen
 // first: the newest panel shown that was given to closeOnEscape, else the on-screen keyboard while it is
 // up; only then does it go back as the top screen's back button would. So a form is never left by the key
-// that closes its picker.
+// that closes its picker. Its repeats, while the key is held, do none of this (see KeyPolicy).
 class MainWindow : public QWidget
 {
     Q_OBJECT

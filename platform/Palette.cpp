@@ -4,6 +4,7 @@
 #include <QEvent>
 #include <QHash>
 #include <QMenu>
+#include <QPainter>
 #include <QPalette>
 #include <QPointer>
 #include <QRegularExpression>
@@ -77,7 +78,8 @@ QString sheet(const QString& text)
                                               {QStringLiteral("delete"), kDelete},
                                               {QStringLiteral("deletePressed"), kDeletePressed},
                                               {QStringLiteral("refuse"), kRefuse},
-                                              {QStringLiteral("agree"), kAgree}};
+                                              {QStringLiteral("agree"), kAgree},
+                                              {QStringLiteral("focus"), kFocus}};
     static const QRegularExpression token(QStringLiteral("@([A-Za-z]+)"));
     QString out;
     qsizetype from = 0;
@@ -113,6 +115,18 @@ void fill(QWidget* widget, const QColor& colour)
     pal.setColor(QPalette::Window, colour);
     widget->setPalette(pal);
     widget->setAutoFillBackground(true);
+}
+
+void paintFocusRing(QPainter& painter, const QRect& outer)
+{
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(kFocus, kFocusRingWidth));
+    painter.setBrush(Qt::NoBrush);
+    // The pen straddles its path: half a width in, the straight runs fill whole pixels of the colour.
+    const qreal half = kFocusRingWidth / 2.0;
+    painter.drawRoundedRect(QRectF(outer).adjusted(half, half, -half, -half), 3, 3);
+    painter.restore();
 }
 
 QString filledButton(const QColor& fill, int radius, int textPixels, const QColor& pressed,

@@ -4,6 +4,8 @@
 #include <QFont>
 #include <QString>
 
+class QPainter;
+class QRect;
 class QWidget;
 
 // The app's colours, text sizes and the few control looks, named once. Screens apply a colour through the
@@ -72,6 +74,11 @@ inline constexpr QColor kDeletePressed{214, 40, 32};
 inline constexpr QColor kRefuse{224, 32, 32}; // refusing an approval ("#e02020")
 inline constexpr QColor kAgree{26, 156, 60};  // agreeing to an approval ("#1a9c3c")
 
+// The keyboard's focus: a ring around the control that has it.
+inline constexpr QColor kFocus{0, 122, 255};
+inline constexpr int kFocusRingWidth = 2;
+inline constexpr int kFocusRingGap = 1; // between a control and its ring
+
 // Text sizes in pixels.
 inline constexpr int kSizeSmall = 12;
 inline constexpr int kSizeCaption = 13;
@@ -94,6 +101,10 @@ QFont font(int pixels, bool bold = false);
 void setTextColor(QWidget* widget, const QColor& colour);
 // An opaque fill of the widget's own rectangle through the palette; cheap, no style pass.
 void fill(QWidget* widget, const QColor& colour);
+
+// The focus ring: kFocusRingWidth pixels of kFocus along the inside of `outer`, its corners slightly
+// rounded. The one mark of keyboard focus (see FocusRing).
+void paintFocusRing(QPainter& painter, const QRect& outer);
 
 // The few control looks, as style-sheet rules for `selector` (a type, "#name" or "[property]" selector), to
 // be set once on the widget that holds the controls or on a single control.

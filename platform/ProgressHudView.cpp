@@ -1,5 +1,6 @@
 #include "platform/ProgressHudView.h"
 
+#include "platform/FocusRing.h"
 #include "platform/InputEvents.h"
 #include "platform/Label.h"
 #include "platform/SpinnerPainter.h"
@@ -59,6 +60,8 @@ ProgressHudView::ProgressHudView(QWidget* window) : QWidget(window)
     setObjectName(QStringLiteral("ProgressHud"));
     setAttribute(Qt::WA_TransparentForMouseEvents, true);
     setFocusPolicy(Qt::NoFocus);
+    // While blocking it holds the focus so that keys stop here; it is no control to mark.
+    FocusRing::setTarget(this, nullptr);
     setFont(hudFont(font()));
     m_spin.setInterval(SpinnerPainter::frameMs);
     connect(&m_spin, &QTimer::timeout, this, [this] {

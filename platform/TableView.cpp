@@ -1,9 +1,11 @@
 #include "platform/TableView.h"
 
+#include "platform/FocusRing.h"
 #include "platform/Palette.h"
 #include "platform/TableViewCell.h"
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QLoggingCategory>
 #include <QMouseEvent>
 #include <QPainter>
@@ -127,6 +129,9 @@ struct TableView::Private
     std::optional<int> indicatorOffset; // the offset when the indicator was last synced
 
     IndexPath selected = kNoRow;
+    // The row the keyboard is on while the list has the focus; it carries the focus ring.
+    IndexPath focusRow = kNoRow;
+    bool focusEntering = false; // the focus just came: the ring starts on a row in view
 
     // The gesture of the left mouse button, seen for the viewport and everything inside it.
     enum class Gesture { None, Pending, Scrolling, Swiping, Swallowed, PassThrough };
@@ -340,10 +345,82 @@ struct TableView::Private
                 break;
         }
         inLayout = false;
+        followFocus();
         if (offsetMoved) {
             offsetMoved = false;
             notifyScrolled();
         }
+    }
+
+    // --- keyboard ----------------------------------------------------------------------------------------
+    // The rows take the focus from the keyboard (Tab; not a click, which taps a row) while there is one to
+    // select; the ring goes on the focused row's cell, wherever the rows have scrolled.
+    void followFocus()
+    {
+        const bool selectable = q->m_allowsSelection && firstRow().isValid();
+        q->setFocusPolicy(selectable ? Qt::TabFocus : Qt::NoFocus);
+        if (!q->hasFocus())
+            return;
+        if (focusEntering && q->isVisible()) {
+            focusEntering = false;
+            if (!visible.count(keyOf(focusRow)))
+                focusRow = entryRow();
+        }
+        if (!isValidRow(focusRow))
+            focusRow = selectable ? lastRowUpTo(focusRow) : kNoRow;
+        auto it = visible.find(keyOf(focusRow));
+        FocusRing::setTarget(q, it == visible.end() ? nullptr : it->second, true);
+    }
+
+    IndexPath firstRow() const { return stepRow({0, -1}, 1); }
+
+    // The row `step` rows (1 or -1) from `from`, across sections; invalid past either end.
+    IndexPath stepRow(IndexPath from, int step) const
+    {
+        int s = from.section;
+        int r = from.row + step;
+        while (s >= 0 && s < int(sections.size())) {
+            if (r >= 0 && r < sections[size_t(s)].rows)
+                return {s, r};
+            s += step;
+            if (s >= 0 && s < int(sections.size()))
+                r = step > 0 ? 0 : sections[size_t(s)].rows - 1;
+        }
+        return kNoRow;
+    }
+
+    // After a reload took rows away: the last row at or before where the focus was.
+    IndexPath lastRowUpTo(IndexPath at) const
+    {
+        IndexPath best = firstRow();
+        for (IndexPath p = best; p.isValid(); p = stepRow(p, 1)) {
+            if (p.section > at.section || (p.section == at.section && p.row > at.row))
+                break;
+            best = p;
+        }
+        return best;
+    }
+
+    // Where the keyboard enters the rows: the selected row when it is in view, else the first row wholly in
+    // view. The list does not move for it: Qt also hands the focus on when a focused widget hides, as a row
+    // scrolls out.
+    IndexPath entryRow() const
+    {
+        const int top = offset + inset.top();
+        if (isValidRow(selected) && visible.count(keyOf(selected)) && rowRect(keyOf(selected)).top() >= top)
+            return selected;
+        for (const auto& [key, cell] : visible) {
+            if (rowRect(key).top() >= top)
+                return pathOf(key);
+        }
+        return visible.empty() ? firstRow() : pathOf(visible.begin()->first);
+    }
+
+    void focusOn(const IndexPath& row)
+    {
+        focusRow = row;
+        q->scrollToRowAtIndexPath(row);
+        layout();
     }
 
     void dropEverything()
@@ -882,7 +959,9 @@ TableView::TableView(QWidget* parent, Style style)
     : QAbstractScrollArea(parent), d(new Private(this)), m_style(style)
 {
     setFrameShape(QFrame::NoFrame);
+    // Focus comes once there are rows to select; the ring marks the focused row, not the list.
     setFocusPolicy(Qt::NoFocus);
+    FocusRing::setTarget(this, nullptr, true);
     // The built-in bars never take room from the rows; the thin indicator below is laid over them instead.
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -1263,6 +1342,51 @@ void TableView::selectRowAtIndexPath(const IndexPath& indexPath)
         cell->setHighlighted(true);
     if (m_delegate)
         m_delegate->didSelectRowAtIndexPath(this, indexPath);
+}
+
+void TableView::setAllowsSelection(bool allows)
+{
+    m_allowsSelection = allows;
+    d->followFocus();
+}
+
+IndexPath TableView::focusedRow() const
+{
+    return hasFocus() ? d->focusRow : kNoRow;
+}
+
+void TableView::focusInEvent(QFocusEvent* event)
+{
+    QAbstractScrollArea::focusInEvent(event);
+    // The row is chosen once the rows on screen are laid out (this may come in the middle of a layout).
+    d->focusEntering = true;
+    d->layout();
+}
+
+void TableView::keyPressEvent(QKeyEvent* event)
+{
+    const bool plain = !(event->modifiers() & ~Qt::KeyboardModifiers(Qt::KeypadModifier));
+    switch (plain ? event->key() : Qt::Key_unknown) {
+    case Qt::Key_Up:
+    case Qt::Key_Down: {
+        // Up and Down walk the rows; the list holds the focus at either end.
+        const IndexPath next = d->stepRow(d->focusRow, event->key() == Qt::Key_Down ? 1 : -1);
+        if (next.isValid())
+            d->focusOn(next);
+        event->accept();
+        return;
+    }
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Space:
+        // As a tap on the row.
+        if (d->isValidRow(d->focusRow))
+            selectRowAtIndexPath(d->focusRow);
+        event->accept();
+        return;
+    default:
+        QAbstractScrollArea::keyPressEvent(event);
+    }
 }
 
 void TableView::deselectRowAtIndexPath(const IndexPath& indexPath, bool animated)

@@ -99,7 +99,7 @@ public:
     void setShowsHorizontalScrollIndicator(bool shows);
     bool showsVerticalScrollIndicator() const;
     bool showsHorizontalScrollIndicator() const;
-    void setAllowsSelection(bool allows) { m_allowsSelection = allows; }
+    void setAllowsSelection(bool allows);
     bool allowsSelection() const { return m_allowsSelection; }
     void setScrollEnabled(bool enabled);
     bool isScrollEnabled() const;
@@ -152,6 +152,10 @@ public:
     // The row stays highlighted after a tap until the screen deselects it.
     void deselectRowAtIndexPath(const IndexPath& indexPath, bool animated = false);
     IndexPath indexPathForSelectedRow() const; // (-1, -1) when none
+    // The row the keyboard is on while the list has the focus, or (-1, -1). Tab brings the focus to the rows
+    // (to the selected row, else the first one wholly in view), Up and Down move it, Return, Enter and Space
+    // select the row as a tap would; the focus ring marks the row.
+    IndexPath focusedRow() const;
 
     // The delete button that a swipe revealed, or nullptr.
     QAbstractButton* deleteConfirmationButton() const;
@@ -170,6 +174,8 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     void scrollContentsBy(int dx, int dy) override;
     bool viewportEvent(QEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:

@@ -194,8 +194,10 @@ void ApproveDetailViewController::showDetail(const QJsonObject& detail)
     UITableViewCus* table = tableView();
     if (m_headView) {
         m_headView->updateWithInfo(m_dataInfo);
-        m_headView->show();
+        // Shown once it is the list's: shown without a parent it would open as a window of its own, for a
+        // moment, and take the keyboard from the app's window.
         table->setTableHeaderView(m_headView);
+        m_headView->show();
     }
     table->reloadData();
 }

@@ -33,7 +33,7 @@ AddMaterialView::AddMaterialView(QWidget* parent) : QWidget(parent)
     m_priceTextField->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
     m_nameTextField->setPlaceholderText(QStringLiteral("请输入材料名称"));
     m_remarkTextField->setPlaceholderText(QStringLiteral("选填"));
-    // The return key walks through the fields and closes the keyboard after the last.
+    // The return key walks through the fields and closes the keyboard after the last...
     connect(m_nameTextField, &QLineEdit::returnPressed, m_numberTextField,
             [this] { m_numberTextField->setFocus(); });
     connect(m_numberTextField, &QLineEdit::returnPressed, m_priceTextField,
@@ -46,6 +46,8 @@ AddMaterialView::AddMaterialView(QWidget* parent) : QWidget(parent)
     m_submitButton->setGeometry(20, 222, 272, 34);
     m_submitButton->setFocusPolicy(Qt::NoFocus);
     connect(m_submitButton, &QPushButton::clicked, this, &AddMaterialView::addAction);
+    // ... and then presses "确定", as every form's last field does.
+    Keyboard::setReturnKeySubmits(m_remarkTextField, m_submitButton);
 }
 
 QLineEdit* AddMaterialView::addField(const QString& caption, int y)

@@ -107,6 +107,8 @@ void WriteInfoViewController::viewDidLoad()
     m_moneyField->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
     m_moneyField->setText(m_draft.money.isNull() ? QStringLiteral("0.0") : m_draft.money);
     markForBorder(m_moneyField);
+    // The return key in the form's last field sends it, as "提交" does.
+    Keyboard::setReturnKeySubmits(m_moneyField, m_submitButton);
     table->setTableFooterView(footer);
     setTXBorder();
     setAutoKeyBoard(true);

@@ -1,5 +1,6 @@
 #include "Common/views/PlaceholderTextView.h"
 #include "platform/DatePanel.h"
+#include "platform/MainWindow.h"
 #include "platform/NavigationController.h"
 #include "platform/PhotoPickerTestSource.h"
 #include "platform/ProgressHud.h"
@@ -12,7 +13,9 @@
 #include "tests/service/worker/WorkerFixture.h"
 #include "tests/support/FixtureServer.h"
 #include "tests/support/ScreenTest.h"
+#include "tests/support/WindowKeys.h"
 
+#include <QApplication>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QtTest>
@@ -253,6 +256,44 @@ private slots:
         QVERIFY(!sent.hasField("MaterialName3"));
         QVERIFY(sent.files.isEmpty());
         QTRY_COMPARE(m_t->nav()->topViewController(), m_t->root());
+    }
+
+    // A worker at a desk fills the form from the keyboard: Return walks the material panel's fields and, in
+    // 备注, presses "确定"; Return in 人工费用 sends the form.
+    void completionByTheReturnKey()
+    {
+        m_server->setJsonReply(completionPath, ok(QString(), "完工登记成功"));
+        WXRepairDetailViewController* screen = open(1, orderRow(42, 4));
+        QTest::mouseClick(screen->actionButton(), Qt::LeftButton);
+        auto* form = qobject_cast<WriteInfoViewController*>(m_t->nav()->topViewController());
+        QVERIFY(form);
+        QWindow* window = m_t->window()->windowHandle();
+        form->tableView()->selectRowAtIndexPath({0, 0});
+        QPointer<AddMaterialView> panel = form->addMaterialView();
+        QVERIFY(panel);
+        const QStringList typed{QStringLiteral("Valve"), QStringLiteral("2"), QStringLiteral("3.5"),
+                                QStringLiteral("PPR pipe")};
+        for (const QString& text : typed) {
+            QTest::keyClicks(QApplication::focusWidget(), text);
+            WindowKeys::click(window, Qt::Key_Return);
+        }
+        QTRY_VERIFY(!panel);
+        QCOMPARE(form->materialArray().size(), 1);
+        QCOMPARE(m_server->requestCount(completionPath), 0);
+
+        QTest::mouseClick(form->moneyField(), Qt::LeftButton);
+        form->moneyField()->selectAll();
+        QTest::keyClicks(form->moneyField(), QStringLiteral("30.0"));
+        WindowKeys::click(window, Qt::Key_Return);
+        const FixtureRequest sent = m_t->awaitRequest(*m_server, completionPath);
+        const QList<QPair<QString, QString>> expected = {
+            {"ServiceID", "42"}, {"LaborCost", "30.0"},     {"MaterialName1", "Valve"},
+            {"Number1", "2"},    {"MaterialPrice1", "3.5"}, {"Remarks1", "PPR pipe"}};
+        for (const auto& [key, value] : expected)
+            QCOMPARE(sent.field(key), value);
+        QVERIFY(!sent.hasField("MaterialName2"));
+        QTRY_COMPARE(m_t->nav()->topViewController(), m_t->root());
+        QCOMPARE(m_server->requestCount(completionPath), 1);
     }
 
     void failedArrivalKeepsTheRecordForTheNextTry_data()

@@ -1,0 +1,217 @@
+#include "platform/FocusRing.h"
+
+#include "platform/Palette.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QFocusEvent>
+#include <QKeyEvent>
+#include <QPainter>
+
+// Follows the application's focus and input, and puts the one ring where it belongs.
+class FocusRingFollower : public QObject
+{
+public:
+    explicit FocusRingFollower(QObject* parent) : QObject(parent)
+    {
+        auto* app = static_cast<QApplication*>(QCoreApplication::instance());
+        app->installEventFilter(this);
+        connect(app, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+            // Qt's styles draw a faint frame of their own on a control that Tab focused (while its window
+            // holds WA_KeyboardFocusChange), on some controls and not others: the window does not keep that
+            // mark, so the ring is the one mark, the same on every control.
+            if (now)
+                now->window()->setAttribute(Qt::WA_KeyboardFocusChange, false);
+            refresh(now);
+        });
+    }
+
+    struct Owned
+    {
+        QPointer<QWidget> target;
+        bool inside = false;
+    };
+
+    bool leads = false;
+    QPointer<FocusRing> ring;
+    QHash<const QWidget*, Owned> owners;
+    // The latest focus given by a click: it shows no ring until the keyboard moves the focus.
+    QPointer<QWidget> clicked;
+
+    void setTarget(QWidget* owner, QWidget* target, bool inside)
+    {
+        if (!owners.contains(owner))
+            connect(owner, &QObject::destroyed, this, [this, owner] { owners.remove(owner); });
+        owners.insert(owner, {target, inside});
+        if (owner == QApplication::focusWidget())
+            refresh(owner);
+    }
+
+    void refresh(QWidget* focus)
+    {
+        QWidget* target = nullptr;
+        bool inside = false;
+        if (leads && focus && focus != clicked) {
+            if (auto it = owners.constFind(focus); it != owners.constEnd()) {
+                target = it->target;
+                inside = it->inside;
+            } else if (focus->focusPolicy() & Qt::TabFocus) {
+                target = focus;
+            }
+        }
+        if (!target || !target->parentWidget()) {
+            if (ring)
+                ring->mark(nullptr, false);
+            return;
+        }
+        if (!ring)
+            ring = new FocusRing(target->parentWidget());
+        ring->mark(target, inside);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        switch (event->type()) {
+        case QEvent::KeyPress: {
+            const int key = static_cast<QKeyEvent*>(event)->key();
+            if (key == Qt::Key_Tab || key == Qt::Key_Backtab) {
+                // The keyboard takes over: the focus shows, where it is now and wherever the key moves it.
+                leads = true;
+                clicked = nullptr;
+                refresh(QApplication::focusWidget());
+            }
+            break;
+        }
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::TouchBegin:
+            if (leads) {
+                leads = false;
+                refresh(QApplication::focusWidget());
+            }
+            break;
+        case QEvent::FocusIn:
+            if (static_cast<QFocusEvent*>(event)->reason() == Qt::MouseFocusReason)
+                clicked = qobject_cast<QWidget*>(watched);
+            else if (watched == clicked)
+                clicked = nullptr;
+            break;
+        case QEvent::ParentChange:
+            if (ring && watched == ring->target())
+                refresh(QApplication::focusWidget());
+            break;
+        case QEvent::Move:
+        case QEvent::Resize:
+        case QEvent::Show:
+        case QEvent::Hide:
+        case QEvent::ZOrderChange:
+            if (ring && watched != ring &&
+                (watched == ring->target() ||
+                 (event->type() == QEvent::Resize && watched == ring->parentWidget())))
+                ring->place();
+            break;
+        default:
+            break;
+        }
+        return false;
+    }
+};
+
+namespace {
+QPointer<FocusRingFollower>& follower()
+{
+    static QPointer<FocusRingFollower> shared;
+    return shared;
+}
+} // namespace
+
+FocusRing::FocusRing(QWidget* parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("focusRing"));
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    setFocusPolicy(Qt::NoFocus);
+    hide();
+}
+
+void FocusRing::install()
+{
+    if (!follower() && qobject_cast<QApplication*>(QCoreApplication::instance()))
+        follower() = new FocusRingFollower(QCoreApplication::instance());
+}
+
+void FocusRing::setTarget(QWidget* owner, QWidget* target, bool inside)
+{
+    install();
+    if (owner && follower())
+        follower()->setTarget(owner, target, inside);
+}
+
+FocusRing* FocusRing::shown()
+{
+    FocusRingFollower* f = follower();
+    return f && f->ring && f->ring->isVisible() ? f->ring.data() : nullptr;
+}
+
+bool FocusRing::keyboardLeads()
+{
+    const FocusRingFollower* f = follower();
+    return f && f->leads;
+}
+
+void FocusRing::mark(QWidget* target, bool inside)
+{
+    if (m_target != target) {
+        if (m_target)
+            disconnect(m_target, &QObject::destroyed, this, nullptr);
+        m_target = target;
+        // Gone with its control (a cell reused, a screen popped): the ring goes.
+        if (target)
+            connect(target, &QObject::destroyed, this, [this] {
+                m_target = nullptr;
+                hide();
+            });
+    }
+    m_inside = inside;
+    if (target && target->parentWidget() != parentWidget())
+        setParent(target->parentWidget());
+    place();
+}
+
+void FocusRing::place()
+{
+    QWidget* parent = parentWidget();
+    if (!m_target || !parent || m_target->parentWidget() != parent || m_target->isHidden()) {
+        hide();
+        return;
+    }
+    const int out = m_inside ? 0 : Palette::kFocusRingGap + Palette::kFocusRingWidth;
+    const QRect ring = m_target->geometry().adjusted(-out, -out, out, out) & parent->rect();
+    if (ring.isEmpty()) {
+        hide();
+        return;
+    }
+    setGeometry(ring);
+    // Just above the control: what lies over the control lies over its ring.
+    const QObjectList& siblings = parent->children();
+    QWidget* above = nullptr;
+    for (qsizetype i = siblings.indexOf(m_target) + 1; i < siblings.size() && !above; ++i) {
+        auto* sibling = qobject_cast<QWidget*>(siblings.at(i));
+        if (sibling && sibling != this)
+            above = sibling;
+    }
+    if (above) {
+        if (siblings.indexOf(this) != siblings.indexOf(above) - 1)
+            stackUnder(above);
+    } else if (siblings.last() != this) {
+        raise();
+    }
+    show();
+    update();
+}
+
+void FocusRing::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    Palette::paintFocusRing(painter, rect());
+}

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <QHash>
+#include <QPointer>
+#include <QWidget>
+
+class QFocusEvent;
+
+// The mark of the control that has the keyboard's focus: a ring in the palette's focus colour
+// (Palette::paintFocusRing) laid around the control, over its parent and just above the control in the
+// stack, so that it never moves the layout and whatever lies over the control covers its ring too. Where
+// the parent ends at the control's edge the ring runs just inside that edge.
+//
+// It shows while the keyboard leads: from a Tab or Shift+Tab until the next mouse press or touch, on
+// whatever control then holds the focus (moved there by Tab, by Return in a form, or by Qt when a screen
+// hides), unless a click gave it. So a screen that focuses a field as it opens shows no ring until the user
+// turns to the keyboard. The main window installs it for the whole application.
+//
+// A widget that takes the focus without being a control (an alert's mask, the busy overlay) shows no ring,
+// and a list puts it on its focused row: see setTarget.
+class FocusRing : public QWidget
+{
+    Q_OBJECT
+public:
+    // Starts following the application's focus; harmless to call again.
+    static void install();
+
+    // While `owner` has the focus, the ring goes on `target` instead, just inside its edge when `inside`;
+    // a null target: no ring for `owner`. Calling it again moves the ring at once.
+    static void setTarget(QWidget* owner, QWidget* target, bool inside = false);
+
+    // The ring shown now, or nullptr; the widget it marks (tests).
+    static FocusRing* shown();
+    QWidget* target() const { return m_target; }
+    // Whether the keyboard leads, so that focus shows (tests).
+    static bool keyboardLeads();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    explicit FocusRing(QWidget* parent);
+    friend class FocusRingFollower;
+    void mark(QWidget* target, bool inside);
+    void place();
+
+    QPointer<QWidget> m_target;
+    bool m_inside = false;
+};

@@ -1,0 +1,393 @@
+#include "Common/views/PlaceholderTextView.h"
+#include "app/home/OfficeScreens.h"
+#include "app/home/ServiceCenterViewController.h"
+#include "office/approvals/AddApproveViewController.h"
+#include "office/approvals/ApproveDetailCell.h"
+#include "office/approvals/ApproveDetailViewController.h"
+#include "office/approvals/ApproveListViewController.h"
+#include "office/fees/PhoneListViewController.h"
+#include "platform/Alert.h"
+#include "platform/MainWindow.h"
+#include "platform/NavigationController.h"
+#include "platform/PhoneDialer.h"
+#include "service/shared/PersonCell.h"
+#include "service/shared/PersonSelectViewController.h"
+#include "service/worker/AddMaterialView.h"
+#include "service/worker/WriteInfoViewController.h"
+#include "tests/office/approvals/ApprovalStage.h"
+#include "tests/support/WindowKeys.h"
+
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QtTest>
+
+using namespace ApprovalStage;
+using WindowKeys::Repeat;
+
+namespace {
+const QString kPhonesPath = QStringLiteral("services/gettel.ashx");
+const QString kAddPath = QStringLiteral("services/AddApproval.ashx");
+constexpr int kRepeats = 12;
+
+QJsonObject approvalRow()
+{
+    return {{"AuditID", 101},
+            {"FLOWName", "请假申请"},
+            {"AuditName", "年假三天"},
+            {"AuditState", 1},
+            {"CreateTime", "2026-12-10 09:12"}};
+}
+
+// An approval waiting at the node of approver 7, who may decide.
+QJsonObject approvalDetail()
+{
+    const QJsonArray nodes{
+        QJsonObject{
+            {"FLOWNodeID", 21},
+            {"FLOWNodeName", "部门审批"},
+            {"FlowNodeUserIDs",
+             QJsonArray{QJsonObject{{"UserID", "3"}, {"UserName", "孙经理"}, {"UserApprovalState", 1}}}}},
+        QJsonObject{
+            {"FLOWNodeID", 22},
+            {"FLOWNodeName", "经理审批"},
+            {"FlowNodeUserIDs",
+             QJsonArray{QJsonObject{{"UserID", 7}, {"UserName", "赵师傅"}, {"UserApprovalState", 0}}}}},
+    };
+    return {{"AuditID", 101},
+            {"FLOWID", 2},
+            {"FLOWName", "请假申请"},
+            {"AuditName", "年假三天"},
+            {"AuditDes", "休年假。"},
+            {"AuditState", 1},
+            {"CreateUserName", "孙经理"},
+            {"PicList", QJsonArray{}},
+            {"FLOWNodeList", nodes},
+            {"NowFLOWNodeID", 22},
+            {"CanOperate", 1}};
+}
+
+// Presses Tab, as the window system delivers it, until `control` has the focus; false when it never does.
+bool tabTo(QWindow* window, QWidget* control)
+{
+    for (int i = 0; i < 30 && !control->hasFocus(); ++i)
+        WindowKeys::click(window, Qt::Key_Tab);
+    return control->hasFocus();
+}
+
+void addRepeats()
+{
+    QTest::addColumn<Repeat>("how");
+}
+} // namespace
+
+// A held key acts once, as a desktop user holds it: through the window system, repeated as X11 repeats a key
+// (press and release pairs flagged as repeats) and as a VNC viewer does (plain presses without releases), on
+// the real screens over HTTP against the fixture server. Its repeats never go back a screen, answer an
+// alert or press a button again; typing repeats as usual.
+class TestHeldKeys : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+    FixtureServer* m_server = nullptr;
+    std::unique_ptr<ScreenTest> m_t;
+
+    QWindow* window() const { return m_t->window()->windowHandle(); }
+    int depth() const { return m_t->nav()->count(); }
+
+    // Home, the service centre, its phone list, a call of the first number, and the one-button alert that
+    // tells no phone is here.
+    PhoneListViewController* openTheNoDiallerAlert()
+    {
+        ModelsManager::sharedInstance()->setUserType(10);
+        ModelsManager::sharedInstance()->userInfo().userId = "13800000001";
+        m_server->setJsonReply(kPhonesPath, ok(QJsonArray{QJsonObject{{"TelName", "物业服务中心"},
+                                                                      {"TelNumber", "020-88880001"}}}));
+        auto* centre = new ServiceCenterViewController;
+        m_t->push(centre);
+        QTest::mouseClick(qobject_cast<QPushButton*>(centre->navigationItem()->rightBarButton()),
+                          Qt::LeftButton);
+        auto* phones = qobject_cast<PhoneListViewController*>(m_t->nav()->topViewController());
+        if (!phones ||
+            !QTest::qWaitFor([phones] { return phones->tableView()->numberOfRowsInSection(0) == 1; }))
+            return nullptr;
+        phones->tableView()->selectRowAtIndexPath({0, 0});
+        if (!m_t->pressAlertButton(QStringLiteral("拨打")))
+            return nullptr;
+        Alert* told = m_t->waitForAlert();
+        if (!told || told->message() != PhoneDialer::noDiallerText(QStringLiteral("020-88880001")))
+            return nullptr;
+        return phones;
+    }
+
+    // The approval list, the approval's detail, "同意" and its confirmation "确定同意？".
+    ApproveDetailViewController* openTheApprovalConfirmation()
+    {
+        signInStaff("7");
+        m_server->setJsonReply(kListPath, ok(QJsonArray{approvalRow()}));
+        m_server->setJsonReply(kDetailPath, ok(approvalDetail()));
+        m_server->setJsonReply(kMessagesPath, ok(QJsonArray{}));
+        m_server->setJsonReply(kDecidePath, ok("", "已同意"));
+        auto* list = new ApproveListViewController;
+        m_t->push(list);
+        if (!QTest::qWaitFor([list] { return list->tableView()->numberOfRowsInSection(0) == 1; }))
+            return nullptr;
+        list->tableView()->selectRowAtIndexPath({0, 0});
+        auto* detail = qobject_cast<ApproveDetailViewController*>(m_t->nav()->topViewController());
+        if (!detail ||
+            !QTest::qWaitFor([detail] { return detail->tableView()->numberOfRowsInSection(0) == 2; }))
+            return nullptr;
+        detail->tableView()->layoutIfNeeded();
+        auto* node = static_cast<ApproveDetailCell*>(detail->tableView()->cellForRowAtIndexPath({0, 1}));
+        if (!node || node->agreeBtn()->isHidden())
+            return nullptr;
+        QTest::mouseClick(node->agreeBtn(), Qt::LeftButton);
+        Alert* confirm = m_t->waitForAlert();
+        return confirm && confirm->message() == QStringLiteral("确定同意？") ? detail : nullptr;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_dir.isValid());
+        QVERIFY(SignIn::setUpProgram(QStringLiteral("Kestrune-test-heldkeys"), m_dir.filePath("settings")));
+        OfficeScreens::registerScreens();
+        PhoneDialer::setTestMode(true);
+    }
+    void init()
+    {
+        SignIn::freshStart(m_dir);
+        PhoneDialer::setTestCallsTaken(false);
+        m_server = new FixtureServer;
+        m_server->setRecording(true);
+        m_t = std::make_unique<ScreenTest>();
+        m_t->useServer(*m_server);
+        QVERIFY(QTest::qWaitForWindowActive(m_t->window()));
+    }
+    void cleanup()
+    {
+        while (Alert* a = Alert::current())
+            delete a;
+        m_t.reset();
+        delete m_server;
+        PhoneDialer::setTestCallsTaken(true);
+        QVERIFY(SignIn::finish());
+    }
+
+    void escapeHeldOnAnAlertLeavesItsScreenInPlace_data()
+    {
+        QTest::addColumn<bool>("approval");
+        addRepeats();
+        for (const Repeat how : {Repeat::FlaggedPairs, Repeat::PlainPresses}) {
+            QTest::addRow("服务电话, no phone here; %s", WindowKeys::nameOf(how)) << false << how;
+            QTest::addRow("审批详情, 确定同意？; %s", WindowKeys::nameOf(how)) << true << how;
+        }
+    }
+
+    // The key closes the alert; its repeats leave the screen under it, and what the user had there, in place.
+    // Only a fresh press goes back.
+    void escapeHeldOnAnAlertLeavesItsScreenInPlace()
+    {
+        QFETCH(bool, approval);
+        QFETCH(Repeat, how);
+        const QPointer<Screen> screen = approval ? static_cast<Screen*>(openTheApprovalConfirmation())
+                                                 : static_cast<Screen*>(openTheNoDiallerAlert());
+        QVERIFY(screen);
+        const int stack = depth();
+        QVERIFY(stack >= 3);
+        WindowKeys::hold(window(), Qt::Key_Escape, kRepeats, how);
+        QTRY_VERIFY(!Alert::current());
+        QCoreApplication::processEvents();
+        QCOMPARE(depth(), stack);
+        QVERIFY2(screen, "the screen under the alert was left");
+        QCOMPARE(m_t->nav()->topViewController(), screen.data());
+        if (approval) // Escape said "取消": nothing was decided
+            QCOMPARE(m_server->requestCount(kDecidePath), 0);
+
+        WindowKeys::click(window(), Qt::Key_Escape);
+        QTRY_COMPARE(depth(), stack - 1);
+        QCoreApplication::processEvents();
+        QCOMPARE(depth(), stack - 1);
+    }
+
+    void aHeldKeyPressesAFocusedControlOnce_data()
+    {
+        QTest::addColumn<QString>("control");
+        QTest::addColumn<Qt::Key>("key");
+        QTest::addColumn<int>("repeats");
+        addRepeats();
+        const QList<std::pair<Qt::Key, const char*>> keys{
+            {Qt::Key_Return, "Return"}, {Qt::Key_Enter, "Enter"}, {Qt::Key_Space, "Space"}};
+        for (const char* control : {"发起审批's 提交", "选择人员's check button", "审批列表's row"}) {
+            for (const auto& [key, name] : keys) {
+                QTest::addRow("%s, %s pressed", control, name) << control << key << 0 << Repeat::FlaggedPairs;
+                for (const Repeat how : {Repeat::FlaggedPairs, Repeat::PlainPresses})
+                    QTest::addRow("%s, %s held, %s", control, name, WindowKeys::nameOf(how))
+                        << control << key << kRepeats << how;
+            }
+        }
+    }
+
+    // Return, Enter and Space press the control that has the keyboard's focus, once however long held.
+    void aHeldKeyPressesAFocusedControlOnce()
+    {
+        QFETCH(QString, control);
+        QFETCH(Qt::Key, key);
+        QFETCH(int, repeats);
+        QFETCH(Repeat, how);
+        const Qt::KeyboardModifiers modifiers = key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier;
+        if (control.startsWith(QStringLiteral("审批列表"))) {
+            signInStaff("7");
+            m_server->setJsonReply(kListPath, ok(QJsonArray{approvalRow()}));
+            m_server->setReply(kDetailPath, FixtureReply::json(ok(approvalDetail())).hanging());
+            auto* list = new ApproveListViewController;
+            m_t->push(list);
+            QTRY_COMPARE(list->tableView()->numberOfRowsInSection(0), 1);
+            QVERIFY(tabTo(window(), list->tableView()));
+            QCOMPARE(list->tableView()->focusedRow(), (IndexPath{0, 0}));
+            const int stack = depth();
+            WindowKeys::hold(window(), key, repeats, how, modifiers);
+            // The row opened its detail once.
+            QVERIFY(qobject_cast<ApproveDetailViewController*>(m_t->nav()->topViewController()));
+            QCOMPARE(depth(), stack + 1);
+            QVERIFY(m_server->waitForRequestsTo(kDetailPath, 1));
+            QCoreApplication::processEvents();
+            QCOMPARE(m_server->requestCount(kDetailPath), 1);
+            m_server->releaseHung();
+            return;
+        }
+        QAbstractButton* button = nullptr;
+        if (control.startsWith(QStringLiteral("发起审批"))) {
+            signInStaff("7");
+            auto* form = new AddApproveViewController;
+            m_t->push(form);
+            button = form->submitBtn();
+        } else {
+            auto* picker = new PersonSelectViewController;
+            picker->setPersonType(PersonSelectViewController::workerLevel);
+            picker->setPersonArray(QJsonArray{QJsonObject{{"RepairManID", 2}, {"RepairManName", "钱师傅"}},
+                                              QJsonObject{{"RepairManID", 5}, {"RepairManName", "孙师傅"}}});
+            m_t->push(picker);
+            picker->tableView()->layoutIfNeeded();
+            button =
+                static_cast<PersonCell*>(picker->tableView()->cellForRowAtIndexPath({0, 0}))->checkButton();
+        }
+        QVERIFY(button);
+        QVERIFY(tabTo(window(), button));
+        QSignalSpy pressed(button, &QAbstractButton::clicked);
+        WindowKeys::hold(window(), key, repeats, how, modifiers);
+        QCoreApplication::processEvents();
+        QCOMPARE(pressed.count(), 1);
+        if (button->isCheckable())
+            QVERIFY(button->isChecked());
+        else // the form's own check stops it: nothing chosen yet
+            QCOMPARE(ProgressHud::text(), QStringLiteral("请先选择审批类型"));
+        QCOMPARE(m_server->requestCount(kAddPath), 0);
+    }
+
+    void returnHeldInAFormsLastFieldSubmitsOnce_data()
+    {
+        QTest::addColumn<bool>("material");
+        QTest::addColumn<Qt::Key>("key");
+        addRepeats();
+        for (const bool material : {true, false}) {
+            const char* form = material ? "添加材料's 备注" : "完成维修's 人工费用";
+            for (const Repeat how : {Repeat::FlaggedPairs, Repeat::PlainPresses}) {
+                QTest::addRow("%s, Return, %s", form, WindowKeys::nameOf(how))
+                    << material << Qt::Key_Return << how;
+                QTest::addRow("%s, Enter, %s", form, WindowKeys::nameOf(how))
+                    << material << Qt::Key_Enter << how;
+            }
+        }
+    }
+
+    // Return in a form's last field presses the form's button: once, however long the key is held. (What was
+    // typed does not pass the form's check, so each press would tell so again, and the field keeps the
+    // focus.)
+    void returnHeldInAFormsLastFieldSubmitsOnce()
+    {
+        QFETCH(bool, material);
+        QFETCH(Qt::Key, key);
+        QFETCH(Repeat, how);
+        auto* form = new WriteInfoViewController;
+        int handedOver = 0;
+        form->setFinishBlock([&handedOver](const WriteInfoViewController::Record&) { ++handedOver; });
+        m_t->push(form);
+        QLineEdit* field = form->moneyField();
+        QAbstractButton* button = form->submitButton();
+        if (material) {
+            form->tableView()->selectRowAtIndexPath({0, 0});
+            QVERIFY(form->addMaterialView());
+            field = form->addMaterialView()->remarkTextField();
+            button = form->addMaterialView()->submitButton();
+        }
+        QTest::mouseClick(field, Qt::LeftButton);
+        field->clear();
+        QTest::keyClicks(field, QStringLiteral("12a"));
+        QSignalSpy pressed(button, &QAbstractButton::clicked);
+        WindowKeys::hold(window(), key, kRepeats, how,
+                         key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier);
+        QTRY_COMPARE(pressed.count(), 1);
+        QCoreApplication::processEvents();
+        QCOMPARE(pressed.count(), 1);
+        QCOMPARE(ProgressHud::text(),
+                 material ? QStringLiteral("请输入材料名称") : QStringLiteral("人工成本只能输入数字"));
+        QCOMPARE(field->text(), QStringLiteral("12a"));
+        QCOMPARE(handedOver, 0);
+        QCOMPARE(m_t->nav()->topViewController(), form);
+    }
+
+    void typingRepeats_data()
+    {
+        QTest::addColumn<Qt::Key>("key");
+        QTest::addColumn<bool>("multiLine");
+        QTest::addColumn<QString>("before");
+        QTest::addColumn<QString>("after");
+        addRepeats();
+        const QString typed = QString(kRepeats + 1, QLatin1Char('x'));
+        for (const Repeat how : {Repeat::FlaggedPairs, Repeat::PlainPresses}) {
+            const char* name = WindowKeys::nameOf(how);
+            QTest::addRow("Space in a field, %s", name)
+                << Qt::Key_Space << false << "漏水"
+                << "漏水" + QString(kRepeats + 1, QLatin1Char(' ')) << how;
+            QTest::addRow("a letter in a field, %s", name)
+                << Qt::Key_A << false << "" << QString(kRepeats + 1, QLatin1Char('a')) << how;
+            QTest::addRow("Backspace in a field, %s", name)
+                << Qt::Key_Backspace << false << "标题" + typed << "标题" << how;
+            QTest::addRow("Space in a multi-line field, %s", name)
+                << Qt::Key_Space << true << "漏水"
+                << "漏水" + QString(kRepeats + 1, QLatin1Char(' ')) << how;
+            QTest::addRow("Return in a multi-line field, %s", name)
+                << Qt::Key_Return << true << "漏水"
+                << "漏水" + QString(kRepeats + 1, QLatin1Char('\n')) << how;
+        }
+    }
+
+    // What the user types repeats as the key does: spaces, letters, deletions, new lines.
+    void typingRepeats()
+    {
+        QFETCH(Qt::Key, key);
+        QFETCH(bool, multiLine);
+        QFETCH(QString, before);
+        QFETCH(QString, after);
+        QFETCH(Repeat, how);
+        signInStaff("7");
+        auto* form = new AddApproveViewController;
+        m_t->push(form);
+        QWidget* field = multiLine ? static_cast<QWidget*>(form->textView()) : form->textField();
+        QTest::mouseClick(multiLine ? form->textView()->viewport() : field, Qt::LeftButton);
+        QTRY_VERIFY(field->hasFocus());
+        if (multiLine)
+            form->textView()->setPlainText(before);
+        else
+            form->textField()->setText(before);
+        if (multiLine)
+            form->textView()->moveCursor(QTextCursor::End);
+        WindowKeys::hold(window(), key, kRepeats, how);
+        QCOMPARE(multiLine ? form->textView()->toPlainText() : form->textField()->text(), after);
+    }
+};
+
+QTEST_MAIN(TestHeldKeys)
+#include "tst_heldkeys.moc"

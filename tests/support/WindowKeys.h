@@ -1,0 +1,88 @@
+#pragma once
+
+// Keys as the window system delivers them: through Qt's window system interface, so that Qt's whole
+// delivery runs (the shortcut override, the window, its focused widget, the parents it passes the key to).
+// The event loop turns after each event, as it does between the events of a real key, so that what a key
+// queued (an alert's answer, a form's submission) happens before the next one arrives.
+
+#include <QCoreApplication>
+#include <QKeyEvent>
+#include <QString>
+#include <QWindow>
+#include <QtTest>
+
+namespace WindowKeys {
+
+// How a held key repeats: X11's auto-repeat reaches Qt as press and release pairs flagged isAutoRepeat();
+// a VNC viewer (and some platforms) sends further presses without releases and without the flag.
+enum class Repeat { FlaggedPairs, PlainPresses };
+
+inline QString textOf(Qt::Key key, Qt::KeyboardModifiers modifiers)
+{
+    switch (key) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        return QStringLiteral("\r");
+    case Qt::Key_Escape:
+        return QStringLiteral("\x1b");
+    case Qt::Key_Space:
+        return QStringLiteral(" ");
+    case Qt::Key_Backspace:
+        return QStringLiteral("\b");
+    case Qt::Key_Tab:
+        return QStringLiteral("\t");
+    default:
+        break;
+    }
+    if (key >= Qt::Key_A && key <= Qt::Key_Z) {
+        const QChar letter = QChar(u'a' + (key - Qt::Key_A));
+        return modifiers & Qt::ShiftModifier ? QString(letter.toUpper()) : QString(letter);
+    }
+    if (key >= Qt::Key_0 && key <= Qt::Key_9)
+        return QString(QChar(u'0' + (key - Qt::Key_0)));
+    return {};
+}
+
+inline void send(QWindow* window, QEvent::Type type, Qt::Key key, Qt::KeyboardModifiers modifiers = {},
+                 bool autoRepeat = false)
+{
+    qt_handleKeyEvent(window, type, key, modifiers, textOf(key, modifiers), autoRepeat);
+    QCoreApplication::processEvents();
+}
+
+inline void press(QWindow* window, Qt::Key key, Qt::KeyboardModifiers modifiers = {})
+{
+    send(window, QEvent::KeyPress, key, modifiers);
+}
+
+inline void release(QWindow* window, Qt::Key key, Qt::KeyboardModifiers modifiers = {})
+{
+    send(window, QEvent::KeyRelease, key, modifiers);
+}
+
+inline void click(QWindow* window, Qt::Key key, Qt::KeyboardModifiers modifiers = {})
+{
+    press(window, key, modifiers);
+    release(window, key, modifiers);
+}
+
+// The key goes down, repeats `repeats` times the given way, then comes up.
+inline void hold(QWindow* window, Qt::Key key, int repeats, Repeat how, Qt::KeyboardModifiers modifiers = {})
+{
+    press(window, key, modifiers);
+    for (int i = 0; i < repeats; ++i) {
+        if (how == Repeat::FlaggedPairs)
+            send(window, QEvent::KeyRelease, key, modifiers, true);
+        send(window, QEvent::KeyPress, key, modifiers, how == Repeat::FlaggedPairs);
+    }
+    release(window, key, modifiers);
+}
+
+inline const char* nameOf(Repeat how)
+{
+    return how == Repeat::FlaggedPairs ? "flagged press and release pairs" : "presses without releases";
+}
+
+} // namespace WindowKeys
+
+Q_DECLARE_METATYPE(WindowKeys::Repeat)
