@@ -22,8 +22,9 @@ class QObject;
 // photo's JPEG; a larger picture for the screen (the viewer, the crop) only by image(), when it is shown.
 //
 // What is uploaded is what the thumbnail showed: a file's size and digest are taken when it is picked, and
-// the upload decodes the bytes it has checked against them (a file changed or removed since gives nothing,
-// with Problem::Changed). Files are refused when picked rather than failing at the upload: anything but a
+// the upload uses a picture only when the bytes it was decoded from match them (decoded straight from the
+// file, the digest taken as it is read; a file changed or removed since gives nothing, with
+// Problem::Changed). Files are refused when picked rather than failing at the upload: anything but a
 // regular non-empty file, what no image reader takes, and pictures that cannot be decoded within the memory
 // budget (a decompression bomb: a few kilobytes that claim 30000 x 30000 pixels). A JPEG larger than the
 // budget is decoded at its largest half, quarter or eighth that fits, which JPEG decodes directly.
