@@ -3,18 +3,23 @@
 #include <QByteArray>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QGuiApplication>
 #include <QLinearGradient>
 #include <QList>
 #include <QObject>
 #include <QPainter>
 #include <QRandomGenerator>
+#include <QThread>
 #include <QTimer>
 
 #include <algorithm>
+#include <cstdio>
 #include <functional>
 
 #include <malloc.h>
+#include <sched.h>
 #include <time.h>
+#include <unistd.h>
 
 // What the benchmarks measure besides time: the process's memory, the main thread's stalls, and the
 // camera-like pictures they feed to the image code.
@@ -49,6 +54,53 @@ inline long startPeak()
 inline double peakAboveMiB(long startKb)
 {
     return double(statusKb("VmHWM:") - startKb) / 1024.0;
+}
+
+// How many processors this process may run on (as `taskset` leaves them), and which, as "4-7" or "0,2".
+inline int usableProcessors(QByteArray* list = nullptr)
+{
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) != 0)
+        return QThread::idealThreadCount();
+    int count = 0;
+    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
+        if (!CPU_ISSET(cpu, &set))
+            continue;
+        ++count;
+        if (!list)
+            continue;
+        int last = cpu;
+        while (last + 1 < CPU_SETSIZE && CPU_ISSET(last + 1, &set))
+            ++last;
+        if (!list->isEmpty())
+            list->append(',');
+        list->append(QByteArray::number(cpu));
+        if (last > cpu)
+            list->append('-' + QByteArray::number(last));
+        count += last - cpu;
+        cpu = last;
+    }
+    return count;
+}
+
+// One line on what the figures were taken on: the machine's load, the processors this process may use, the
+// thread count Qt's default pool takes from them, and the window platform. Printed at a benchmark's start
+// and end, so that a figure taken on a busy machine says so.
+inline void printMachine(const char* when)
+{
+    QFile loadFile(QStringLiteral("/proc/loadavg"));
+    QByteArray load = loadFile.open(QIODevice::ReadOnly) ? loadFile.readAll().trimmed() : QByteArray("?");
+    load = load.split(' ').mid(0, 3).join(' ');
+    QByteArray cpus;
+    const int usable = usableProcessors(&cpus);
+    const auto* gui = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
+    const QByteArray platform = gui ? QGuiApplication::platformName().toUtf8() : qgetenv("QT_QPA_PLATFORM");
+    std::printf("machine (%s): load average %s; %d processors usable (%s) of %d; Qt's default pool %d "
+                "threads; platform %s\n",
+                when, load.constData(), usable, cpus.constData(), int(sysconf(_SC_NPROCESSORS_ONLN)),
+                QThread::idealThreadCount(), platform.isEmpty() ? "(none)" : platform.constData());
+    std::fflush(stdout);
 }
 
 // The processor time the calling thread has used, in milliseconds.

@@ -6,12 +6,13 @@
 // squares in view have painted it, against a bare Qt program in the same process (Qt only, none of our
 // code) that fetches the same 200 addresses with a QNetworkAccessManager, decodes each to the same thumbnail
 // size with QImageReader::setScaledSize on a QThreadPool of Qt's default size (one thread per core, as a
-// plain program has it), and sets them on 200 labels of a scrolled window, alternated in the same run; the
-// ratio is the median of the pairwise ratios (goal: at most 1.1). Also: the longest main-thread stall from
-// the tap until the photos show (a 1 ms timer's longest gap; goal: at most 50 ms), the detail's peak memory
-// above the same detail without photos opened the same way (goal: at most 100 MiB), and how many photos the
-// app's disk cache kept (the bare program keeps none; the app writes them on a thread of its own, after
-// their thumbnails, and lets go of those a slow disk cannot take in time).
+// plain program has it), and sets them on 200 labels of a scrolled window. The three runs of a round (bare,
+// ours, ours without photos) take turns: each round starts one further along, so none always comes first or
+// after the same one. The ratio is the median of the pairwise ratios (goal: at most 1.1). Also: the longest
+// main-thread stall from the tap until the photos show (a 1 ms timer's longest gap; goal: at most 50 ms), the
+// detail's peak memory above the same detail without photos opened the same way (goal: at most 100 MiB), and
+// how many photos the app's disk cache kept (the bare program keeps none; the app writes them on a thread of
+// its own, after their thumbnails, and lets go of those a slow disk cannot take in time).
 #include "Common/session/ModelsManager.h"
 #include "bench/BenchProbes.h"
 #include "bench/BenchStats.h"
@@ -20,6 +21,7 @@
 #include "platform/MainWindow.h"
 #include "platform/NavigationController.h"
 #include "platform/TableView.h"
+#include "platform/WorkerPool.h"
 #include "service/resident/MyRepairReportDetailViewController.h"
 #include "service/resident/MyRepairReportViewController.h"
 #include "service/shared/PhotoRow.h"
@@ -413,7 +415,7 @@ int serve(int argc, char** argv, const QString& file, int reportFd, int stopFd)
     return 0;
 }
 
-int measureAll(int argc, char** argv, quint16 port, qint64 photoBytes)
+int measureAll(int argc, char** argv, quint16 port, qint64 photoBytes, pid_t serverPid)
 {
     QApplication app(argc, argv);
     // The network layer logs every request at debug and info level for development; that is not the
@@ -442,12 +444,21 @@ int measureAll(int argc, char** argv, quint16 port, qint64 photoBytes)
     runOurs(true, placeholder);
     runOurs(false, placeholder);
 
+    BenchProbes::printMachine("start");
     std::vector<double> baseMs, oursMs, ratios, stalls, cpuStalls, baseStalls, extraMiB, basePeaks, cached;
     bool complete = true;
+    static const char* const kNames[] = {"bare", "ours", "ours without photos"};
     for (int round = 0; round < kRounds; ++round) {
-        const Sample base = bare.run();
-        const Sample ours = runOurs(true, placeholder);
-        const Sample plain = runOurs(false, placeholder);
+        Sample samples[3];
+        QByteArray order;
+        for (int step = 0; step < 3; ++step) {
+            const int which = (round + step) % 3;
+            samples[which] = which == 0 ? bare.run() : runOurs(which == 1, placeholder);
+            order += QByteArray(step ? ", " : "") + kNames[which];
+        }
+        const Sample& base = samples[0];
+        const Sample& ours = samples[1];
+        const Sample& plain = samples[2];
         complete = complete && base.complete && ours.complete && plain.complete;
         baseMs.push_back(base.ms);
         oursMs.push_back(ours.ms);
@@ -458,22 +469,26 @@ int measureAll(int argc, char** argv, quint16 port, qint64 photoBytes)
         extraMiB.push_back(ours.peakMiB - plain.peakMiB);
         basePeaks.push_back(base.peakMiB);
         cached.push_back(ours.cached);
-        std::printf("round %d: bare %.0f ms, ours %.0f ms (ratio %.3f), longest main-thread stall %.1f ms "
-                    "(its longest busy stretch %.1f ms; bare %.1f ms), "
+        std::printf("round %d (%s): bare %.0f ms, ours %.0f ms (ratio %.3f), longest main-thread stall %.1f "
+                    "ms (its longest busy stretch %.1f ms; bare %.1f ms), "
                     "peak above the detail without photos %.1f MiB (bare: %.1f MiB above its start), "
                     "%d of %d photos in the disk cache\n",
-                    round + 1, base.ms, ours.ms, ours.ms / base.ms, ours.stallMs, ours.stallCpuMs,
-                    base.stallMs, ours.peakMiB - plain.peakMiB, base.peakMiB, ours.cached, kPhotos);
+                    round + 1, order.constData(), base.ms, ours.ms, ours.ms / base.ms, ours.stallMs,
+                    ours.stallCpuMs, base.stallMs, ours.peakMiB - plain.peakMiB, base.peakMiB, ours.cached,
+                    kPhotos);
         std::fflush(stdout);
     }
     BenchStats::printSamples("bare", baseMs);
     BenchStats::printSamples("ours", oursMs);
     BenchStats::printSamples("stall", stalls);
+    BenchProbes::printMachine("end");
     std::printf("photo: %d x %d JPEG, %.2f MiB, %d addresses; thumbnails %d x %d px; decoding threads: "
-                "ours %d, bare %d (Qt's default pool, %d cores)\n",
+                "ours %d (nice %d, the main thread's %d), bare %d (Qt's default pool, %d cores, nice %d); "
+                "server: a process of its own (pid %d)\n",
                 kPhotoSize.width(), kPhotoSize.height(), double(photoBytes) / 1048576.0, kPhotos,
                 thumbnail.width(), thumbnail.height(), ImageLoader::shared().decodeThreadCount(),
-                bare.threads(), QThread::idealThreadCount());
+                WorkerPool::kNice, WorkerPool::currentThreadNice(), bare.threads(),
+                QThread::idealThreadCount(), WorkerPool::currentThreadNice(), int(serverPid));
     std::printf("bare median %.0f ms, ours median %.0f ms\n", median(baseMs), median(oursMs));
     printSpread("pairwise ratio (goal <= 1.1)", ratios);
     printSpread("longest main-thread stall ms (goal <= 50)", stalls);
@@ -522,7 +537,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "the photo server did not start\n");
         return 1;
     }
-    const int status = measureAll(argc, argv, port, QFileInfo(file).size());
+    const int status = measureAll(argc, argv, port, QFileInfo(file).size(), server);
     close(stop[1]);
     waitpid(server, nullptr, 0);
     return status;

@@ -12,11 +12,16 @@
 //
 // Each program reports one line when its window is painted (the app through its launch probe). The children
 // run with their own home, data and settings folders and their own keychain service, so the session written
-// here never touches a real one; the app's server is a local one that accepts and never answers, so the
-// figures hold neither replies nor failure messages.
+// here never touches a real one. Both talk to the sample server in a process of its own, as the app meets
+// its server: the session restored is one the server issued to the resident at a sign-in made here first,
+// so the home's requests are answered as they would be for that resident (the settled figure holds the
+// replies and what they bring), and the baseline's one request is answered by the same server.
 #include "Common/session/SQLiteManager.h"
+#include "bench/BenchProbes.h"
 #include "bench/BenchStats.h"
 #include "platform/CredentialStore.h"
+#include "tests/support/SampleServerProcess.h"
+#include "tests/support/SampleSignIn.h"
 #include "tests/support/StoredSignIn.h"
 
 #include <QCoreApplication>
@@ -25,8 +30,6 @@
 #include <QEventLoop>
 #include <QProcess>
 #include <QRegularExpression>
-#include <QTcpServer>
-#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -67,13 +70,19 @@ void useFolders(const QTemporaryDir& dir)
     }
 }
 
-// A resident signed in on an earlier run, with one house: the launch root goes straight to the home.
-void writeSignedInResident()
+// The sample server's resident 13800000001, signed in on an earlier run with `session`, with the one house
+// the server gives him: the launch root goes straight to the home.
+bool writeSignedInResident(const QString& session)
 {
     CredentialStore::shared().setServiceName(kKeychainService);
-    const UserInfo user = StoredSignIn::resident(QStringLiteral("bench-session"));
-    StoredSignIn::storeResident(SQLiteManager::sharedInstance()->databasePath(), user,
-                                {StoredSignIn::houseOf(user)});
+    UserInfo user = StoredSignIn::resident(session);
+    user.name = QStringLiteral("王建国");
+    user.currentHouseId = 1201;
+    user.currentCourtId = 7;
+    HouseInfo house = StoredSignIn::houseOf(user);
+    house.floorName = QStringLiteral("3号楼");
+    house.houseNo = QStringLiteral("1201");
+    return StoredSignIn::storeResident(SQLiteManager::sharedInstance()->databasePath(), user, {house});
 }
 
 void removeSession()
@@ -152,6 +161,7 @@ int main(int argc, char* argv[])
     // The names under which the app keeps its store and settings.
     QCoreApplication::setOrganizationName(QStringLiteral("Kestrune"));
     QCoreApplication::setApplicationName(QStringLiteral("Kestrune"));
+    BenchProbes::printMachine("start");
 
     const QDir here(QCoreApplication::applicationDirPath());
     const QString appProgram = here.filePath(QStringLiteral("../app/kestrune"));
@@ -164,26 +174,26 @@ int main(int argc, char* argv[])
         }
     }
 
-    writeSignedInResident();
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("KESTRUNE_LAUNCH_PROBE"), QStringLiteral("1"));
-    env.insert(QStringLiteral("KESTRUNE_KEYCHAIN_SERVICE"), kKeychainService);
-    // A server that takes the connections and stays silent: the launch's requests neither fail (which would
-    // draw an error message) nor answer within the measured start.
-    QTcpServer server;
-    if (!server.listen(QHostAddress::LocalHost)) {
+    // The sample server, as `./run demo` starts it; the resident signs in there once, as on an earlier run.
+    SampleServerProcess server;
+    if (!server.start()) {
+        std::fprintf(stderr, "the sample server did not start: %s\n", qPrintable(server.errorString()));
+        return 1;
+    }
+    const QString session =
+        SampleSignIn::session(server.port(), QStringLiteral("13800000001"), SampleSignIn::Kind::Resident);
+    if (session.isEmpty() || !writeSignedInResident(session)) {
+        std::fprintf(stderr, "could not sign the resident in at the sample server\n");
         removeSession();
         return 1;
     }
-    QObject::connect(&server, &QTcpServer::newConnection, &server, [&server] {
-        while (QTcpSocket* socket = server.nextPendingConnection()) {
-            QObject::connect(socket, &QTcpSocket::readyRead, socket, [socket] { socket->readAll(); });
-            QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
-        }
-    });
-    const QString base = QStringLiteral("http://127.0.0.1:%1/").arg(server.serverPort());
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("KESTRUNE_LAUNCH_PROBE"), QStringLiteral("1"));
+    env.insert(QStringLiteral("KESTRUNE_KEYCHAIN_SERVICE"), kKeychainService);
+    const QString base = server.baseUrl();
     env.insert(QStringLiteral("KESTRUNE_SERVER_BASE_URL"), base);
     env.insert(QStringLiteral("KESTRUNE_MALL_BASE_URL"), base + QStringLiteral("mall/"));
+    env.insert(QStringLiteral("KESTRUNE_SMS_GATEWAY_URL"), base);
     if (!env.contains(QStringLiteral("QT_QPA_PLATFORM")))
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
 
@@ -268,6 +278,10 @@ int main(int argc, char* argv[])
     std::printf("pairwise settled memory ratio: median %.3f, middle half %.3f to %.3f, all %.3f to %.3f\n",
                 settledRatio, quantile(settledRatios, 0.25), quantile(settledRatios, 0.75),
                 quantile(settledRatios, 0), quantile(settledRatios, 1));
+    std::printf(
+        "server: the sample server in a process of its own (%s), the resident's session issued by it\n",
+        qPrintable(server.baseUrl()));
+    BenchProbes::printMachine("end");
     std::printf("network module loaded when settled: %s\n", appNetwork ? "yes" : "no");
     std::printf("web engine loaded at launch: %s\n", webEngine ? "yes" : "no");
     std::printf("memory ratio %.3f\n", memoryRatio);

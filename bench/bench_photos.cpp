@@ -1,10 +1,12 @@
 // Nine 4000 × 3000 photos from the album to their nine upload bodies: picked through the album (test source),
 // shown on a form's photo grid and encoded as JPEG at quality 0.7 on the photo workers, against a bare
-// program that does the same work on as many threads as the app's photo workers: first the nine thumbnails
-// the grid shows (QImageReader decoding straight at the square's size in device pixels), then the nine
-// bodies (QImageReader, then QImage::save(..., "JPG", 70)), alternated in the same run; the ratio is the
-// median of the pairwise ratios. Also: the longest stall of the main thread while ours runs,
-// and its peak memory above the start in decoded photos (4000 × 3000 × 4 bytes each).
+// program that does the same work as a plain Qt program would, on Qt's default thread pool (one thread per
+// core): first the nine thumbnails the grid shows (QImageReader decoding straight at the square's size in
+// device pixels), then the nine bodies (QImageReader, then QImage::save(..., "JPG", 70)). The two run in
+// turn in the same run, each first every other round; the ratio is the median of the pairwise ratios (goal:
+// at most 1.1). Also: the longest stall of the main thread while ours runs (goal: at most 50 ms), and the
+// peak memory of each above its start, in decoded photos (4000 × 3000 × 4 bytes each; goal: ours at most the
+// bare program's, which holds a decoded photo on each of its threads), with the threads each side used.
 #include "Common/net/JpegDataList.h"
 #include "Common/views/PhotoGrid.h"
 #include "bench/BenchProbes.h"
@@ -12,6 +14,7 @@
 #include "platform/Photo.h"
 #include "platform/PhotoPicker.h"
 #include "platform/PhotoPickerTestSource.h"
+#include "platform/WorkerPool.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -35,6 +38,7 @@ struct Sample
 {
     double ms = 0;
     double stallMs = 0;
+    double stallCpuMs = 0; // the main thread's processor time in its longest stretch between two ticks
     double peakPhotos = 0;
 };
 
@@ -98,6 +102,7 @@ Sample runOurs(PhotoPickerTestSource& source, const QStringList& files)
     Sample sample;
     sample.ms = double(timer.nsecsElapsed()) / 1e6;
     sample.stallMs = stalls.stop();
+    sample.stallCpuMs = stalls.longestCpuMs();
     sample.peakPhotos = BenchProbes::peakAboveMiB(startKb) * 1024.0 * 1024.0 / kDecodedBytes;
     if (bodies != files.size())
         std::fprintf(stderr, "only %d of %d bodies were made\n", bodies, int(files.size()));
@@ -117,44 +122,63 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "could not write the photos\n");
         return 1;
     }
-    // The baseline's threads: as many as the app's photo workers.
-    QThreadPool pool;
-    pool.setMaxThreadCount(Photo::workerPool()->maxThreadCount());
+    // The bare program's threads: Qt's default pool, one per core.
+    QThreadPool& pool = *QThreadPool::globalInstance();
     // The grid's square in device pixels.
     const int thumbnailSide = qRound(PhotoGrid::Config::requestForm().side * qApp->devicePixelRatio());
-    // Warm-up: image plugins, thread pool, caches.
+    BenchProbes::printMachine("start");
+    // Warm-up: image plugins, thread pools, caches.
     runBaseline(files.mid(0, 1), pool, thumbnailSide);
     runOurs(source, files.mid(0, 1));
 
-    std::vector<double> baseMs, oursMs, ratios, stalls, peaks, basePeaks;
+    std::vector<double> baseMs, oursMs, ratios, stalls, cpuStalls, peaks, basePeaks, peakRatios;
     for (int round = 0; round < kRounds; ++round) {
-        const Sample base = runBaseline(files, pool, thumbnailSide);
-        const Sample ours = runOurs(source, files);
+        Sample base;
+        Sample ours;
+        if (round % 2 == 0) {
+            base = runBaseline(files, pool, thumbnailSide);
+            ours = runOurs(source, files);
+        } else {
+            ours = runOurs(source, files);
+            base = runBaseline(files, pool, thumbnailSide);
+        }
         baseMs.push_back(base.ms);
         basePeaks.push_back(base.peakPhotos);
         oursMs.push_back(ours.ms);
         ratios.push_back(ours.ms / base.ms);
         stalls.push_back(ours.stallMs);
+        cpuStalls.push_back(ours.stallCpuMs);
         peaks.push_back(ours.peakPhotos);
-        std::printf("round %d: baseline %.0f ms, ours %.0f ms, longest main-thread stall %.1f ms, "
-                    "peak memory %.2f photos (baseline %.2f)\n",
-                    round + 1, base.ms, ours.ms, ours.stallMs, ours.peakPhotos, base.peakPhotos);
+        peakRatios.push_back(ours.peakPhotos / base.peakPhotos);
+        std::printf("round %d (%s first): baseline %.0f ms, ours %.0f ms (ratio %.3f), longest main-thread "
+                    "stall %.1f ms (busy %.1f ms of it), peak memory %.2f photos (baseline %.2f)\n",
+                    round + 1, round % 2 == 0 ? "baseline" : "ours", base.ms, ours.ms, ours.ms / base.ms,
+                    ours.stallMs, ours.stallCpuMs, ours.peakPhotos, base.peakPhotos);
+        std::fflush(stdout);
     }
     BenchStats::printSamples("baseline", baseMs);
     BenchStats::printSamples("ours", oursMs);
     BenchStats::printSamples("stall", stalls);
-    std::printf("threads: %d on both sides\n", pool.maxThreadCount());
-    std::printf("baseline (thumbnails at %d px, then decode and save, on the same threads) median %.0f ms\n",
+    BenchProbes::printMachine("end");
+    std::printf("threads: ours %d photo workers (nice %d), baseline %d (Qt's default pool, nice %d)\n",
+                Photo::workerPool()->maxThreadCount(), WorkerPool::kNice, pool.maxThreadCount(),
+                WorkerPool::currentThreadNice());
+    std::printf("baseline (thumbnails at %d px, then decode and save, on Qt's default pool) median %.0f ms\n",
                 thumbnailSide, median(baseMs));
     std::printf("ours (album, grid, bodies on the photo workers) median %.0f ms\n", median(oursMs));
-    std::printf("pairwise ratio spread %.3f to %.3f (quartiles %.3f to %.3f)\n",
+    std::printf("pairwise ratio: median %.3f, quartiles %.3f to %.3f, all %.3f to %.3f (goal <= 1.1)\n",
+                median(ratios), BenchStats::quantile(ratios, 0.25), BenchStats::quantile(ratios, 0.75),
                 *std::min_element(ratios.begin(), ratios.end()),
-                *std::max_element(ratios.begin(), ratios.end()), BenchStats::quantile(ratios, 0.25),
-                BenchStats::quantile(ratios, 0.75));
-    std::printf("longest main-thread stall %.1f ms (goal <= 50)\n",
-                *std::max_element(stalls.begin(), stalls.end()));
-    std::printf("peak memory above the start %.2f decoded photos (goal <= 3; baseline %.2f)\n",
-                *std::max_element(peaks.begin(), peaks.end()), median(basePeaks));
+                *std::max_element(ratios.begin(), ratios.end()));
+    std::printf("longest main-thread stall: median %.1f ms, max %.1f ms (goal <= 50); its longest busy "
+                "stretch max %.1f ms of processor time\n",
+                median(stalls), *std::max_element(stalls.begin(), stalls.end()),
+                *std::max_element(cpuStalls.begin(), cpuStalls.end()));
+    std::printf("peak memory above the start in decoded photos: ours median %.2f, max %.2f; baseline median "
+                "%.2f, max %.2f; pairwise ours/baseline median %.3f, max %.3f (goal: ours <= baseline)\n",
+                median(peaks), *std::max_element(peaks.begin(), peaks.end()), median(basePeaks),
+                *std::max_element(basePeaks.begin(), basePeaks.end()), median(peakRatios),
+                *std::max_element(peakRatios.begin(), peakRatios.end()));
     std::printf("ratio %.3f\n", median(ratios));
     return 0;
 }

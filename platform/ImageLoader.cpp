@@ -171,9 +171,9 @@ ImageLoader& ImageLoader::shared()
 ImageLoader::ImageLoader(QObject* parent) : QObject(parent)
 {
     m_memory.setMaxCost(kMemoryCacheBytes);
-    // One thread per core, as a plain Qt program decodes (at least two): what the main thread does with a
-    // decoded picture is short, and the system shares the cores with it fairly. Leaving it a core of its own
-    // did not shorten its longest stall on a 200-photo detail, and half the cores took a third longer.
+    // One thread per core, as a plain Qt program decodes (at least two), below the main thread's priority
+    // (WorkerPool): with 200 photos decoding on every core the main thread still gets a core the moment it
+    // has work, where at the same priority it waited behind the decoders for tens of milliseconds at a time.
     m_workers.setMaxThreadCount(qMax(2, QThread::idealThreadCount()));
     m_workers.setObjectName(QStringLiteral("images"));
     // One file at a time, off the decoding threads: writing a photo to disk can take longer than decoding

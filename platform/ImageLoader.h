@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/WorkerPool.h"
+
 #include <QCache>
 #include <QHash>
 #include <QImage>
@@ -8,7 +10,6 @@
 #include <QPointer>
 #include <QSize>
 #include <QString>
-#include <QThreadPool>
 #include <QUrl>
 
 #include <atomic>
@@ -161,8 +162,8 @@ private:
 
     // Made with the first download: it loads the network module.
     std::unique_ptr<HttpChannel> m_channel;
-    QThreadPool m_workers;
-    QThreadPool m_diskWriter;
+    WorkerPool m_workers;
+    WorkerPool m_diskWriter;
     std::atomic<qint64> m_diskBacklog{0}; // bytes handed to the disk cache, not yet written
     std::shared_ptr<QSemaphore> m_diskHold;
     qint64 m_diskCacheBytes = -1;     // the disk-cache thread's count of the folder; -1 until counted

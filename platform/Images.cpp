@@ -1,5 +1,7 @@
 #include "platform/Images.h"
 
+#include "platform/WorkerPool.h"
+
 #include <QByteArray>
 #include <QGuiApplication>
 #include <QHash>
@@ -7,7 +9,6 @@
 #include <QMutex>
 #include <QPixmapCache>
 #include <QResource>
-#include <QThreadPool>
 #include <QWaitCondition>
 
 #include <png.h>
@@ -198,8 +199,10 @@ void prefetchImages(const QStringList& names)
     if (batch.isEmpty())
         return;
     // One worker: the caller, building its screen, takes the pictures in the same order and decodes the
-    // next unclaimed one itself, so the two share the work.
-    QThreadPool::globalInstance()->start([batch] {
+    // next unclaimed one itself, so the two share the work. Below the main thread's priority, as all the
+    // app's workers: the screen being built comes first.
+    static WorkerPool* pool = new WorkerPool(QStringLiteral("pictures"));
+    pool->start([batch] {
         PrefetchQueue& queue = prefetchQueue();
         for (const std::shared_ptr<Prefetch>& entry : batch) {
             if (entry->claimed.exchange(true))

@@ -1,6 +1,7 @@
 #include "platform/Photo.h"
 
 #include "platform/Sha256.h"
+#include "platform/WorkerPool.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
@@ -9,8 +10,10 @@
 #include <QImageReader>
 #include <QMutex>
 #include <QPointer>
-#include <QThreadPool>
+#include <QThread>
 #include <QtMath>
+
+#include <cstring>
 
 namespace {
 // A file that belongs to the photos made from it (a camera shot): removed with the last of them.
@@ -30,11 +33,12 @@ struct Photo::Data
     QString path;
     QByteArray bytes;
     qint64 fileSize = 0;
-    QByteArray digest;  // of the file as picked
-    QSize storedSize;   // as the file stores it, before the orientation
-    QSize originalSize; // upright
-    int divisor = 1;    // the upload decodes the stored picture at 1/divisor of each side
-    QRect crop;         // upright coordinates of the original; the whole photo when uncropped
+    QByteArray digest;     // of the file as picked
+    QSize storedSize;      // as the file stores it, before the orientation
+    QSize originalSize;    // upright
+    int divisor = 1;       // the upload decodes the stored picture at 1/divisor of each side
+    bool scalable = false; // JPEG: decodes straight at a half, quarter or eighth
+    QRect crop;            // upright coordinates of the original; the whole photo when uncropped
     QImage thumbnail;
     std::shared_ptr<OwnedFile> owned;
 };
@@ -106,12 +110,9 @@ Photo::Problem readFile(const QString& path, QByteArray& bytes)
 }
 
 // Checks what the picture claims and how it can be decoded, then reads the thumbnail.
-Photo::Problem readPreview(const QByteArray& bytes, Photo::Data& data)
+Photo::Problem readPreview(QIODevice* device, Photo::Data& data)
 {
-    QBuffer buffer;
-    buffer.setData(bytes);
-    buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer);
+    QImageReader reader(device);
     reader.setAutoTransform(true);
     if (!reader.canRead())
         return Photo::Problem::Unreadable;
@@ -133,33 +134,146 @@ Photo::Problem readPreview(const QByteArray& bytes, Photo::Data& data)
     data.storedSize = stored;
     data.divisor = divisor;
     data.originalSize = uprightSize(stored, reader.transformation());
-    // The scaled size is that of the stored picture; the orientation is applied after it. A half, quarter or
-    // eighth is what JPEG decodes directly, without decoding larger and smoothing down.
-    const int longSide = qMax(stored.width(), stored.height());
-    if (longSide > Photo::kThumbnailSide) {
-        int thumbnailDivisor = 2;
-        while (thumbnailDivisor < 8 &&
-               (longSide + thumbnailDivisor - 1) / thumbnailDivisor > Photo::kThumbnailSide)
-            thumbnailDivisor *= 2;
-        QSize scaled = divided(stored, thumbnailDivisor);
-        if (qMax(scaled.width(), scaled.height()) > Photo::kThumbnailSide)
-            scaled = stored.scaled(Photo::kThumbnailSide, Photo::kThumbnailSide, Qt::KeepAspectRatio);
-        reader.setScaledSize(scaled);
-    }
+    data.scalable = scalable;
+    // The scaled size is that of the stored picture; the orientation is applied after it. JPEG decodes at the
+    // eighth, quarter or half that still covers it and smooths down from there.
+    QSize thumbnail =
+        stored.scaled(Photo::kThumbnailSide, Photo::kThumbnailSide, Qt::KeepAspectRatioByExpanding);
+    if (qMax(thumbnail.width(), thumbnail.height()) > Photo::kThumbnailLongest)
+        thumbnail = stored.scaled(Photo::kThumbnailLongest, Photo::kThumbnailLongest, Qt::KeepAspectRatio);
+    if (thumbnail.width() < stored.width() && thumbnail.height() < stored.height())
+        reader.setScaledSize(thumbnail.expandedTo(QSize(1, 1)));
     data.thumbnail = reader.read();
     return data.thumbnail.isNull() ? Photo::Problem::Unreadable : Photo::Problem::None;
 }
 
-QImage decodeForUpload(const QByteArray& bytes, const Photo::Data& data)
+// A picked file as the decoder reads it, taking the file's digest on the way: the photo is decoded straight
+// from the file, as a plain program decodes it, and never held whole in memory beside its decoded picture.
+// The file is handed over as a stream (no seeking back), so every byte the decoder sees passes here once and
+// is hashed; what it decoded counts only when the whole file, read to its end, has the picked size and digest
+// (finish()). A format whose reader needs to go back fails on a stream: the caller then reads the file whole.
+class CheckedFile : public QIODevice
+{
+public:
+    explicit CheckedFile(const QString& path) : m_file(path) {}
+
+    bool open(OpenMode mode) override
+    {
+        // A regular file only (a pipe put in its place would block the open).
+        return QFileInfo(m_file.fileName()).isFile() &&
+               m_file.open(QIODevice::ReadOnly | QIODevice::Unbuffered) && QIODevice::open(mode);
+    }
+    bool isSequential() const override { return true; }
+    // What the decoder may still read: what this device holds read ahead, and the rest of the file.
+    qint64 bytesAvailable() const override
+    {
+        return QIODevice::bytesAvailable() + qMax<qint64>(0, m_file.size() - m_file.pos());
+    }
+
+    // Hashes what the decoder left unread, up to one byte past the largest file taken; the file's size (as
+    // far as read) and digest, or false when it could not be read through.
+    bool finish(qint64* size, QByteArray* digest)
+    {
+        char chunk[64 * 1024];
+        for (;;) {
+            const qint64 count = readFile(chunk, sizeof chunk);
+            if (count < 0)
+                return false;
+            if (count == 0)
+                break;
+        }
+        *size = m_read;
+        *digest = m_hash.result();
+        return true;
+    }
+
+protected:
+    qint64 readData(char* data, qint64 maxSize) override { return readFile(data, maxSize); }
+    qint64 writeData(const char*, qint64) override { return -1; }
+
+private:
+    qint64 readFile(char* data, qint64 maxSize)
+    {
+        const qint64 count = m_file.read(data, qMin(maxSize, Photo::kMaxFileBytes + 1 - m_read));
+        if (count > 0) {
+            m_hash.addData(data, qsizetype(count));
+            m_read += count;
+        }
+        return count;
+    }
+
+    QFile m_file;
+    Sha256::Hash m_hash;
+    qint64 m_read = 0; // bytes read from the file and hashed
+};
+
+// The picture decoded at 1/divisor of each side of the stored one, upright.
+QImage decodeAt(QIODevice* device, const Photo::Data& data, int divisor)
+{
+    QImageReader reader(device);
+    reader.setAutoTransform(true);
+    if (divisor > 1)
+        reader.setScaledSize(divided(data.storedSize, divisor));
+    return reader.read();
+}
+
+QImage decodeAt(const QByteArray& bytes, const Photo::Data& data, int divisor)
 {
     QBuffer buffer;
     buffer.setData(bytes);
     buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer);
-    reader.setAutoTransform(true);
-    if (data.divisor > 1)
-        reader.setScaledSize(divided(data.storedSize, data.divisor));
-    return reader.read();
+    return decodeAt(&buffer, data, divisor);
+}
+
+// The photo as picked decoded at 1/divisor: only the bytes its size and digest were taken from count.
+QImage decodePicked(const Photo::Data& data, int divisor, Photo::Problem* problem)
+{
+    if (data.path.isEmpty())
+        return decodeAt(data.bytes, data, divisor);
+    {
+        CheckedFile file(data.path);
+        if (file.open(QIODevice::ReadOnly)) {
+            QImage image = decodeAt(&file, data, divisor);
+            qint64 size = 0;
+            QByteArray digest;
+            if (file.finish(&size, &digest)) {
+                if (size != data.fileSize || digest != data.digest) {
+                    *problem = Photo::Problem::Changed;
+                    return {};
+                }
+                // Not decoded from a stream: read whole below.
+                if (!image.isNull())
+                    return image;
+            }
+        }
+    }
+    // The file could not be read as it passes: whole, checked first.
+    QByteArray fileBytes;
+    if (readFile(data.path, fileBytes) != Photo::Problem::None || fileBytes.size() != data.fileSize ||
+        digestOf(fileBytes) != data.digest) {
+        *problem = Photo::Problem::Changed;
+        return {};
+    }
+    return decodeAt(fileBytes, data, divisor);
+}
+
+// The photo as picked decoded at 1/divisor, upright and cropped; null with the reason in `problem` when its
+// file changed or cannot be decoded.
+QImage decodeChecked(const Photo::Data& data, int divisor, Photo::Problem* problem)
+{
+    Photo::Problem found = Photo::Problem::None;
+    QImage image = decodePicked(data, divisor, &found);
+    if (found == Photo::Problem::None && image.isNull())
+        found = Photo::Problem::Unreadable;
+    if (found != Photo::Problem::None) {
+        if (problem)
+            *problem = found;
+        return {};
+    }
+    const QRect part = scaledCrop(data.crop, data.originalSize, image.size());
+    if (part != image.rect())
+        image = image.copy(part);
+    return image;
 }
 } // namespace
 
@@ -185,17 +299,40 @@ Photo Photo::fromFile(const QString& path, Problem* problem, bool ownsFile)
         data->owned = std::make_shared<OwnedFile>();
         data->owned->path = path;
     }
-    QByteArray bytes;
-    Problem found = readFile(path, bytes);
-    if (found == Problem::None)
-        found = readPreview(bytes, *data);
+    // Read as it passes, its size and digest taken on the way (see CheckedFile); whole when that fails.
+    const QFileInfo info(path);
+    Problem found = !info.exists() || !info.isFile() || info.size() <= 0 ? Problem::Unreadable
+                    : info.size() > kMaxFileBytes                        ? Problem::TooLarge
+                                                                         : Problem::None;
+    bool read = found != Problem::None;
+    if (!read) {
+        CheckedFile file(path);
+        if (file.open(QIODevice::ReadOnly)) {
+            found = readPreview(&file, *data);
+            if (found == Problem::TooLarge)
+                read = true; // refused by what it claims: no digest needed
+            else if (found == Problem::None && (read = file.finish(&data->fileSize, &data->digest)))
+                found = data->fileSize > kMaxFileBytes ? Problem::TooLarge
+                        : data->fileSize == 0          ? Problem::Unreadable
+                                                       : Problem::None;
+        }
+    }
+    if (!read) {
+        QByteArray bytes;
+        found = readFile(path, bytes);
+        if (found == Problem::None) {
+            QBuffer buffer(&bytes);
+            buffer.open(QIODevice::ReadOnly);
+            found = readPreview(&buffer, *data);
+        }
+        data->fileSize = bytes.size();
+        data->digest = digestOf(bytes);
+    }
     if (problem)
         *problem = found;
     if (found != Problem::None)
         return {};
     data->path = path;
-    data->fileSize = bytes.size();
-    data->digest = digestOf(bytes);
     data->crop = QRect(QPoint(0, 0), data->originalSize);
     Photo photo;
     photo.m_data = std::move(data);
@@ -205,9 +342,12 @@ Photo Photo::fromFile(const QString& path, Problem* problem, bool ownsFile)
 Photo Photo::fromEncoded(const QByteArray& bytes, Problem* problem)
 {
     auto data = std::make_shared<Data>();
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
     Problem found = bytes.isEmpty()                ? Problem::Unreadable
                     : bytes.size() > kMaxFileBytes ? Problem::TooLarge
-                                                   : readPreview(bytes, *data);
+                                                   : readPreview(&buffer, *data);
     if (problem)
         *problem = found;
     if (found != Problem::None)
@@ -326,27 +466,54 @@ QImage Photo::uploadImage(Problem* problem) const
         *problem = Problem::None;
     if (!m_data)
         return {};
-    QByteArray fileBytes;
-    if (!m_data->path.isEmpty()) {
-        // Only the bytes the thumbnail was made from go out.
-        if (readFile(m_data->path, fileBytes) != Problem::None || fileBytes.size() != m_data->fileSize ||
-            digestOf(fileBytes) != m_data->digest) {
-            if (problem)
-                *problem = Problem::Changed;
-            return {};
-        }
-    }
-    QImage image = decodeForUpload(m_data->path.isEmpty() ? m_data->bytes : fileBytes, *m_data);
-    fileBytes = QByteArray();
-    if (image.isNull()) {
-        if (problem)
-            *problem = Problem::Unreadable;
+    return decodeChecked(*m_data, m_data->divisor, problem);
+}
+
+QImage Photo::image(const QSize& bounds, Problem* problem) const
+{
+    if (problem)
+        *problem = Problem::None;
+    if (!m_data)
         return {};
-    }
-    const QRect part = scaledCrop(m_data->crop, m_data->originalSize, image.size());
-    if (part != image.rect())
-        image = image.copy(part);
+    if (bounds.isEmpty())
+        return uploadImage(problem);
+    const QSize part = m_data->crop.size();
+    const QSize fit = part.scaled(bounds, Qt::KeepAspectRatio).boundedTo(part).expandedTo(QSize(1, 1));
+    // The smallest fraction that still fills `fit` (the upload's own fraction at least: the memory budget).
+    int divisor = m_data->divisor;
+    while (m_data->scalable && divisor < 8 && part.width() / (2 * divisor) >= fit.width() &&
+           part.height() / (2 * divisor) >= fit.height())
+        divisor *= 2;
+    QImage image = decodeChecked(*m_data, divisor, problem);
+    if (image.width() > fit.width() || image.height() > fit.height())
+        image = image.scaled(fit, Qt::KeepAspectRatio, Qt::SmoothTransformation);
     return image;
+}
+
+void Photo::loadImage(const QSize& bounds, QObject* context, std::function<void(QImage)> done) const
+{
+    struct Answer
+    {
+        QPointer<QObject> context;
+        bool guarded = false;
+        std::function<void(QImage)> done;
+    };
+    auto answer = std::make_shared<Answer>();
+    answer->context = context;
+    answer->guarded = context != nullptr;
+    answer->done = std::move(done);
+    workerPool()->start([photo = *this, bounds, answer] {
+        const QImage image = photo.image(bounds);
+        // Back on the main thread; the application object outlives every screen.
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [answer, image] {
+                if ((answer->guarded && !answer->context) || !answer->done)
+                    return;
+                answer->done(image);
+            },
+            Qt::QueuedConnection);
+    });
 }
 
 Photo Photo::cropped(const QRect& rect) const
@@ -369,13 +536,10 @@ Photo Photo::cropped(const QRect& rect) const
     return photo;
 }
 
-QThreadPool* Photo::workerPool()
+WorkerPool* Photo::workerPool()
 {
-    static QThreadPool* pool = [] {
-        auto* p = new QThreadPool;
-        p->setMaxThreadCount(2);
-        p->setObjectName(QStringLiteral("photos"));
-        return p;
-    }();
+    // A pool of its own: a photo's decoding holds a thread for long, and the image loader's thumbnails should
+    // not wait behind it.
+    static WorkerPool* pool = new WorkerPool(QStringLiteral("photos"), QThread::idealThreadCount());
     return pool;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/WorkerPool.h"
+
 #include <QByteArray>
 #include <QImage>
 #include <QList>
@@ -12,16 +14,17 @@
 #include <memory>
 
 class QObject;
-class QThreadPool;
 
-// A photo picked from the album or taken with the camera, as a form holds it until it is uploaded: a display
-// thumbnail in memory and the original on disk (album and camera files) or as encoded bytes, so that a form
-// with nine large photos never keeps them decoded together. The picture for the upload is decoded only by
-// uploadImage(), which the upload calls on a worker thread while it makes the photo's JPEG.
+// A photo picked from the album or taken with the camera, as a form holds it until it is uploaded: a small
+// thumbnail in memory (what a form's grid square shows) and the original on disk (album and camera files) or
+// as encoded bytes, so that a form with nine large photos never keeps them decoded together. The picture for
+// the upload is decoded only by uploadImage(), which the upload calls on a worker thread while it makes the
+// photo's JPEG; a larger picture for the screen (the viewer, the crop) only by image(), when it is shown.
 //
 // What is uploaded is what the thumbnail showed: a file's size and digest are taken when it is picked, and
-// the upload decodes the bytes it has checked against them (a file changed or removed since gives nothing,
-// with Problem::Changed). Files are refused when picked rather than failing at the upload: anything but a
+// the upload uses a picture only when the bytes it was decoded from match them (decoded straight from the
+// file, the digest taken as it is read; a file changed or removed since gives nothing, with
+// Problem::Changed). Files are refused when picked rather than failing at the upload: anything but a
 // regular non-empty file, what no image reader takes, and pictures that cannot be decoded within the memory
 // budget (a decompression bomb: a few kilobytes that claim 30000 x 30000 pixels). A JPEG larger than the
 // budget is decoded at its largest half, quarter or eighth that fits, which JPEG decodes directly.
@@ -31,8 +34,11 @@ class QThreadPool;
 class Photo
 {
 public:
-    // The longest side of the thumbnail: enough for the full-screen viewer at twice the point size.
-    static constexpr int kThumbnailSide = 1024;
+    // The thumbnail's shorter side (the photo's own when that is shorter): a grid square at three times its
+    // point size is cut from it sharp. JPEG decodes it straight from an eighth or a quarter of the photo.
+    static constexpr int kThumbnailSide = 256;
+    // Its longer side at most (a panorama's thumbnail is cut to this).
+    static constexpr int kThumbnailLongest = 4 * kThumbnailSide;
     // Pixels decoded at most for one picture (4 bytes each: Qt's own allocation limit of 128 MiB).
     static constexpr qint64 kDecodePixels = 32LL * 1024 * 1024;
     // A picture claiming more pixels than this is refused whatever its format.
@@ -74,8 +80,8 @@ public:
     bool isNull() const { return !m_data; }
     // Upright size in pixels of the full image (after a crop).
     QSize size() const;
-    // Upright, no larger than kThumbnailSide on either side, and more than half of it when the photo is
-    // larger (a half, quarter or eighth of the photo).
+    // Upright; its shorter side kThumbnailSide (the photo's own when shorter), its longer at most
+    // kThumbnailLongest.
     QImage thumbnail() const;
     // The file the photo reads from; empty when it is held as bytes.
     QString filePath() const;
@@ -85,6 +91,13 @@ public:
     // The photo decoded for the upload, upright (and cropped), never more than kDecodePixels; null when its
     // file changed or went away since it was picked (`problem` says which). Any thread.
     QImage uploadImage(Problem* problem = nullptr) const;
+    // The photo to show within `bounds` pixels (upright and cropped, kept in proportion, never larger than
+    // uploadImage()): decoded straight at the smallest fraction JPEG offers that still fills them, then
+    // scaled down. Null as for uploadImage(). Blocks; any thread.
+    QImage image(const QSize& bounds, Problem* problem = nullptr) const;
+    // image() on the photo workers; `done` runs on the main thread with it (null when the file changed or
+    // went away, or for a null photo), unless `context` has been destroyed by then.
+    void loadImage(const QSize& bounds, QObject* context, std::function<void(QImage)> done) const;
 
     // The part `rect` (upright pixel coordinates of size(), clipped to it) as a photo of its own: the crop is
     // applied when the full image is decoded, so the original stays on disk. A null photo for an empty part.
@@ -92,9 +105,9 @@ public:
     // The crop within the original's upright pixels (the whole photo when uncropped).
     QRect cropRect() const;
 
-    // Decoding and encoding of photos run here: at most two at once, so no more than two full photos are
-    // decoded at any time.
-    static QThreadPool* workerPool();
+    // Decoding and encoding of photos run here, below the main thread's priority: one thread per core, as a
+    // plain program decodes, and never more than one full photo decoded on a thread at a time.
+    static WorkerPool* workerPool();
 
     struct Data; // opaque: what the photo keeps
 

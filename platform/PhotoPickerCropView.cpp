@@ -60,6 +60,15 @@ PhotoPickerCropView::PhotoPickerCropView(const Photo& photo, DoneBlock done, QWi
     const QSize size = m_photo.size();
     const int side = qMin(size.width(), size.height());
     setSquare(QRect((size.width() - side) / 2, (size.height() - side) / 2, side, side));
+
+    // The thumbnail shows at once; the photo at the layer's size follows from a worker.
+    const QSize bounds = (QSizeF(photoRect().size()) * devicePixelRatioF()).toSize();
+    m_photo.loadImage(bounds, this, [this](const QImage& image) {
+        if (image.isNull())
+            return;
+        m_shown = image;
+        update();
+    });
 }
 
 PhotoPickerCropView::~PhotoPickerCropView() = default;
@@ -109,7 +118,7 @@ void PhotoPickerCropView::paintEvent(QPaintEvent*)
     QPainter painter(this);
     painter.fillRect(rect(), Qt::black);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    painter.drawImage(photoRect(), m_photo.thumbnail());
+    painter.drawImage(photoRect(), m_shown.isNull() ? m_photo.thumbnail() : m_shown);
     // Dim everything but the square.
     QPainterPath outside;
     outside.addRect(photoRect());

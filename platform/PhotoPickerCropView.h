@@ -2,6 +2,7 @@
 
 #include "platform/Photo.h"
 
+#include <QImage>
 #include <QPointer>
 #include <QWidget>
 
@@ -50,6 +51,7 @@ private:
     double scale() const;
 
     Photo m_photo;
+    QImage m_shown; // the photo at the size drawn, once decoded
     DoneBlock m_done;
     QRect m_square;
     QPoint m_dragStart;

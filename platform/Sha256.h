@@ -8,4 +8,21 @@
 // loaded at the first digest, never at launch; without it Qt's digest gives the same result. Any thread.
 namespace Sha256 {
 QByteArray of(const QByteArray& bytes);
-}
+
+// The same digest taken piece by piece, for bytes that pass through without being held together.
+class Hash
+{
+public:
+    Hash();
+    ~Hash();
+    Hash(const Hash&) = delete;
+    Hash& operator=(const Hash&) = delete;
+    void addData(const char* data, qsizetype size);
+    // The digest of everything added; the hash is spent then.
+    QByteArray result();
+
+private:
+    struct Private;
+    Private* d;
+};
+} // namespace Sha256

@@ -25,6 +25,9 @@ QByteArray fromImage(const QImage& image, double quality)
     }
     if (!writer.write(opaque))
         return {};
+    // A body waits for the others and for its request: it keeps only its bytes, not the room the buffer
+    // grew into while it was written (up to as much again).
+    data.squeeze();
     return data;
 }
 

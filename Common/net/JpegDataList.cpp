@@ -5,7 +5,6 @@
 #include <QCoreApplication>
 #include <QMutex>
 #include <QPointer>
-#include <QThreadPool>
 
 #include <memory>
 

@@ -31,7 +31,7 @@ public:
     const QList<QByteArray>& bodies() const { return m_bodies; }
 
     // The bodies in order: each photo decoded and encoded as JPEG at `quality` (0 to 1) on Photo's worker
-    // pool, so at most two photos are decoded at once. `done` runs on the main thread unless `context` has
+    // pool, so at most one photo per worker is decoded at once. `done` runs on the main thread unless `context` has
     // gone by then; a photo that can no longer be read gives an empty body, and the first such photo's
     // problem comes with the bodies (Photo::Problem::Changed for a file changed or removed since it was
     // picked). Bodies given as such come back as they are (still later, never inside the call).

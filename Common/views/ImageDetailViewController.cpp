@@ -50,6 +50,8 @@ void ImageDetailViewController::updateWithImages()
         PhotoPageView* page = m_pager->appendPage(m_imageArray.at(i));
         if (m_addresses.value(i).isValid())
             m_pageAddresses.insert(page, m_addresses.at(i));
+        else if (!m_photos.value(i).isNull())
+            m_pagePhotos.insert(page, m_photos.at(i));
     }
 }
 
@@ -59,6 +61,18 @@ void ImageDetailViewController::loadNearbyImages()
     const QList<PhotoPageView*> shown = pages();
     for (int i = m_currentIndex - 1; i <= m_currentIndex + 1; ++i) {
         PhotoPageView* page = shown.value(i);
+        if (page && m_pagePhotos.contains(page)) {
+            QPointer<ImageView> target(page->imageView());
+            // Sharp at the page's greatest zoom.
+            const QSize bounds =
+                (QSizeF(target->size()) * target->devicePixelRatioF() * page->maximumZoomScale()).toSize();
+            m_pagePhotos.take(page).loadImage(bounds, target, [target](const QImage& image) {
+                // A file changed since it was picked keeps the thumbnail.
+                if (target && !image.isNull())
+                    target->setImage(image);
+            });
+            continue;
+        }
         if (!page || !m_pageAddresses.contains(page))
             continue;
         const QUrl address = m_pageAddresses.take(page);
@@ -82,6 +96,7 @@ void ImageDetailViewController::deleteAction()
             return;
     }
     m_pageAddresses.remove(m_pager->pages().at(m_currentIndex));
+    m_pagePhotos.remove(m_pager->pages().at(m_currentIndex));
     m_pager->removeCurrentPage();
     m_currentIndex = m_pager->currentIndex();
     showCounter(m_currentIndex);

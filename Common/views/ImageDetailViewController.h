@@ -2,6 +2,8 @@
 
 #include "Common/views/PhotoViewerController.h"
 
+#include "platform/Photo.h"
+
 class PhotoPageView;
 
 #include <QHash>
@@ -28,6 +30,10 @@ public:
     // page shows its photo from `imageArray` (a thumbnail) until the full photo has arrived, fetched as its
     // page comes near.
     void setImageAddresses(const QList<QUrl>& addresses) { m_addresses = addresses; }
+    // The picked photo of each page of `imageArray` (a null photo for a page that has none): the page shows
+    // its photo from `imageArray` (the thumbnail) until the photo decoded at the page's size has come, made
+    // as its page comes near.
+    void setPhotos(const QList<Photo>& photos) { m_photos = photos; }
     // The page shown first; afterwards the page shown.
     int currentIndex() const { return m_currentIndex; }
     void setCurrentIndex(int index) { m_currentIndex = index; }
@@ -51,7 +57,9 @@ private:
 
     QList<QImage> m_imageArray;
     QList<QUrl> m_addresses;
+    QList<Photo> m_photos;
     QHash<PhotoPageView*, QUrl> m_pageAddresses; // the pages whose full photo is not asked for yet
+    QHash<PhotoPageView*, Photo> m_pagePhotos;   // the pages whose photo at their size is not asked for yet
     int m_currentIndex = 0;
     bool m_notDel = false;
     std::function<void(int)> m_callBlock;

@@ -277,6 +277,12 @@ void PhotoGrid::goToDetail(int index)
         return;
     auto* viewer = new ImageDetailViewController;
     viewer->setImageArray(images());
+    // Picked photos show at the page's size once their page comes near; remote ones stay as the grid has
+    // them.
+    QList<Photo> picked;
+    for (const Item& item : std::as_const(m_items))
+        picked.append(item.photo);
+    viewer->setPhotos(picked);
     viewer->setCurrentIndex(index);
     QPointer<PhotoGrid> self(this);
     viewer->setCallBlock([self](int deleted) {

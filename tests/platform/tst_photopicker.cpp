@@ -83,10 +83,15 @@ private slots:
         QVERIFY(!photo.isNull());
         QCOMPARE(photo.size(), QSize(2400, 1200));
         const QImage thumbnail = photo.thumbnail();
-        // A quarter: what JPEG decodes directly.
-        QCOMPARE(thumbnail.size(), QSize(600, 300));
-        QVERIFY(isRed(thumbnail.pixel(20, 150)));
-        QVERIFY(isBlue(thumbnail.pixel(580, 150)));
+        // Its shorter side the thumbnail's (smoothed down from the quarter JPEG decodes directly).
+        QCOMPARE(thumbnail.size(), QSize(512, Photo::kThumbnailSide));
+        QVERIFY(isRed(thumbnail.pixel(20, 128)));
+        QVERIFY(isBlue(thumbnail.pixel(490, 128)));
+        // At a size to show: inside the bounds, in proportion, the same way up.
+        const QImage shown = photo.image(QSize(800, 800));
+        QCOMPARE(shown.size(), QSize(800, 400));
+        QVERIFY(isRed(shown.pixel(30, 200)));
+        QVERIFY(isBlue(shown.pixel(770, 200)));
         const QImage full = photo.uploadImage();
         QCOMPARE(full.size(), QSize(2400, 1200));
         QVERIFY(isRed(full.pixel(50, 600)));

@@ -2,7 +2,8 @@
 
 #include <QtTest>
 
-// The photo digest against the published SHA-256 test vectors, whichever implementation answers.
+// The photo digest against the published SHA-256 test vectors, whichever implementation answers, whole or
+// taken piece by piece.
 class TestSha256 : public QObject
 {
     Q_OBJECT
@@ -30,6 +31,13 @@ private slots:
         QFETCH(QByteArray, input);
         QFETCH(QByteArray, digest);
         QCOMPARE(Sha256::of(input).toHex(), digest);
+        // The same taken piece by piece, in pieces of every size a reader hands over.
+        for (const qsizetype piece : {qsizetype(1), qsizetype(7), qsizetype(64), qsizetype(4096)}) {
+            Sha256::Hash hash;
+            for (qsizetype at = 0; at < input.size(); at += piece)
+                hash.addData(input.constData() + at, qMin(piece, input.size() - at));
+            QCOMPARE(hash.result().toHex(), digest);
+        }
     }
 };
 

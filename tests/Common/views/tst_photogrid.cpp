@@ -1,8 +1,10 @@
 #include "Common/views/ImageDetailViewController.h"
 #include "Common/views/PhotoGrid.h"
 #include "Common/views/PhotoGridGeometry.h"
+#include "Common/views/PhotoPageView.h"
 #include "Common/views/SuperViewController.h"
 #include "platform/Alert.h"
+#include "platform/ImageView.h"
 #include "platform/MainScreen.h"
 #include "platform/NavigationController.h"
 #include "platform/PhotoPicker.h"
@@ -234,6 +236,36 @@ private slots:
         QCOMPARE(addButtonPosition(grid), QPoint(4, 162));
         // The third photo went; the fourth took its place.
         QCOMPARE(grid->images().at(2).pixel(5, 5), numbered(4).pixel(5, 5));
+    }
+
+    // The grid keeps small thumbnails only; the viewer shows a picked photo at its page's size, decoded from
+    // the file when the page comes near, the thumbnail until then.
+    void viewerShowsAPickedPhotoAtItsPageSize()
+    {
+        ScreenTest t;
+        PhotoPickerTestSource source;
+        auto* form = new FormScreen;
+        t.push(form);
+        PhotoGrid* grid = form->grid;
+        QImage large(2400, 1800, QImage::Format_RGB32);
+        large.fill(Qt::darkGreen);
+        QPainter(&large).fillRect(0, 0, 600, 1800, Qt::yellow);
+        const Photo photo = Photo::fromFile(source.imageFile(large));
+        QVERIFY(!photo.isNull());
+        grid->addPhotos({photo});
+        QCOMPARE(grid->images().first().height(), Photo::kThumbnailSide);
+
+        QTest::mouseClick(grid->photoButtons().first(), Qt::LeftButton);
+        auto* viewer = qobject_cast<ImageDetailViewController*>(t.nav()->topViewController());
+        QVERIFY(viewer);
+        ImageView* shown = viewer->pages().first()->imageView();
+        // Sharp at the page's greatest zoom, within it, kept in proportion.
+        const QSize bounds = shown->size() * shown->devicePixelRatioF() * 2;
+        QTRY_VERIFY_WITH_TIMEOUT(shown->image().width() > Photo::kThumbnailSide * 4 / 3, 30000);
+        QCOMPARE(shown->image().size(), QSize(2400, 1800).scaled(bounds, Qt::KeepAspectRatio));
+        QVERIFY(near(shown->image().pixel(5, 5), qRgb(255, 255, 0)));
+        QVERIFY(near(shown->image().pixel(shown->image().width() - 5, 5), QColor(Qt::darkGreen).rgb()));
+        t.shot("common_photo_grid_viewer_picked");
     }
 
     void stripTakesPhotosWithTheCameraOnly()

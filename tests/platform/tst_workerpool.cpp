@@ -1,0 +1,129 @@
+#include "platform/ImageLoader.h"
+#include "platform/Images.h"
+#include "platform/Photo.h"
+#include "platform/PhotoPickerTestSource.h"
+#include "platform/WorkerPool.h"
+#include "tests/support/FixtureServer.h"
+#include "tests/support/ThreadList.h"
+
+#include <QBuffer>
+#include <QMutex>
+#include <QtTest>
+
+#include <functional>
+
+Q_DECLARE_METATYPE(std::function<bool()>)
+
+// Background work runs below the main thread's priority, on every pool of the app: decoders that hold every
+// core must never keep the main thread from one.
+namespace {
+constexpr int kWaitMs = 30000;
+
+QByteArray png(const QSize& size, const QColor& color)
+{
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(color);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+} // namespace
+
+class TestWorkerPool : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void cleanup() { ImageLoader::shared().holdDiskCache(false); }
+
+    void jobsRunBelowTheMainThread()
+    {
+        const int mainNice = WorkerPool::currentThreadNice();
+        QVERIFY(mainNice < WorkerPool::kNice);
+        WorkerPool pool(QStringLiteral("test workers"), 3);
+        QMutex mutex;
+        QList<int> seen;
+        QList<int> listed;
+        for (int i = 0; i < 12; ++i) {
+            pool.start([&] {
+                const int nice = WorkerPool::currentThreadNice();
+                // As the system lists this thread: named for its pool, lowered.
+                const ThreadList::Thread self = ThreadList::currentThread();
+                QMutexLocker locker(&mutex);
+                seen.append(nice);
+                listed.append(self.name == "test workers" ? self.nice : -1);
+            });
+        }
+        // Waiting for the pool also ends its threads.
+        QVERIFY(pool.waitForDone(kWaitMs));
+        QCOMPARE(seen, QList<int>(12, WorkerPool::kNice));
+        QCOMPARE(listed, QList<int>(12, WorkerPool::kNice));
+        // The main thread keeps its priority.
+        QCOMPARE(WorkerPool::currentThreadNice(), mainNice);
+        QCOMPARE(ThreadList::mainThreadNice(), mainNice);
+    }
+
+    // Each pool of the app, after it has done its work as the app has it done.
+    void everyPoolOfTheAppRunsBelowTheMainThread_data()
+    {
+        QTest::addColumn<QByteArrayList>("pools");
+        QTest::addColumn<std::function<bool()>>("work");
+        QTest::newRow("image loader: decoding") << QByteArrayList{"images"} << std::function<bool()>([] {
+            FixtureServer server;
+            server.serveStatic("images/red.png", png({40, 20}, Qt::red), "image/png");
+            bool done = false;
+            QImage loaded;
+            ImageLoader::shared().load(server.url("images/red.png"), nullptr, [&](const QImage& image) {
+                loaded = image;
+                done = true;
+            });
+            return QTest::qWaitFor([&] { return done; }, kWaitMs) && !loaded.isNull();
+        });
+        // Held, the disk cache's thread waits in a job of its own until it is let go.
+        QTest::newRow("image loader: disk cache")
+            << QByteArrayList{"image cache"} << std::function<bool()>([] {
+                   ImageLoader::shared().holdDiskCache(true);
+                   return true;
+               });
+        QTest::newRow("photos: picked files") << QByteArrayList{"photos"} << std::function<bool()>([] {
+            PhotoPickerTestSource source;
+            QImage picture(400, 300, QImage::Format_RGB32);
+            picture.fill(Qt::blue);
+            const QString file = source.imageFile(picture);
+            bool done = false;
+            Photo::Loaded loaded;
+            Photo::loadFiles({file}, nullptr, [&](const Photo::Loaded& result) {
+                loaded = result;
+                done = true;
+            });
+            return QTest::qWaitFor([&] { return done; }, kWaitMs) && loaded.photos.size() == 1;
+        });
+        QTest::newRow("the app's pictures") << QByteArrayList{"pictures"} << std::function<bool()>([] {
+            prefetchImages({QStringLiteral("defaultImg"), QStringLiteral("imgSelectBtn")});
+            return !imageNamed(QStringLiteral("defaultImg")).isNull() &&
+                   !imageNamed(QStringLiteral("imgSelectBtn")).isNull();
+        });
+    }
+    void everyPoolOfTheAppRunsBelowTheMainThread()
+    {
+        QFETCH(QByteArrayList, pools);
+        QFETCH(std::function<bool()>, work);
+        const int mainNice = ThreadList::mainThreadNice();
+        QVERIFY(work());
+        for (const QByteArray& pool : pools) {
+            // Qt names a pool's threads for it as they start; each lowers itself before its first job, and
+            // stays lowered until the pool ends it.
+            const auto lowered = [&pool] {
+                const QList<int> nice = ThreadList::niceOf(pool);
+                return !nice.isEmpty() && nice.count(WorkerPool::kNice) == nice.size();
+            };
+            QTRY_VERIFY2_WITH_TIMEOUT(lowered(), pool.constData(), kWaitMs);
+        }
+        QCOMPARE(ThreadList::mainThreadNice(), mainNice);
+    }
+};
+
+QTEST_MAIN(TestWorkerPool)
+#include "tst_workerpool.moc"
