@@ -360,8 +360,6 @@ private slots:
         const QSize shown = QSize(74, 74) * button.devicePixelRatioF();
         QTRY_VERIFY_WITH_TIMEOUT(!loader().cachedImage(url, shown, Qt::IgnoreAspectRatio).isNull(), kWaitMs);
         QCOMPARE(loader().cachedImage(url, shown, Qt::IgnoreAspectRatio).size(), shown);
-        // Other sizes are decoded from the disk copy once its write (on a thread of its own) is done.
-        loader().waitForDiskCache();
 
         QImage fitted;
         bool done = false;
