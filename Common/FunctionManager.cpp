@@ -2,6 +2,7 @@
 
 #include "platform/Alert.h"
 #include "platform/BuildSettings.h"
+#include "platform/Label.h"
 #include "platform/PhoneDialer.h"
 #include "platform/TableViewCell.h"
 #include "platform/UrlOpener.h"
@@ -30,13 +31,15 @@ bool wholeMatch(const QString& text, const QString& pattern)
 }
 
 // Size of a text laid out within `width`, counting the whole lines that fit into `maxHeight` (the first line
-// always counts).
+// always counts). Only the part of the text that can show there is laid out.
 QSizeF measure(const QString& text, const QFont& font, QTextOption::WrapMode mode, qreal width,
                qreal maxHeight)
 {
     if (text.isEmpty())
         return {0, 0};
-    QString laidOut = text;
+    QString laidOut =
+        visiblePart(text, QFontMetrics(font), QSize(int(std::ceil(width)), int(std::ceil(maxHeight))),
+                    mode != QTextOption::NoWrap);
     laidOut.replace(QLatin1Char('\n'), QChar::LineSeparator);
     QTextLayout layout(laidOut, font);
     QTextOption option;

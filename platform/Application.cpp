@@ -16,9 +16,16 @@
 #include <QTimer>
 #include <QTranslator>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 Q_LOGGING_CATEGORY(lcApplication, "kestrune.platform")
 
 namespace {
+// Blocks of at least this size are mapped on their own, and unmapped when freed.
+[[maybe_unused]] constexpr int kMappedBlockBytes = 1024 * 1024;
+
 Application*& instance()
 {
     static Application* app = nullptr;
@@ -190,6 +197,15 @@ void Application::installSystemFont()
     // Without a class name this also drops the fonts a platform theme gives particular classes (menus,
     // message boxes).
     QApplication::setFont(font);
+}
+
+void Application::installAllocatorLimits()
+{
+#if defined(__GLIBC__)
+    // A fixed threshold also keeps the heap's trim threshold at its default (128 KiB).
+    static const bool installed = mallopt(M_MMAP_THRESHOLD, kMappedBlockBytes) == 1;
+    Q_UNUSED(installed);
+#endif
 }
 
 void Application::installSystemTranslations()

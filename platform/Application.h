@@ -70,6 +70,11 @@ public:
     // Qt's own texts (file dialogs, the text fields' menus, standard buttons) in Chinese, as the rest of the
     // app. Reading the catalogue costs well under a millisecond. Harmless to call again.
     static void installSystemTranslations();
+    // Freed blocks of a megabyte or more go back to the system at once. By default the C library raises the
+    // size it maps blocks at to the largest block freed (up to 32 MiB) and keeps up to twice that of freed
+    // memory in its heap: after one reply holding a text of 30 MiB, tens of MiB that later screens freed
+    // stayed with the app. Harmless to call again.
+    static void installAllocatorLimits();
 
     // This machine's token for remote notifications: 32 bytes, made once and kept.
     static QByteArray deviceToken();

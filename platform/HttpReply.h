@@ -4,6 +4,8 @@
 #include <QObject>
 #include <QString>
 
+#include <utility>
+
 // The answer to one request sent on an HttpChannel. The caller deletes it when done (deleteLater() from its
 // own signals); deleting a running reply stops its transfer without finished(). A reply still there when
 // its channel goes is deleted with the channel, so hold it in a QPointer when it may outlive the channel.
@@ -32,6 +34,8 @@ public:
     int statusCode() const { return m_statusCode; }
     // The body as received, of error statuses too.
     const QByteArray& body() const { return m_body; }
+    // The body, which the reply no longer holds: a large one is then held once, by the taker alone.
+    QByteArray takeBody() { return std::exchange(m_body, QByteArray()); }
     // Whether the transfer ended in any error, an error status (4xx, 5xx) included.
     bool hasError() const { return m_hasError; }
     // What went wrong; empty when nothing did.

@@ -1,7 +1,13 @@
 #include "platform/Label.h"
 
+#include <QFontMetrics>
+#include <QPainter>
+#include <QResizeEvent>
+#include <QStyle>
 #include <QTextDocument>
 #include <QVariant>
+
+#include <utility>
 
 namespace {
 constexpr char kPlainToolTipProperty[] = "kestrunePlainToolTip";
@@ -77,7 +83,56 @@ bool isOneRun(const QString& text)
     }
     return false;
 }
+
+// The box QLabel measures a text in when it has no width or height to go by.
+constexpr int kOpenExtent = 2000;
+
+// The lines a box shows (and two cut by its edges), and the characters one of them holds.
+std::pair<qint64, qint64> linesOf(const QFontMetrics& metrics, QSize size)
+{
+    return {qint64(qMax(0, size.height())) / qMax(1, metrics.lineSpacing()) + 2,
+            qint64(qMax(0, size.width())) + 1};
+}
+
+qint64 budgetOf(const QFontMetrics& metrics, QSize size)
+{
+    const auto [lines, perLine] = linesOf(metrics, size);
+    return lines * perLine;
+}
+
+// `at`, or one before it when that would split a pair of surrogates.
+qsizetype cutAt(const QString& text, qsizetype at)
+{
+    return at > 0 && at < text.size() && text.at(at - 1).isHighSurrogate() && text.at(at).isLowSurrogate()
+               ? at - 1
+               : at;
+}
 } // namespace
+
+QString visiblePart(const QString& text, const QFontMetrics& metrics, QSize size, bool wrap)
+{
+    const qint64 budget = budgetOf(metrics, size);
+    if (text.size() <= budget)
+        return text;
+    const qsizetype end = cutAt(text, qsizetype(budget));
+    if (wrap)
+        return text.left(end);
+    // Unwrapped, each line of the text shows its start only: the first lines, each cut to what a line holds.
+    const auto [lines, perLine] = linesOf(metrics, size);
+    QString part;
+    qsizetype from = 0;
+    for (qint64 line = 0; line < lines && from < end; ++line) {
+        qsizetype lineEnd = from;
+        while (lineEnd < end && !breaksLine(text.at(lineEnd).unicode()))
+            ++lineEnd;
+        part += QStringView(text).sliced(from, cutAt(text, qMin(lineEnd, from + qsizetype(perLine))) - from);
+        if (lineEnd >= end)
+            break;
+        part += text.at(lineEnd);
+        from = lineEnd + 1;
+    }
+    return part;
+}
 
 QString isolated(const QString& outside)
 {
@@ -144,16 +199,181 @@ Label::Label(const QString& text, QWidget* parent) : QLabel(parent)
 
 void Label::setMarkup(const Markup& markup)
 {
-    m_markup = markup.toHtml();
+    m_source = markup;
+    showMarkup();
+}
+
+void Label::showMarkup()
+{
+    // Each outside text at most as long as the label can show: anything after that is out of sight too.
+    const QFontMetrics metrics = fontMetrics();
+    const QSize area = textArea().size();
+    Markup shown = m_source;
+    m_markupCut = -1;
+    for (QString& outside : shown.outside) {
+        const QString part = visiblePart(outside, metrics, area, true);
+        if (part.size() < outside.size()) {
+            m_markupCut = budgetOf(metrics, area);
+            outside = part;
+        }
+    }
+    m_markup = shown.toHtml();
     setTextFormat(Qt::RichText);
     setText(m_markup);
 }
 
 void Label::setPlainText(const QString& text)
 {
+    m_source = Markup();
     m_markup.clear();
+    m_markupCut = -1;
     setTextFormat(Qt::PlainText);
     setText(text);
+}
+
+QRect Label::textArea() const
+{
+    QRect area = contentsRect().adjusted(margin(), margin(), -margin(), -margin());
+    int m = indent();
+    if (m < 0 && frameWidth())
+        m = fontMetrics().horizontalAdvance(QLatin1Char('x')) / 2 - margin();
+    if (m > 0) {
+        const Qt::Alignment align = QStyle::visualAlignment(layoutDirection(), alignment());
+        if (align & Qt::AlignLeft)
+            area.setLeft(area.left() + m);
+        if (align & Qt::AlignRight)
+            area.setRight(area.right() - m);
+        if (align & Qt::AlignTop)
+            area.setTop(area.top() + m);
+        if (align & Qt::AlignBottom)
+            area.setBottom(area.bottom() - m);
+    }
+    return area;
+}
+
+bool Label::cutsAt(QSize area) const
+{
+    return textFormat() == Qt::PlainText && pixmap().isNull() &&
+           text().size() > budgetOf(fontMetrics(), area);
+}
+
+bool Label::cutsText() const
+{
+    return cutsAt(textArea().size());
+}
+
+QString Label::laidOutText() const
+{
+    if (textFormat() != Qt::PlainText)
+        return text();
+    return visiblePart(text(), fontMetrics(), textArea().size(), wordWrap());
+}
+
+void Label::paintEvent(QPaintEvent* event)
+{
+    if (!cutsText()) {
+        QLabel::paintEvent(event);
+        return;
+    }
+    // As QLabel draws a plain text, but only the part that can show.
+    const QString shown = laidOutText();
+    QPainter painter(this);
+    drawFrame(&painter);
+    const Qt::LayoutDirection direction = shown.isRightToLeft() ? Qt::RightToLeft : Qt::LeftToRight;
+    int flags = int(QStyle::visualAlignment(direction, alignment())) | (wordWrap() ? Qt::TextWordWrap : 0);
+    flags |= direction == Qt::LeftToRight ? Qt::TextForceLeftToRight : Qt::TextForceRightToLeft;
+    drawCut(painter, shown, flags);
+}
+
+void Label::drawCut(QPainter& painter, const QString& shown, int flags) const
+{
+    QRect area = textArea();
+    // Wrapped, it fills the label from the top (centred, the middle of its lines would show), in the whole
+    // lines the label has room for.
+    if (flags & Qt::TextWordWrap) {
+        flags = (flags & ~int(Qt::AlignVertical_Mask)) | Qt::AlignTop;
+        const int lineSpacing = qMax(1, fontMetrics().lineSpacing());
+        area.setHeight(qMax(lineSpacing, area.height() / lineSpacing * lineSpacing));
+        painter.setClipRect(area, Qt::IntersectClip);
+    }
+    style()->drawItemText(&painter, area, flags, palette(), isEnabled(), shown, foregroundRole());
+}
+
+void Label::resizeEvent(QResizeEvent* event)
+{
+    QLabel::resizeEvent(event);
+    // Markup whose outside texts were cut for a smaller label shows more of them now.
+    if (m_markupCut >= 0 && textFormat() == Qt::RichText && text() == m_markup &&
+        budgetOf(fontMetrics(), textArea().size()) > m_markupCut)
+        showMarkup();
+}
+
+QSize Label::cutSizeForWidth(int width) const
+{
+    // QLabel's own measure of a plain text (its sizeForWidth), of the part of the text that can show.
+    const QFontMetrics metrics = fontMetrics();
+    const QMargins margins = contentsMargins();
+    if (minimumWidth() > 0)
+        width = qMax(width, minimumWidth());
+    int hextra = 2 * margin();
+    int vextra = hextra;
+    const int align = int(QStyle::visualAlignment(layoutDirection(), alignment()));
+    int m = indent();
+    if (m < 0 && frameWidth())
+        m = metrics.horizontalAdvance(QLatin1Char('x')) - margin() * 2;
+    if (m > 0) {
+        if (align & (Qt::AlignLeft | Qt::AlignRight))
+            hextra += m;
+        if (align & (Qt::AlignTop | Qt::AlignBottom))
+            vextra += m;
+    }
+    const int flags =
+        (align & ~int(Qt::AlignVCenter | Qt::AlignHCenter)) | (wordWrap() ? Qt::TextWordWrap : 0);
+    const bool tryWidth = width < 0 && wordWrap();
+    if (tryWidth)
+        width = qMin(metrics.averageCharWidth() * 80, maximumWidth());
+    else if (width < 0)
+        width = kOpenExtent;
+    width -= hextra + margins.left() + margins.right();
+    const auto bounds = [&](int w) {
+        const QString part =
+            visiblePart(text(), metrics, QSize(qBound(0, w, kOpenExtent), kOpenExtent), wordWrap());
+        return metrics.boundingRect(0, 0, w, kOpenExtent, flags, part);
+    };
+    QRect br = bounds(width);
+    if (tryWidth && br.height() < 4 * metrics.lineSpacing() && br.width() > width / 2)
+        br = bounds(width / 2);
+    if (tryWidth && br.height() < 2 * metrics.lineSpacing() && br.width() > width / 4)
+        br = bounds(width / 4);
+    // The part laid out may run past the box it was cut for: the label asks for no more than that box.
+    br.setHeight(qMin(br.height(), kOpenExtent));
+    if (!wordWrap())
+        br.setWidth(qMin(br.width(), kOpenExtent));
+    return QSize(br.width() + hextra + margins.left() + margins.right(),
+                 br.height() + vextra + margins.top() + margins.bottom())
+        .expandedTo(minimumSize());
+}
+
+QSize Label::sizeHint() const
+{
+    if (!cutsAt(QSize(kOpenExtent, kOpenExtent)))
+        return QLabel::sizeHint();
+    return cutSizeForWidth(-1);
+}
+
+QSize Label::minimumSizeHint() const
+{
+    if (!cutsAt(QSize(kOpenExtent, kOpenExtent)))
+        return QLabel::minimumSizeHint();
+    const QSize hint = cutSizeForWidth(-1);
+    return {cutSizeForWidth(0).width(), qMin(cutSizeForWidth(QWIDGETSIZE_MAX).height(), hint.height())};
+}
+
+int Label::heightForWidth(int width) const
+{
+    if (!cutsAt(QSize(qBound(0, width, kOpenExtent), kOpenExtent)))
+        return QLabel::heightForWidth(width);
+    return cutSizeForWidth(width).height();
 }
 
 bool Label::showsNoOutsideMarkup(const QLabel* label)

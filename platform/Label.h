@@ -1,8 +1,12 @@
 #pragma once
 
 #include <QLabel>
+#include <QSize>
 #include <QString>
 #include <QStringList>
+
+class QFontMetrics;
+class QPainter;
 
 // An outside text (from the server, a page, the user) as a run of its own in a line of the app's text:
 // between U+2068 FIRST STRONG ISOLATE and U+2069 POP DIRECTIONAL ISOLATE, so that its direction marks (a
@@ -25,9 +29,21 @@ struct Markup
     QString toHtml() const;
 };
 
+// The start of `text` that holds all of it a box of `size` can show in the font of `metrics`: as many lines
+// as the box is high (and two more, for ones cut by its edges) of at most one character per pixel of its
+// width (no visible glyph is narrower). The text itself when it is no longer than that; else that many of its
+// characters, wrapped, or unwrapped, the lines among them each cut to what a line holds. Laid out, it costs
+// what can be seen, however long the text: an outside text of megabytes would otherwise take tens of bytes
+// of layout a character each time it is drawn or measured. A pair of surrogates is never split.
+QString visiblePart(const QString& text, const QFontMetrics& metrics, QSize size, bool wrap);
+
 // Every label of the app. Its text is plain text: names, titles, contents and replies come from the server,
 // pages and the user, and a label left to guess would read "<img src=…>" as markup and load the file.
 // A label that needs the app's own markup opts in with setMarkup().
+//
+// It lays out only what it can show: a text longer than its size could hold is drawn and measured by its
+// start (visiblePart() of its area), a wrapped one from the top; text() stays whole. An outside text of the
+// app's markup is cut to that length too.
 class Label : public QLabel
 {
     Q_OBJECT
@@ -43,8 +59,35 @@ public:
     // rich text, such as an outside text set after the markup, is not).
     static bool showsNoOutsideMarkup(const QLabel* label);
 
+    // The plain text as the label lays it out at its size: text(), or its start when text() is longer than
+    // the label can show.
+    QString laidOutText() const;
+    // Whether laidOutText() is shorter than text().
+    bool cutsText() const;
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+    int heightForWidth(int width) const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    // The area the text is laid out in: the contents less the margin and the indent, as QLabel lays it out.
+    QRect textArea() const;
+    // Draws `shown`, a text cut to what the label can show, with QLabel's drawing `flags`: wrapped, from the
+    // top, in the whole lines the label has room for.
+    void drawCut(QPainter& painter, const QString& shown, int flags) const;
+
 private:
+    bool cutsAt(QSize area) const;
+    // QLabel's size for a width (-1: its own choice) of a plain text longer than it could lay out at once.
+    QSize cutSizeForWidth(int width) const;
+    void showMarkup();
+
+    Markup m_source;
     QString m_markup;
+    // The length the outside texts of the markup were cut to (-1: none was).
+    qsizetype m_markupCut = -1;
 };
 
 // Sets a tooltip that shows `text` as it stands (tooltips that look like markup are read as markup).

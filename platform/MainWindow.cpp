@@ -39,11 +39,12 @@ QList<EscapePanel>& escapePanels()
 // Installed before the window's widget part is made: a widget takes the application font when it is made,
 // and one made before the change keeps the old font until it is shown, so the first screen, built before
 // that, would first be laid out (its glyphs loaded, its captions fitted) in Qt's default font and then all
-// over again in the app's.
+// over again in the app's. The allocator's limits come with them, for the whole of the window's life.
 QWidget* withAppFont(QWidget* parent)
 {
     Application::installSystemFont();
     Application::installSystemTranslations();
+    Application::installAllocatorLimits();
     return parent;
 }
 } // namespace

@@ -143,9 +143,17 @@ void ProgressHudView::restoreFocus()
 
 void ProgressHudView::relayout()
 {
-    // Messages are often the server's: shown as a run of their own, as every outside text in a line.
-    m_shownText = isolated(m_text);
-    const QSizeF textSize = measureText(m_shownText, font(), maxBoxWidth - 2 * padding);
+    // Messages are often the server's: shown as a run of their own, as every outside text in a line, and
+    // laid out only as far as the window can show them, in the whole lines it has room for.
+    const QFontMetrics metrics(font());
+    const int lineSpacing = std::max(1, metrics.lineSpacing());
+    const int textRoom = std::max(lineSpacing, height() - 2 * padding - iconSize - iconTextGap);
+    const QString part = visiblePart(m_text, metrics, QSize(maxBoxWidth - 2 * padding, textRoom), true);
+    m_cut = part.size() < m_text.size();
+    m_shownText = isolated(part);
+    QSizeF textSize = measureText(m_shownText, font(), maxBoxWidth - 2 * padding);
+    if (m_cut)
+        textSize.setHeight(std::min(textSize.height(), qreal(textRoom / lineSpacing * lineSpacing)));
     int width = std::max<int>(iconSize, int(textSize.width())) + 2 * padding;
     int height = padding + iconSize + padding;
     if (!m_text.isEmpty())
@@ -202,6 +210,8 @@ void ProgressHudView::paintEvent(QPaintEvent*)
     if (!m_text.isEmpty()) {
         p.setPen(Qt::white);
         p.setFont(font());
+        if (m_cut)
+            p.setClipRect(m_textRect);
         p.drawText(m_textRect, m_shownText, textOption());
     }
 }

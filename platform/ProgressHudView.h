@@ -44,6 +44,7 @@ private:
     Kind m_kind = Kind::Spinner;
     QString m_text;
     QString m_shownText; // m_text as drawn (isolated), made with the layout
+    bool m_cut = false;  // whether m_shownText holds only the start of m_text
     bool m_blocking = false;
     QRect m_box;
     QRectF m_iconRect;

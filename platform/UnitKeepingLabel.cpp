@@ -22,12 +22,16 @@ QString UnitKeepingLabel::joinedText(const QString& text)
 void UnitKeepingLabel::paintEvent(QPaintEvent* event)
 {
     if (!pixmap().isNull() || textFormat() == Qt::RichText || !wordWrap()) {
-        QLabel::paintEvent(event);
+        Label::paintEvent(event);
         return;
     }
     QPainter p(this);
     drawFrame(&p);
+    const int flags = int(alignment()) | Qt::TextWordWrap;
+    if (cutsText()) {
+        drawCut(p, joinedText(laidOutText()), flags);
+        return;
+    }
     const QRect area = contentsRect().adjusted(margin(), margin(), -margin(), -margin());
-    style()->drawItemText(&p, area, int(alignment()) | Qt::TextWordWrap, palette(), isEnabled(),
-                          joinedText(text()), foregroundRole());
+    style()->drawItemText(&p, area, flags, palette(), isEnabled(), joinedText(text()), foregroundRole());
 }

@@ -164,7 +164,8 @@ void CallbackRequest::onReplyFinished()
 
     m_receivedResponse = m_reply->receivedResponse();
     m_statusCode = m_reply->statusCode();
-    m_responseData = m_reply->body();
+    // Taken, not shared: the reply lives on until the event loop deletes it, after the reply was read.
+    m_responseData = m_reply->takeBody();
     if (!m_receivedResponse)
         m_errorString = m_reply->errorString();
 

@@ -83,6 +83,8 @@ public:
     bool receivedResponse() const { return m_receivedResponse; }
     int responseStatusCode() const { return m_statusCode; }
     const QByteArray& responseData() const { return m_responseData; }
+    // The body, which the request no longer holds, so that it can go once it is read.
+    QByteArray takeResponseData() { return std::exchange(m_responseData, QByteArray()); }
     QString errorString() const { return m_errorString; }
     // The size of the body sent (of its parts for a multipart form), once started.
     qint64 sentBytes() const { return m_sentBytes; }

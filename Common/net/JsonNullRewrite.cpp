@@ -62,11 +62,11 @@ std::optional<QJsonValue> rewritten(const QJsonValue& value)
 
 namespace JsonNullRewrite {
 
-QByteArray replacingNullsInText(const QByteArray& json)
+QByteArray replacingNullsInText(QByteArray json)
 {
-    QByteArray result = json;
-    char* out = nullptr; // the copy, made at the first null
-    const char* const text = json.constData();
+    // Written from the first null on: in place when the text is held here alone, else a copy of it.
+    char* out = nullptr;
+    const char* text = json.constData();
     const qsizetype size = json.size();
     // For each container open at this point, whether it is a list: after a comma a list takes a value, an
     // object a key.
@@ -112,8 +112,10 @@ QByteArray replacingNullsInText(const QByteArray& json)
         case 'n':
             if ((last == ':' || last == '[' || (last == ',' && !lists.isEmpty() && lists.last())) &&
                 size - i >= 4 && std::memcmp(text + i, "null", 4) == 0) {
-                if (!out)
-                    out = result.data();
+                if (!out) {
+                    out = json.data();
+                    text = out;
+                }
                 std::memcpy(out + i, "\"\"  ", 4);
                 i += 3;
             }
@@ -124,7 +126,7 @@ QByteArray replacingNullsInText(const QByteArray& json)
             break;
         }
     }
-    return result;
+    return json;
 }
 
 QJsonObject replacingNulls(const QJsonObject& object)

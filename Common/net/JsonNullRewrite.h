@@ -17,7 +17,9 @@ QJsonObject replacingNulls(const QJsonObject& object);
 // value or a list's element) becomes "" and two spaces, so that nothing after it moves. Text inside strings
 // is never touched, nor a null where a key belongs (no JSON, which stays none). Parsing the result gives the
 // tree replacingNulls() would give, at the cost of one pass over the bytes; a text without a null value is
-// returned as it came, sharing its data.
-QByteArray replacingNullsInText(const QByteArray& json);
+// returned as it came, sharing its data. Being of the same length, the rewrite is made in place: a text
+// handed over (moved, held nowhere else) is never copied, one still held elsewhere is copied at its first
+// null.
+QByteArray replacingNullsInText(QByteArray json);
 
 } // namespace JsonNullRewrite

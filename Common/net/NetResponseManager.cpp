@@ -36,7 +36,9 @@ std::optional<QJsonObject> NetResponseManager::parseReply(const QByteArray& body
 
 void NetResponseManager::requestDidSuccess(CallbackRequest* request)
 {
-    const QByteArray& body = request->responseData();
+    // Taken from the request: read in place and let go before the screen gets the reply, so a large body is
+    // not held beside the tree and the texts made from it.
+    QByteArray body = request->takeResponseData();
     // The default log names the request and its sizes; bodies only go to the debug output.
     qCInfo(lcNet).noquote() << "request did success:"
                             << "POST"
@@ -51,8 +53,10 @@ void NetResponseManager::requestDidSuccess(CallbackRequest* request)
         return;
     }
 
-    const std::optional<QJsonObject> reply = ReplyReading::parse(body);
-    ReplyReading::logReply(request->act(), body, reply);
+    // Only the debug log of a reply that cannot be read needs the body as it came.
+    const QByteArray logged = lcNet().isDebugEnabled() ? body : QByteArray();
+    const std::optional<QJsonObject> reply = ReplyReading::parse(std::exchange(body, QByteArray()));
+    ReplyReading::logReply(request->act(), logged, reply);
     if (!reply)
         qCWarning(lcNet) << "unreadable reply, act" << request->act();
 

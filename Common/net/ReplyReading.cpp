@@ -10,7 +10,7 @@
 
 namespace ReplyReading {
 
-std::optional<QJsonObject> parse(const QByteArray& body)
+std::optional<QJsonObject> parse(QByteArray body)
 {
     // The parser checks most of the UTF-8 as it goes, but takes any byte after a backslash as a character of
     // its own: the whole body is checked first, in place, without decoding it into a second copy.
@@ -20,7 +20,7 @@ std::optional<QJsonObject> parse(const QByteArray& body)
     // is lifted out and put back, which for a long list costs half as much again as the parse.
     QJsonParseError error;
     const QJsonDocument document =
-        QJsonDocument::fromJson(JsonNullRewrite::replacingNullsInText(body), &error);
+        QJsonDocument::fromJson(JsonNullRewrite::replacingNullsInText(std::move(body)), &error);
     if (error.error != QJsonParseError::NoError || !document.isObject())
         return std::nullopt;
     return document.object();

@@ -11,8 +11,8 @@ namespace ReplyReading {
 
 // The top-level JSON object with every null, at any depth, replaced by an empty text; nothing when the body
 // is not valid UTF-8, not JSON, or not an object at the top. The body is checked and parsed once each, in
-// place.
-std::optional<QJsonObject> parse(const QByteArray& body);
+// place; a body handed over (moved, held nowhere else) is rewritten in place too, and goes when this returns.
+std::optional<QJsonObject> parse(QByteArray body);
 
 // Writes the reply to the network log's debug output (secrets redacted), for a reply of action `act`;
 // nothing at all unless that output is switched on.

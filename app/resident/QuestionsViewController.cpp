@@ -7,6 +7,7 @@
 #include "Common/session/SQLiteManager.h"
 #include "Common/views/TextBarButton.h"
 #include "app/resident/QuestionCell.h"
+#include "platform/Label.h"
 #include "platform/NavigationController.h"
 #include "platform/Palette.h"
 #include "platform/ProgressHud.h"
@@ -86,9 +87,11 @@ int QuestionsViewController::heightForQuestion(const QJsonObject& question, int 
     QFont bold;
     bold.setPixelSize(15);
     bold.setBold(true);
+    // Only what the row can show of a long title is measured.
     const QRectF fitted =
         QFontMetricsF(bold).boundingRect(QRectF(0, 0, listWidth - 7, 999), Qt::TextWordWrap,
-                                         textOf(question.value(QStringLiteral("QueTitle"))));
+                                         visiblePart(textOf(question.value(QStringLiteral("QueTitle"))),
+                                                     QFontMetrics(bold), QSize(listWidth - 7, 999), true));
     const int h = int(std::floor(fitted.height())) + 1 + 4;
     const std::optional<int> type = codeOf(question.value(QStringLiteral("QueType")));
     const int options =

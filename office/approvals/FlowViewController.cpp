@@ -57,8 +57,10 @@ qreal FlowViewController::measureText(const QString& text, const QFont& font, in
 {
     if (text.isEmpty())
         return 0;
-    const QRectF bounds = QFontMetricsF(font).boundingRect(QRectF(0, 0, qMax(1, width), 9999),
-                                                           Qt::TextWordWrap | Qt::AlignLeft, text);
+    // Only what can show of a long text is measured.
+    const QRectF bounds = QFontMetricsF(font).boundingRect(
+        QRectF(0, 0, qMax(1, width), 9999), Qt::TextWordWrap | Qt::AlignLeft,
+        visiblePart(text, QFontMetrics(font), QSize(qMax(1, width), 9999), true));
     return std::ceil(bounds.height());
 }
 

@@ -4,6 +4,7 @@
 #include "Common/net/JsonReading.h"
 #include "office/devices/DeviceCodes.h"
 #include "office/devices/DeviceLabels.h"
+#include "platform/Label.h"
 
 #include <QFontMetricsF>
 #include <QLabel>
@@ -44,7 +45,10 @@ DeviceDetailCell::DeviceDetailCell(const QString& reuseIdentifier, QWidget* pare
 int DeviceDetailCell::heightForContents(const QString& contents, int width)
 {
     const QFontMetricsF metrics(remarkFont());
-    const QRectF bounds = metrics.boundingRect(QRectF(0, 0, width, 999), Qt::TextWordWrap, contents);
+    // Only what the row can show of a long text is measured: its lines up to the row's greatest height.
+    const QRectF bounds =
+        metrics.boundingRect(QRectF(0, 0, width, 999), Qt::TextWordWrap,
+                             visiblePart(contents, QFontMetrics(remarkFont()), QSize(width, 999), true));
     const qreal measured = contents.isEmpty() ? 0 : bounds.height();
     const int height = int(std::floor(measured + kDescY)) + 7;
     return qMax(minimumHeight, height);

@@ -8,6 +8,7 @@
 
 #include <QImage>
 #include <QPainter>
+#include <QTextDocument>
 #include <QTextLayout>
 #include <QtTest>
 
@@ -196,6 +197,224 @@ private slots:
         // Left to itself, the override would turn the app's text after it as well.
         if (!markup)
             QVERIFY(drawn(outside, false) != expected);
+    }
+
+    // What a box can show of a long text: the text itself when short; otherwise a start of it that still
+    // fills the box (so nothing visible is lost), of a length bounded by the box, whatever the text's.
+    void visiblePartFillsItsBox_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("wrap");
+        const QString words = QStringLiteral("长文本 long text ").repeated(100000);
+        QTest::newRow("short, wrapped") << QStringLiteral("厨房水管漏水") << true;
+        QTest::newRow("short, one line") << QStringLiteral("厨房水管漏水\n楼下渗水") << false;
+        QTest::newRow("long, wrapped") << words << true;
+        QTest::newRow("long, one line") << words << false;
+        QTest::newRow("long lines, unwrapped") << QStringLiteral("一行很长的文字 long line ")
+                                                      .repeated(10)
+                                                      .append(QLatin1Char('\n'))
+                                                      .repeated(2000)
+                                               << false;
+        QTest::newRow("pairs of surrogates")
+            << QString::fromUcs4(U"\U0001F600\U00010900").repeated(400000) << true;
+    }
+
+    void visiblePartFillsItsBox()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, wrap);
+        QFont font;
+        font.setPixelSize(15);
+        const QFontMetrics metrics(font);
+        const QSize box(280, 60);
+        const QString part = visiblePart(text, metrics, box, wrap);
+        if (text.size() < 1000) {
+            QCOMPARE(part, text);
+            return;
+        }
+        // Bounded by the box: its lines and two more, of a character per pixel at most.
+        QVERIFY2(part.size() <= (box.height() / metrics.lineSpacing() + 2) * (box.width() + 1),
+                 qPrintable(QString::number(part.size())));
+        QVERIFY(!part.back().isHighSurrogate());
+        if (wrap) {
+            QVERIFY(text.startsWith(part));
+            // Wrapped at the box's width, it fills the box's height, each line the box shows full.
+            QTextLayout layout(part, font);
+            QTextOption option;
+            option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+            layout.setTextOption(option);
+            layout.beginLayout();
+            qreal height = 0;
+            for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+                line.setLineWidth(box.width());
+                if (height < box.height())
+                    QVERIFY2(line.naturalTextWidth() >= box.width() / 2,
+                             qPrintable(QString::number(line.naturalTextWidth())));
+                height += line.height();
+            }
+            layout.endLayout();
+            QVERIFY2(height >= box.height() + metrics.lineSpacing(), qPrintable(QString::number(height)));
+            return;
+        }
+        // Unwrapped, each line of the text that the box shows keeps its start, as wide as the box or whole.
+        const QStringList shown = part.split(QLatin1Char('\n'));
+        const QStringList whole = text.left(part.size() * 1000).split(QLatin1Char('\n'));
+        QVERIFY(shown.size() >= qMin(whole.size(), box.height() / metrics.lineSpacing() + 1));
+        for (qsizetype i = 0; i < shown.size(); ++i) {
+            QVERIFY(whole.at(i).startsWith(shown.at(i)));
+            QVERIFY(shown.at(i) == whole.at(i) || metrics.horizontalAdvance(shown.at(i)) >= box.width() ||
+                    i == shown.size() - 1);
+        }
+    }
+
+    // A label given a text far longer than it can show draws just as it would with only the start of that
+    // text: a line cut at the edge, a wrapped label filled from the top with the lines it has room for, a
+    // title ending with "…". It lays out only that start; text() stays whole.
+    void aLongTextDrawsAsItsStart_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("one line") << "one line";
+        QTest::newRow("wrapped") << "wrapped";
+        QTest::newRow("title") << "title";
+        QTest::newRow("wrapped title") << "wrapped title";
+        QTest::newRow("wrapped, units kept") << "units";
+    }
+
+    void aLongTextDrawsAsItsStart()
+    {
+        QFETCH(QString, kind);
+        const QString text = QStringLiteral("第12号楼 long text 长文本 ").repeated(100000);
+        const bool wrapped = kind.startsWith(QLatin1String("wrapped")) || kind == QLatin1String("units");
+        QWidget window;
+        window.resize(300, 140);
+        QPalette pal = window.palette();
+        pal.setColor(QPalette::Window, Qt::white);
+        window.setPalette(pal);
+        window.setAutoFillBackground(true);
+        const auto make = [&](const QString& shown, bool own) -> QLabel* {
+            QLabel* label = !own                                    ? new QLabel(&window)
+                            : kind.endsWith(QLatin1String("title")) ? new ElidingLabel(&window)
+                            : kind == QLatin1String("units")        ? new UnitKeepingLabel(&window)
+                                                                    : new Label(&window);
+            QFont font = label->font();
+            font.setPixelSize(15);
+            label->setFont(font);
+            label->setTextFormat(Qt::PlainText);
+            label->setWordWrap(wrapped);
+            // A label left centred would show the middle lines of a text taller than itself; one showing a
+            // text cut to what it can show shows its first ones.
+            if (!own && wrapped)
+                label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+            label->setText(shown);
+            label->setGeometry(10, 10, 280, wrapped ? 60 : 20);
+            return label;
+        };
+        auto* label = static_cast<Label*>(make(text, true));
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QCOMPARE(label->text(), text);
+        QVERIFY(label->cutsText());
+        const QString laidOut = label->laidOutText();
+        QVERIFY(text.startsWith(laidOut));
+        QVERIFY2(laidOut.size() <= 2048, qPrintable(QString::number(laidOut.size())));
+
+        // The same label showing the first 20,000 characters, in full (QLabel's own drawing) or cut again.
+        QLabel* reference =
+            kind == QLatin1String("title")
+                ? make(text.left(400), true)
+                : make(kind == QLatin1String("units") ? UnitKeepingLabel::joinedText(text.left(20000))
+                                                      : text.left(20000),
+                       false);
+        const QImage drawn = label->grab().toImage();
+        const QImage expected = reference->grab().toImage();
+        if (!wrapped) {
+            QCOMPARE(drawn, expected);
+        } else {
+            // The whole lines it has room for, and nothing below them.
+            const int scale = int(drawn.devicePixelRatio());
+            const int lineSpacing = label->fontMetrics().lineSpacing();
+            const int shownHeight = label->height() / lineSpacing * lineSpacing * scale;
+            QCOMPARE(drawn.copy(0, 0, drawn.width(), shownHeight),
+                     expected.copy(0, 0, drawn.width(), shownHeight));
+            const QImage below = drawn.copy(0, shownHeight, drawn.width(), drawn.height() - shownHeight);
+            for (int y = 0; y < below.height(); ++y) {
+                for (int x = 0; x < below.width(); ++x)
+                    QVERIFY2(below.pixel(x, y) == below.pixel(0, 0),
+                             qPrintable(QStringLiteral("%1,%2").arg(x).arg(y)));
+            }
+        }
+        if (auto* title = qobject_cast<ElidingLabel*>(label); title && !wrapped) {
+            const QString shown = title->shownText();
+            QVERIFY(shown.endsWith(QChar(0x2026)));
+            QVERIFY(text.startsWith(shown.chopped(1)));
+            QCOMPARE(shown, static_cast<ElidingLabel*>(reference)->shownText());
+        }
+        reference->hide();
+        saveScreenshot(&window,
+                       QStringLiteral("platform_label_long_text_") + QString(kind).replace(' ', '_'));
+    }
+
+    // Measured, a long text counts what can show: a wrapped label asks for a bounded height, the size it
+    // asks for a short text is QLabel's own.
+    void aLongTextIsMeasuredByWhatCanShow()
+    {
+        const QString text = QStringLiteral("长文本 long text ").repeated(200000);
+        Label label;
+        QFont font = label.font();
+        font.setPixelSize(15);
+        label.setFont(font);
+        label.setWordWrap(true);
+        QLabel plain;
+        plain.setFont(font);
+        plain.setWordWrap(true);
+        const QString shortText =
+            QStringLiteral("厨房水管漏水，楼下天花板已经渗水，请尽快安排师傅上门查看维修");
+        label.setText(shortText);
+        plain.setText(shortText);
+        QCOMPARE(label.heightForWidth(280), plain.heightForWidth(280));
+        QCOMPARE(label.sizeHint(), plain.sizeHint());
+        QCOMPARE(label.minimumSizeHint(), plain.minimumSizeHint());
+
+        label.setText(text);
+        const int lineSpacing = label.fontMetrics().lineSpacing();
+        QVERIFY(label.heightForWidth(280) > 0);
+        const int height = label.heightForWidth(280);
+        // As tall as the 2,000 pixels QLabel measures in, and no taller.
+        QCOMPARE(height, 2000);
+        QCOMPARE(label.sizeHint().height(), 2000);
+        QVERIFY(label.minimumSizeHint().height() <= label.sizeHint().height());
+        label.setWordWrap(false);
+        // One line, as wide as QLabel measures.
+        QVERIFY(label.sizeHint().width() <= 2000);
+        QVERIFY(label.sizeHint().height() < 2 * lineSpacing);
+    }
+
+    // An outside text of the app's markup is cut to what the label can show, and shows more of itself when
+    // the label grows.
+    void markupCutsItsLongOutsideText()
+    {
+        const QString outside = QStringLiteral("<b>长</b>文本 ").repeated(200000);
+        QWidget window;
+        window.resize(300, 300);
+        auto* label = new Label(&window);
+        label->setWordWrap(true);
+        label->setGeometry(10, 10, 280, 40);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        label->setMarkup({QStringLiteral("审批人：%1"), {outside}});
+        QVERIFY(Label::showsNoOutsideMarkup(label));
+        const qsizetype small = label->text().size();
+        QVERIFY2(small < 20000, qPrintable(QString::number(small)));
+        QTextDocument document;
+        document.setHtml(label->text());
+        const QString shown = document.toPlainText();
+        QVERIFY(shown.startsWith(QStringLiteral("审批人：")));
+        QVERIFY(outside.startsWith(shown.mid(4)));
+        label->setGeometry(10, 10, 280, 280);
+        QVERIFY(Label::showsNoOutsideMarkup(label));
+        QVERIFY(label->text().size() > small);
+        QVERIFY(label->text().size() < 100000);
+        saveScreenshot(&window, QStringLiteral("platform_label_long_markup"));
     }
 
     // Every round picture, on a label or on a button, has an antialiased edge (its pixels blend) and no

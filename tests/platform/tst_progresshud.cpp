@@ -178,6 +178,19 @@ private slots:
         QVERIFY(f.window.rect().contains(wrapped));
     }
 
+    // A server's message of megabytes is laid out only as far as the window shows it: the box fills the
+    // window and no more, the message itself is kept whole.
+    void aLongMessageLaysOutWhatTheWindowShows()
+    {
+        Fixture f;
+        const QString message = QStringLiteral("数据返回有误 error ").repeated(300000);
+        ProgressHud::showError(message);
+        QCOMPARE(ProgressHud::text(), message);
+        const QRect box = hudView()->boxRect();
+        QVERIFY2(f.window.rect().contains(box), qPrintable(QString::number(box.height())));
+        QVERIFY(box.height() > f.window.height() / 2);
+    }
+
     void clickUnderOverlay_data()
     {
         QTest::addColumn<Form>("form");

@@ -35,6 +35,8 @@ namespace {
 constexpr int kIoTimeoutMs = 5000;
 // Socket waits are sliced so that a stopping server never waits out a whole time-out.
 constexpr int kPollSliceMs = 20;
+// The most of a streamed body written at once.
+constexpr qint64 kStreamPiece = 256 * 1024;
 // The request line and headers of one request at most; the body comes on top.
 constexpr qint64 kHeaderBytes = 64 * 1024;
 
@@ -510,10 +512,14 @@ private:
     }
 
     // The body of a streamed reply, a copy of `body` at a time, until its size is out or the server stops.
+    // Written in pieces: the server's writer copies what it is given (twice for a chunk), and a body of
+    // megabytes would be held again as many times in this process, beside the client it serves.
     void stream(const FixtureReply& reply, httplib::Response& res)
     {
         const auto provider = [this, reply](size_t offset, httplib::DataSink& sink) {
-            if (offset > 0 && reply.pieceDelayMs > 0) {
+            const qint64 size = reply.body.size();
+            const qint64 at = qint64(offset) % size;
+            if (offset > 0 && at == 0 && reply.pieceDelayMs > 0) {
                 for (int waited = 0; waited < reply.pieceDelayMs && !stopping; waited += kPollSliceMs)
                     std::this_thread::sleep_for(
                         std::chrono::milliseconds(std::min(kPollSliceMs, reply.pieceDelayMs - waited)));
@@ -525,7 +531,7 @@ private:
                 sink.done();
                 return true;
             }
-            return sink.write(reply.body.constData(), size_t(std::min<qint64>(left, reply.body.size())));
+            return sink.write(reply.body.constData() + at, size_t(std::min({left, size - at, kStreamPiece})));
         };
         if (reply.closeDelimited)
             res.set_content_provider(reply.contentType.constData(), provider);

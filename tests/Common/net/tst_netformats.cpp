@@ -154,6 +154,25 @@ private slots:
         QCOMPARE(*reply, JsonNullRewrite::replacingNulls(plain.object()));
     }
 
+    // The rewrite moves nothing, so a body handed over is rewritten where it lies: a reply of megabytes is
+    // never held twice. A body still held elsewhere is copied, and stays as it came.
+    void textRewriteIsMadeInPlace()
+    {
+        const QByteArray original(R"({"a":null,"L":[null,"null"]})");
+        const QByteArray expected(R"({"a":""  ,"L":[""  ,"null"]})");
+        QByteArray handed = original;
+        handed.detach();
+        const char* const at = handed.constData();
+        const QByteArray rewritten = JsonNullRewrite::replacingNullsInText(std::move(handed));
+        QCOMPARE(rewritten, expected);
+        QCOMPARE(rewritten.constData(), at);
+
+        const QByteArray held = original;
+        QCOMPARE(JsonNullRewrite::replacingNullsInText(held), expected);
+        QCOMPARE(held, original);
+        QCOMPARE(held.constData(), original.constData());
+    }
+
     // A null where a key belongs is no JSON before the rewrite and stays none after it.
     void nullAsAKeyStaysUnreadable_data()
     {
