@@ -26,7 +26,7 @@
 namespace {
 constexpr qint64 kMiB = 1024 * 1024;
 constexpr int kRows = 20;
-constexpr int kWaitMs = 60000;
+constexpr int kWaitMs = TestWaits::kSlowLimitMs;
 // Goals for a text of 30 MiB in a list row: the most the process may hold above the same list without it,
 // and what may stay once the screen is gone.
 constexpr qint64 kPeakGoal = 100 * kMiB;

@@ -8,7 +8,7 @@
 #include <memory>
 
 namespace {
-constexpr int kWaitMs = 30000;
+constexpr int kWaitMs = TestWaits::kLimitMs;
 
 QByteArray chunked(const QByteArray& body, qsizetype piece)
 {

@@ -29,7 +29,8 @@ private slots:
         QTRY_COMPARE(t.nav()->topViewController(), screen);
 
         t.window()->hide();
-        QTRY_VERIFY_WITH_TIMEOUT(QGuiApplication::applicationState() != Qt::ApplicationActive, 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(QGuiApplication::applicationState() != Qt::ApplicationActive,
+                                 TestWaits::kLimitMs);
         t.window()->show();
         t.window()->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(t.window()));

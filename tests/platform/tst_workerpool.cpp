@@ -17,7 +17,7 @@ Q_DECLARE_METATYPE(std::function<bool()>)
 // Background work runs below the main thread's priority, on every pool of the app: decoders that hold every
 // core must never keep the main thread from one.
 namespace {
-constexpr int kWaitMs = 30000;
+constexpr int kWaitMs = TestWaits::kLimitMs;
 
 QByteArray png(const QSize& size, const QColor& color)
 {

@@ -21,7 +21,7 @@ class TestSampleHost : public QObject
     {
         QTcpSocket socket;
         socket.connectToHost(QHostAddress::LocalHost, m_port);
-        if (!socket.waitForConnected(5000))
+        if (!socket.waitForConnected(TestWaits::kLimitMs))
             return -1;
         const QByteArray body = R"({"UserID":"13800000001"})";
         QByteArray request = "POST /services/GetUser.ashx HTTP/1.1\r\n";
@@ -31,7 +31,8 @@ class TestSampleHost : public QObject
                    QByteArray::number(body.size()) + "\r\n\r\n" + body;
         socket.write(request);
         QByteArray raw;
-        while (socket.state() == QAbstractSocket::ConnectedState && socket.waitForReadyRead(5000))
+        while (socket.state() == QAbstractSocket::ConnectedState &&
+               socket.waitForReadyRead(TestWaits::kLimitMs))
             raw += socket.readAll();
         raw += socket.readAll();
         const QByteArray statusLine = raw.left(raw.indexOf("\r\n"));
@@ -47,8 +48,8 @@ private slots:
             QCoreApplication::applicationDirPath() + "/../sample-server/kestrune-sample-server";
         const QString data = QStringLiteral(QT_TESTCASE_SOURCEDIR) + "/../sample-server/data";
         m_server.start(program, {"--port", "0", "--data", data});
-        QVERIFY(m_server.waitForStarted(5000));
-        QTRY_VERIFY_WITH_TIMEOUT(m_server.canReadLine(), 5000);
+        QVERIFY(m_server.waitForStarted(TestWaits::kLimitMs));
+        QTRY_VERIFY_WITH_TIMEOUT(m_server.canReadLine(), TestWaits::kLimitMs);
         const QString banner = QString::fromUtf8(m_server.readLine());
         const QRegularExpressionMatch match =
             QRegularExpression("http://127\\.0\\.0\\.1:(\\d+)/").match(banner);
@@ -59,7 +60,7 @@ private slots:
     void cleanupTestCase()
     {
         m_server.terminate();
-        QVERIFY(m_server.waitForFinished(5000));
+        QVERIFY(m_server.waitForFinished(TestWaits::kLimitMs));
     }
 
     void answersOnlyThisMachinesNames_data()
@@ -123,7 +124,7 @@ private slots:
                               "POST /services/GetUpdateInfo.ashx HTTP/1.1\r\nHost: 127.0.0.1\r\n"
                               "Connection: close\r\n" +
                                   headers + "\r\n{}",
-                              30000);
+                              TestWaits::kLimitMs);
         QCOMPARE(answer.status, status);
     }
 };

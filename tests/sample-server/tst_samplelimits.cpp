@@ -347,7 +347,7 @@ private slots:
                 "Content-Type: " +
                     contentType + "\r\nTransfer-Encoding: chunked\r\n\r\n",
                 opening, 200LL * 1000 * 1000, QByteArray(), true));
-        QTRY_VERIFY_WITH_TIMEOUT(allOver(uploads), 60000);
+        QTRY_VERIFY_WITH_TIMEOUT(allOver(uploads), TestWaits::kSlowLimitMs);
         const qint64 growth = peakMemoryKiB(pid) - before;
         qInfo("server memory: %lld KiB before, peak %lld KiB above it", before, growth);
         for (const auto& upload : uploads) {
@@ -396,7 +396,7 @@ private slots:
                     boundary + "\r\nContent-Length: " +
                     QByteArray::number(opening.size() + photoBytes + closing.size()) + "\r\n\r\n",
                 opening, photoBytes, closing, false);
-            QTRY_VERIFY_WITH_TIMEOUT(upload.isOver(), 30000);
+            QTRY_VERIFY_WITH_TIMEOUT(upload.isOver(), kWaitMs);
             QCOMPARE(QJsonDocument::fromJson(upload.answer().body).object().value("isSuccess").toInt(), 1);
         }
         const qint64 afterUploads = memoryKiB(pid, "VmRSS");
@@ -431,7 +431,7 @@ private slots:
             reads.push_back(std::make_unique<Transfer>(
                 m_port, "GET /" + last + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n",
                 QByteArray(), 0, QByteArray(), false));
-        QTRY_VERIFY_WITH_TIMEOUT(allOver(reads), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(allOver(reads), kWaitMs);
         for (const auto& read : reads)
             QVERIFY(read->bytesReceived() > photoBytes);
         const qint64 after = memoryKiB(pid, "VmRSS");
@@ -510,7 +510,7 @@ private slots:
         normal.connectToHost(QHostAddress::LocalHost, m_port);
         QVERIFY(normal.waitForConnected(kWaitMs));
         normal.write("GET /mobile/ad.html HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n");
-        QTRY_VERIFY_WITH_TIMEOUT(normal.state() == QAbstractSocket::UnconnectedState, 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(normal.state() == QAbstractSocket::UnconnectedState, kWaitMs);
         qInfo("answered in %lld ms beside %d slow heads and %d slow bodies", answered.elapsed(), slowHeaders,
               slowBodies);
         QCOMPARE(RawHttp::parse(raw).status, 200);
@@ -619,7 +619,7 @@ private slots:
         } else {
             if (ending == "half-close")
                 QCOMPARE(::shutdown(int(socket.socketDescriptor()), SHUT_WR), 0);
-            status = RawHttp::readUntilClosed(socket, 30000).status;
+            status = RawHttp::readUntilClosed(socket, kWaitMs).status;
         }
         QVERIFY2(status == 400 || (status == 0 && ending == "close"), qPrintable(QString::number(status)));
 
