@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QElapsedTimer>
+#include <QEvent>
 #include <QFile>
 #include <QGuiApplication>
 #include <QLinearGradient>
@@ -159,6 +160,20 @@ private:
     double m_longestMs = 0;
     double m_longestCpuMs = 0;
     double m_cpuAt = 0;
+};
+
+// Notes paints of a list's viewport once its rows are in.
+class PaintWatcher : public QObject
+{
+public:
+    bool rowsIn = false;
+    bool painted = false;
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint && rowsIn)
+            painted = true;
+        return false;
+    }
 };
 
 // A camera-like picture: gradients, strokes and fine sensor noise, so that JPEG coding has real work.

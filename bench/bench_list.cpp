@@ -8,6 +8,7 @@
 #include "Common/net/NetDataManager.h"
 #include "Common/views/PagedList.h"
 #include "Common/views/UITableViewCus.h"
+#include "bench/BenchProbes.h"
 #include "bench/BenchStats.h"
 #include "platform/BuildSettings.h"
 #include "platform/TableViewCell.h"
@@ -47,20 +48,6 @@ QByteArray listReply()
     return QJsonDocument(QJsonObject{{"isSuccess", 1}, {"Result", ""}, {"Data", rows}})
         .toJson(QJsonDocument::Compact);
 }
-
-// Notes paints of a list's viewport once its rows are in.
-class PaintWatcher : public QObject
-{
-public:
-    bool rowsIn = false;
-    bool painted = false;
-    bool eventFilter(QObject*, QEvent* event) override
-    {
-        if (event->type() == QEvent::Paint && rowsIn)
-            painted = true;
-        return false;
-    }
-};
 
 void settle()
 {
@@ -113,7 +100,7 @@ double openAppList()
         &cellFor);
     window.show();
     settle();
-    PaintWatcher watcher;
+    BenchProbes::PaintWatcher watcher;
     table->viewport()->installEventFilter(&watcher);
 
     QElapsedTimer timer;
@@ -169,7 +156,7 @@ double openBareList(QNetworkAccessManager& manager, const QUrl& url)
     view->setModel(&model);
     window.show();
     settle();
-    PaintWatcher watcher;
+    BenchProbes::PaintWatcher watcher;
     view->viewport()->installEventFilter(&watcher);
 
     QElapsedTimer timer;

@@ -70,19 +70,6 @@ QByteArray listReply(qint64 longBytes)
     return reply;
 }
 
-class PaintWatcher : public QObject
-{
-public:
-    bool rowsIn = false;
-    bool painted = false;
-    bool eventFilter(QObject*, QEvent* event) override
-    {
-        if (event->type() == QEvent::Paint && rowsIn)
-            painted = true;
-        return false;
-    }
-};
-
 void settle()
 {
     for (int i = 0; i < 3; ++i) {
@@ -109,7 +96,7 @@ Figures openList(FixtureServer& server, NavigationController* nav, const QByteAr
     timer.start();
     QPointer<MyRepairReportViewController> screen = new MyRepairReportViewController;
     nav->push(screen, false);
-    PaintWatcher watcher;
+    BenchProbes::PaintWatcher watcher;
     screen->tableView()->viewport()->installEventFilter(&watcher);
     QElapsedTimer cap;
     cap.start();

@@ -22,9 +22,9 @@
 #include "platform/UserDefaults.h"
 #include "tests/app/SignInFixture.h"
 #include "tests/support/FixtureServer.h"
+#include "tests/support/TestImages.h"
 
 #include <QApplication>
-#include <QBuffer>
 #include <QDirIterator>
 #include <QFileDialog>
 #include <QLineEdit>
@@ -81,16 +81,6 @@ QStringList openToOthers(const QString& root, QStringList& seen)
     return open;
 }
 
-QByteArray pngBytes(const QColor& colour)
-{
-    QImage image(24, 16, QImage::Format_RGB32);
-    image.fill(colour);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
-}
 } // namespace
 
 // Every file and folder the app makes is the user's alone, whatever the umask it was started with: this
@@ -165,7 +155,7 @@ class TestAppFileModes : public QObject
     void cacheAPicture()
     {
         m_server->setReply(QStringLiteral("images/door.png"),
-                           FixtureReply::bytes(pngBytes(Qt::red), "image/png"));
+                           FixtureReply::bytes(TestImages::filledPng({24, 16}, Qt::red), "image/png"));
         std::optional<QImage> loaded;
         QObject context;
         ImageLoader::shared().load(QUrl(m_server->baseUrl() + QStringLiteral("images/door.png")), &context,
@@ -184,7 +174,7 @@ class TestAppFileModes : public QObject
         const QString picture = QDir(machine().outside()).filePath(QStringLiteral("门口.png"));
         QFile file(picture);
         QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(pngBytes(Qt::blue));
+        file.write(TestImages::filledPng({24, 16}, Qt::blue));
         file.close();
 
         std::optional<PhotoPicker::Result> answer;

@@ -2,8 +2,8 @@
 #include "platform/ImageLoader.h"
 #include "platform/Images.h"
 #include "tests/support/FixtureServer.h"
+#include "tests/support/TestImages.h"
 
-#include <QBuffer>
 #include <QDir>
 #include <QLabel>
 #include <QPushButton>
@@ -19,25 +19,11 @@ Q_DECLARE_METATYPE(FixtureReply)
 namespace {
 constexpr int kWaitMs = TestWaits::kLimitMs;
 
-QByteArray encoded(const QImage& image, const char* format, int quality = -1)
-{
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, format, quality);
-    return bytes;
-}
-
 QImage filled(const QSize& size, const QColor& color)
 {
     QImage image(size, QImage::Format_RGB32);
     image.fill(color);
     return image;
-}
-
-QByteArray png(const QSize& size, const QColor& color)
-{
-    return encoded(filled(size, color), "PNG");
 }
 
 // A picture that does not compress: its file is about its pixels' size.
@@ -49,12 +35,12 @@ QByteArray noisePng(const QSize& size)
         for (int x = 0; x < size.width(); ++x)
             image.setPixel(x, y, random.generate());
     }
-    return encoded(image, "PNG");
+    return TestImages::encoded(image, "PNG");
 }
 
 QByteArray jpeg(const QSize& size, const QColor& color)
 {
-    return encoded(filled(size, color), "JPG", 90);
+    return TestImages::encoded(filled(size, color), "JPG", 90);
 }
 
 QColor centreColour(const QPixmap& pixmap)
@@ -111,7 +97,7 @@ private slots:
 
     void loadSetsTheLabelAndCachesInMemoryThenOnDisk()
     {
-        const QByteArray bytes = png({40, 20}, Qt::red);
+        const QByteArray bytes = TestImages::filledPng({40, 20}, Qt::red);
         m_server->serveStatic("images/red.png", bytes, "image/png");
         const QUrl url = m_server->url("images/red.png");
 
@@ -165,7 +151,7 @@ private slots:
 
     void aspectFitKeepsProportions()
     {
-        m_server->serveStatic("wide.png", png({40, 10}, Qt::blue), "image/png");
+        m_server->serveStatic("wide.png", TestImages::filledPng({40, 10}, Qt::blue), "image/png");
         auto label = makeLabel();
         loader().setImage(label.get(), m_server->url("wide.png"), "defaultImg", ImageLoader::Mode::AspectFit);
         QTRY_COMPARE_WITH_TIMEOUT(centreColour(label->pixmap()), QColor(Qt::blue), kWaitMs);
@@ -175,7 +161,8 @@ private slots:
 
     void buttonShowsPlaceholderThenImage()
     {
-        m_server->setReply("b.png", FixtureReply::bytes(png({10, 10}, Qt::green), "image/png").hanging());
+        m_server->setReply(
+            "b.png", FixtureReply::bytes(TestImages::filledPng({10, 10}, Qt::green), "image/png").hanging());
         QPushButton button;
         button.resize(60, 30);
         loader().setImage(&button, m_server->url("b.png"), "defaultImg");
@@ -195,12 +182,12 @@ private slots:
         QTest::newRow("404") << FixtureReply::text("not found", 404) << kWaitMs;
         // An error status with a picture as its body is still an error.
         QTest::newRow("500 with an image body")
-            << FixtureReply::bytes(png({4, 4}, Qt::red), "image/png", 500) << kWaitMs;
+            << FixtureReply::bytes(TestImages::filledPng({4, 4}, Qt::red), "image/png", 500) << kWaitMs;
         QTest::newRow("garbage body") << FixtureReply::bytes("not an image at all", "image/png") << kWaitMs;
         QTest::newRow("empty body") << FixtureReply::bytes({}, "image/png") << kWaitMs;
         QTest::newRow("dropped connection") << FixtureReply::dropped() << kWaitMs;
         QTest::newRow("transfer time-out")
-            << FixtureReply::bytes(png({4, 4}, Qt::red), "image/png").hanging() << 150;
+            << FixtureReply::bytes(TestImages::filledPng({4, 4}, Qt::red), "image/png").hanging() << 150;
     }
 
     void failedDownloadKeepsThePlaceholder()
@@ -232,7 +219,7 @@ private slots:
         QTest::newRow("file") << "file://%1";
         QTest::newRow("ftp") << "ftp://127.0.0.1:%2/images/a.png";
         QTest::newRow("data") << "data:image/png;base64," +
-                                     QString::fromLatin1(png({8, 8}, Qt::red).toBase64());
+                                     QString::fromLatin1(TestImages::filledPng({8, 8}, Qt::red).toBase64());
         QTest::newRow("no scheme") << "127.0.0.1:%2/images/a.png";
         QTest::newRow("relative") << "images/a.png";
         QTest::newRow("empty") << "";
@@ -250,9 +237,9 @@ private slots:
         const QString localFile = dir.filePath("a.png");
         QFile f(localFile);
         QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write(png({8, 8}, Qt::red));
+        f.write(TestImages::filledPng({8, 8}, Qt::red));
         f.close();
-        m_server->setDefaultReply(FixtureReply::bytes(png({8, 8}, Qt::red), "image/png"));
+        m_server->setDefaultReply(FixtureReply::bytes(TestImages::filledPng({8, 8}, Qt::red), "image/png"));
         const QUrl url(
             QString(address).replace("%1", localFile).replace("%2", QString::number(m_server->port())));
 
@@ -416,7 +403,8 @@ private slots:
         std::vector<std::unique_ptr<QLabel>> labels;
         for (int i = 0; i < kPhotos; ++i) {
             const QString path = QStringLiteral("many/%1.png").arg(i);
-            m_server->setReply(path, FixtureReply::bytes(png({8, 8}, Qt::red), "image/png").hanging());
+            m_server->setReply(
+                path, FixtureReply::bytes(TestImages::filledPng({8, 8}, Qt::red), "image/png").hanging());
             labels.push_back(makeLabel());
             loader().setImage(labels.back().get(), m_server->url(path), "defaultImg");
         }
@@ -427,7 +415,7 @@ private slots:
         // The rest start as those end, and every photo arrives.
         for (int i = ImageLoader::kMaxActive; i < kPhotos; ++i)
             m_server->setReply(QStringLiteral("many/%1.png").arg(i),
-                               FixtureReply::bytes(png({8, 8}, Qt::red), "image/png"));
+                               FixtureReply::bytes(TestImages::filledPng({8, 8}, Qt::red), "image/png"));
         m_server->releaseHung();
         for (const auto& label : labels)
             QTRY_COMPARE_WITH_TIMEOUT(centreColour(label->pixmap()), QColor(Qt::red), kWaitMs);
@@ -436,7 +424,9 @@ private slots:
 
     void concurrentLoadsShareOneTransfer()
     {
-        m_server->setReply("shared.png", FixtureReply::bytes(png({16, 16}, Qt::red), "image/png").hanging());
+        m_server->setReply(
+            "shared.png",
+            FixtureReply::bytes(TestImages::filledPng({16, 16}, Qt::red), "image/png").hanging());
         const QUrl url = m_server->url("shared.png");
         auto a = makeLabel();
         auto b = makeLabel();
@@ -455,8 +445,10 @@ private slots:
 
     void laterAddressOnTheSameLabelWins()
     {
-        m_server->setReply("slow.png", FixtureReply::bytes(png({8, 8}, Qt::red), "image/png").withDelay(300));
-        m_server->serveStatic("fast.png", png({8, 8}, Qt::blue), "image/png");
+        m_server->setReply(
+            "slow.png",
+            FixtureReply::bytes(TestImages::filledPng({8, 8}, Qt::red), "image/png").withDelay(300));
+        m_server->serveStatic("fast.png", TestImages::filledPng({8, 8}, Qt::blue), "image/png");
         auto label = makeLabel();
         loader().setImage(label.get(), m_server->url("slow.png"), "defaultImg");
         loader().setImage(label.get(), m_server->url("fast.png"), "defaultImg");
@@ -469,12 +461,13 @@ private slots:
 
     void laterCachedAddressWinsOverAnEarlierDownload()
     {
-        m_server->serveStatic("cached.png", png({8, 8}, Qt::blue), "image/png");
+        m_server->serveStatic("cached.png", TestImages::filledPng({8, 8}, Qt::blue), "image/png");
         // Cached at the size of the labels.
         auto primer = makeLabel();
         loader().setImage(primer.get(), m_server->url("cached.png"), "defaultImg");
         QTRY_COMPARE_WITH_TIMEOUT(centreColour(primer->pixmap()), QColor(Qt::blue), kWaitMs);
-        m_server->setReply("slow.png", FixtureReply::bytes(png({8, 8}, Qt::red), "image/png").hanging());
+        m_server->setReply(
+            "slow.png", FixtureReply::bytes(TestImages::filledPng({8, 8}, Qt::red), "image/png").hanging());
         auto label = makeLabel();
         loader().setImage(label.get(), m_server->url("slow.png"), "defaultImg");
         loader().setImage(label.get(), m_server->url("cached.png"), "defaultImg");
@@ -488,7 +481,8 @@ private slots:
 
     void destroyedTargetsAreLeftAlone()
     {
-        m_server->setReply("late.png", FixtureReply::bytes(png({8, 8}, Qt::red), "image/png").hanging());
+        m_server->setReply(
+            "late.png", FixtureReply::bytes(TestImages::filledPng({8, 8}, Qt::red), "image/png").hanging());
         const QUrl url = m_server->url("late.png");
         auto label = makeLabel();
         auto button = std::make_unique<QPushButton>();
@@ -510,7 +504,7 @@ private slots:
 
     void damagedDiskFileIsFetchedAgain()
     {
-        m_server->serveStatic("d.png", png({8, 8}, Qt::red), "image/png");
+        m_server->serveStatic("d.png", TestImages::filledPng({8, 8}, Qt::red), "image/png");
         const QUrl url = m_server->url("d.png");
         QVERIFY(!loadAndWait(url).isNull());
         loader().waitForDiskCache();
@@ -614,7 +608,7 @@ private slots:
 
     void largeImageDecodes()
     {
-        m_server->serveStatic("big.png", png({2400, 1600}, Qt::darkCyan), "image/png");
+        m_server->serveStatic("big.png", TestImages::filledPng({2400, 1600}, Qt::darkCyan), "image/png");
         auto label = makeLabel();
         loader().setImage(label.get(), m_server->url("big.png"), "defaultImg");
         QTRY_COMPARE_WITH_TIMEOUT(centreColour(label->pixmap()), QColor(Qt::darkCyan), kWaitMs);
@@ -623,7 +617,7 @@ private slots:
 
     void noPlaceholderClearsAnEarlierPicture()
     {
-        m_server->serveStatic("p.png", png({8, 8}, Qt::red), "image/png");
+        m_server->serveStatic("p.png", TestImages::filledPng({8, 8}, Qt::red), "image/png");
         auto label = makeLabel();
         loader().setImage(label.get(), m_server->url("p.png"));
         QTRY_VERIFY_WITH_TIMEOUT(!label->pixmap().isNull(), kWaitMs);

@@ -4,9 +4,9 @@
 #include "platform/PhotoPickerTestSource.h"
 #include "platform/WorkerPool.h"
 #include "tests/support/FixtureServer.h"
+#include "tests/support/TestImages.h"
 #include "tests/support/ThreadList.h"
 
-#include <QBuffer>
 #include <QMutex>
 #include <QtTest>
 
@@ -19,16 +19,6 @@ Q_DECLARE_METATYPE(std::function<bool()>)
 namespace {
 constexpr int kWaitMs = TestWaits::kLimitMs;
 
-QByteArray png(const QSize& size, const QColor& color)
-{
-    QImage image(size, QImage::Format_RGB32);
-    image.fill(color);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
-}
 } // namespace
 
 class TestWorkerPool : public QObject
@@ -72,7 +62,7 @@ private slots:
         QTest::addColumn<std::function<bool()>>("work");
         QTest::newRow("image loader: decoding") << QByteArrayList{"images"} << std::function<bool()>([] {
             FixtureServer server;
-            server.serveStatic("images/red.png", png({40, 20}, Qt::red), "image/png");
+            server.serveStatic("images/red.png", TestImages::filledPng({40, 20}, Qt::red), "image/png");
             bool done = false;
             QImage loaded;
             ImageLoader::shared().load(server.url("images/red.png"), nullptr, [&](const QImage& image) {

@@ -16,8 +16,8 @@
 #include "platform/ProgressHud.h"
 #include "tests/support/FixtureServer.h"
 #include "tests/support/ScreenTest.h"
+#include "tests/support/TestImages.h"
 
-#include <QBuffer>
 #include <QColor>
 #include <QFile>
 #include <QImage>
@@ -64,13 +64,7 @@ inline QJsonObject ad(int type, const QString& image, const QString& link)
 // An advertisement picture of one colour, as the server sends it.
 inline QByteArray pngBytes(const QColor& color)
 {
-    QImage image(640, 102, QImage::Format_RGB32);
-    image.fill(color);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
+    return TestImages::filledPng(QSize(640, 102), color);
 }
 
 // Every request sent so far has been answered and its callback has run.

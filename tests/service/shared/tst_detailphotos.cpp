@@ -11,8 +11,8 @@
 #include "tests/service/worker/WorkerFixture.h"
 #include "tests/support/FixtureServer.h"
 #include "tests/support/ScreenTest.h"
+#include "tests/support/TestImages.h"
 
-#include <QBuffer>
 #include <QPointer>
 #include <QPushButton>
 #include <QtTest>
@@ -55,17 +55,6 @@ QString photoPath(int n)
 QRgb colourOf(int n)
 {
     return QColor::fromHsv((n * 47) % 360, 255, 200).rgb();
-}
-
-QByteArray png(QRgb colour)
-{
-    QImage image(QSize(16, 16), QImage::Format_RGB32);
-    image.fill(colour);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
 }
 
 QString picList(const QList<int>& photos)
@@ -162,7 +151,7 @@ private slots:
         ImageLoader::shared().clearDiskCache();
         m_server = new FixtureServer;
         for (int n = 0; n < 8; ++n)
-            m_server->serveStatic(photoPath(n), png(colourOf(n)), "image/png");
+            m_server->serveStatic(photoPath(n), TestImages::filledPng({16, 16}, colourOf(n)), "image/png");
         m_server->setJsonReply(replysPath, ok());
         m_server->setJsonReply(officeCountPath, ok(QJsonObject()));
         m_t = std::make_unique<ScreenTest>();

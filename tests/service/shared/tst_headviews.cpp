@@ -14,8 +14,8 @@
 #include "tests/support/ScreenTest.h"
 #include "tests/support/Screenshot.h"
 #include "tests/support/StyleSheetCheck.h"
+#include "tests/support/TestImages.h"
 
-#include <QBuffer>
 #include <QLabel>
 #include <QPushButton>
 #include <QtTest>
@@ -23,17 +23,6 @@
 using namespace ServiceFixture;
 
 namespace {
-QByteArray png(const QColor& colour, const QSize& size = QSize(80, 80))
-{
-    QImage image(size, QImage::Format_RGB32);
-    image.fill(colour);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
-}
-
 QString picList(int count)
 {
     QString text;
@@ -222,7 +211,8 @@ private slots:
     {
         FixtureServer server;
         // A photo larger than its thumbnail: the row holds it at the button's pixels, the viewer in full.
-        server.serveStatic("upload/s/p0.jpg", png(QColor(52, 152, 219), QSize(800, 600)), "image/png");
+        server.serveStatic("upload/s/p0.jpg", TestImages::filledPng(QSize(800, 600), QColor(52, 152, 219)),
+                           "image/png");
         ScreenTest t;
         t.useServer(server);
         auto* view = new RepairReportContentView(t.root());
