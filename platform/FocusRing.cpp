@@ -92,9 +92,12 @@ protected:
             }
             break;
         case QEvent::FocusIn:
-            if (static_cast<QFocusEvent*>(event)->reason() == Qt::MouseFocusReason)
-                clicked = qobject_cast<QWidget*>(watched);
-            else if (watched == clicked)
+            if (static_cast<QFocusEvent*>(event)->reason() == Qt::MouseFocusReason) {
+                // The widget is the application's focus widget by now. Found without a call on `watched`,
+                // which may be an object of the browser engine (its classes carry no type information).
+                QWidget* focus = QApplication::focusWidget();
+                clicked = watched == focus ? focus : nullptr;
+            } else if (watched == clicked)
                 clicked = nullptr;
             break;
         case QEvent::ParentChange:
