@@ -327,11 +327,7 @@ void ImageLoader::writeToDiskCache(const QString& key, quint64 serial,
                                    const QString& directory, const QByteArray& data)
 {
     const auto done = [this, key, serial, settled] {
-        // None when the disk cache was cleared meanwhile.
-        if (settled)
-            settled->store(true);
-        QMetaObject::invokeMethod(
-            this, [this, key, serial] { diskCopyDone(key, serial); }, Qt::QueuedConnection);
+        settleDiskCopy(key, serial, settled);
     };
     // The bytes wait in memory until written. A disk slower than the downloads would let them pile up:
     // past the backlog's limit an image is not cached (it is fetched again when next needed) rather than
@@ -357,6 +353,16 @@ void ImageLoader::writeToDiskCache(const QString& key, quint64 serial,
         m_diskBacklog.fetch_sub(size);
         done();
     });
+}
+
+void ImageLoader::settleDiskCopy(const QString& key, quint64 serial,
+                                 const std::shared_ptr<std::atomic<bool>>& settled)
+{
+    // None when the disk cache was cleared meanwhile.
+    if (settled)
+        settled->store(true);
+    QMetaObject::invokeMethod(
+        this, [this, key, serial] { diskCopyDone(key, serial); }, Qt::QueuedConnection);
 }
 
 void ImageLoader::diskCopyDone(const QString& key, quint64 serial)
@@ -552,9 +558,7 @@ void ImageLoader::decodeInBackground(const QString& key)
         if (toDisk && any) {
             writeToDiskCache(key, serial, settled, path, directory, data);
         } else if (settled) {
-            settled->store(true);
-            QMetaObject::invokeMethod(
-                this, [this, key, serial] { diskCopyDone(key, serial); }, Qt::QueuedConnection);
+            settleDiskCopy(key, serial, settled);
         }
         const bool damaged = fromDisk && !any;
         // The loader outlives its workers (its destructor waits for them).

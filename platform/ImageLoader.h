@@ -147,6 +147,10 @@ private:
     // A worker began decoding the address: it no longer counts against kMaxActive.
     void releaseSlot(const QString& key, quint64 serial);
     void decoded(const QString& key, const QHash<QString, QImage>& images, bool damaged);
+    // Called where the disk copy of the download `serial` of the address ends (written, or given up): marks
+    // `settled` at once and has diskCopyDone() forget the bytes on the loader's thread.
+    void settleDiskCopy(const QString& key, quint64 serial,
+                        const std::shared_ptr<std::atomic<bool>>& settled);
     // The disk copy of the download `serial` of the address is written, or will not be.
     void diskCopyDone(const QString& key, quint64 serial);
     void finish(const QString& key);
