@@ -4,7 +4,8 @@ class HttpReply;
 class HttpRequest;
 
 // Sends HTTP requests. One channel keeps its own connections (Qt opens at most six to one host at a time
-// per channel); it is made by NetModule::createChannel() and belongs to its maker. Main thread only.
+// per channel); it is made by NetModule::createChannel() and belongs to its maker, and is used on the thread
+// that made it (the app's requests: the main thread; the image loader: its transfer thread).
 class HttpChannel
 {
 public:

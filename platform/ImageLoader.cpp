@@ -168,6 +168,34 @@ ImageLoader& ImageLoader::shared()
     return *instance;
 }
 
+// The transfer thread's side of the loader: its channel, made there on the first download.
+class ImageLoader::Transfers : public QObject
+{
+public:
+    void fetch(const HttpRequest& request, std::function<void(const Download&)> done)
+    {
+        if (!m_channel)
+            m_channel = NetModule::createChannel();
+        HttpReply* reply = m_channel->send(request);
+        connect(reply, &HttpReply::finished, this, [reply, done = std::move(done)] {
+            reply->deleteLater();
+            const int status = reply->statusCode();
+            Download download;
+            download.status = status;
+            // An error status may still carry a body (an error page, even a picture): it is not the image.
+            download.received =
+                !reply->hasError() && reply->receivedResponse() && status >= 200 && status <= 299;
+            download.error = reply->errorString();
+            if (download.received)
+                download.body = reply->takeBody();
+            done(download);
+        });
+    }
+
+private:
+    std::unique_ptr<HttpChannel> m_channel;
+};
+
 ImageLoader::ImageLoader(QObject* parent) : QObject(parent)
 {
     m_memory.setMaxCost(kMemoryCacheBytes);
@@ -184,6 +212,9 @@ ImageLoader::ImageLoader(QObject* parent) : QObject(parent)
 
 ImageLoader::~ImageLoader()
 {
+    // Ends the transfers (their channel goes with the thread) before anything they report to is gone.
+    m_transferThread.quit();
+    m_transferThread.wait();
     holdDiskCache(false);
     m_workers.waitForDone();
     m_diskWriter.waitForDone();
@@ -479,28 +510,35 @@ void ImageLoader::startDownload(const QString& key)
     request.maxReplyBytes = sizeLimitBytes();
     // As the server's requests: a redirect may not take the request to another host.
     request.redirectPolicy = HttpRequest::RedirectPolicy::SameOrigin;
-    if (!m_channel)
-        m_channel = NetModule::createChannel();
-    HttpReply* reply = m_channel->send(request);
-    connect(reply, &HttpReply::finished, this, [this, key, reply] { downloadFinished(key, reply); });
+    if (!m_transfers) {
+        m_transfers = new Transfers;
+        m_transfers->moveToThread(&m_transferThread);
+        // Made and deleted on the transfer thread, as its channel must be.
+        connect(&m_transferThread, &QThread::finished, m_transfers, &QObject::deleteLater);
+        m_transferThread.setObjectName(QStringLiteral("image transfers"));
+        m_transferThread.start();
+    }
+    QMetaObject::invokeMethod(m_transfers, [this, transfers = m_transfers, request, key] {
+        transfers->fetch(request, [this, key](const Download& download) {
+            // The loader outlives the transfer thread (its destructor ends the thread first).
+            QMetaObject::invokeMethod(
+                this, [this, key, download] { downloadFinished(key, download); }, Qt::QueuedConnection);
+        });
+    });
 }
 
-void ImageLoader::downloadFinished(const QString& key, HttpReply* reply)
+void ImageLoader::downloadFinished(const QString& key, const Download& download)
 {
-    reply->deleteLater();
     const auto pending = m_pending.find(key);
     if (pending == m_pending.end())
         return;
-    const int status = reply->statusCode();
-    // An error status may still carry a body (an error page, even a picture): it is not the image.
-    if (reply->hasError() || !reply->receivedResponse() || status < 200 || status > 299 ||
-        reply->body().isEmpty()) {
-        qCDebug(lcImages) << "image download failed:" << describe(pending->url) << status
-                          << reply->errorString();
+    if (!download.received || download.body.isEmpty()) {
+        qCDebug(lcImages) << "image download failed:" << describe(pending->url) << download.status
+                          << download.error;
         finish(key);
         return;
     }
-    pending->bytes = reply->body();
+    pending->bytes = download.body;
     pending->toDisk = true;
     m_unwritten.insert(
         key, Unwritten{pending->bytes, pending->serial, std::make_shared<std::atomic<bool>>(false)});

@@ -10,14 +10,13 @@
 #include <QPointer>
 #include <QSize>
 #include <QString>
+#include <QThread>
 #include <QUrl>
 
 #include <atomic>
 #include <functional>
 #include <memory>
 
-class HttpChannel;
-class HttpReply;
 class QAbstractButton;
 class QLabel;
 class QSemaphore;
@@ -140,7 +139,15 @@ private:
     void startWaiting();
     void start(const QString& key);
     void startDownload(const QString& key);
-    void downloadFinished(const QString& key, HttpReply* reply);
+    // What a download brought, handed from the transfer thread to the main thread.
+    struct Download
+    {
+        bool received = false; // a whole response with a 2xx status
+        int status = 0;
+        QString error;
+        QByteArray body;
+    };
+    void downloadFinished(const QString& key, const Download& download);
     // Reads (from disk) and decodes the sizes not yet decoding on a worker thread; results come back
     // through decoded().
     void decodeInBackground(const QString& key);
@@ -164,8 +171,12 @@ private:
     // "ImageCacheLimitMiB", the longest unused files going first.
     void trimDiskCache(const QString& directory, qint64 added);
 
-    // Made with the first download: it loads the network module.
-    std::unique_ptr<HttpChannel> m_channel;
+    // The downloads run on a thread of their own, started with the first one: taking in a photo's bytes
+    // (megabytes written to memory not touched before) would otherwise hold up the main thread for about as
+    // long as the transfer itself. Only the finished bytes come to the main thread.
+    class Transfers;
+    QThread m_transferThread;
+    Transfers* m_transfers = nullptr; // lives on m_transferThread
     WorkerPool m_workers;
     WorkerPool m_diskWriter;
     std::atomic<qint64> m_diskBacklog{0}; // bytes handed to the disk cache, not yet written

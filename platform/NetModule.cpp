@@ -6,7 +6,17 @@
 #include "platform/HttpRequest.h"
 #include "platform/PluginModule.h"
 
+#include <QMutex>
+
 namespace {
+// Channels are made on the main thread and on the image loader's transfer thread: one loads the module at a
+// time.
+QMutex& moduleLock()
+{
+    static QMutex lock;
+    return lock;
+}
+
 PluginModule& module()
 {
     static PluginModule m("KESTRUNE_NET_MODULE", "kestrune_net", "network module");
@@ -63,6 +73,7 @@ private:
 
 std::unique_ptr<HttpChannel> NetModule::createChannel()
 {
+    const QMutexLocker locker(&moduleLock());
     if (auto* factory = qobject_cast<HttpChannelFactory*>(module().instance()))
         return std::unique_ptr<HttpChannel>(factory->createChannel());
     return std::make_unique<UnavailableChannel>(module().errorString());
@@ -70,11 +81,13 @@ std::unique_ptr<HttpChannel> NetModule::createChannel()
 
 bool NetModule::isLoaded()
 {
+    const QMutexLocker locker(&moduleLock());
     return module().isLoaded();
 }
 
 QString NetModule::errorString()
 {
+    const QMutexLocker locker(&moduleLock());
     return module().errorString();
 }
 

@@ -8,9 +8,9 @@
 #include <utility>
 
 namespace {
-// What Qt's transfer thread may hold for this reply before the main thread has read it. Without a bound it
-// reads on as fast as the bytes come, and a reply without a Content-Length grows in memory far past any
-// size limit before the main thread sees enough of it to give up.
+// What Qt's transfer thread may hold for this reply before the reply's own thread has read it. Without a
+// bound it reads on as fast as the bytes come, and a reply without a Content-Length grows in memory far past
+// any size limit before the reply sees enough of it to give up.
 constexpr qint64 kReadBufferBytes = 1024 * 1024;
 // How large a reply's body grows in steps before it counts as a large one.
 constexpr qint64 kLargeBodyBytes = 1024 * 1024;
@@ -159,7 +159,7 @@ void AccessManagerReply::onRedirected(const QUrl& target)
     // Each redirect followed starts a new transfer, whose start Qt has queued by now (or queues an event-loop
     // pass after it is allowed, below). Bounded right behind that start, in the same pass, the transfer has
     // next to no time to read ahead unbounded, where it would have a whole pass while the start signal's own
-    // call waits for the next one (a GET sends nothing that waits for the main thread). That call still
+    // call waits for the next one (a GET sends nothing that waits for the reply's thread). That call still
     // comes, should Qt ever queue the start otherwise.
     const auto boundNextTransfer = [this] {
         QMetaObject::invokeMethod(this, &AccessManagerReply::boundReadBuffer, Qt::QueuedConnection);
