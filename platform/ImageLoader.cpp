@@ -511,6 +511,9 @@ void ImageLoader::startDownload(const QString& key)
     // As the server's requests: a redirect may not take the request to another host.
     request.redirectPolicy = HttpRequest::RedirectPolicy::SameOrigin;
     if (!m_transfers) {
+        // The transfer thread makes its channel with the first download; the module it comes from is loaded
+        // here, on the main thread.
+        NetModule::load();
         m_transfers = new Transfers;
         m_transfers->moveToThread(&m_transferThread);
         // Made and deleted on the transfer thread, as its channel must be.

@@ -6,11 +6,12 @@
 #include "platform/HttpRequest.h"
 #include "platform/PluginModule.h"
 
+#include <QCoreApplication>
 #include <QMutex>
+#include <QThread>
 
 namespace {
-// Channels are made on the main thread and on the image loader's transfer thread: one loads the module at a
-// time.
+// Channels are made on the main thread and on the image loader's transfer thread.
 QMutex& moduleLock()
 {
     static QMutex lock;
@@ -74,9 +75,26 @@ private:
 std::unique_ptr<HttpChannel> NetModule::createChannel()
 {
     const QMutexLocker locker(&moduleLock());
+    // The module's objects belong to the application, so it is loaded on the application's thread only; a
+    // channel made elsewhere uses it once it is there.
+    QCoreApplication* app = QCoreApplication::instance();
+    const bool mayLoad = !app || QThread::currentThread() == app->thread();
+    if (!mayLoad && !module().isLoaded()) {
+        // Why the main thread's load failed, when it did.
+        const QString reason = module().errorString();
+        return std::make_unique<UnavailableChannel>(
+            reason.isEmpty() ? QStringLiteral("The network module is not loaded yet (it loads on the main thread)")
+                             : reason);
+    }
     if (auto* factory = qobject_cast<HttpChannelFactory*>(module().instance()))
         return std::unique_ptr<HttpChannel>(factory->createChannel());
     return std::make_unique<UnavailableChannel>(module().errorString());
+}
+
+bool NetModule::load()
+{
+    const QMutexLocker locker(&moduleLock());
+    return module().instance() != nullptr;
 }
 
 bool NetModule::isLoaded()

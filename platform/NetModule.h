@@ -18,7 +18,11 @@ class NetModule
 public:
     // A new channel. When the module cannot be loaded (logged), every request sent on the channel ends as a
     // transport error that names the reason: never a crash, never a request that hangs.
+    // On another thread than the main one, the module must be loaded already (load()): until it is, the
+    // channel is one whose every request fails, saying so.
     static std::unique_ptr<HttpChannel> createChannel();
+    // Loads the module now unless it is loaded; false when it cannot be (logged). Main thread only.
+    static bool load();
 
     // Whether the module has been loaded into the process.
     static bool isLoaded();

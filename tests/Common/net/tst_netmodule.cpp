@@ -111,6 +111,37 @@ private slots:
         QVERIFY(!aborted->receivedResponse());
     }
 
+    void aChannelOffTheMainThreadLeavesTheLoadToIt()
+    {
+        // The module's objects belong to the application: a channel made on another thread first does not
+        // load it there, and its requests fail saying why.
+        QVERIFY(!NetModule::isLoaded());
+        bool finished = false;
+        bool hasError = false;
+        QString error;
+        std::unique_ptr<QThread> thread(QThread::create([&] {
+            std::unique_ptr<HttpChannel> channel = NetModule::createChannel();
+            std::unique_ptr<HttpReply> reply(channel->send(HttpRequest(m_server->url(kPath))));
+            QEventLoop loop;
+            QObject::connect(reply.get(), &HttpReply::finished, &loop, &QEventLoop::quit);
+            loop.exec();
+            finished = reply->isFinished();
+            hasError = reply->hasError();
+            error = reply->errorString();
+        }));
+        thread->start();
+        QVERIFY(thread->wait(kWaitMs));
+        QVERIFY(finished);
+        QVERIFY(hasError);
+        // The main thread's own failed load above is the reason given, when there is one.
+        const QString expected = NetModule::errorString().isEmpty() ? QStringLiteral("loads on the main thread")
+                                                                    : NetModule::errorString();
+        QVERIFY2(error.contains(expected), qPrintable(error));
+        QVERIFY(!NetModule::isLoaded());
+        QVERIFY2(mappedNetwork().isEmpty(), qPrintable(mappedNetwork().join(", ")));
+        QCOMPARE(m_server->requestCount(), 0);
+    }
+
     void theModuleLoadsWithTheFirstRequest()
     {
         // Nothing of this program brought Qt Network in so far.
