@@ -11,8 +11,11 @@ class QPushButton;
 
 // The welcome guide: three full-screen pictures paged sideways, with a page indicator, laid over the whole
 // window. Tapping the last picture, or paging on to the empty page after it, fades the guide out and
-// removes it. Only its parent holds it; it deletes itself once faded. While it is up, keys typed in its
-// window go nowhere: the fields under it (the login form) cannot be seen.
+// removes it. Only its parent holds it; it deletes itself once faded. While it is up it holds the keyboard's
+// focus, and keys typed in its window go nowhere else: the fields under it (the login form) cannot be seen.
+// Left and Right (Page Up, Page Down, Home, End) turn the pages as a finger does, so paging past the last
+// picture removes the guide too; Tab goes between the pages and the button over the last picture, which
+// Return or Space presses as a tap.
 class GuideView : public QWidget, public ScrollViewDelegate
 {
     Q_OBJECT
@@ -48,8 +51,13 @@ signals:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    bool focusNextPrevChild(bool next) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
+    void takeFocus();
+
     int m_totalPage = 3;
     int m_currentPage = 0;
     ScrollView* m_scrollView = nullptr;
