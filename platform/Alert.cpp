@@ -452,11 +452,14 @@ bool Alert::answerKey(const QKeyEvent* key)
         if (index < 0 && single)
             index = 0;
         break;
+    case Qt::Key_Tab:
+    case Qt::Key_Backtab:
     case Qt::Key_Up:
     case Qt::Key_Down:
     case Qt::Key_Left:
     case Qt::Key_Right:
-        return focusNextPrevChild(key->key() == Qt::Key_Down || key->key() == Qt::Key_Right);
+        return focusNextPrevChild(key->key() == Qt::Key_Tab || key->key() == Qt::Key_Down ||
+                                  key->key() == Qt::Key_Right);
     case Qt::Key_Return:
     case Qt::Key_Enter:
     case Qt::Key_Space:

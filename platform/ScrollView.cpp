@@ -1,5 +1,7 @@
 #include "platform/ScrollView.h"
 
+#include "platform/FocusRing.h"
+
 #include <QAbstractButton>
 #include <QAbstractScrollArea>
 #include <QApplication>
@@ -40,7 +42,8 @@ ScrollView::ScrollView(QWidget* parent) : QWidget(parent), m_contentView(new QWi
 
 void ScrollView::reveal(QWidget* focus)
 {
-    if (!focus || m_dragging || !m_contentView->isAncestorOf(focus))
+    // Only for the keyboard: what a finger or the mouse focuses is in view already.
+    if (!focus || m_dragging || !FocusRing::keyboardLeads() || !m_contentView->isAncestorOf(focus))
         return;
     const QRect shown(m_contentOffset, size());
     const QRect control(focus->mapTo(m_contentView, QPoint(0, 0)), focus->size());

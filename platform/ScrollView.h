@@ -32,10 +32,10 @@ public:
 // view scrolls vertically. A wheel turn this view cannot follow passes to the enclosing views. No scroll
 // indicators are drawn.
 //
-// The keyboard scrolls it too. A control inside that takes the focus (Tab, say) is scrolled into view, on
-// its page when paging. A paging view that holds the focus itself (its owner gives it a focus policy) turns a
-// page with Left and Right (Up and Down when it pages vertically) and Page Up and Page Down, and goes to the
-// first or the last page with Home and End.
+// The keyboard scrolls it too. A control inside that takes the focus while the keyboard leads (Tab, say) is
+// scrolled into view, on its page when paging. A paging view that holds the focus itself (its owner gives it
+// a focus policy) turns a page with Left and Right (Up and Down when it pages vertically) and Page Up and
+// Page Down, and goes to the first or the last page with Home and End.
 class ScrollView : public QWidget
 {
     Q_OBJECT

@@ -90,8 +90,12 @@ void GuideView::showEvent(QShowEvent* event)
 
 void GuideView::takeFocus()
 {
-    if (isVisible() && !m_fading && !isAncestorOf(QApplication::focusWidget()))
-        m_scrollView->setFocus(Qt::OtherFocusReason);
+    QWidget* focus = QApplication::focusWidget();
+    if (!isVisible() || m_fading || isAncestorOf(focus))
+        return;
+    if (focus && focus->window() == window())
+        m_previousFocus = focus;
+    m_scrollView->setFocus(Qt::OtherFocusReason);
 }
 
 bool GuideView::focusNextPrevChild(bool)
@@ -168,6 +172,8 @@ void GuideView::deleteSelf()
     m_fade->setStartValue(effect->opacity());
     m_fade->setEndValue(0.0);
     connect(m_fade, &QPropertyAnimation::finished, this, [this] {
+        if (isAncestorOf(QApplication::focusWidget()) && m_previousFocus && m_previousFocus->isVisible())
+            m_previousFocus->setFocus(Qt::OtherFocusReason);
         hide();
         setParent(nullptr);
         deleteLater();

@@ -378,6 +378,11 @@ private slots:
         WindowKeys::click(window(), Qt::Key_Down); // 报修
         WindowKeys::click(window(), Qt::Key_Down); // 投诉
         QCOMPARE(QApplication::focusWidget(), sheet->buttonAtIndex(1));
+        // Tab walks the same buttons, and stays on the sheet.
+        WindowKeys::click(window(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), sheet->buttonAtIndex(2));
+        WindowKeys::click(window(), Qt::Key_Backtab, Qt::ShiftModifier);
+        QCOMPARE(QApplication::focusWidget(), sheet->buttonAtIndex(1));
         m_t->shot("repair_type_by_keys");
         WindowKeys::click(window(), Qt::Key_Return);
         QTRY_COMPARE(form->typeButton()->text(), QStringLiteral("服务类型：投诉"));
