@@ -118,9 +118,11 @@ bool GuideView::eventFilter(QObject* watched, QEvent* event)
 {
     switch (event->type()) {
     case QEvent::FocusIn:
-        // A screen under the guide that focuses a field as it opens does not take the keys from it.
-        if (watched != this && watched->isWidgetType() && !isAncestorOf(static_cast<QWidget*>(watched)) &&
-            static_cast<QWidget*>(watched)->window() == window())
+        // A screen under the guide that focuses a field as it opens does not take the keys from it (what
+        // lies over the guide, an alert, keeps its focus).
+        if (watched != this && watched->isWidgetType() && parentWidget() &&
+            parentWidget()->isAncestorOf(static_cast<QWidget*>(watched)) &&
+            !isAncestorOf(static_cast<QWidget*>(watched)))
             QMetaObject::invokeMethod(this, &GuideView::takeFocus, Qt::QueuedConnection);
         return false;
     case QEvent::KeyPress:
