@@ -116,9 +116,14 @@ Alert::~Alert()
     QWidget* window = parentWidget();
     if (!window)
         return;
-    const bool hadFocus = window->focusWidget() == this;
+    // The alert, or the button of it that the keyboard is on.
+    auto holdsFocus = [this, window] {
+        QWidget* focus = window->focusWidget();
+        return focus == this || isAncestorOf(focus);
+    };
+    const bool hadFocus = holdsFocus();
     restack(window);
-    if (hadFocus && window->focusWidget() == this) {
+    if (hadFocus && holdsFocus()) {
         if (m_previousFocus && m_previousFocus->isVisible())
             m_previousFocus->setFocus(Qt::OtherFocusReason);
         else
@@ -132,8 +137,10 @@ QPushButton* Alert::makeButton(int index, bool bold)
     QString text = m_buttonTitles.at(index);
     button->setText(text.replace(QLatin1Char('&'), QStringLiteral("&&")));
     button->setFont(pixelFont(font(), m_style == Style::Alert ? 17 : 18, bold));
-    // Keys never press a button by accident; the alert itself holds the focus.
-    button->setFocusPolicy(Qt::NoFocus);
+    // The alert itself holds the focus, so no key presses a button by accident; Tab or an arrow key puts it
+    // on a button, which Return, Enter or Space then press as a tap.
+    button->setFocusPolicy(Qt::TabFocus);
+    button->installEventFilter(this);
     button->setCursor(Qt::PointingHandCursor);
     // Deferred: the press deletes this alert, which must not happen inside the button's own click.
     connect(button, &QPushButton::clicked, this, [this, index] {
@@ -364,7 +371,7 @@ void Alert::restack(QWidget* window)
     top->show();
     top->raise();
     QWidget* focused = window->focusWidget();
-    if (focused != top) {
+    if (focused != top && !top->isAncestorOf(focused)) {
         if (!wasShown && !top->m_previousFocus)
             top->m_previousFocus = focused;
         // Keys would otherwise reach the focused field of the screen under the mask.
@@ -445,11 +452,19 @@ bool Alert::answerKey(const QKeyEvent* key)
         if (index < 0 && single)
             index = 0;
         break;
+    case Qt::Key_Tab:
+    case Qt::Key_Backtab:
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+    case Qt::Key_Left:
+    case Qt::Key_Right:
+        return focusNextPrevChild(key->key() == Qt::Key_Tab || key->key() == Qt::Key_Down ||
+                                  key->key() == Qt::Key_Right);
     case Qt::Key_Return:
     case Qt::Key_Enter:
     case Qt::Key_Space:
-        // With several buttons none is pressed: no button takes the focus, so none is chosen by a key. (A
-        // held key's repeats never get here: see KeyPolicy.)
+        // With several buttons none is pressed until the keyboard is on one (a focused button takes these
+        // keys itself). A held key's repeats never get here: see KeyPolicy.
         if (!single)
             return false;
         index = 0;
@@ -484,13 +499,38 @@ bool Alert::event(QEvent* event)
     return QWidget::event(event);
 }
 
-bool Alert::focusNextPrevChild(bool)
+bool Alert::focusNextPrevChild(bool next)
 {
-    return false;
+    // Tab stays on the alert: from button to button in the order they are drawn, top to bottom and left to
+    // right, round again at either end.
+    QList<QWidget*> order(m_buttons.cbegin(), m_buttons.cend());
+    if (m_textField)
+        order << m_textField;
+    std::stable_sort(order.begin(), order.end(), [this](const QWidget* a, const QWidget* b) {
+        const QPoint pa = a->mapTo(this, QPoint(0, 0));
+        const QPoint pb = b->mapTo(this, QPoint(0, 0));
+        return pa.y() != pb.y() ? pa.y() < pb.y() : pa.x() < pb.x();
+    });
+    if (order.isEmpty() || m_answered)
+        return true;
+    const qsizetype at = order.indexOf(focusWidget());
+    const qsizetype count = order.size();
+    const qsizetype to = at < 0 ? (next ? 0 : count - 1) : (at + (next ? 1 : count - 1)) % count;
+    order.at(to)->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+    return true;
 }
 
 bool Alert::eventFilter(QObject* watched, QEvent* event)
 {
+    // The arrows walk the buttons as Tab does; a button would hand them on to the screen's focus chain.
+    if (event->type() == QEvent::KeyPress &&
+        std::find(m_buttons.cbegin(), m_buttons.cend(), watched) != m_buttons.cend()) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (!(key->modifiers() & ~Qt::KeypadModifier) &&
+            (key->key() == Qt::Key_Up || key->key() == Qt::Key_Down || key->key() == Qt::Key_Left ||
+             key->key() == Qt::Key_Right))
+            return focusNextPrevChild(key->key() == Qt::Key_Down || key->key() == Qt::Key_Right);
+    }
     if (watched == parentWidget() && event->type() == QEvent::Resize) {
         setGeometry(parentWidget()->rect());
         relayout();

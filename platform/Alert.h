@@ -25,7 +25,9 @@ class QScrollArea;
 // Keys never do more than a tap on what the alert shows: Escape answers with the button titled "取消",
 // wherever the screen put it (some put the action in the cancel slot); a one-button alert answers with its
 // button on Escape, Enter and Space; any other alert or sheet closes on Escape without an answer (see
-// setDismissHandler). Enter and Space press no button of an alert or sheet with more than one.
+// setDismissHandler). Enter and Space press no button of an alert or sheet with more than one until the
+// keyboard is on one: Tab and the arrow keys go from button to button in the order they are drawn, and
+// stay on the alert.
 class Alert : public QWidget
 {
     Q_OBJECT

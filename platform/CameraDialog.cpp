@@ -46,7 +46,6 @@ CameraDialog::CameraDialog(std::unique_ptr<CameraBackend> camera, const QString&
         resize(320, 568);
 
     m_shutter = new QPushButton(QStringLiteral("拍照"), this);
-    m_shutter->setFocusPolicy(Qt::NoFocus);
     m_shutter->setStyleSheet(
         QStringLiteral(
             "QPushButton { background: white; color: %2; border: 4px solid %3; border-radius: %1px;"
@@ -57,7 +56,6 @@ CameraDialog::CameraDialog(std::unique_ptr<CameraBackend> camera, const QString&
     connect(m_shutter, &QPushButton::clicked, this, &CameraDialog::pressShutter);
 
     m_cancel = new QPushButton(QStringLiteral("取消"), this);
-    m_cancel->setFocusPolicy(Qt::NoFocus);
     m_cancel->setStyleSheet(Palette::flatButton(Qt::white, Palette::kSizeButton));
     connect(m_cancel, &QPushButton::clicked, this, &CameraDialog::cancel);
 

@@ -1,8 +1,13 @@
 #include "platform/DatePanel.h"
 
 #include "platform/DatePanelPicker.h"
+#include "platform/Keyboard.h"
 #include "platform/MainWindow.h"
 #include "platform/Palette.h"
+#include "platform/WheelColumn.h"
+
+#include <QApplication>
+#include <QKeyEvent>
 
 #include <QPropertyAnimation>
 #include <QPushButton>
@@ -41,7 +46,6 @@ DatePanel::DatePanel(Mode mode, QWidget* host) : QWidget(host), m_mode(mode)
     m_okButton = new QPushButton(QStringLiteral("确定"), this);
     m_okButton->setGeometry(width - 60, 0, 60, 40);
     m_okButton->setFlat(true);
-    m_okButton->setFocusPolicy(Qt::NoFocus);
     m_okButton->setCursor(Qt::PointingHandCursor);
     m_okButton->setStyleSheet(Palette::flatButton(Qt::white, Palette::kSizeBody));
 
@@ -119,6 +123,11 @@ void DatePanel::showPanel()
     show();
     raise();
     slideTo(host->height() - panelHeight);
+    QWidget* focus = QApplication::focusWidget();
+    if (!isAncestorOf(focus))
+        m_returnFocus = focus;
+    if (auto* wheel = m_picker->findChild<WheelColumn*>(); wheel && !isAncestorOf(focus))
+        wheel->setFocus(Qt::OtherFocusReason);
     // Escape closes the panel and leaves the form as it is.
     MainWindow::closeOnEscape(this, [this] {
         if (!m_shown)
@@ -134,7 +143,26 @@ void DatePanel::hidePanel()
     if (!host)
         return;
     m_shown = false;
+    // Before it hides: Qt would hand a hidden control's focus on down the chain.
+    if (isAncestorOf(QApplication::focusWidget())) {
+        // Back to the control that opened the panel; a field is not edited again unasked.
+        if (m_returnFocus && m_returnFocus->isVisible() && !Keyboard::isTextInput(m_returnFocus))
+            m_returnFocus->setFocus(Qt::OtherFocusReason);
+        else
+            QApplication::focusWidget()->clearFocus();
+    }
     slideTo(host->height());
+}
+
+void DatePanel::keyPressEvent(QKeyEvent* event)
+{
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
+        !(event->modifiers() & ~Qt::KeypadModifier) && m_shown) {
+        m_okButton->click();
+        event->accept();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void DatePanel::slideTo(int y)

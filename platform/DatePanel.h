@@ -19,6 +19,9 @@ class QPushButton;
 // year, month and day of which the day is dropped from the text. Every change is reported (changed) and
 // "确定" reports the picker's current value (confirmed) and slides the panel away. Escape, while the panel is
 // up, slides it away as well and leaves the form under it as it is.
+// From the keyboard: the panel takes the focus as it comes up, on its first wheel (Up and Down turn it, Left
+// and Right go to the next wheel, Tab reaches "确定"); Return or Enter anywhere in it presses "确定". As it
+// goes, the focus goes back to where it was.
 class DatePanel : public QWidget
 {
     Q_OBJECT
@@ -60,6 +63,9 @@ signals:
     void changed(const QDateTime& dateTime);
     void confirmed(const QDateTime& dateTime);
 
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+
 private:
     void slideTo(int y);
 
@@ -68,4 +74,5 @@ private:
     QPushButton* m_okButton;
     QPointer<QPropertyAnimation> m_animation;
     bool m_shown = false;
+    QPointer<QWidget> m_returnFocus;
 };

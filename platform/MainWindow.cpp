@@ -7,6 +7,7 @@
 #include "platform/MainScreen.h"
 #include "platform/NavigationController.h"
 #include "platform/Palette.h"
+#include "platform/Tappable.h"
 
 #include <QEvent>
 #include <QKeyEvent>
@@ -64,6 +65,8 @@ MainWindow::MainWindow(QWidget* parent) : QWidget(withAppFont(parent))
     // that it has.
     KeyPolicy::install();
     FocusRing::install();
+    // Every button is reached from the keyboard, and a click gives it no focus.
+    Tappable::install();
     // Right-click menus read the same whatever the sheets of the fields they open from.
     Palette::installMenuLook();
 }

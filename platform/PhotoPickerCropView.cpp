@@ -22,7 +22,6 @@ QPointer<PhotoPickerCropView>& shownView()
 QPushButton* barButton(const QString& title, QWidget* parent)
 {
     auto* button = new QPushButton(title, parent);
-    button->setFocusPolicy(Qt::NoFocus);
     button->setStyleSheet(Palette::flatButton(Qt::white, Palette::kSizeButton));
     return button;
 }

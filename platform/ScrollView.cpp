@@ -1,15 +1,19 @@
 #include "platform/ScrollView.h"
 
+#include "platform/FocusRing.h"
+
 #include <QAbstractButton>
 #include <QAbstractScrollArea>
 #include <QApplication>
 #include <QChildEvent>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QScrollBar>
 #include <QVariantAnimation>
 #include <QWheelEvent>
 
 #include <cmath>
+#include <optional>
 
 namespace {
 // How far a finger moves before a press becomes a drag.
@@ -33,6 +37,83 @@ void ScrollViewDelegate::scrollViewDidZoom(ScrollView*) {}
 ScrollView::ScrollView(QWidget* parent) : QWidget(parent), m_contentView(new QWidget(this))
 {
     m_contentView->installEventFilter(this);
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) { reveal(now); });
+}
+
+void ScrollView::reveal(QWidget* focus)
+{
+    // Only for the keyboard: what a finger or the mouse focuses is in view already.
+    if (!focus || m_dragging || !FocusRing::keyboardLeads() || !m_contentView->isAncestorOf(focus))
+        return;
+    const QRect shown(m_contentOffset, size());
+    const QRect control(focus->mapTo(m_contentView, QPoint(0, 0)), focus->size());
+    if (shown.contains(control) || width() <= 0 || height() <= 0)
+        return;
+    QPoint offset = m_contentOffset;
+    if (m_pagingEnabled) {
+        offset = QPoint(control.x() / width() * width(), control.y() / height() * height());
+    } else {
+        // The least move that shows the control, its top-left first when it is larger than the view.
+        if (control.right() > shown.right())
+            offset.rx() += control.right() - shown.right();
+        if (control.left() < offset.x())
+            offset.setX(control.left());
+        if (control.bottom() > shown.bottom())
+            offset.ry() += control.bottom() - shown.bottom();
+        if (control.top() < offset.y())
+            offset.setY(control.top());
+    }
+    setContentOffset(offset);
+}
+
+void ScrollView::keyPressEvent(QKeyEvent* event)
+{
+    const QPoint last = maximumContentOffset();
+    if (!m_pagingEnabled || !m_scrollEnabled || width() <= 0 || height() <= 0 ||
+        (event->modifiers() & ~Qt::KeypadModifier)) {
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    const bool sideways = last.x() > 0 || last.y() <= 0;
+    const QPoint page = sideways ? QPoint(width(), 0) : QPoint(0, height());
+    // From the page being turned to, so that a key pressed again turns on from there.
+    QPoint now = m_offsetAnimation && m_offsetAnimation->state() == QAbstractAnimation::Running
+                     ? m_offsetAnimation->endValue().toPoint()
+                     : m_contentOffset;
+    now = QPoint(qRound(qreal(now.x()) / width()) * width(), qRound(qreal(now.y()) / height()) * height());
+    std::optional<QPoint> to;
+    switch (event->key()) {
+    case Qt::Key_Left:
+    case Qt::Key_Up:
+        if ((event->key() == Qt::Key_Left) == sideways)
+            to = now - page;
+        break;
+    case Qt::Key_Right:
+    case Qt::Key_Down:
+        if ((event->key() == Qt::Key_Right) == sideways)
+            to = now + page;
+        break;
+    case Qt::Key_PageUp:
+        to = now - page;
+        break;
+    case Qt::Key_PageDown:
+        to = now + page;
+        break;
+    case Qt::Key_Home:
+        to = QPoint(0, 0);
+        break;
+    case Qt::Key_End:
+        to = last;
+        break;
+    default:
+        break;
+    }
+    if (!to) {
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    setContentOffset(*to, true);
+    event->accept();
 }
 
 ScrollView::ScrollView(const QRect& frame, QWidget* parent) : ScrollView(parent)

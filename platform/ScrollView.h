@@ -31,6 +31,11 @@ public:
 // page per notch, and a vertical wheel over a view that only scrolls sideways turns it unless an enclosing
 // view scrolls vertically. A wheel turn this view cannot follow passes to the enclosing views. No scroll
 // indicators are drawn.
+//
+// The keyboard scrolls it too. A control inside that takes the focus while the keyboard leads (Tab, say) is
+// scrolled into view, on its page when paging. A paging view that holds the focus itself (its owner gives it
+// a focus policy) turns a page with Left and Right (Up and Down when it pages vertically) and Page Up and
+// Page Down, and goes to the first or the last page with Home and End.
 class ScrollView : public QWidget
 {
     Q_OBJECT
@@ -91,6 +96,7 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -106,6 +112,7 @@ private:
     QPoint contentPosAt(const QPoint& localPos) const;
     QPoint clampOffset(const QPoint& offset) const;
     QPoint pagedOffset() const;
+    void reveal(QWidget* focus);
 
     QWidget* m_contentView;
     ScrollViewDelegate* m_delegate = nullptr;

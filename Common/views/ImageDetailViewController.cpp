@@ -25,7 +25,6 @@ void ImageDetailViewController::viewDidLoad()
         button->setIcon(iconNamed(QStringLiteral("ico04")));
         button->setIconSize(QSize(22, 22));
         button->setFlat(true);
-        button->setFocusPolicy(Qt::NoFocus);
         button->setStyleSheet(QStringLiteral("QPushButton { border: none; background: transparent; }"));
         connect(button, &QPushButton::clicked, this, &ImageDetailViewController::deleteAction);
         navigationItem()->setRightBarButton(button);

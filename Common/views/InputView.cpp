@@ -18,8 +18,6 @@ InputView::InputView(QWidget* parent)
     m_textField->setStyleSheet(
         Palette::sheet(QStringLiteral("QLineEdit { background: white; border: 1px solid @separator;"
                                       " border-radius: 5px; padding: 0 6px; }")));
-    // Tapping send leaves the keyboard up, as on the phone.
-    m_sendButton->setFocusPolicy(Qt::NoFocus);
     m_sendButton->setCursor(Qt::PointingHandCursor);
     m_sendButton->setStyleSheet(
         Palette::sheet(QStringLiteral("QPushButton { background: @blueSend; color: white;"

@@ -78,7 +78,6 @@ QPushButton* PhotoGrid::makeButton()
     auto* button = new QPushButton(this);
     button->resize(m_config.side, m_config.side);
     button->setIconSize(QSize(m_config.side, m_config.side));
-    button->setFocusPolicy(Qt::NoFocus);
     button->setFlat(true);
     button->show();
     return button;

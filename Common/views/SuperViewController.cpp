@@ -65,7 +65,6 @@ void SuperViewController::installLeftButton(const QString& imageName, bool toBac
     auto* button = new QPushButton;
     button->setGeometry(0, 0, 40, 44);
     button->setFlat(true);
-    button->setFocusPolicy(Qt::NoFocus);
     button->setCursor(Qt::PointingHandCursor);
     button->setStyleSheet(QStringLiteral("QPushButton { background: transparent; border: none; }"));
     const QPixmap image = imageNamed(imageName);

@@ -118,8 +118,6 @@ void TypeItemView::udpateWithBtnList(const QJsonArray& list, const QString& name
         const SharedViewRules::TabFrame frame = layout.tabs.at(i);
         auto* tab = new QPushButton(titles.at(i), m_scrollView->contentView());
         tab->setFont(font);
-        // The keyboard reaches the tabs (Tab, then Space or Enter chooses); a tap does not take the focus.
-        tab->setFocusPolicy(Qt::TabFocus);
         tab->setGeometry(frame.x, 0, int(std::ceil(frame.width)), tabHeight);
         setTabSelected(tab, false);
         connect(tab, &QPushButton::clicked, this, [this, tab] { btnAction(tab); });

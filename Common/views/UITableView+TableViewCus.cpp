@@ -58,7 +58,6 @@ QPushButton* TableViewCus::installMoreButton(TableView* tableView, const QString
     footer->setGeometry(0, 0, MainScreen::width, kFooterHeight);
     auto* button = new QPushButton(title.isNull() ? kDefaultMoreTitle : title, footer);
     button->setObjectName(QStringLiteral("moreButton"));
-    button->setFocusPolicy(Qt::NoFocus);
     button->setFont(Palette::font(14));
     button->setStyleSheet(Palette::sheet(QStringLiteral("QPushButton { color: black; background: white;"
                                                         " border: 1px solid @line; border-radius: 5px; }"

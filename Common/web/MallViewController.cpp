@@ -14,7 +14,6 @@ QPushButton* barButton(const QRect& geometry)
     auto* button = new QPushButton;
     button->setGeometry(geometry);
     button->setFlat(true);
-    button->setFocusPolicy(Qt::NoFocus);
     button->setCursor(Qt::PointingHandCursor);
     return button;
 }

@@ -38,7 +38,6 @@ QPushButton* makeMainButton(QWidget* parent, const QRect& frame, const QString& 
 {
     auto* button = new QPushButton(title, parent);
     button->setGeometry(frame);
-    button->setFocusPolicy(Qt::NoFocus);
     button->setCursor(Qt::PointingHandCursor);
     // Corner radius 5, contents clipped to it (a style-sheet radius clips the background).
     button->setStyleSheet(Palette::sheet(
@@ -52,7 +51,6 @@ QPushButton* makeCodeButton(QWidget* parent, const QRect& frame, const QString& 
 {
     auto* button = new QPushButton(title, parent);
     button->setGeometry(frame);
-    button->setFocusPolicy(Qt::NoFocus);
     button->setCursor(Qt::PointingHandCursor);
     return button;
 }

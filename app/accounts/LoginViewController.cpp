@@ -63,7 +63,6 @@ QPushButton* makeButton(QWidget* parent, const QRect& frame, const QString& titl
 {
     auto* button = new QPushButton(title, parent);
     button->setGeometry(frame);
-    button->setFocusPolicy(Qt::NoFocus);
     button->setCursor(Qt::PointingHandCursor);
     return button;
 }

@@ -70,7 +70,6 @@ void UserCenterViewController::viewDidLoad()
     footer->resize(table->width(), 50);
     m_logoutBtn = new QPushButton(QStringLiteral("退出"), footer);
     m_logoutBtn->setGeometry(10, 3, table->width() - 20, 44);
-    m_logoutBtn->setFocusPolicy(Qt::NoFocus);
     m_logoutBtn->setCursor(Qt::PointingHandCursor);
     m_logoutBtn->setStyleSheet(Palette::sheet(QStringLiteral(
         "QPushButton { background: @orangeLogout; color: white; border: none; border-radius: 4px;"

@@ -119,7 +119,6 @@ void AdminMainViewController::viewDidLoad()
         auto* button = new QPushButton(QStringLiteral("切换小区"));
         button->setGeometry(0, 0, 70, 44);
         button->setFlat(true);
-        button->setFocusPolicy(Qt::NoFocus);
         button->setCursor(Qt::PointingHandCursor);
         button->setStyleSheet(QStringLiteral(
             "QPushButton { background: transparent; border: none; color: white; font-size: 16px; }"));

@@ -5,12 +5,55 @@
 
 #include <QEvent>
 #include <QFontMetrics>
+#include <QKeyEvent>
 #include <QPainter>
+
+#include <cstdlib>
 
 HomeButton::HomeButton(QWidget* parent) : QAbstractButton(parent)
 {
-    setFocusPolicy(Qt::NoFocus);
     setCursor(Qt::PointingHandCursor);
+}
+
+void HomeButton::keyPressEvent(QKeyEvent* event)
+{
+    QPoint way;
+    switch (event->modifiers() & ~Qt::KeypadModifier ? 0 : event->key()) {
+    case Qt::Key_Left:
+        way = {-1, 0};
+        break;
+    case Qt::Key_Right:
+        way = {1, 0};
+        break;
+    case Qt::Key_Up:
+        way = {0, -1};
+        break;
+    case Qt::Key_Down:
+        way = {0, 1};
+        break;
+    default:
+        QAbstractButton::keyPressEvent(event);
+        return;
+    }
+    // The nearest tile that way, a tile in the same row or column before one aside of it.
+    HomeButton* best = nullptr;
+    int bestScore = 0;
+    const QPoint from = geometry().center();
+    for (HomeButton* tile : buttonsIn(parentWidget())) {
+        if (tile == this || tile->isHidden() || !tile->isEnabled())
+            continue;
+        const QPoint d = tile->geometry().center() - from;
+        const int along = d.x() * way.x() + d.y() * way.y();
+        const int aside = std::abs(d.x() * way.y() + d.y() * way.x());
+        const int score = along + 2 * aside;
+        if (along > 0 && (!best || score < bestScore)) {
+            best = tile;
+            bestScore = score;
+        }
+    }
+    if (best)
+        best->setFocus(way.x() + way.y() < 0 ? Qt::BacktabFocusReason : Qt::TabFocusReason);
+    event->accept();
 }
 
 void HomeButton::setTitle(const QString& title, const QString& andIcon)

@@ -8,6 +8,8 @@
 // A tile of the home grids: the tile's picture in the upper part (aspect fit, 30 points kept free below it)
 // and its caption along the bottom edge. The tile paints both itself: a home's first frame holds a dozen
 // tiles, and a label of its own for each caption would cost a widget, a style pass and a layout apiece.
+// A tile is a Tab stop as every button is; the arrow keys move the focus to the next tile that way in the
+// grid, and Return, Enter or Space opens the focused one.
 class HomeButton : public QAbstractButton
 {
     Q_OBJECT
@@ -41,6 +43,7 @@ public:
 
 protected:
     bool event(QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void changeEvent(QEvent* event) override;

@@ -62,7 +62,6 @@ void AddHouseOwnerViewController::viewDidLoad()
 
     m_submitBtn = new QPushButton(QStringLiteral("添加"), this);
     m_submitBtn->setGeometry(kMargin, 20 + 2 * (kRowHeight + 10) + 20, width() - 2 * kMargin, 44);
-    m_submitBtn->setFocusPolicy(Qt::NoFocus);
     m_submitBtn->setStyleSheet(
         Palette::sheet(QStringLiteral("QPushButton { background: @teal; color: white; "
                                       "border: none; border-radius: 5px; font-size: 16px; }")));

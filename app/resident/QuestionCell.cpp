@@ -60,7 +60,6 @@ void QuestionCell::updateWithInfo(const QJsonObject& info, int andIndex)
                                            contentView());
             button->setGeometry(x0, y, cellWidth - x0, 30);
             button->setFlat(true);
-            button->setFocusPolicy(Qt::NoFocus);
             button->setObjectName(QStringLiteral("questionOption"));
             Palette::setTextColor(button, Palette::kTextOption);
             connect(button, &QPushButton::clicked, this, [this, button] { btnAction(button); });

@@ -129,7 +129,6 @@ void UserInfoViewController::viewDidLoad()
     footer->resize(MainScreen::width, 60);
     m_saveButton = new QPushButton(QStringLiteral("保存修改"), footer);
     m_saveButton->setGeometry((MainScreen::width - 260) / 2, 10, 260, 44);
-    m_saveButton->setFocusPolicy(Qt::NoFocus);
     m_saveButton->setStyleSheet(
         Palette::sheet(QStringLiteral("QPushButton { background: @teal; color: white; "
                                       "border: none; border-radius: 5px; font-size: 16px; }")));
@@ -180,7 +179,6 @@ void UserInfoViewController::buildCells()
     m_photoView = photoView;
     m_photoView->setGeometry(MainScreen::width - 120, 8, kPhotoSize, kPhotoSize);
     m_photoView->setIconSize(QSize(kPhotoSize, kPhotoSize));
-    m_photoView->setFocusPolicy(Qt::NoFocus);
     const QString photoPath = m_userInfo.photoPath();
     if (photoPath.isEmpty())
         m_photoView->setIcon(iconNamed(QStringLiteral("defaultIcon")));
@@ -196,7 +194,6 @@ void UserInfoViewController::buildCells()
     TableViewCell* sexCell = makeCell(1, 1, QStringLiteral("性别"));
     m_sexBtn = new QPushButton(m_userInfo.sexInfo(), sexCell->contentView());
     m_sexBtn->setGeometry(0, 0, MainScreen::width, kRowHeight);
-    m_sexBtn->setFocusPolicy(Qt::NoFocus);
     m_sexBtn->setObjectName(QStringLiteral("sexButton"));
     connect(m_sexBtn, &QPushButton::clicked, this, &UserInfoViewController::selectSex);
 
@@ -208,7 +205,6 @@ void UserInfoViewController::buildCells()
     TableViewCell* interestCell = makeCell(1, 5, QStringLiteral("关心领域"));
     m_insterestBtn = new QPushButton(interestCell->contentView());
     m_insterestBtn->setGeometry(85, 0, MainScreen::width - 125, kRowHeight);
-    m_insterestBtn->setFocusPolicy(Qt::NoFocus);
     m_insterestBtn->setObjectName(QStringLiteral("interestButton"));
     connect(m_insterestBtn, &QPushButton::clicked, this, &UserInfoViewController::selectInterest);
     updateInsterest();

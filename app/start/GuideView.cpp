@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QGraphicsOpacityEffect>
+#include <QKeyEvent>
 #include <QPropertyAnimation>
 #include <QPushButton>
 #include <QTimer>
@@ -49,6 +50,8 @@ GuideView::GuideView(const QRect& frame, QWidget* parent) : QWidget(parent)
     m_scrollView = new ScrollView(QRect(0, 0, width(), height()), this);
     m_scrollView->setDelegate(this);
     m_scrollView->setPagingEnabled(true);
+    // The pages take the keys that turn them.
+    m_scrollView->setFocusPolicy(Qt::TabFocus);
 
     const int pageWidth = m_scrollView->width();
     const int pageHeight = m_scrollView->height();
@@ -60,7 +63,6 @@ GuideView::GuideView(const QRect& frame, QWidget* parent) : QWidget(parent)
             m_closeButton = new QPushButton(picture);
             m_closeButton->setGeometry(picture->rect());
             m_closeButton->setFlat(true);
-            m_closeButton->setFocusPolicy(Qt::NoFocus);
             m_closeButton->setStyleSheet(
                 QStringLiteral("QPushButton { background: transparent; border: none; }"));
             connect(m_closeButton, &QPushButton::clicked, this, &GuideView::deleteSelf);
@@ -80,9 +82,49 @@ GuideView::GuideView(const QRect& frame, QWidget* parent) : QWidget(parent)
     qApp->installEventFilter(this);
 }
 
+void GuideView::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    takeFocus();
+}
+
+void GuideView::takeFocus()
+{
+    QWidget* focus = QApplication::focusWidget();
+    if (!isVisible() || m_fading || isAncestorOf(focus))
+        return;
+    if (focus && focus->window() == window())
+        m_previousFocus = focus;
+    m_scrollView->setFocus(Qt::OtherFocusReason);
+}
+
+bool GuideView::focusNextPrevChild(bool)
+{
+    // Two stops, whichever way: the pages and the button.
+    if (m_closeButton->hasFocus())
+        m_scrollView->setFocus(Qt::BacktabFocusReason);
+    else
+        m_closeButton->setFocus(Qt::TabFocusReason);
+    return true;
+}
+
+void GuideView::keyPressEvent(QKeyEvent* event)
+{
+    // What the pages and the button leave stops here, short of the screen under the guide.
+    event->accept();
+}
+
 bool GuideView::eventFilter(QObject* watched, QEvent* event)
 {
     switch (event->type()) {
+    case QEvent::FocusIn:
+        // A screen under the guide that focuses a field as it opens does not take the keys from it (what
+        // lies over the guide, an alert, keeps its focus).
+        if (watched != this && watched->isWidgetType() && parentWidget() &&
+            parentWidget()->isAncestorOf(static_cast<QWidget*>(watched)) &&
+            !isAncestorOf(static_cast<QWidget*>(watched)))
+            QMetaObject::invokeMethod(this, &GuideView::takeFocus, Qt::QueuedConnection);
+        return false;
     case QEvent::KeyPress:
     case QEvent::KeyRelease:
     case QEvent::ShortcutOverride:
@@ -132,6 +174,8 @@ void GuideView::deleteSelf()
     m_fade->setStartValue(effect->opacity());
     m_fade->setEndValue(0.0);
     connect(m_fade, &QPropertyAnimation::finished, this, [this] {
+        if (isAncestorOf(QApplication::focusWidget()) && m_previousFocus && m_previousFocus->isVisible())
+            m_previousFocus->setFocus(Qt::OtherFocusReason);
         hide();
         setParent(nullptr);
         deleteLater();

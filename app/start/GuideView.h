@@ -11,8 +11,12 @@ class QPushButton;
 
 // The welcome guide: three full-screen pictures paged sideways, with a page indicator, laid over the whole
 // window. Tapping the last picture, or paging on to the empty page after it, fades the guide out and
-// removes it. Only its parent holds it; it deletes itself once faded. While it is up, keys typed in its
-// window go nowhere: the fields under it (the login form) cannot be seen.
+// removes it. Only its parent holds it; it deletes itself once faded. While it is up it holds the keyboard's
+// focus (a field focused under it gives it back, and has it again once the guide has gone), and keys typed in
+// its window go nowhere else: the fields under it (the login form) cannot be seen.
+// Left and Right (Page Up, Page Down, Home, End) turn the pages as a finger does, so paging past the last
+// picture removes the guide too; Tab goes between the pages and the button over the last picture, which
+// Return or Space presses as a tap.
 class GuideView : public QWidget, public ScrollViewDelegate
 {
     Q_OBJECT
@@ -48,14 +52,21 @@ signals:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    bool focusNextPrevChild(bool next) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
+    void takeFocus();
+
     int m_totalPage = 3;
     int m_currentPage = 0;
     ScrollView* m_scrollView = nullptr;
     PageControl* m_pageControl = nullptr;
     QPushButton* m_closeButton = nullptr;
     QPointer<QPropertyAnimation> m_fade;
+    // What had the focus before the guide took it; it gets it back when the guide goes.
+    QPointer<QWidget> m_previousFocus;
     bool m_fading = false;
     bool m_removalPending = false;
 };

@@ -28,7 +28,6 @@ QPushButton* makeButton(QWidget* parent, const QString& title, const QString& na
 {
     auto* button = new QPushButton(title, parent);
     button->setProperty(kTagProperty, tag);
-    button->setFocusPolicy(Qt::NoFocus);
     button->setCursor(Qt::PointingHandCursor);
     // The look comes from the detail's one sheet, by name.
     button->setObjectName(name);

@@ -33,7 +33,6 @@ void MyApproveDetailViewController::createRightBtn()
     auto* button = new QPushButton(QStringLiteral("重新发起"));
     button->setGeometry(0, 0, 70, 44);
     button->setFlat(true);
-    button->setFocusPolicy(Qt::NoFocus);
     button->setCursor(Qt::PointingHandCursor);
     button->setStyleSheet(QStringLiteral(
         "QPushButton { background: transparent; border: none; color: white; font-size: 16px; }"));

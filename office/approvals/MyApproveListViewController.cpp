@@ -20,7 +20,6 @@ void MyApproveListViewController::viewDidLoad()
     auto* button = new QPushButton(QStringLiteral("发起审批"));
     button->setGeometry(0, 0, 70, 44);
     button->setFlat(true);
-    button->setFocusPolicy(Qt::NoFocus);
     button->setCursor(Qt::PointingHandCursor);
     button->setStyleSheet(QStringLiteral(
         "QPushButton { background: transparent; border: none; color: white; font-size: 16px; }"));

@@ -97,7 +97,6 @@ void AddDeviceViewController::viewDidLoad()
     m_courtBtn = rowButton(this);
     m_courtBtn->setGeometry(10, nextRow(), w - 20, kRowHeight);
     m_courtBtn->setAttribute(Qt::WA_TransparentForMouseEvents);
-    m_courtBtn->setFocusPolicy(Qt::NoFocus);
 
     const int enableY = nextRow();
     m_enableBgView = new Label(this);

@@ -27,7 +27,6 @@ void ComplaintsViewController::viewDidLoad()
 
     m_typeButton = new QPushButton(QStringLiteral("投诉类型：请选择"), this);
     m_typeButton->setGeometry(10, 12, w - 20, 40);
-    m_typeButton->setFocusPolicy(Qt::NoFocus);
     m_typeButton->setCursor(Qt::PointingHandCursor);
     m_typeButton->setFont(Palette::font(15));
     m_typeButton->setStyleSheet(
@@ -49,7 +48,6 @@ void ComplaintsViewController::viewDidLoad()
 
     m_submitBtn = new QPushButton(QStringLiteral("提交"), this);
     m_submitBtn->setGeometry(10, 238, w - 20, 40);
-    m_submitBtn->setFocusPolicy(Qt::NoFocus);
     m_submitBtn->setCursor(Qt::PointingHandCursor);
     m_submitBtn->setFont(Palette::font(17));
     m_submitBtn->setStyleSheet(Palette::sheet(QStringLiteral(

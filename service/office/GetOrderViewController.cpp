@@ -18,7 +18,6 @@ QPushButton* choiceButton(QWidget* parent, int y, const QString& title)
 {
     auto* button = new QPushButton(title, parent);
     button->setGeometry(20, y, 280, 44);
-    button->setFocusPolicy(Qt::NoFocus);
     button->setCursor(Qt::PointingHandCursor);
     QFont font = button->font();
     font.setPixelSize(15);
@@ -49,7 +48,6 @@ void GetOrderViewController::viewDidLoad()
     m_workerBtn = choiceButton(this, 128, QStringLiteral("指派人员：请选择"));
     m_submitBtn = new QPushButton(QStringLiteral("确定"), this);
     m_submitBtn->setGeometry(20, 202, 280, 44);
-    m_submitBtn->setFocusPolicy(Qt::NoFocus);
     m_submitBtn->setCursor(Qt::PointingHandCursor);
     QFont font = m_submitBtn->font();
     font.setPixelSize(17);

@@ -27,7 +27,6 @@ QPushButton* fieldButton(QWidget* parent, const QRect& frame)
 {
     auto* button = new QPushButton(parent);
     button->setGeometry(frame);
-    button->setFocusPolicy(Qt::NoFocus);
     button->setCursor(Qt::PointingHandCursor);
     button->setFont(Palette::font(15));
     button->setStyleSheet(
@@ -93,7 +92,6 @@ void RepairReportViewController::viewDidLoad()
     connect(m_photoGrid, &PhotoGrid::layoutChanged, this, &RepairReportViewController::layoutPhotos);
 
     m_submitButton = new QPushButton(QStringLiteral("提交"), content);
-    m_submitButton->setFocusPolicy(Qt::NoFocus);
     m_submitButton->setCursor(Qt::PointingHandCursor);
     m_submitButton->setFont(Palette::font(17));
     m_submitButton->setStyleSheet(Palette::sheet(QStringLiteral(

@@ -67,7 +67,6 @@ QPushButton* PhotoRow::makeSquare(const QPalette& grey)
     button->setFlat(true);
     button->setPalette(grey);
     button->setAutoFillBackground(true);
-    button->setFocusPolicy(Qt::NoFocus);
     connect(button, &QPushButton::clicked, this, [this, button] { goToDetail(button); });
     return button;
 }

@@ -50,7 +50,6 @@ QPushButton* RequestHeadView::addLineButton(const QString& title)
 {
     auto* button = new QPushButton(title, this);
     button->setFlat(true);
-    button->setFocusPolicy(Qt::NoFocus);
     button->setCursor(Qt::PointingHandCursor);
     button->setFont(Palette::font(13));
     button->setStyleSheet(

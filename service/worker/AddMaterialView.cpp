@@ -44,7 +44,6 @@ AddMaterialView::AddMaterialView(QWidget* parent) : QWidget(parent)
 
     m_submitButton = new QPushButton(QStringLiteral("确定"), this);
     m_submitButton->setGeometry(20, 222, 272, 34);
-    m_submitButton->setFocusPolicy(Qt::NoFocus);
     connect(m_submitButton, &QPushButton::clicked, this, &AddMaterialView::addAction);
     // ... and then presses "确定", as every form's last field does.
     Keyboard::setReturnKeySubmits(m_remarkTextField, m_submitButton);

@@ -67,7 +67,6 @@ void QianDanDetailViewController::viewDidLoad()
     m_grabButton = new QPushButton(QStringLiteral("我要接单"), footer);
     m_grabButton->setGeometry(10, 13, ::width(table) - 20, 44);
     m_grabButton->setFont(Palette::font(17, true));
-    m_grabButton->setFocusPolicy(Qt::NoFocus);
     m_grabButton->setCursor(Qt::PointingHandCursor);
     m_grabButton->setStyleSheet(Palette::sheet(QStringLiteral(
         "QPushButton { background: @orange; color: white; border: none; border-radius: 4px; }")));

@@ -41,7 +41,6 @@ SelectImageView::SelectImageView(const QRect& frame, QWidget* parent) : QWidget(
     m_timeButton = new QPushButton(timeTitle(QString()), this);
     m_timeButton->setGeometry(0, 0, width, 48);
     m_timeButton->setFlat(true);
-    m_timeButton->setFocusPolicy(Qt::NoFocus);
     m_timeButton->setStyleSheet(Palette::sheet(
         QStringLiteral("QPushButton { text-align: left; border: none; background: transparent; color: @text;"
                        " font-size: 15px; }")));
@@ -70,7 +69,6 @@ SelectImageView::SelectImageView(const QRect& frame, QWidget* parent) : QWidget(
             [] { ProgressHud::showError(SelectImagePartView::noCameraMessage()); });
 
     m_submitButton = new QPushButton(QStringLiteral("提交"), this);
-    m_submitButton->setFocusPolicy(Qt::NoFocus);
     m_submitButton->setStyleSheet(Palette::sheet(QStringLiteral(
         "QPushButton { background: @blueAction; color: white; border: none; border-radius: 4px;"
         " font-size: 17px; }")));

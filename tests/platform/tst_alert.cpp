@@ -279,8 +279,11 @@ private slots:
         QCOMPARE(f.screen->clicks, 0);
         for (char c : {'1', '3', '8'})
             QTest::keyClick(f.window.windowHandle(), c);
-        QTest::keyClick(f.window.windowHandle(), Qt::Key_Tab);
+        // Space presses nothing while no button is chosen; Tab goes to a button of the alert, never to the
+        // field under the mask.
         QTest::keyClick(f.window.windowHandle(), Qt::Key_Space);
+        QTest::keyClick(f.window.windowHandle(), Qt::Key_Tab);
+        QVERIFY(a->isAncestorOf(f.window.focusWidget()));
         QCOMPARE(f.screen->field->text(), QString());
         QCOMPARE(Alert::current(), a);
 

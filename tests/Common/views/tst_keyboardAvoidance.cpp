@@ -12,7 +12,6 @@
 
 #include <QLineEdit>
 #include <QPointer>
-#include <QPushButton>
 #include <QtTest>
 
 namespace {
@@ -31,8 +30,10 @@ struct Form
         screen->setTitle(QStringLiteral("登录"));
         screen->setAutoKeyBoard(true);
         nav->push(screen);
-        // Something that takes focus without being a text input.
-        button = new QPushButton(QStringLiteral("登录"), screen);
+        // Something that takes focus from a click without being a text input (a wheel, say; a button
+        // takes none).
+        button = new QWidget(screen);
+        button->setFocusPolicy(Qt::StrongFocus);
         button->setGeometry(20, 20, 280, 40);
         window.show();
     }
@@ -50,7 +51,7 @@ struct Form
     MainWindow window;
     NavigationController* nav;
     SuperViewController* screen;
-    QPushButton* button;
+    QWidget* button;
 };
 } // namespace
 

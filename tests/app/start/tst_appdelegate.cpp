@@ -177,11 +177,13 @@ private slots:
         QTest::keyClicks(typedInto, "pw");
         QVERIFY(login->phoneField()->text().isEmpty());
         QVERIFY(login->passField()->text().isEmpty());
-        QVERIFY(login->phoneField()->hasFocus());
+        // The guide takes the focus back from a field focused under it: its keys are its own.
+        QTRY_VERIFY(guides().first()->isAncestorOf(QApplication::focusWidget()));
 
-        // Once the guide has gone, typing reaches the field again.
+        // Once the guide has gone, the field has the focus again and typing reaches it.
         closeByTap(guides().first());
         QTRY_VERIFY(guides().isEmpty());
+        QVERIFY(login->phoneField()->hasFocus());
         QTest::keyClicks(typedInto, "138");
         QCOMPARE(login->phoneField()->text(), QStringLiteral("138"));
     }

@@ -1,0 +1,177 @@
+#include "tests/support/XTestKeys.h"
+
+#include <QCoreApplication>
+#include <QEvent>
+#include <QTest>
+#include <QWindow>
+
+#include "tests/support/TestWaits.h"
+
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+// Xlib's names for the event types hide Qt's.
+#undef KeyPress
+#undef KeyRelease
+
+namespace {
+constexpr int kWaitMs = TestWaits::kLimitMs;
+// How long after the release before it the server makes a key's press: enough for a new timestamp.
+constexpr unsigned long kPressDelayMs = 2;
+
+Display*& display()
+{
+    static Display* shared = nullptr;
+    return shared;
+}
+
+// Counts the key releases the app's windows receive.
+class Releases : public QObject
+{
+public:
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        // Once per key: where the window system hands it to the app, before the widgets.
+        if (event->type() == QEvent::KeyRelease && watched->isWindowType())
+            ++count;
+        return false;
+    }
+};
+
+Releases* releases()
+{
+    static Releases* shared = [] {
+        auto* r = new Releases;
+        r->setParent(QCoreApplication::instance());
+        QCoreApplication::instance()->installEventFilter(r);
+        return r;
+    }();
+    return shared;
+}
+
+KeySym symOf(Qt::Key key)
+{
+    switch (key) {
+    case Qt::Key_Tab:
+    case Qt::Key_Backtab:
+        return XK_Tab;
+    case Qt::Key_Return:
+        return XK_Return;
+    case Qt::Key_Enter:
+        return XK_KP_Enter;
+    case Qt::Key_Escape:
+        return XK_Escape;
+    case Qt::Key_Space:
+        return XK_space;
+    case Qt::Key_Left:
+        return XK_Left;
+    case Qt::Key_Right:
+        return XK_Right;
+    case Qt::Key_Up:
+        return XK_Up;
+    case Qt::Key_Down:
+        return XK_Down;
+    case Qt::Key_PageUp:
+        return XK_Prior;
+    case Qt::Key_PageDown:
+        return XK_Next;
+    case Qt::Key_Home:
+        return XK_Home;
+    case Qt::Key_End:
+        return XK_End;
+    case Qt::Key_Backspace:
+        return XK_BackSpace;
+    default:
+        break;
+    }
+    if (key >= Qt::Key_0 && key <= Qt::Key_9)
+        return XK_0 + (key - Qt::Key_0);
+    if (key >= Qt::Key_A && key <= Qt::Key_Z)
+        return XK_a + (key - Qt::Key_A);
+    return NoSymbol;
+}
+
+bool send(KeyCode code, bool down, unsigned long delay = 0)
+{
+    if (!XTestFakeKeyEvent(display(), code, down ? True : False, delay))
+        return false;
+    XFlush(display());
+    return true;
+}
+} // namespace
+
+namespace XTestKeys {
+
+bool open(QString* why)
+{
+    if (display())
+        return true;
+    int event = 0;
+    int error = 0;
+    int major = 0;
+    int minor = 0;
+    display() = XOpenDisplay(nullptr);
+    if (!display()) {
+        if (why)
+            *why = QStringLiteral("no X server at DISPLAY=%1").arg(qEnvironmentVariable("DISPLAY"));
+        return false;
+    }
+    if (!XTestQueryExtension(display(), &event, &error, &major, &minor)) {
+        if (why)
+            *why = QStringLiteral("the X server has no XTest extension");
+        XCloseDisplay(display());
+        display() = nullptr;
+        return false;
+    }
+    releases();
+    return true;
+}
+
+bool tap(Qt::Key key, Qt::KeyboardModifiers modifiers)
+{
+    if (!display())
+        return false;
+    const KeySym sym = symOf(key);
+    const KeyCode code = sym == NoSymbol ? 0 : XKeysymToKeycode(display(), sym);
+    if (code == 0)
+        return false;
+    QList<KeyCode> held;
+    if (modifiers & Qt::ShiftModifier || key == Qt::Key_Backtab)
+        held << XKeysymToKeycode(display(), XK_Shift_L);
+    if (modifiers & Qt::ControlModifier)
+        held << XKeysymToKeycode(display(), XK_Control_L);
+    const int before = releases()->count;
+    bool sent = true;
+    for (KeyCode modifier : held)
+        sent = sent && send(modifier, true, kPressDelayMs);
+    sent = sent && send(code, true, kPressDelayMs) && send(code, false);
+    for (auto it = held.crbegin(); it != held.crend(); ++it)
+        sent = sent && send(*it, false);
+    const int expected = before + 1 + int(held.size());
+    return sent && QTest::qWaitFor([expected] { return releases()->count >= expected; }, kWaitMs);
+}
+
+bool type(const QString& text)
+{
+    for (const QChar c : text) {
+        Qt::Key key = Qt::Key_unknown;
+        Qt::KeyboardModifiers modifiers;
+        if (c.isDigit())
+            key = Qt::Key(Qt::Key_0 + c.digitValue());
+        else if (c == QLatin1Char(' '))
+            key = Qt::Key_Space;
+        else if (c.isLetter() && c.toLatin1() != 0) {
+            key = Qt::Key(Qt::Key_A + (c.toLower().toLatin1() - 'a'));
+            if (c.isUpper())
+                modifiers = Qt::ShiftModifier;
+        }
+        if (key == Qt::Key_unknown || !tap(key, modifiers))
+            return false;
+    }
+    return true;
+}
+
+} // namespace XTestKeys

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QString>
+#include <Qt>
+
+// Keys typed through the X server itself (its XTest extension), as a user's keyboard types them: the server
+// makes the key events and sends them to the window that has its input focus, and Qt's xcb platform reads
+// them from its own connection. For tests that run on a (virtual) X server with Qt's xcb platform.
+//
+// Each key goes down and comes up, and the call returns once the app has received its release, so what a
+// key does has been done before the next one comes. A press reaches the server a little after the release
+// before it, as a typist's would, so that no two keys share a server timestamp (X's auto-repeat sends its
+// release and press with one).
+namespace XTestKeys {
+
+// Connects to the X server named by DISPLAY; false (with the reason in `why`) when it cannot.
+bool open(QString* why = nullptr);
+
+// A key: Tab, Backtab (Shift+Tab), Return, Enter, Escape, Space, the arrows, Page Up and Down, Home, End,
+// digits and letters (lower case; Shift for upper). False when the key has no key code on this server or
+// the app never received it.
+bool tap(Qt::Key key, Qt::KeyboardModifiers modifiers = {});
+
+// Digits, letters and spaces, one key each.
+bool type(const QString& text);
+
+} // namespace XTestKeys
