@@ -1,5 +1,6 @@
 #include "platform/FocusRing.h"
 
+#include "platform/FocusChain.h"
 #include "platform/Palette.h"
 
 #include <QApplication>
@@ -64,6 +65,8 @@ public:
                 ring->mark(nullptr, false);
             return;
         }
+        // What the ring marks is seen: Tab may stop on a control that a scroll view holds out of sight.
+        FocusChain::bringIntoView(target, inside ? 0 : Palette::kFocusRingGap + Palette::kFocusRingWidth);
         if (!ring)
             ring = new FocusRing(target->parentWidget());
         ring->mark(target, inside);
@@ -127,6 +130,19 @@ QPointer<FocusRingFollower>& follower()
     static QPointer<FocusRingFollower> shared;
     return shared;
 }
+
+// The part of `widget` that its ancestors leave to be seen, in its own coordinates: a ring drawn outside it
+// would be cut away by a scroll view's edge or a box that holds the control's parent.
+QRect shownPart(const QWidget* widget)
+{
+    QRect shown = widget->rect();
+    QPoint offset;
+    for (const QWidget* w = widget; !w->isWindow() && w->parentWidget(); w = w->parentWidget()) {
+        offset += w->pos();
+        shown &= w->parentWidget()->rect().translated(-offset);
+    }
+    return shown;
+}
 } // namespace
 
 FocusRing::FocusRing(QWidget* parent) : QWidget(parent)
@@ -189,18 +205,20 @@ void FocusRing::place()
         return;
     }
     const int out = m_inside ? 0 : Palette::kFocusRingGap + Palette::kFocusRingWidth;
-    const QRect ring = m_target->geometry().adjusted(-out, -out, out, out) & parent->rect();
+    const QRect ring = m_target->geometry().adjusted(-out, -out, out, out) & shownPart(parent);
     if (ring.isEmpty()) {
         hide();
         return;
     }
     setGeometry(ring);
-    // Just above the control: what lies over the control lies over its ring.
+    // Under the first thing laid over the control, which covers its ring too; over everything else. A
+    // neighbour that only meets the ring's margin (the next wheel of a picker, the next button of a row)
+    // stays under it, or it would cut the ring on that side.
     const QObjectList& siblings = parent->children();
     QWidget* above = nullptr;
     for (qsizetype i = siblings.indexOf(m_target) + 1; i < siblings.size() && !above; ++i) {
         auto* sibling = qobject_cast<QWidget*>(siblings.at(i));
-        if (sibling && sibling != this)
+        if (sibling && sibling != this && sibling->geometry().intersects(m_target->geometry()))
             above = sibling;
     }
     if (above) {

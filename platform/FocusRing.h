@@ -7,14 +7,16 @@
 class QFocusEvent;
 
 // The mark of the control that has the keyboard's focus: a ring in the palette's focus colour
-// (Palette::paintFocusRing) laid around the control, over its parent and just above the control in the
-// stack, so that it never moves the layout and whatever lies over the control covers its ring too. Where
-// the parent ends at the control's edge the ring runs just inside that edge.
+// (Palette::paintFocusRing) laid around the control, over its parent and above the control in the stack,
+// so that it never moves the layout and whatever lies over the control covers its ring too, while the
+// neighbours that only meet its margin do not cut it. Where the parent, or what holds it (a scroll view, a
+// box), ends at the control's edge the ring runs just inside that edge.
 //
 // It shows while the keyboard leads: from a Tab or Shift+Tab until the next mouse press or touch, on
 // whatever control then holds the focus (moved there by Tab, by Return in a form, or by Qt when a screen
 // hides), unless a click gave it. So a screen that focuses a field as it opens shows no ring until the user
-// turns to the keyboard. The main window installs it for the whole application.
+// turns to the keyboard. A control that a scroll view holds out of sight is scrolled into view as the ring
+// comes to it. The main window installs it for the whole application.
 //
 // A widget that takes the focus without being a control (an alert's mask, the busy overlay) shows no ring,
 // and a list puts it on its focused row: see setTarget.

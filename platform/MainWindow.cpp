@@ -1,6 +1,8 @@
 #include "platform/MainWindow.h"
 
+#include "platform/Alert.h"
 #include "platform/Application.h"
+#include "platform/FocusChain.h"
 #include "platform/FocusRing.h"
 #include "platform/KeyPolicy.h"
 #include "platform/Keyboard.h"
@@ -131,6 +133,36 @@ bool MainWindow::closeTopPanel()
             return true;
     }
     return false;
+}
+
+QWidget* MainWindow::openPanel() const
+{
+    const QList<Alert*> alerts = Alert::shown();
+    for (auto it = alerts.crbegin(); it != alerts.crend(); ++it) {
+        if ((*it)->window() == this && (*it)->isVisible())
+            return *it;
+    }
+    const QList<EscapePanel>& list = escapePanels();
+    for (auto it = list.crbegin(); it != list.crend(); ++it) {
+        // A panel waiting out of sight (a date panel slid below its form) is not open.
+        QWidget* panel = it->panel;
+        if (panel && panel->window() == this && panel->isVisible() && !FocusChain::shownRect(panel).isEmpty())
+            return panel;
+    }
+    return nullptr;
+}
+
+bool MainWindow::focusNextPrevChild(bool next)
+{
+    // Every Tab of the window's widgets comes here (a widget hands it to its parents); so does Qt's own move
+    // of the focus off a widget that hides. With no other stop, the widget keeps the key (a text view then
+    // lets go of the focus).
+    QWidget* panel = openPanel();
+    QWidget* stop = FocusChain::next(panel ? panel : this, focusWidget(), next);
+    if (!stop)
+        return false;
+    stop->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+    return true;
 }
 
 bool MainWindow::closeKeyboard()

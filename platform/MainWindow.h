@@ -15,6 +15,8 @@ class NavigationController;
 // first: the newest panel shown that was given to closeOnEscape, else the on-screen keyboard while it is
 // up; only then does it go back as the top screen's back button would. So a form is never left by the key
 // that closes its picker. Its repeats, while the key is held, do none of this (see KeyPolicy).
+// Tab and Shift+Tab go to the next control that can be seen and used (FocusChain), and stay inside the
+// panel or alert open over the screen.
 class MainWindow : public QWidget
 {
     Q_OBJECT
@@ -29,6 +31,10 @@ public:
     // shown in the window, the one given here last is closed first; giving one again makes it the last. A
     // deleted panel drops out by itself.
     static void closeOnEscape(QWidget* panel, std::function<bool()> close);
+
+    // What lies open over the screen and keeps Tab inside it: the alert shown in this window, else the
+    // newest panel given to closeOnEscape that shows; nullptr when there is none.
+    QWidget* openPanel() const;
 
     void setRootViewController(NavigationController* controller);
     NavigationController* rootViewController() const;
@@ -48,6 +54,7 @@ protected:
     void showEvent(QShowEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    bool focusNextPrevChild(bool next) override;
 
 private:
     bool closeTopPanel();

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QRect>
+
+class QWidget;
+
+// Where Tab and Shift+Tab take the keyboard's focus in the app's windows: along Qt's focus chain, to the
+// next control that a tap could reach. A stop is enabled, shown, of some size, not cut away by what holds it
+// and not covered by something laid over it (a dimmed mask, a panel, an alert). A scroll view's content
+// counts whole, as a finger can scroll to it: the control that carries the focus ring is scrolled into view
+// (bringIntoView). While a panel or dialog is open over the screen, Tab goes round the stops inside it only.
+// The main window sends every Tab of its widgets here, so the rule holds on every screen.
+namespace FocusChain {
+
+// The stop after `from` (before it when not `forward`) among the widgets inside `within` (a window, or the
+// panel open in it); nullptr when there is no other. `from` may be null or outside `within`: the stop that
+// follows it in the chain then.
+QWidget* next(QWidget* within, QWidget* from, bool forward);
+
+// Whether Tab may stop on `widget` now.
+bool isStop(const QWidget* widget);
+
+// The part of `widget` that shows in its window once the scroll views that hold it have scrolled it into
+// view, in window coordinates; empty when it cannot be seen there (hidden, cut away, covered).
+QRect shownRect(const QWidget* widget);
+
+// Scrolls the scroll views that hold `widget` (innermost first) until it is in view, with `margin` pixels
+// around it where the content allows (the focus ring's).
+void bringIntoView(QWidget* widget, int margin = 0);
+
+} // namespace FocusChain
