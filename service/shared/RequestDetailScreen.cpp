@@ -32,6 +32,9 @@ namespace {
 const QString replyCellId = QStringLiteral("ReplyCell");
 const QString costCellId = QStringLiteral("CostCell");
 
+// The most FunctionManager::heightForStr() lays out.
+constexpr int kMostMeasuredHeight = 9999;
+
 qreal measuredHeight(const QString& text, int width)
 {
     // The fitted height of a wrapping label of that width: the text's lines plus 1.
@@ -41,8 +44,9 @@ qreal measuredHeight(const QString& text, int width)
 
 // The width of a one-line text as the sum of its characters' advances (each measured once), or -1 when
 // the text has line breaks or characters outside the basic plane. Shaping only ever narrows a line, so a
-// text whose sum fits certainly fits.
-qreal summedAdvance(const QString& text)
+// text whose sum fits certainly fits. The sum stops once it reaches `limit`: what a reply's row can show
+// ends there, and a text of megabytes is not read to its end for it.
+qreal summedAdvance(const QString& text, qreal limit)
 {
     static const QFontMetricsF metrics(Palette::font(15));
     static QHash<char16_t, qreal> advances;
@@ -54,6 +58,8 @@ qreal summedAdvance(const QString& text)
         if (it == advances.cend())
             it = advances.insert(ch.unicode(), metrics.horizontalAdvance(ch));
         sum += *it;
+        if (sum >= limit)
+            return sum;
     }
     return sum;
 }
@@ -70,7 +76,7 @@ qreal replyTextHeight(const QString& text, int width)
 {
     if (text.isEmpty())
         return 0;
-    const qreal advance = summedAdvance(text);
+    const qreal advance = summedAdvance(text, width - 2);
     if (advance >= 0 && advance < width - 2)
         return oneLineHeight();
     return measuredHeight(text, width);
@@ -366,16 +372,20 @@ int RequestDetailScreen::replyRowHeight(const QJsonObject& reply, int listWidth)
 
 bool RequestDetailScreen::isOneLineReply(const QJsonObject& reply, int listWidth)
 {
-    const qreal advance = summedAdvance(textOf(reply.value(QLatin1String("ReplyContent"))));
+    const qreal advance =
+        summedAdvance(textOf(reply.value(QLatin1String("ReplyContent"))), listWidth - 90 - 2);
     return advance >= 0 && advance < listWidth - 90 - 2;
 }
 
 int RequestDetailScreen::estimatedReplyRowHeight(const QJsonObject& reply, int listWidth)
 {
     const QString text = textOf(reply.value(QLatin1String("ReplyContent")));
-    const qreal advance = summedAdvance(text);
-    const int lines = advance >= 0 ? qMax(1, qCeil(advance / qMax(1, listWidth - 90)))
-                                   : int(text.count(QLatin1Char('\n'))) + 1;
+    // A measured text is laid out no taller than measuredHeight() goes: the estimate stops there too.
+    const int width = qMax(1, listWidth - 90);
+    const int mostLines = int(kMostMeasuredHeight / oneLineHeight()) + 1;
+    const qreal advance = summedAdvance(text, qreal(width) * mostLines);
+    const int lines = qMin(mostLines, advance >= 0 ? qMax(1, qCeil(advance / width))
+                                                   : int(text.count(QLatin1Char('\n'))) + 1);
     return qMax(74, int(qFloor(lines * oneLineHeight() + 51)));
 }
 
