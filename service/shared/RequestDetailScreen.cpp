@@ -106,7 +106,7 @@ public:
         content->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     }
 
-    void fill(const QJsonObject& reply, int width)
+    void fill(const QJsonObject& reply, const QString& text, int width)
     {
         const int left = int(10 + 60 + 10);
         name->setGeometry(left, 11, 150, 26);
@@ -117,7 +117,7 @@ public:
             QStringLiteral("defaultIcon"));
         name->setText(textOf(reply.value(QLatin1String("ReplyUserName"))));
         time->setText(textOf(reply.value(QLatin1String("RelayTime"))));
-        content->setText(textOf(reply.value(QLatin1String("ReplyContent"))));
+        content->setText(text);
         content->resize(content->width(), int(FunctionManager::getFitSizeWithLabel(content).height()));
     }
 
@@ -311,6 +311,11 @@ void RequestDetailScreen::replysBack(const QJsonObject& reply)
     if (!data)
         return;
     m_replysArray = *data;
+    // Each text is read out of its reply once: every reading of a text of megabytes is a fresh copy of it.
+    m_replyTexts.clear();
+    m_replyTexts.reserve(m_replysArray.size());
+    for (const QJsonValue& row : std::as_const(m_replysArray))
+        m_replyTexts << replyText(objectOf(row).value_or(QJsonObject()));
     measureReplies();
     tableView()->reloadData();
 }
@@ -327,12 +332,12 @@ void RequestDetailScreen::measureReplies()
     m_unmeasuredReplies.clear();
     int top = 0;
     for (int row = 0; row < m_replysArray.size(); ++row) {
-        const QJsonObject reply = objectOf(m_replysArray.at(row)).value_or(QJsonObject());
+        const QString& text = m_replyTexts.at(row);
         int height = 0;
-        if (top < screenful || isOneLineReply(reply, width)) {
-            height = replyRowHeight(reply, width);
+        if (top < screenful || isOneLineText(text, width)) {
+            height = textRowHeight(text, width);
         } else {
-            height = estimatedReplyRowHeight(reply, width);
+            height = estimatedTextRowHeight(text, width);
             m_unmeasuredReplies << row;
         }
         m_replyHeights << height;
@@ -346,7 +351,7 @@ void RequestDetailScreen::measureRemainingReplies()
 {
     const int width = ::width(tableView());
     for (const int row : std::as_const(m_unmeasuredReplies))
-        m_replyHeights[row] = replyRowHeight(objectOf(m_replysArray.at(row)).value_or(QJsonObject()), width);
+        m_replyHeights[row] = textRowHeight(m_replyTexts.at(row), width);
     m_unmeasuredReplies.clear();
     tableView()->reloadData();
 }
@@ -364,22 +369,39 @@ bool RequestDetailScreen::eventFilter(QObject* watched, QEvent* event)
     return SuperViewController::eventFilter(watched, event);
 }
 
+QString RequestDetailScreen::replyText(const QJsonObject& reply)
+{
+    return textOf(reply.value(QLatin1String("ReplyContent")));
+}
+
 int RequestDetailScreen::replyRowHeight(const QJsonObject& reply, int listWidth)
 {
-    const qreal text = replyTextHeight(textOf(reply.value(QLatin1String("ReplyContent"))), listWidth - 90);
-    return qMax(74, int(qFloor(text + 51)));
+    return textRowHeight(replyText(reply), listWidth);
 }
 
 bool RequestDetailScreen::isOneLineReply(const QJsonObject& reply, int listWidth)
 {
-    const qreal advance =
-        summedAdvance(textOf(reply.value(QLatin1String("ReplyContent"))), listWidth - 90 - 2);
-    return advance >= 0 && advance < listWidth - 90 - 2;
+    return isOneLineText(replyText(reply), listWidth);
 }
 
 int RequestDetailScreen::estimatedReplyRowHeight(const QJsonObject& reply, int listWidth)
 {
-    const QString text = textOf(reply.value(QLatin1String("ReplyContent")));
+    return estimatedTextRowHeight(replyText(reply), listWidth);
+}
+
+int RequestDetailScreen::textRowHeight(const QString& text, int listWidth)
+{
+    return qMax(74, int(qFloor(replyTextHeight(text, listWidth - 90) + 51)));
+}
+
+bool RequestDetailScreen::isOneLineText(const QString& text, int listWidth)
+{
+    const qreal advance = summedAdvance(text, listWidth - 90 - 2);
+    return advance >= 0 && advance < listWidth - 90 - 2;
+}
+
+int RequestDetailScreen::estimatedTextRowHeight(const QString& text, int listWidth)
+{
     // A measured text is laid out no taller than measuredHeight() goes: the estimate stops there too.
     const int width = qMax(1, listWidth - 90);
     const int mostLines = int(kMostMeasuredHeight / oneLineHeight()) + 1;
@@ -445,7 +467,8 @@ TableViewCell* RequestDetailScreen::cellForRowAtIndexPath(TableView* tableView, 
     const QList<Section> list = sections();
     if (list.value(indexPath.section) == Section::Replies) {
         auto* cell = static_cast<ReplyCell*>(tableView->dequeueReusableCellWithIdentifier(replyCellId));
-        cell->fill(objectOf(m_replysArray.at(indexPath.row)).value_or(QJsonObject()), ::width(tableView));
+        cell->fill(objectOf(m_replysArray.at(indexPath.row)).value_or(QJsonObject()),
+                   m_replyTexts.value(indexPath.row), ::width(tableView));
         return cell;
     }
     auto* cell = static_cast<CostCell*>(tableView->dequeueReusableCellWithIdentifier(costCellId));
