@@ -12,7 +12,6 @@
 #include "platform/MainWindow.h"
 #include "platform/NavigationController.h"
 #include "platform/TableView.h"
-#include "platform/WebView.h"
 #include "service/resident/MyRepairReportDetailViewController.h"
 #include "service/resident/MyRepairReportViewController.h"
 #include "tests/app/SignInFixture.h"
@@ -44,6 +43,8 @@ constexpr qsizetype kLaidOutMost = 64 * 1024;
 // Stands in the reply for the long text, which is written into the reply's bytes as they go out: made a
 // QString here it would double the test's own memory.
 const QByteArray kMark = "@@LONG@@";
+// The longest address the browser engine loads, in characters: a longer one opens no page.
+constexpr qsizetype kEngineAddressLimit = 2 * 1024 * 1024;
 // The text in its place when the place is opened without it.
 constexpr char kShortText[] = "短文本";
 
@@ -394,9 +395,9 @@ private slots:
         QTest::addColumn<bool>("refused");
         // The server's base counts too: the address as sent is what the engine measures.
         const qsizetype base = BuildSettings::serverBaseURL().size();
-        QTest::newRow("one over, with the base") << WebView::kMaxAddressLength - base + 1 << true;
-        QTest::newRow("one over, without the base") << WebView::kMaxAddressLength + 1 << true;
-        QTest::newRow("at the limit") << WebView::kMaxAddressLength - base << false;
+        QTest::newRow("one over, with the base") << kEngineAddressLimit - base + 1 << true;
+        QTest::newRow("one over, without the base") << kEngineAddressLimit + 1 << true;
+        QTest::newRow("at the limit") << kEngineAddressLimit - base << false;
     }
 
     void aPageAddressTooLongIsRefusedWithAMessage()
