@@ -6,6 +6,7 @@
 #include "platform/PhoneDialer.h"
 #include "platform/TableViewCell.h"
 #include "platform/UrlOpener.h"
+#include "platform/WebView.h"
 
 #include <QLabel>
 #include <QRegularExpression>
@@ -223,6 +224,8 @@ TableViewCell* FunctionManager::cellForChildView(QWidget* view)
 QString FunctionManager::fullPathWithUrl(const QString& url)
 {
     const QString base = BuildSettings::serverBaseURL();
+    if (base.size() + url.size() > WebView::kMaxAddressLength)
+        return {};
     const QString full = base + url;
     // Server data must not be able to point an address at another host.
     const QUrl baseUrl(base);

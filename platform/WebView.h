@@ -26,6 +26,10 @@ class WebView
 public:
     virtual ~WebView() = default;
 
+    // The longest address the engine loads (in characters, as sent): a longer one loads no page at all, and
+    // parsing one of megabytes would hold the main thread for seconds first.
+    static constexpr qsizetype kMaxAddressLength = 2 * 1024 * 1024;
+
     virtual QWidget* widget() = 0;
 
     virtual void load(const QUrl& url) = 0;

@@ -105,6 +105,9 @@ QString textForNumber(double d)
     return QString::number(d, 'g', QLocale::FloatingPointShortest);
 }
 
+// The most of a text property a record keeps: far more than any label shows of it.
+constexpr qsizetype kMostStoredTextLength = 64 * 1024;
+
 // The stored text of a property value. Absent texts and lists become the empty text.
 QString storedText(RecordProperty::Kind kind, const QVariant& value)
 {
@@ -112,7 +115,18 @@ QString storedText(RecordProperty::Kind kind, const QVariant& value)
     switch (kind) {
     case Kind::Text: {
         const QString text = value.toString();
-        return text.isNull() ? emptyText() : text;
+        if (text.isNull())
+            return emptyText();
+        // A text from outside (a name of the sign-in reply) may run to megabytes: stored whole, it would be
+        // held three times more while the row is written, for a record that no screen shows more of than
+        // its start. Cut before a character, never inside a pair of surrogates.
+        if (text.size() > kMostStoredTextLength) {
+            qsizetype end = kMostStoredTextLength;
+            if (text.at(end - 1).isHighSurrogate())
+                --end;
+            return text.left(end);
+        }
+        return text;
     }
     case Kind::List: {
         const OptionalList list = value.value<OptionalList>();
@@ -497,6 +511,10 @@ bool SQLiteManager::replaceRows(const QString& table, const QMetaObject& meta,
     const bool inserted = [&] {
         if (records.isEmpty())
             return true;
+        // The bytes bound to the statement, made before it so that they outlive it: SQLite reads them in
+        // place instead of taking a copy of its own of each (an outside text of megabytes would be held
+        // once more).
+        QList<QByteArray> bound(properties.size());
         int code = SQLITE_OK;
         Statement query = prepare(m_db, insert, code);
         if (!query) {
@@ -510,11 +528,11 @@ bool SQLiteManager::replaceRows(const QString& table, const QMetaObject& meta,
                 const QString text = isSecret(p.name)
                                          ? emptyText()
                                          : storedText(p.kind, RecordProperty::read(meta, record, p.name));
-                // A bound value, never pasted into the statement. The bytes are copied: the empty text
-                // stays a text (a null pointer would bind NULL).
-                const QByteArray utf8 = text.toUtf8();
-                code = sqlite3_bind_text(query.get(), i + 1, utf8.constData(), int(utf8.size()),
-                                         SQLITE_TRANSIENT);
+                // A bound value, never pasted into the statement. The empty text stays a text (a null
+                // pointer would bind NULL).
+                bound[i] = text.toUtf8();
+                code = sqlite3_bind_text(query.get(), i + 1, bound.at(i).constData(), int(bound.at(i).size()),
+                                         SQLITE_STATIC);
                 if (code != SQLITE_OK)
                     break;
             }

@@ -24,6 +24,7 @@ namespace {
 const QString kCellId = QStringLiteral("ownerCell");
 constexpr int kRowHeight = 60;
 constexpr int kPhotoSize = 50;
+constexpr int kNameIndent = 12;
 
 // A co-owner row: the round photo at the left, the name after it.
 class OwnerCell : public TableViewCell
@@ -49,6 +50,11 @@ protected:
         TableViewCell::layoutSubviews();
         photo->setGeometry(8, (height() - kPhotoSize) / 2, kPhotoSize, kPhotoSize);
         photo->raise();
+        // The name starts to the right of the photo, where a run of spaces before it would have put it (the
+        // name is not copied for that).
+        QLabel* name = textLabel();
+        const int shift = name->fontMetrics().horizontalAdvance(QString(kNameIndent, QLatin1Char(' ')));
+        name->setGeometry(name->geometry().adjusted(shift, 0, 0, 0));
     }
 };
 } // namespace
@@ -130,9 +136,7 @@ TableViewCell* HouseOwnerListViewController::cellForRowAtIndexPath(TableView* ta
 {
     auto* cell = static_cast<OwnerCell*>(tableView->dequeueReusableCellWithIdentifier(kCellId));
     const QJsonObject row = objectOf(m_personArray.at(indexPath.row)).value_or(QJsonObject());
-    // The name starts to the right of the photo.
-    cell->textLabel()->setText(
-        QStringLiteral("            %1").arg(textOf(row.value(QStringLiteral("OwnerName")))));
+    cell->textLabel()->setText(textOf(row.value(QStringLiteral("OwnerName"))));
     const QString picture = textOf(row.value(QStringLiteral("OwnerPic")));
     const QString address = picture.isEmpty() ? QString() : FunctionManager::fullPathWithUrl(picture);
     ImageLoader::shared().setImage(cell->photo, QUrl(address), QStringLiteral("defaultIcon"));

@@ -1,6 +1,7 @@
 #include "office/notices/NoticeDetail2ViewController.h"
 
 #include "Common/FunctionManager.h"
+#include "platform/BuildSettings.h"
 #include "platform/WebModule.h"
 #include "platform/WebView.h"
 
@@ -18,9 +19,19 @@ WebView* NoticeDetail2ViewController::webView() const
     return m_webWidget ? m_webView : nullptr;
 }
 
+QString NoticeDetail2ViewController::addressTooLongText()
+{
+    return QStringLiteral("网页地址过长，无法显示");
+}
+
 void NoticeDetail2ViewController::viewDidLoad()
 {
     SuperViewController::viewDidLoad();
+    // The engine would open no page at such an address: the screen says so, and makes no view for it.
+    if (BuildSettings::serverBaseURL().size() + m_url.size() > WebView::kMaxAddressLength) {
+        showTipWithStr(addressTooLongText());
+        return;
+    }
     m_webView = WebModule::createWebView(this);
     if (!m_webView)
         return;

@@ -21,7 +21,11 @@ public:
     // (nothing is loaded then).
     QString fullUrl() const;
 
-    // nullptr before the view has loaded (or when the web module is missing).
+    // What the screen says in place of a page whose address is longer than the engine loads (no view is made
+    // for it).
+    static QString addressTooLongText();
+
+    // nullptr before the view has loaded (or when the web module is missing or the address too long).
     WebView* webView() const;
 
 protected:

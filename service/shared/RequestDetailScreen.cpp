@@ -32,6 +32,9 @@ namespace {
 const QString replyCellId = QStringLiteral("ReplyCell");
 const QString costCellId = QStringLiteral("CostCell");
 
+// The most FunctionManager::heightForStr() lays out.
+constexpr int kMostMeasuredHeight = 9999;
+
 qreal measuredHeight(const QString& text, int width)
 {
     // The fitted height of a wrapping label of that width: the text's lines plus 1.
@@ -41,8 +44,9 @@ qreal measuredHeight(const QString& text, int width)
 
 // The width of a one-line text as the sum of its characters' advances (each measured once), or -1 when
 // the text has line breaks or characters outside the basic plane. Shaping only ever narrows a line, so a
-// text whose sum fits certainly fits.
-qreal summedAdvance(const QString& text)
+// text whose sum fits certainly fits. The sum stops once it reaches `limit`: what a reply's row can show
+// ends there, and a text of megabytes is not read to its end for it.
+qreal summedAdvance(const QString& text, qreal limit)
 {
     static const QFontMetricsF metrics(Palette::font(15));
     static QHash<char16_t, qreal> advances;
@@ -54,6 +58,8 @@ qreal summedAdvance(const QString& text)
         if (it == advances.cend())
             it = advances.insert(ch.unicode(), metrics.horizontalAdvance(ch));
         sum += *it;
+        if (sum >= limit)
+            return sum;
     }
     return sum;
 }
@@ -70,7 +76,7 @@ qreal replyTextHeight(const QString& text, int width)
 {
     if (text.isEmpty())
         return 0;
-    const qreal advance = summedAdvance(text);
+    const qreal advance = summedAdvance(text, width - 2);
     if (advance >= 0 && advance < width - 2)
         return oneLineHeight();
     return measuredHeight(text, width);
@@ -100,7 +106,7 @@ public:
         content->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     }
 
-    void fill(const QJsonObject& reply, int width)
+    void fill(const QJsonObject& reply, const QString& text, int width)
     {
         const int left = int(10 + 60 + 10);
         name->setGeometry(left, 11, 150, 26);
@@ -111,7 +117,7 @@ public:
             QStringLiteral("defaultIcon"));
         name->setText(textOf(reply.value(QLatin1String("ReplyUserName"))));
         time->setText(textOf(reply.value(QLatin1String("RelayTime"))));
-        content->setText(textOf(reply.value(QLatin1String("ReplyContent"))));
+        content->setText(text);
         content->resize(content->width(), int(FunctionManager::getFitSizeWithLabel(content).height()));
     }
 
@@ -305,6 +311,11 @@ void RequestDetailScreen::replysBack(const QJsonObject& reply)
     if (!data)
         return;
     m_replysArray = *data;
+    // Each text is read out of its reply once: every reading of a text of megabytes is a fresh copy of it.
+    m_replyTexts.clear();
+    m_replyTexts.reserve(m_replysArray.size());
+    for (const QJsonValue& row : std::as_const(m_replysArray))
+        m_replyTexts << replyText(objectOf(row).value_or(QJsonObject()));
     measureReplies();
     tableView()->reloadData();
 }
@@ -321,12 +332,12 @@ void RequestDetailScreen::measureReplies()
     m_unmeasuredReplies.clear();
     int top = 0;
     for (int row = 0; row < m_replysArray.size(); ++row) {
-        const QJsonObject reply = objectOf(m_replysArray.at(row)).value_or(QJsonObject());
+        const QString& text = m_replyTexts.at(row);
         int height = 0;
-        if (top < screenful || isOneLineReply(reply, width)) {
-            height = replyRowHeight(reply, width);
+        if (top < screenful || isOneLineText(text, width)) {
+            height = textRowHeight(text, width);
         } else {
-            height = estimatedReplyRowHeight(reply, width);
+            height = estimatedTextRowHeight(text, width);
             m_unmeasuredReplies << row;
         }
         m_replyHeights << height;
@@ -340,7 +351,7 @@ void RequestDetailScreen::measureRemainingReplies()
 {
     const int width = ::width(tableView());
     for (const int row : std::as_const(m_unmeasuredReplies))
-        m_replyHeights[row] = replyRowHeight(objectOf(m_replysArray.at(row)).value_or(QJsonObject()), width);
+        m_replyHeights[row] = textRowHeight(m_replyTexts.at(row), width);
     m_unmeasuredReplies.clear();
     tableView()->reloadData();
 }
@@ -358,24 +369,45 @@ bool RequestDetailScreen::eventFilter(QObject* watched, QEvent* event)
     return SuperViewController::eventFilter(watched, event);
 }
 
+QString RequestDetailScreen::replyText(const QJsonObject& reply)
+{
+    return textOf(reply.value(QLatin1String("ReplyContent")));
+}
+
 int RequestDetailScreen::replyRowHeight(const QJsonObject& reply, int listWidth)
 {
-    const qreal text = replyTextHeight(textOf(reply.value(QLatin1String("ReplyContent"))), listWidth - 90);
-    return qMax(74, int(qFloor(text + 51)));
+    return textRowHeight(replyText(reply), listWidth);
 }
 
 bool RequestDetailScreen::isOneLineReply(const QJsonObject& reply, int listWidth)
 {
-    const qreal advance = summedAdvance(textOf(reply.value(QLatin1String("ReplyContent"))));
-    return advance >= 0 && advance < listWidth - 90 - 2;
+    return isOneLineText(replyText(reply), listWidth);
 }
 
 int RequestDetailScreen::estimatedReplyRowHeight(const QJsonObject& reply, int listWidth)
 {
-    const QString text = textOf(reply.value(QLatin1String("ReplyContent")));
-    const qreal advance = summedAdvance(text);
-    const int lines = advance >= 0 ? qMax(1, qCeil(advance / qMax(1, listWidth - 90)))
-                                   : int(text.count(QLatin1Char('\n'))) + 1;
+    return estimatedTextRowHeight(replyText(reply), listWidth);
+}
+
+int RequestDetailScreen::textRowHeight(const QString& text, int listWidth)
+{
+    return qMax(74, int(qFloor(replyTextHeight(text, listWidth - 90) + 51)));
+}
+
+bool RequestDetailScreen::isOneLineText(const QString& text, int listWidth)
+{
+    const qreal advance = summedAdvance(text, listWidth - 90 - 2);
+    return advance >= 0 && advance < listWidth - 90 - 2;
+}
+
+int RequestDetailScreen::estimatedTextRowHeight(const QString& text, int listWidth)
+{
+    // A measured text is laid out no taller than measuredHeight() goes: the estimate stops there too.
+    const int width = qMax(1, listWidth - 90);
+    const int mostLines = int(kMostMeasuredHeight / oneLineHeight()) + 1;
+    const qreal advance = summedAdvance(text, qreal(width) * mostLines);
+    const int lines = qMin(mostLines, advance >= 0 ? qMax(1, qCeil(advance / width))
+                                                   : int(text.count(QLatin1Char('\n'))) + 1);
     return qMax(74, int(qFloor(lines * oneLineHeight() + 51)));
 }
 
@@ -435,7 +467,8 @@ TableViewCell* RequestDetailScreen::cellForRowAtIndexPath(TableView* tableView, 
     const QList<Section> list = sections();
     if (list.value(indexPath.section) == Section::Replies) {
         auto* cell = static_cast<ReplyCell*>(tableView->dequeueReusableCellWithIdentifier(replyCellId));
-        cell->fill(objectOf(m_replysArray.at(indexPath.row)).value_or(QJsonObject()), ::width(tableView));
+        cell->fill(objectOf(m_replysArray.at(indexPath.row)).value_or(QJsonObject()),
+                   m_replyTexts.value(indexPath.row), ::width(tableView));
         return cell;
     }
     auto* cell = static_cast<CostCell*>(tableView->dequeueReusableCellWithIdentifier(costCellId));

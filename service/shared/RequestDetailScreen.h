@@ -7,6 +7,7 @@
 #include <QJsonObject>
 #include <QList>
 #include <QPointer>
+#include <QStringList>
 
 #include "service/shared/RequestHeadView.h"
 
@@ -50,6 +51,11 @@ public:
     static bool isOneLineReply(const QJsonObject& reply, int listWidth);
     // A height from the text's width alone, for rows below the first screen until they are laid out.
     static int estimatedReplyRowHeight(const QJsonObject& reply, int listWidth);
+    // The same, of a reply's text (replyText()).
+    static QString replyText(const QJsonObject& reply);
+    static int textRowHeight(const QString& text, int listWidth);
+    static bool isOneLineText(const QString& text, int listWidth);
+    static int estimatedTextRowHeight(const QString& text, int listWidth);
     // Rows below the first screen still showing an estimated height.
     int unmeasuredReplyCount() const { return int(m_unmeasuredReplies.size()); }
     static QString labourText(const QJsonObject& info);
@@ -93,6 +99,8 @@ private:
 
     QJsonObject m_reportInfo;
     QJsonArray m_replysArray;
+    // The text of each reply, as read once from m_replysArray.
+    QStringList m_replyTexts;
     QJsonArray m_materialArray;
     QList<int> m_replyHeights;
     QList<int> m_unmeasuredReplies;

@@ -1,6 +1,12 @@
+#include "Common/net/NetActionTable.h"
 #include "Common/net/NetDataManager.h"
+#include "app/resident/HouseOwnerListViewController.h"
 #include "office/approvals/ApproveListViewController.h"
+#include "office/devices/DeviceListViewController.h"
+#include "office/notices/NoticeDetail2ViewController.h"
 #include "office/notices/NoticeDetailViewController.h"
+#include "office/notices/NoticesListViewController.h"
+#include "platform/BuildSettings.h"
 #include "platform/ElidingLabel.h"
 #include "platform/Label.h"
 #include "platform/MainWindow.h"
@@ -37,6 +43,10 @@ constexpr qsizetype kLaidOutMost = 64 * 1024;
 // Stands in the reply for the long text, which is written into the reply's bytes as they go out: made a
 // QString here it would double the test's own memory.
 const QByteArray kMark = "@@LONG@@";
+// The longest address the browser engine loads, in characters: a longer one opens no page.
+constexpr qsizetype kEngineAddressLimit = 2 * 1024 * 1024;
+// The text in its place when the place is opened without it.
+constexpr char kShortText[] = "短文本";
 
 // Words of ASCII: the costliest text per byte once it is a QString (two bytes a character).
 QByteArray longText(qint64 bytes)
@@ -49,19 +59,36 @@ QByteArray longText(qint64 bytes)
     return text;
 }
 
-// The reply `data` as the server sends it, with `text` (as a JSON string) where it has the mark.
-QByteArray replyWith(const QJsonValue& data, const QByteArray& text)
+// `reply` as the server sends it, with `text` (as a JSON string) where it has the mark.
+QByteArray withText(const QJsonObject& reply, const QByteArray& text)
 {
-    QByteArray reply = QJsonDocument(ServiceFixture::ok(data)).toJson(QJsonDocument::Compact);
+    QByteArray bytes = QJsonDocument(reply).toJson(QJsonDocument::Compact);
     const QByteArray mark = '"' + kMark + '"';
-    const qsizetype at = reply.indexOf(mark);
+    const qsizetype at = bytes.indexOf(mark);
     Q_ASSERT(at >= 0);
     QByteArray value;
     value.reserve(text.size() + 2);
     value += '"';
     value += text;
     value += '"';
-    return reply.replace(at, mark.size(), value);
+    return bytes.replace(at, mark.size(), value);
+}
+
+// The reply `data` as the server sends it, with `text` where it has the mark.
+QByteArray replyWith(const QJsonValue& data, const QByteArray& text)
+{
+    return withText(ServiceFixture::ok(data), text);
+}
+
+QByteArray plainReply(const QJsonValue& data)
+{
+    return QJsonDocument(ServiceFixture::ok(data)).toJson(QJsonDocument::Compact);
+}
+
+// Sent in pieces, held by the server only as the reply: none of its copies is counted.
+void serveStreamed(FixtureServer& server, const QString& path, const QByteArray& reply)
+{
+    server.setReply(path, FixtureReply::bytes(reply, "application/octet-stream").streamed(reply.size()));
 }
 
 void settle()
@@ -72,13 +99,19 @@ void settle()
     }
 }
 
-// A list screen of the app with one row whose text is the mark.
-struct ListCase
+// A place of the app that shows an outside text: how the server gives it (`serve`, with the text or a short
+// one in its place), and how a user opens it (`open` pushes the screen or taps its way there, and returns the
+// screen pushed first, which leaving pops), until `shown` holds.
+struct Place
 {
     std::function<void()> signIn;
-    QString path;
-    std::function<QJsonObject(int row)> row;
-    std::function<Screen*()> make;
+    std::function<void(FixtureServer&, const QByteArray& text)> serve;
+    std::function<Screen*(ScreenTest&)> open;
+    std::function<bool(ScreenTest&, qint64 textLength)> shown;
+    // Whether a label shows the text (a page address shows none); the user's own name, kept for the
+    // session, stays once the screen is gone (two bytes a character).
+    bool labelShowsText = true;
+    bool keptForTheSession = false;
 };
 
 // The labels of the window whose text is at least `length` long.
@@ -90,6 +123,18 @@ QList<QLabel*> labelsHolding(const MainWindow* window, qsizetype length)
             found << label;
     }
     return found;
+}
+
+// Whether a label on screen shows the text `length` long (0: the short text).
+bool showsText(const MainWindow* window, qint64 length)
+{
+    for (QLabel* label : window->findChildren<QLabel*>()) {
+        if (label->isVisibleTo(window) &&
+            (length > 0 ? label->text().size() >= length
+                        : label->text().contains(QString::fromUtf8(kShortText))))
+            return true;
+    }
+    return false;
 }
 
 // Each label holding `text` lays out only its start, of a bounded length, drawn in whole as a label of the
@@ -136,7 +181,7 @@ struct Figures
 
 } // namespace
 
-Q_DECLARE_METATYPE(ListCase)
+Q_DECLARE_METATYPE(Place)
 
 // An outside text of tens of megabytes costs what can be seen: a list row showing one opens with memory
 // near that of the text itself, its labels lay out only what shows, and the memory goes once the screen
@@ -150,73 +195,229 @@ private slots:
     void init() { QVERIFY(SignIn::freshStart()); }
     void cleanup() { QVERIFY(SignIn::finish()); }
 
-    void aLongTextInAListRowCostsWhatShows_data()
+    void aLongTextCostsWhatShows_data()
     {
-        QTest::addColumn<ListCase>("list");
+        QTest::addColumn<Place>("place");
+        const QString mark = QString::fromLatin1(kMark);
+        // A list whose first row has the text.
+        const auto list = [](std::function<void()> signIn, const QString& path,
+                             std::function<QJsonObject(bool first)> row, std::function<Screen*()> make) {
+            return Place{std::move(signIn),
+                         [path, row](FixtureServer& server, const QByteArray& text) {
+                             QJsonArray rows;
+                             for (int i = 0; i < kRows; ++i)
+                                 rows << row(i == 0);
+                             serveStreamed(server, path, replyWith(rows, text));
+                         },
+                         [make](ScreenTest& t) {
+                             Screen* screen = make();
+                             t.push(screen);
+                             return screen;
+                         },
+                         {}};
+        };
         // A row of one-line titles that end with "…".
-        QTest::newRow("requests") << ListCase{
+        QTest::newRow("request row") << list(
             &ServiceFixture::signInResident, QStringLiteral("services/GetSelfServiceList.ashx"),
-            [](int row) {
-                return ServiceFixture::requestRow(
-                    row + 1, 1, row == 0 ? QString::fromLatin1(kMark) : QStringLiteral("厨房水管漏水"));
+            [mark](bool first) {
+                return ServiceFixture::requestRow(7, 1, first ? mark : QStringLiteral("厨房水管漏水"));
             },
-            [] {
-                return new MyRepairReportViewController;
-            }};
+            [] { return new MyRepairReportViewController; });
         // A row with a wrapped line of two.
-        QTest::newRow("approvals") << ListCase{
+        QTest::newRow("approval row") << list(
             &ServiceFixture::signInStaff, QStringLiteral("services/GetUserApproval.ashx"),
-            [](int row) {
-                return QJsonObject{
-                    {"AuditID", row + 1},
-                    {"FLOWName", "费用报销"},
-                    {"AuditName", row == 0 ? QString::fromLatin1(kMark) : QStringLiteral("差旅费")},
-                    {"AuditState", 1},
-                    {"CreateTime", "2026-12-10 09:12"}};
+            [mark](bool first) {
+                return QJsonObject{{"AuditID", 1},
+                                   {"FLOWName", "费用报销"},
+                                   {"AuditName", first ? mark : QStringLiteral("差旅费")},
+                                   {"AuditState", 1},
+                                   {"CreateTime", "2026-12-10 09:12"}};
             },
-            [] {
-                return new ApproveListViewController;
-            }};
+            [] { return new ApproveListViewController; });
+        QTest::newRow("equipment row") << list(
+            &ServiceFixture::signInStaff, QStringLiteral("services/GetEquipment.ashx"),
+            [mark](bool first) {
+                return QJsonObject{{"EquipmentID", "3"},
+                                   {"EquipmentName", first ? mark : QStringLiteral("1号电梯")},
+                                   {"EquipmentTypeName", "电梯"},
+                                   {"VillageName", "翠湖花园"},
+                                   {"EquipmentState", "1"},
+                                   {"MaintainState", "1"},
+                                   {"NextMaintainTime", "2026-12-20 09:00:00"}};
+            },
+            [] { return new DeviceListViewController; });
+        QTest::newRow("notice row") << list(
+            &ServiceFixture::signInResident, NetActionTable::pathByAct(19),
+            [mark](bool first) {
+                return QJsonObject{{"Title", first ? mark : QStringLiteral("停水通知")},
+                                   {"CreateTime", "2026-12-01 09:00"},
+                                   {"Contents", "mobile/notice/1.html"}};
+            },
+            [] { return new NoticesListViewController; });
+        QTest::newRow("co-owner name") << list(
+            &ServiceFixture::signInResident, NetActionTable::pathByAct(59),
+            [mark](bool first) {
+                return QJsonObject{{"OwnerID", "31"},
+                                   {"OwnerName", first ? mark : QStringLiteral("李娜")},
+                                   {"OwnerCellPhone", "13800000011"}};
+            },
+            [] { return new HouseOwnerListViewController; });
+
+        // The request's detail, with the text as its description or as a message of its thread.
+        const auto detail = [mark](bool inThread) {
+            return Place{
+                &ServiceFixture::signInResident,
+                [mark, inThread](FixtureServer& server, const QByteArray& text) {
+                    const QJsonObject row =
+                        ServiceFixture::requestRow(31, 6, inThread ? QStringLiteral("厨房水管漏水") : mark);
+                    const QJsonArray thread{ServiceFixture::reply(QStringLiteral("已派师傅")),
+                                            ServiceFixture::reply(inThread ? mark : QStringLiteral("谢谢"))};
+                    const QString detailPath = QStringLiteral("services/GetServiceRepairDetail.ashx");
+                    const QString threadPath = QStringLiteral("services/GetServiceReply.ashx");
+                    serveStreamed(server, detailPath,
+                                  inThread ? plainReply(QJsonArray{row}) : replyWith(QJsonArray{row}, text));
+                    serveStreamed(server, threadPath,
+                                  inThread ? replyWith(thread, text) : plainReply(thread));
+                },
+                [](ScreenTest& t) {
+                    auto* screen = new MyRepairReportDetailViewController;
+                    screen->setReportInfo(ServiceFixture::requestRow(31, 6));
+                    t.push(screen);
+                    return static_cast<Screen*>(screen);
+                },
+                {}};
+        };
+        QTest::newRow("request description") << detail(false);
+        QTest::newRow("thread message") << detail(true);
+
+        // The notice's page address, opened from its row. Its short form would start the browser engine,
+        // which is not what is measured: the list without the text is opened without the tap.
+        Place address = list(
+            &ServiceFixture::signInResident, NetActionTable::pathByAct(19),
+            [mark](bool first) {
+                return QJsonObject{{"Title", "停水通知"},
+                                   {"CreateTime", "2026-12-01 09:00"},
+                                   {"Contents", first ? mark : QStringLiteral("mobile/notice/2.html")}};
+            },
+            [] { return new NoticesListViewController; });
+        address.open = [](ScreenTest& t) {
+            auto* screen = new NoticesListViewController;
+            t.push(screen);
+            return static_cast<Screen*>(screen);
+        };
+        address.shown = [](ScreenTest& t, qint64 length) {
+            auto* notices = qobject_cast<NoticesListViewController*>(t.nav()->topViewController());
+            if (notices && notices->tableView()->numberOfRowsInSection(0) == kRows &&
+                NetDataManager::sharedInstance()->runningCount() == 0) {
+                if (length == 0)
+                    return true;
+                notices->tableView()->selectRowAtIndexPath({0, 0});
+            }
+            auto* page = qobject_cast<NoticeDetail2ViewController*>(t.nav()->topViewController());
+            return page && page->tipLabel() && page->tipLabel()->isVisible() &&
+                   page->tipLabel()->text() == NoticeDetail2ViewController::addressTooLongText() &&
+                   !page->webView();
+        };
+        address.labelShowsText = false;
+        QTest::newRow("notice page address") << address;
+
+        // The user's name in the sign-in reply, signed in on the login screen.
+        QTest::newRow("user name at sign-in") << Place{
+            [] {},
+            [mark](FixtureServer& server, const QByteArray& text) {
+                QJsonObject reply = SignIn::residentReply(1);
+                QJsonObject data = reply.value("Data").toObject();
+                data.insert("UserName", mark);
+                reply.insert("Data", data);
+                serveStreamed(server, QStringLiteral("services/GetUser.ashx"), withText(reply, text));
+            },
+            [](ScreenTest& t) {
+                auto* login = new LoginViewController;
+                t.push(login);
+                login->phoneField()->setText(QStringLiteral("13800000001"));
+                login->passField()->setText(QStringLiteral("123456"));
+                QTest::mouseClick(login->loginBtn(), Qt::LeftButton);
+                return static_cast<Screen*>(login);
+            },
+            [](ScreenTest&, qint64 length) {
+                const UserInfo& user = ModelsManager::sharedInstance()->userInfo();
+                return user.isLogin && ProgressHud::state() != ProgressHud::State::BusyBlocking &&
+                       (length == 0 ? user.name == QString::fromUtf8(kShortText)
+                                    : user.name.size() == length);
+            },
+            false,
+            true};
     }
 
-    // The list without the long text, then with 30 MiB, then 5 MiB of it (after the 30 MiB, whose blocks
+    // The place without the long text, then with 30 MiB, then 5 MiB of it (after the 30 MiB, whose blocks
     // the allocator would otherwise take as its measure of what to keep): each time the peak above the start
-    // and what stays after the screen is left, against the list without it.
-    void aLongTextInAListRowCostsWhatShows()
+    // and what stays after the screen is left, against the place without it.
+    void aLongTextCostsWhatShows()
     {
-        QFETCH(ListCase, list);
-        list.signIn();
+        QFETCH(Place, place);
+        place.signIn();
         FixtureServer server;
         ScreenTest t;
         t.useServer(server);
-        QJsonArray rows;
-        for (int i = 0; i < kRows; ++i)
-            rows << list.row(i);
-
-        const QByteArray usual = replyWith(rows, "厨房水管漏水");
         // The network module, fonts and the screen's first build come first: they are not what is measured.
-        open(t, server, list, usual, 0);
-        const Figures without = open(t, server, list, usual, 0);
+        open(t, server, place, 0);
+        const Figures without = open(t, server, place, 0);
         for (const qint64 size : {30 * kMiB, 5 * kMiB}) {
-            const Figures with = open(t, server, list, replyWith(rows, longText(size)), size);
+            const Figures with = open(t, server, place, size);
             if (QTest::currentTestFailed())
                 return;
-            qInfo("%lld MiB of text: peak %+.1f MiB, after leaving %+.1f MiB against the list without it",
+            // The user's own name stays for the session, as a QString.
+            const qint64 kept = place.keptForTheSession ? 2 * size : 0;
+            qInfo("%lld MiB of text: peak %+.1f MiB, after leaving %+.1f MiB against the place without it%s",
                   size / kMiB, double(with.peak - without.peak) / kMiB,
-                  double(with.after - without.after) / kMiB);
+                  double(with.after - without.after) / kMiB,
+                  place.keptForTheSession ? " (the name kept for the session included)" : "");
 #if defined(__SANITIZE_ADDRESS__)
             // AddressSanitizer holds freed blocks and its own records: the plain build checks the memory.
             Q_UNUSED(with);
+            Q_UNUSED(kept);
 #else
             QVERIFY2(
                 with.peak - without.peak <= kPeakGoal,
                 qPrintable(QStringLiteral("%1 MiB more at the peak").arg((with.peak - without.peak) / kMiB)));
             QVERIFY2(
-                with.after - without.after <= kAfterGoal,
+                with.after - without.after <= kAfterGoal + kept,
                 qPrintable(
                     QStringLiteral("%1 MiB more after leaving").arg((with.after - without.after) / kMiB)));
 #endif
         }
+    }
+
+    // A page address longer than the browser engine loads opens no page: the screen says so instead.
+    void aPageAddressTooLongIsRefusedWithAMessage_data()
+    {
+        QTest::addColumn<qsizetype>("length");
+        QTest::addColumn<bool>("refused");
+        // The server's base counts too: the address as sent is what the engine measures.
+        const qsizetype base = BuildSettings::serverBaseURL().size();
+        QTest::newRow("one over, with the base") << kEngineAddressLimit - base + 1 << true;
+        QTest::newRow("one over, without the base") << kEngineAddressLimit + 1 << true;
+        QTest::newRow("at the limit") << kEngineAddressLimit - base << false;
+    }
+
+    void aPageAddressTooLongIsRefusedWithAMessage()
+    {
+        QFETCH(qsizetype, length);
+        QFETCH(bool, refused);
+        const QString path = QStringLiteral("mobile/") + QString(length - 7, QLatin1Char('a'));
+        QCOMPARE(path.size(), length);
+        QCOMPARE(FunctionManager::fullPathWithUrl(path).isEmpty(), refused);
+        if (!refused)
+            return;
+        ScreenTest t;
+        auto* page = new NoticeDetail2ViewController;
+        page->setUrl(path);
+        t.push(page);
+        QVERIFY(page->tipLabel());
+        QVERIFY(page->tipLabel()->isVisible());
+        QCOMPARE(page->tipLabel()->text(), NoticeDetail2ViewController::addressTooLongText());
+        QVERIFY(!page->webView());
+        t.shot(QStringLiteral("longtext_page_address_refused"));
     }
 
     // A detail sizes a long text's label to at most its greatest height and lays out only what that shows;
@@ -278,18 +479,15 @@ private slots:
     }
 
 private:
-    // Opens the list with `reply`, waits for its rows and draws it, then leaves it: the peak above what the
-    // process held before, and what it holds once the screen is gone. `longLength`: the long text's
-    // length, whose labels are checked (0: none).
-    Figures open(ScreenTest& t, FixtureServer& server, const ListCase& list, const QByteArray& reply,
-                 qint64 longLength)
+    // Opens the place with the text `longLength` long (0: its short text), waits until it shows and draws it,
+    // then leaves it: the peak above what the process held before, and what it holds once the screen is
+    // gone.
+    Figures open(ScreenTest& t, FixtureServer& server, const Place& place, qint64 longLength)
     {
-        // Sent in pieces, held by the server only as the reply: none of its copies is counted.
-        server.setReply(list.path,
-                        FixtureReply::bytes(reply, "application/octet-stream").streamed(reply.size()));
+        place.serve(server, longLength > 0 ? longText(longLength) : QByteArray(kShortText));
         settle();
-        // What the allocator holds freed from before is let go first, so that none of it hides what the list
-        // takes; what it keeps after the list, it keeps as the app would.
+        // What the allocator holds freed from before is let go first, so that none of it hides what the place
+        // takes; what it keeps after the place, it keeps as the app would.
         malloc_trim(0);
         Figures figures;
         const qint64 before = statusBytes("VmRSS:");
@@ -297,33 +495,30 @@ private:
             QTest::qFail("this process's memory cannot be read", __FILE__, __LINE__);
             return figures;
         }
-        QPointer<Screen> screen = list.make();
-        t.push(screen);
-        const bool loaded = QTest::qWaitFor(
-            [&] {
-                auto* table = screen ? screen->findChild<TableView*>() : nullptr;
-                return table && table->numberOfRowsInSection(0) == kRows &&
-                       NetDataManager::sharedInstance()->runningCount() == 0;
-            },
-            kWaitMs);
-        if (!loaded) {
-            QTest::qFail("the list did not show its rows", __FILE__, __LINE__);
+        QPointer<Screen> screen = place.open(t);
+        const auto shown = place.shown ? place.shown : [](ScreenTest& test, qint64 length) {
+            return NetDataManager::sharedInstance()->runningCount() == 0 && showsText(test.window(), length);
+        };
+        if (!QTest::qWaitFor([&] { return shown(t, longLength); }, kWaitMs)) {
+            QTest::qFail("the place did not show its text", __FILE__, __LINE__);
             return figures;
         }
-        // Every row on screen drawn.
+        // Everything on screen drawn.
         t.window()->repaint();
         figures.peak = statusBytes("VmHWM:") - before;
         if (longLength > 0) {
-            if (checkLabelsOf(t.window(), longLength) != 1)
-                QTest::qFail("no row shows the long text", __FILE__, __LINE__);
+            if (place.labelShowsText && checkLabelsOf(t.window(), longLength) < 1)
+                QTest::qFail("no label shows the long text", __FILE__, __LINE__);
             t.shot(QStringLiteral("longtext_%1_%2mib")
-                       .arg(QString::fromLatin1(QTest::currentDataTag()))
+                       .arg(QString::fromLatin1(QTest::currentDataTag())
+                                .replace(QLatin1Char(' '), QLatin1Char('_')))
                        .arg(longLength / kMiB));
         }
+        t.nav()->popTo(screen, false);
         t.nav()->pop(false);
         settle();
         if (!QTest::qWaitFor([&] { return screen.isNull(); }, kWaitMs))
-            QTest::qFail("the list was not deleted", __FILE__, __LINE__);
+            QTest::qFail("the screen was not deleted", __FILE__, __LINE__);
         figures.after = statusBytes("VmRSS:") - before;
         return figures;
     }

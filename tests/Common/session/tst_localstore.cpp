@@ -317,6 +317,36 @@ private slots:
                  QStringLiteral("''''''"));
     }
 
+    // A text of megabytes from outside (a name of the sign-in reply) is kept by its start: what any screen
+    // shows of it, without holding it several times over while the row is written. A pair of surrogates at
+    // the cut is kept whole or not at all.
+    void longTextsAreStoredByTheirStart_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<qsizetype>("stored");
+        constexpr qsizetype kKept = 64 * 1024;
+        const QString pair = QStringLiteral("\U0001F600");
+        QTest::newRow("short") << QStringLiteral("王建国") << qsizetype(3);
+        QTest::newRow("as long as kept") << QString(kKept, QLatin1Char('a')) << kKept;
+        QTest::newRow("one longer") << QString(kKept + 1, QLatin1Char('a')) << kKept;
+        QTest::newRow("megabytes") << QString(8 * 1024 * 1024, QLatin1Char('a')) << kKept;
+        QTest::newRow("a pair at the cut") << QString(kKept - 1, QLatin1Char('a')) + pair + pair << kKept - 1;
+        QTest::newRow("a pair before the cut") << QString(kKept - 2, QLatin1Char('a')) + pair + pair << kKept;
+    }
+
+    void longTextsAreStoredByTheirStart()
+    {
+        QFETCH(QString, name);
+        QFETCH(qsizetype, stored);
+        UserInfo user = fullUser();
+        user.name = name;
+        QVERIFY(store()->saveUser(user));
+        const UserInfo back = store()->fetchUserInfo();
+        QCOMPARE(back.name.size(), stored);
+        QVERIFY(name.startsWith(back.name));
+        QCOMPARE(back.userId, user.userId);
+    }
+
     void emptyAndAbsentListsStayApart_data()
     {
         QTest::addColumn<bool>("present");
