@@ -304,6 +304,13 @@ void ImageLoader::waitForDiskCache()
     m_diskWriter.waitForDone();
 }
 
+bool ImageLoader::isIdle() const
+{
+    // An address leaves m_pending only once its decodes came back, which hand its bytes to the disk cache
+    // first; those leave m_unwritten once the disk-cache thread is through with them (written or not).
+    return m_pending.isEmpty() && m_waiting.isEmpty() && m_unwritten.isEmpty();
+}
+
 void ImageLoader::holdDiskCache(bool held)
 {
     if (held && !m_diskHold) {

@@ -73,6 +73,9 @@ public:
     // While held, nothing is written to the disk cache and its backlog fills (tests: a slow disk); release
     // it before waiting for the disk cache or clearing it.
     void holdDiskCache(bool held);
+    // Nothing is fetched, decoded or waiting for the disk cache: the loader's threads have no work of its
+    // left. Their work reads the build settings (limits), so a test changes those only while this holds.
+    bool isIdle() const;
     // How many downloaded bytes may wait for the disk cache.
     static constexpr qint64 kDiskBacklogBytes = 4 * 1024 * 1024;
 

@@ -416,6 +416,34 @@ struct TableView::Private
         return visible.empty() ? firstRow() : pathOf(visible.begin()->first);
     }
 
+    // How far up from the viewport's bottom edge the screen lays a view of its own over the whole width of
+    // the list (an advertisement banner, a reply bar): rows under it cannot be seen. The bottom inset is not
+    // this: it is only room to scroll the last rows up from under such a view, and the screens keep it
+    // whether or not the view is there.
+    int coveredAtBottom() const
+    {
+        QWidget* parent = q->parentWidget();
+        if (!parent)
+            return 0;
+        const QRect band(q->viewport()->mapTo(parent, QPoint(0, 0)), q->viewport()->size());
+        int covered = 0;
+        bool above = false;
+        // A parent's children are in stacking order, the topmost last.
+        for (QObject* child : parent->children()) {
+            if (child == q) {
+                above = true;
+                continue;
+            }
+            auto* view = qobject_cast<QWidget*>(child);
+            if (!above || !view || view->isWindow() || !view->isVisibleTo(parent))
+                continue;
+            const QRect over = view->geometry() & band;
+            if (over.bottom() == band.bottom() && over.width() == band.width())
+                covered = qMax(covered, over.height());
+        }
+        return covered;
+    }
+
     void focusOn(const IndexPath& row)
     {
         focusRow = row;
@@ -1320,12 +1348,15 @@ void TableView::scrollToRowAtIndexPath(const IndexPath& indexPath)
     const QRect rect = rectForRowAtIndexPath(indexPath);
     if (rect.isNull())
         return;
+    // Only as far as the row needs to be seen: a row already in sight moves nothing, so a walk down rows that
+    // fit never leaves the first one cut under the bar.
+    const int covered = d->coveredAtBottom();
     const int visibleTop = d->offset + d->inset.top();
-    const int visibleBottom = d->offset + d->viewportHeight() - d->inset.bottom();
+    const int visibleBottom = d->offset + d->viewportHeight() - covered;
     if (rect.top() < visibleTop)
         setContentOffsetY(rect.top() - d->inset.top());
     else if (rect.bottom() + 1 > visibleBottom)
-        setContentOffsetY(rect.bottom() + 1 - d->viewportHeight() + d->inset.bottom());
+        setContentOffsetY(rect.bottom() + 1 - d->viewportHeight() + covered);
 }
 
 void TableView::selectRowAtIndexPath(const IndexPath& indexPath)

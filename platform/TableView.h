@@ -145,6 +145,8 @@ public:
     int contentOffsetY() const;
     void setContentOffsetY(int y);
     void scrollToTop();
+    // Scrolls just enough for the row to be seen whole: below the top inset and above any view the screen
+    // lays over the list's bottom edge (not above the bottom inset, which is only room to scroll).
     void scrollToRowAtIndexPath(const IndexPath& indexPath);
 
     // As a tap would: selects the row and tells the delegate.

@@ -91,8 +91,12 @@ private slots:
     }
     void cleanup()
     {
+        // The loader's threads read the build settings (its limits): a test may return before the disk
+        // copy of its last download is written, so they are put back only once the loader is idle.
+        const bool idle = QTest::qWaitFor([this] { return loader().isIdle(); }, kWaitMs);
         m_server.reset();
         BuildSettings::clearOverrides();
+        QVERIFY2(idle, "the image loader still had work when the test ended");
     }
 
     void loadSetsTheLabelAndCachesInMemoryThenOnDisk()
