@@ -143,6 +143,8 @@ void DatePanel::hidePanel()
     if (!host)
         return;
     m_shown = false;
+    // Sliding away it is no longer open: Tab goes back to the form at once.
+    MainWindow::closeOnEscape(this, {});
     // Before it hides: Qt would hand a hidden control's focus on down the chain.
     if (isAncestorOf(QApplication::focusWidget())) {
         // Back to the control that opened the panel; a field is not edited again unasked.

@@ -29,7 +29,7 @@ public:
     // A panel over a screen that Escape closes rather than going back (a date panel, a slide-up panel on a
     // dimmed layer): `close` closes it and tells whether it did (false: it was not open). Of the panels
     // shown in the window, the one given here last is closed first; giving one again makes it the last. A
-    // deleted panel drops out by itself.
+    // deleted panel drops out by itself; one given with no `close` drops out (a panel on its way out).
     static void closeOnEscape(QWidget* panel, std::function<bool()> close);
 
     // What lies open over the screen and keeps Tab inside it: the alert shown in this window, else the

@@ -39,6 +39,8 @@ void DimmingLayer::fadeOut()
     if (m_fading)
         return;
     m_fading = true;
+    // Fading away it is no longer open: Tab goes back to the screen at once.
+    MainWindow::closeOnEscape(this, {});
     m_dismissButton->setEnabled(false);
     const int duration = DatePanel::animationDuration();
     if (duration <= 0) {
