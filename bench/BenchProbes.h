@@ -9,9 +9,12 @@
 #include <QList>
 #include <QObject>
 #include <QPainter>
+#include <QPointer>
 #include <QRandomGenerator>
+#include <QSet>
 #include <QThread>
 #include <QTimer>
+#include <QWidget>
 
 #include <algorithm>
 #include <cstdio>
@@ -104,6 +107,15 @@ inline void printMachine(const char* when)
     std::fflush(stdout);
 }
 
+// The machine's monotonic clock in nanoseconds: the same in every process, so that a benchmark can time what
+// its child processes report against the moment it acted.
+inline qint64 steadyNs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return qint64(now.tv_sec) * 1000000000 + now.tv_nsec;
+}
+
 // The processor time the calling thread has used, in milliseconds.
 inline double threadCpuMs()
 {
@@ -174,6 +186,112 @@ public:
             painted = true;
         return false;
     }
+};
+
+// Tells when a set of widgets shows its pictures: every one carries its picture, and every one in view has
+// painted since it got it. The app and the bare program it is compared with end on the same watcher, so both
+// pay the same for being watched.
+class ShownWatcher : public QObject
+{
+public:
+    using Carries = std::function<bool(QWidget*)>;
+    ShownWatcher(int expected, Carries carries) : m_expected(expected), m_carries(std::move(carries)) {}
+
+    // Takes the widgets as they come (a screen may make its squares when its record arrives).
+    void track(const QList<QWidget*>& widgets)
+    {
+        for (qsizetype i = m_widgets.size(); i < widgets.size(); ++i) {
+            widgets.at(i)->installEventFilter(this);
+            m_widgets << widgets.at(i);
+        }
+    }
+    bool done()
+    {
+        if (m_widgets.size() < m_expected)
+            return false;
+        // Pictures arrive in about the order asked: each check goes on from the first still missing.
+        while (m_next < m_widgets.size() && m_widgets.at(m_next) && m_carries(m_widgets.at(m_next)))
+            ++m_next;
+        if (m_next < m_widgets.size())
+            return false;
+        for (const QPointer<QWidget>& widget : std::as_const(m_widgets)) {
+            if (!m_painted.contains(widget.data()) && !widget->visibleRegion().isEmpty())
+                return false;
+        }
+        return true;
+    }
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        // Before the widget paints: what it carries now is what it paints.
+        if (event->type() == QEvent::Paint) {
+            auto* widget = static_cast<QWidget*>(watched);
+            if (!m_painted.contains(widget) && m_carries(widget))
+                m_painted.insert(widget);
+        }
+        return false;
+    }
+
+private:
+    int m_expected;
+    Carries m_carries;
+    QList<QPointer<QWidget>> m_widgets;
+    QSet<QWidget*> m_painted;
+    qsizetype m_next = 0;
+};
+
+// The measured side of a benchmark that taps a screen through the window system, run as a process of its own
+// (the app's or a bare program's): once its window is on the screen it prints
+//     ready x=<global x> y=<global y>
+// (where to tap) and starts a fresh memory peak; from the press that arrives on `target` it watches its main
+// thread's stalls, asks `shown` on every tick, and once that holds prints
+//     shown ns=<steadyNs() then> stall-ms=<longest stall> busy-ms=<its longest busy stretch> peak-mib=<peak
+//     above the moment it was ready>
+// and runs `then`. The benchmark times from the moment it tapped to the shown line's clock.
+class TapReport : public QObject
+{
+public:
+    TapReport(QWidget* target, std::function<bool()> shown, std::function<void()> then)
+        : m_shown(std::move(shown)), m_then(std::move(then)), m_probe([this] { tick(); })
+    {
+        target->installEventFilter(this);
+    }
+    // Prints where to tap, `point` of `widget`, once the window shows it.
+    void ready(QWidget* widget, const QPoint& point)
+    {
+        const QPoint global = widget->mapToGlobal(point);
+        std::printf("ready x=%d y=%d\n", global.x(), global.y());
+        std::fflush(stdout);
+        m_startKb = startPeak();
+    }
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::MouseButtonPress && !m_pressed) {
+            m_pressed = true;
+            m_probe.start();
+        }
+        return false;
+    }
+
+private:
+    void tick()
+    {
+        if (m_reported || !m_shown())
+            return;
+        m_reported = true;
+        const qint64 now = steadyNs();
+        const double stall = m_probe.stop();
+        std::printf("shown ns=%lld stall-ms=%.1f busy-ms=%.1f peak-mib=%.1f\n", static_cast<long long>(now),
+                    stall, m_probe.longestCpuMs(), peakAboveMiB(m_startKb));
+        std::fflush(stdout);
+        if (m_then)
+            m_then();
+    }
+    std::function<bool()> m_shown;
+    std::function<void()> m_then;
+    StallProbe m_probe;
+    long m_startKb = 0;
+    bool m_pressed = false;
+    bool m_reported = false;
 };
 
 // A camera-like picture: gradients, strokes and fine sensor noise, so that JPEG coding has real work.

@@ -1,21 +1,25 @@
-// A request detail whose record names 200 photos of 4000 × 3000 (one camera-like JPEG written for the run,
-// served under 200 addresses over real HTTP by the fixture server, which runs in a child process so that
-// its buffers are not counted as the app's memory), opened as the user opens it: the resident's request list
-// is on screen with its rows, whose row of that request carries the photos, and a tap on the row opens the
-// detail. Measured: the time from the tap until every one of the 200 thumbnails is on its square and the
-// squares in view have painted it, against a bare Qt program in the same process (Qt only, none of our
-// code) that fetches the same 200 addresses with a QNetworkAccessManager, decodes each to the same thumbnail
-// size with QImageReader::setScaledSize on a QThreadPool of Qt's default size (one thread per core, as a
-// plain program has it), and sets them on 200 labels of a scrolled window. The three runs of a round (bare,
-// ours, ours without photos) take turns: each round starts one further along, so none always comes first or
-// after the same one. The ratio is the median of the pairwise ratios (goal: at most 1.1). Also: the longest
-// main-thread stall from the tap until the photos show (a 1 ms timer's longest gap; goal: at most 50 ms), the
-// detail's peak memory above the same detail without photos opened the same way (goal: at most 100 MiB), and
-// how many photos the app's disk cache kept (the bare program keeps none; the app writes them on a thread of
-// its own, after their thumbnails, and lets go of those a slow disk cannot take in time).
+// The request detail with 200 photos, on the user's path. The sample server runs as a process of its own and
+// serves 200 distinct camera-like JPEG files of 4000 × 3000 from disk (written once into the build folder's
+// bench-cache/detail-photos, named by the resident's request it adds to the server's data). The app's side
+// and the bare program each run as a process of their own on Qt's xcb platform, under a virtual X server the
+// benchmark starts (Xvfb), and the benchmark taps their screen through the X server (XTest): the app's side
+// is the resident's request list on the app's navigation stack, signed in with a session the server issued,
+// and the tap lands on the row of the request whose detail names the photos; the bare program (
+// detail_photos_baseline) shows one row whose tap fetches the 200 files with a QNetworkAccessManager, decodes
+// them on Qt's default pool at normal priority to the same thumbnail size and sets them on labels. Measured:
+// from the tap until every thumbnail is set and those in view have painted it (the child reports its clock).
+// The three runs of a round (bare, ours, ours on a request without photos) take turns: each round starts one
+// further along. Printed: every round, the medians and spread of the pairwise ratio (goal: at most 1.1), the
+// main thread's longest stall of both sides (goal for ours: at most 50 ms), the peak memory of ours above the
+// same detail without photos opened the same way (goal: at most 100 MiB), the bare program's peak, the load
+// and processors at the start and end; last `ratio <median>`.
+//
+// Options: --rounds N (10); --busy N starts N processes that spin at normal priority on the same processors
+// as the benchmark (pin it with taskset), and stops them at the end.
 #include "Common/session/ModelsManager.h"
 #include "bench/BenchProbes.h"
 #include "bench/BenchStats.h"
+#include "bench/VirtualScreen.h"
 #include "platform/BuildSettings.h"
 #include "platform/ImageLoader.h"
 #include "platform/MainWindow.h"
@@ -25,251 +29,95 @@
 #include "service/resident/MyRepairReportDetailViewController.h"
 #include "service/resident/MyRepairReportViewController.h"
 #include "service/shared/PhotoRow.h"
-#include "tests/support/FixtureServer.h"
+#include "service/shared/RequestHeadView.h"
+#include "tests/support/SampleServerProcess.h"
+#include "tests/support/SampleSignIn.h"
 
 #include <QApplication>
-#include <QBuffer>
 #include <QDir>
+#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QEventLoop>
-#include <QFileInfo>
+#include <QFile>
 #include <QGuiApplication>
-#include <QImageReader>
 #include <QJsonArray>
-#include <QLabel>
+#include <QJsonDocument>
 #include <QLoggingCategory>
-#include <QMouseEvent>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QPointer>
+#include <QProcess>
 #include <QPushButton>
-#include <QScrollArea>
-#include <QSet>
+#include <QRegularExpression>
 #include <QTemporaryDir>
-#include <QThread>
 #include <QThreadPool>
+#include <QTimer>
+#include <QWindow>
 
 #include <algorithm>
 #include <cstdio>
+#include <memory>
+#include <optional>
 #include <vector>
-
-#include <sys/wait.h>
-#include <unistd.h>
 
 namespace {
 using BenchStats::median;
 using BenchStats::quantile;
 constexpr int kPhotos = 200;
-constexpr int kRounds = 15;
 constexpr QSize kPhotoSize(4000, 3000);
-constexpr int kCapMs = 120000;
-// The request whose row and detail name the photos; the list's other row (kPhotosRequest + 1) names none.
-constexpr int kPhotosRequest = 31;
-const char kDetailPath[] = "services/GetServiceRepairDetail.ashx";
-// The resident's request list.
-const char kListPath[] = "services/GetSelfServiceList.ashx";
+constexpr int kCapMs = 180000;
+// Written into the cache folder once every photo is there; a different text makes them again.
+const char kPhotosMark[] = "200 photos 4000x3000 q88 v1";
+const char kAccount[] = "13800000001";
+// The contents of the two requests the benchmark adds to the resident's list.
+const QString kWithPhotos = QStringLiteral("厨房水槽下方水管漏水，地面有积水，请尽快派人维修。");
+const QString kWithoutPhotos = QStringLiteral("阳台晾衣架松动，需要加固。");
 
 QString photoPath(int i)
 {
-    return QStringLiteral("photos/p%1.jpg").arg(i);
+    return QStringLiteral("photos/p%1.jpg").arg(i, 3, 10, QLatin1Char('0'));
 }
 
-// The description as the detail reply gives it; the list row carries a shorter one, so that the screen tells
-// when the reply has been shown.
-const QString kDetailContent = QStringLiteral("厨房水槽下方水管漏水，地面有积水，请尽快派人维修。");
+// ---- The app's side: a process of its own -------------------------------------------------------------
 
-// The request as the list row (or, `fromDetail`, the detail reply) carries it, with the same photos.
-QJsonObject request(bool withPhotos, bool fromDetail)
+// The resident's request list on the app's navigation stack; the row of the request with `content` is where
+// the benchmark taps, and the detail it opens is watched until every photo square shows its photo.
+int runApp(const QString& base, const QString& session, const QString& content, bool withPhotos)
 {
-    QStringList paths;
-    for (int i = 0; withPhotos && i < kPhotos; ++i)
-        paths << photoPath(i);
-    return QJsonObject{
-        {"ServiceID", withPhotos ? kPhotosRequest : kPhotosRequest + 1},
-        {"ServiceContent", fromDetail ? kDetailContent : QStringLiteral("厨房水槽下方水管漏水")},
-        {"UserSubmitTime", "2026-12-01 09:30"},
-        {"ServiceState", 3},
-        {"Satisfied", 1},
-        {"ServicePic", paths.join(QLatin1Char('#'))}};
-}
+    QLoggingCategory::setFilterRules(QStringLiteral("kestrune.*.debug=false\nkestrune.*.info=false"));
+    BuildSettings::setOverride(QStringLiteral("ServerBaseURL"), base);
+    UserInfo user;
+    user.isLogin = true;
+    user.userId = QString::fromLatin1(kAccount);
+    user.session = session;
+    user.userType = 10;
+    ModelsManager::sharedInstance()->setUserInfo(user);
+    ModelsManager::sharedInstance()->setUserType(10);
 
-QJsonObject detailReply(bool withPhotos)
-{
-    return QJsonObject{{"isSuccess", 1}, {"Result", ""}, {"Data", QJsonArray{request(withPhotos, true)}}};
-}
+    // What a square shows while its photo loads, to tell it from the photo.
+    QPushButton probe;
+    probe.resize(PhotoRow::imageWidth, PhotoRow::imageWidth);
+    ImageLoader::shared().setImage(&probe, QUrl(), QStringLiteral("defaultImg"));
+    const QImage placeholder = probe.icon().pixmap(probe.size()).toImage();
 
-QJsonObject listReply()
-{
-    return QJsonObject{
-        {"isSuccess", 1}, {"Result", ""}, {"Data", QJsonArray{request(true, false), request(false, false)}}};
-}
-
-QJsonObject repliesReply()
-{
-    const QJsonObject reply{{"ReplyContent", "好的，谢谢"},
-                            {"ReplyUserPic", ""},
-                            {"ReplyUserName", "物业客服"},
-                            {"RelayTime", "2026-12-02 10:00"}};
-    return QJsonObject{{"isSuccess", 1}, {"Result", ""}, {"Data", QJsonArray{reply, reply}}};
-}
-
-// Tells when a set of widgets shows its pictures: every one carries its picture, and every one in view has
-// painted since it got it. The same watcher ends both sides, so both pay the same for being watched.
-class ShownWatcher : public QObject
-{
-public:
-    using Carries = std::function<bool(QWidget*)>;
-    ShownWatcher(int expected, Carries carries) : m_expected(expected), m_carries(std::move(carries)) {}
-
-    // Takes the widgets as they come (the detail makes its squares when its record arrives).
-    void track(const QList<QWidget*>& widgets)
-    {
-        for (qsizetype i = m_widgets.size(); i < widgets.size(); ++i) {
-            widgets.at(i)->installEventFilter(this);
-            m_widgets << widgets.at(i);
-        }
-    }
-    bool done()
-    {
-        if (m_widgets.size() < m_expected)
-            return false;
-        // Pictures arrive in about the order asked: each check goes on from the first still missing.
-        while (m_next < m_widgets.size() && m_widgets.at(m_next) && m_carries(m_widgets.at(m_next)))
-            ++m_next;
-        if (m_next < m_widgets.size())
-            return false;
-        for (const QPointer<QWidget>& widget : std::as_const(m_widgets)) {
-            if (!m_painted.contains(widget.data()) && !widget->visibleRegion().isEmpty())
-                return false;
-        }
-        return true;
-    }
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        // Before the widget paints: what it carries now is what it paints.
-        if (event->type() == QEvent::Paint) {
-            auto* widget = static_cast<QWidget*>(watched);
-            if (!m_painted.contains(widget) && m_carries(widget))
-                m_painted.insert(widget);
-        }
-        return false;
-    }
-
-private:
-    int m_expected;
-    Carries m_carries;
-    QList<QPointer<QWidget>> m_widgets;
-    QSet<QWidget*> m_painted;
-    qsizetype m_next = 0;
-};
-
-struct Sample
-{
-    double ms = 0;
-    double stallMs = 0;
-    double stallCpuMs = 0; // the main thread's processor time in its longest busy stretch
-    double peakMiB = 0;
-    bool complete = false;
-    int cached = 0; // ours: photos in the disk cache once its writes are done (after the measured time)
-};
-
-// Runs the event loop until `check` says done (asked on every tick of the stall probe) or the cap.
-Sample measure(const std::function<void()>& begin, const std::function<bool()>& check)
-{
-    Sample sample;
-    QEventLoop loop;
-    BenchProbes::StallProbe stalls([&] {
-        if (check()) {
-            sample.complete = true;
-            loop.quit();
-        }
-    });
-    QTimer cap;
-    cap.setSingleShot(true);
-    QObject::connect(&cap, &QTimer::timeout, &loop, &QEventLoop::quit);
-    const long startKb = BenchProbes::startPeak();
-    QElapsedTimer timer;
-    timer.start();
-    stalls.start();
-    cap.start(kCapMs);
-    begin();
-    loop.exec();
-    sample.ms = double(timer.nsecsElapsed()) / 1e6;
-    sample.stallMs = stalls.stop();
-    sample.stallCpuMs = stalls.longestCpuMs();
-    sample.peakMiB = BenchProbes::peakAboveMiB(startKb);
-    return sample;
-}
-
-void settle()
-{
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    QCoreApplication::processEvents();
-}
-
-// A finger's tap at `point` of `widget`: pressed and let go, as the window delivers it.
-void tap(QWidget* widget, const QPoint& point)
-{
-    const QPointF local(point);
-    const QPointF global(widget->mapToGlobal(point));
-    QMouseEvent press(QEvent::MouseButtonPress, local, global, Qt::LeftButton, Qt::LeftButton,
-                      Qt::NoModifier);
-    QApplication::sendEvent(widget, &press);
-    QMouseEvent release(QEvent::MouseButtonRelease, local, global, Qt::LeftButton, Qt::NoButton,
-                        Qt::NoModifier);
-    QApplication::sendEvent(widget, &release);
-}
-
-// Ours: the resident's request list on the app's navigation stack, its rows in; a tap on the row of the
-// request opens its detail, whose photos come through the image loader.
-Sample runOurs(bool withPhotos, const QImage& placeholder)
-{
-    // Every round fetches and decodes anew.
-    ImageLoader::shared().clearMemoryCache();
-    ImageLoader::shared().clearDiskCache();
-    settle();
     MainWindow window;
     auto* nav = new NavigationController(new Screen);
     window.setRootViewController(nav);
-    window.show();
     auto* list = new MyRepairReportViewController;
     list->setServiceType(1);
     list->setTitle(QStringLiteral("我的报修"));
     nav->push(list, false);
+    window.show();
     TableView* table = list->tableView();
-    QElapsedTimer listCap;
-    listCap.start();
-    while (table->numberOfRowsInSection(0) < 2 && listCap.elapsed() < kCapMs)
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
-    settle();
-    if (table->numberOfRowsInSection(0) < 2) {
-        std::fprintf(stderr, "the list did not show its rows\n");
-        return {};
-    }
-    const int row = withPhotos ? 0 : 1;
-    const QPoint rowCentre =
-        table->rectForRowAtIndexPath({0, row}).translated(0, -table->contentOffsetY()).center();
 
-    QPointer<MyRepairReportDetailViewController> screen;
-    // The detail reply's text first (it has arrived and painted), then every photo square.
-    ShownWatcher watcher(1 + (withPhotos ? kPhotos : 0), [&placeholder](QWidget* widget) {
+    BenchProbes::ShownWatcher watcher(1 + (withPhotos ? kPhotos : 0), [&](QWidget* widget) {
         if (auto* label = qobject_cast<QLabel*>(widget))
-            return label->text() == kDetailContent;
+            return label->text() == content;
         auto* button = static_cast<QPushButton*>(widget);
         const QImage shown = button->icon().pixmap(button->size()).toImage();
         return !shown.isNull() && shown != placeholder;
     });
-    bool opened = false;
-    Sample sample = measure(
+    BenchProbes::TapReport report(
+        table->viewport(),
         [&] {
-            tap(table->viewport(), rowCentre);
-            screen = qobject_cast<MyRepairReportDetailViewController*>(nav->topViewController());
-            opened = screen != nullptr;
-        },
-        [&] {
-            // A tap that opened nothing ends the run at once, as incomplete.
-            if (!opened)
-                return true;
+            auto* screen = qobject_cast<MyRepairReportDetailViewController*>(nav->topViewController());
             RequestHeadView* head = screen ? screen->contentView() : nullptr;
             if (!head || !head->contentLabel())
                 return false;
@@ -278,94 +126,183 @@ Sample runOurs(bool withPhotos, const QImage& placeholder)
             widgets.append(QList<QWidget*>(buttons.begin(), buttons.end()));
             watcher.track(widgets);
             return watcher.done();
+        },
+        [] {
+            // The disk copies are written after the thumbnails: how many the disk cache kept.
+            ImageLoader::shared().waitForDiskCache();
+            std::printf("cached %lld\n",
+                        static_cast<long long>(
+                            QDir(ImageLoader::shared().diskCacheDirectory()).entryList(QDir::Files).size()));
+            std::fflush(stdout);
+            QCoreApplication::exit(0);
         });
-    if (!opened) {
-        sample.complete = false;
-        std::fprintf(stderr, "the tap on the list row did not open the detail\n");
-    } else if (!sample.complete) {
-        std::fprintf(stderr, "the detail did not show all its photos\n");
-    }
-    Sample result = sample;
-    ImageLoader::shared().waitForDiskCache();
-    result.cached = int(QDir(ImageLoader::shared().diskCacheDirectory()).entryList(QDir::Files).size());
-    return result;
+
+    // Ready once the window shows the list with the request's row.
+    QTimer wait;
+    wait.setInterval(10);
+    QObject::connect(&wait, &QTimer::timeout, &window, [&] {
+        if (!window.windowHandle() || !window.windowHandle()->isExposed())
+            return;
+        const QJsonArray rows = list->dataArray();
+        int row = -1;
+        for (int i = 0; i < rows.size(); ++i) {
+            if (rows.at(i).toObject().value(QStringLiteral("ServiceContent")).toString() == content)
+                row = i;
+        }
+        if (row < 0 || table->numberOfRowsInSection(0) <= row)
+            return;
+        wait.stop();
+        const QRect rect = table->rectForRowAtIndexPath({0, row}).translated(0, -table->contentOffsetY());
+        report.ready(table->viewport(), rect.center());
+    });
+    wait.start();
+    return QApplication::exec();
 }
 
-// The bare program: Qt's network access, image reader, thread pool (of Qt's default size) and labels,
-// nothing of ours.
-class Bare
+// ---- The benchmark ---------------------------------------------------------------------------------------
+
+// Writes the photos once into `folder`/photos, on every usable core, and marks them done with `mark`; false
+// when one cannot be written.
+bool makePhotos(const QString& folder, const QString& markFile)
 {
-public:
-    Bare(const QList<QUrl>& urls, const QSize& thumbnail) : m_urls(urls), m_thumbnail(thumbnail) {}
-    int threads() const { return m_pool.maxThreadCount(); }
-
-    Sample run()
-    {
-        settle();
-        QScrollArea window;
-        window.resize(320, 568);
-        auto* content = new QWidget;
-        QList<QLabel*> labels;
-        const int gap = (320 - 4 * m_thumbnail.width()) / 5;
-        for (int i = 0; i < m_urls.size(); ++i) {
-            auto* label = new QLabel(content);
-            label->setGeometry(gap + (i % 4) * (m_thumbnail.width() + gap),
-                               gap + (i / 4) * (m_thumbnail.height() + gap), m_thumbnail.width(),
-                               m_thumbnail.height());
-            labels << label;
-        }
-        content->resize(320, gap + int((m_urls.size() + 3) / 4) * (m_thumbnail.height() + gap));
-        window.setWidget(content);
-        window.show();
-        settle();
-
-        ShownWatcher watcher(int(labels.size()), [](QWidget* widget) {
-            return !static_cast<QLabel*>(widget)->pixmap().isNull();
-        });
-        watcher.track(QList<QWidget*>(labels.begin(), labels.end()));
-        const Sample sample = measure(
-            [&] {
-                for (int i = 0; i < m_urls.size(); ++i) {
-                    QNetworkReply* reply = m_network.get(QNetworkRequest(m_urls.at(i)));
-                    QObject::connect(reply, &QNetworkReply::finished, content, [this, reply, i, labels] {
-                        reply->deleteLater();
-                        decode(reply->readAll(), labels.at(i));
-                    });
-                }
-            },
-            [&] { return watcher.done(); });
-        m_pool.waitForDone();
-        if (!sample.complete)
-            std::fprintf(stderr, "the bare program did not show all its photos\n");
-        return sample;
-    }
-
-private:
-    void decode(const QByteArray& bytes, QLabel* label)
-    {
-        const QSize size = m_thumbnail;
-        m_pool.start([bytes, size, target = QPointer<QLabel>(label)] {
-            QBuffer buffer;
-            buffer.setData(bytes);
-            buffer.open(QIODevice::ReadOnly);
-            QImageReader reader(&buffer);
-            reader.setScaledSize(size);
-            const QImage image = reader.read();
-            QMetaObject::invokeMethod(
-                target.data(),
-                [target, image] {
-                    if (target)
-                        target->setPixmap(QPixmap::fromImage(image));
-                },
-                Qt::QueuedConnection);
+    QFile mark(markFile);
+    if (mark.open(QIODevice::ReadOnly) && mark.readAll() == kPhotosMark)
+        return true;
+    mark.close();
+    QDir(folder + QStringLiteral("/photos")).removeRecursively();
+    if (!QDir().mkpath(folder + QStringLiteral("/photos")))
+        return false;
+    std::printf("writing %d photos into %s (once)\n", kPhotos, qPrintable(folder));
+    std::fflush(stdout);
+    std::atomic<int> failed{0};
+    QThreadPool pool;
+    for (int i = 0; i < kPhotos; ++i) {
+        pool.start([&failed, folder, i] {
+            if (!BenchProbes::cameraScene(kPhotoSize, i, true)
+                     .save(folder + QLatin1Char('/') + photoPath(i), "JPG", 88))
+                ++failed;
         });
     }
+    pool.waitForDone();
+    if (failed > 0 || !mark.open(QIODevice::WriteOnly))
+        return false;
+    mark.write(kPhotosMark);
+    return true;
+}
 
-    QList<QUrl> m_urls;
-    QSize m_thumbnail;
-    QThreadPool m_pool;
-    QNetworkAccessManager m_network;
+// The server's data: the sample server's own, beside the photos among its static files (it serves no file
+// outside its folder), and two more requests of the resident, one naming the 200 photos and one naming none.
+bool makeData(const QString& data)
+{
+    const QString source = QStringLiteral(KESTRUNE_SOURCE_DIR "/sample-server/data");
+    QDirIterator files(source, QDir::Files, QDirIterator::Subdirectories);
+    while (files.hasNext()) {
+        const QString file = files.next();
+        const QString target = data + file.mid(source.size());
+        QFile::remove(target);
+        if (!QDir().mkpath(QFileInfo(target).path()) || !QFile::copy(file, target))
+            return false;
+    }
+    QFile road(data + QStringLiteral("/roads/ServiceRoad.json"));
+    if (!road.open(QIODevice::ReadOnly))
+        return false;
+    QJsonObject seeds = QJsonDocument::fromJson(road.readAll()).object();
+    road.close();
+    QJsonArray requests = seeds.value(QStringLiteral("requests")).toArray();
+    QStringList paths;
+    for (int i = 0; i < kPhotos; ++i)
+        paths << photoPath(i);
+    for (const auto& [content, pictures] :
+         {std::pair{kWithPhotos, paths.join(QLatin1Char('#')) + QLatin1Char('#')},
+          std::pair{kWithoutPhotos, QString()}}) {
+        const QJsonObject row{{"ServiceContent", content},
+                              {"UserSubmitTime", "2026-12-01 09:30"},
+                              {"ServiceState", 3},
+                              {"ServiceType", 1},
+                              {"ServicePic", pictures},
+                              {"UserName", "王建国"},
+                              {"UserTel", kAccount},
+                              {"HouseInfo", "翠湖花园3号楼2单元"},
+                              {"Satisfied", 1},
+                              {"IsTimely", -1},
+                              {"list_UserServiceRepairCost", QJsonArray()}};
+        requests.append(QJsonObject{{"Account", kAccount},
+                                    {"Category", 1},
+                                    {"VillageID", 7},
+                                    {"WorkerIDs", QJsonArray()},
+                                    {"Replies", QJsonArray()},
+                                    {"Row", row}});
+    }
+    seeds.insert(QStringLiteral("requests"), requests);
+    return road.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
+           road.write(QJsonDocument(seeds).toJson()) > 0;
+}
+
+struct Sample
+{
+    bool complete = false;
+    double ms = 0;
+    double stallMs = 0;
+    double busyMs = 0;
+    double peakMiB = 0;
+    int cached = -1;
 };
+
+// One run of a side's process: waits for its ready line, taps there, and reads what it reports.
+Sample runSide(const QString& program, const QStringList& arguments, const QProcessEnvironment& env,
+               VirtualScreen& screen)
+{
+    Sample sample;
+    QProcess process;
+    process.setProcessEnvironment(env);
+    process.setStandardErrorFile(QProcess::nullDevice());
+    QEventLoop loop;
+    QByteArray output;
+    qint64 tappedNs = 0;
+    static const QRegularExpression ready(QStringLiteral("ready x=(-?\\d+) y=(-?\\d+)"));
+    static const QRegularExpression shown(
+        QStringLiteral("shown ns=(\\d+) stall-ms=([\\d.]+) busy-ms=([\\d.]+) peak-mib=(-?[\\d.]+)"));
+    static const QRegularExpression cached(QStringLiteral("cached (\\d+)"));
+    QObject::connect(&process, &QProcess::readyReadStandardOutput, &loop, [&] {
+        output += process.readAllStandardOutput();
+        const QString text = QString::fromUtf8(output);
+        if (tappedNs == 0) {
+            const QRegularExpressionMatch match = ready.match(text);
+            if (match.hasMatch()) {
+                tappedNs = -1;
+                // A moment for what the screen still does after it shows (its pictures, a banner): the tap
+                // comes to a screen at rest, on both sides alike.
+                QTimer::singleShot(500, &loop,
+                                   [&, at = QPoint(match.captured(1).toInt(), match.captured(2).toInt())] {
+                                       tappedNs = screen.tap(at);
+                                   });
+            }
+        }
+        const QRegularExpressionMatch match = shown.match(text);
+        if (match.hasMatch() && !sample.complete && tappedNs > 0) {
+            sample.complete = true;
+            sample.ms = double(match.captured(1).toLongLong() - tappedNs) / 1e6;
+            sample.stallMs = match.captured(2).toDouble();
+            sample.busyMs = match.captured(3).toDouble();
+            sample.peakMiB = match.captured(4).toDouble();
+        }
+        if (const QRegularExpressionMatch count = cached.match(text); count.hasMatch())
+            sample.cached = count.captured(1).toInt();
+    });
+    QObject::connect(&process, &QProcess::finished, &loop, &QEventLoop::quit);
+    QTimer::singleShot(kCapMs, &loop, &QEventLoop::quit);
+    process.start(program, arguments);
+    loop.exec();
+    if (process.state() != QProcess::NotRunning) {
+        process.kill();
+        process.waitForFinished();
+    }
+    if (!sample.complete || process.exitCode() != 0) {
+        std::fprintf(stderr, "%s did not show every photo\n", qPrintable(QFileInfo(program).fileName()));
+        sample.complete = false;
+    }
+    return sample;
+}
 
 void printSpread(const char* name, const std::vector<double>& values)
 {
@@ -375,85 +312,96 @@ void printSpread(const char* name, const std::vector<double>& values)
                 quantile(values, 0.75));
 }
 
-// The photo server's process: writes the photo, serves it under 200 addresses with the detail's replies,
-// reports its port through `reportFd` and runs until the parent closes `stopFd`.
-int serve(int argc, char** argv, const QString& file, int reportFd, int stopFd)
+int measureAll(int rounds, int busy)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
-    quint16 port = 0;
-    QFile photoFile(file);
-    if (!BenchProbes::cameraScene(kPhotoSize, 3, true).save(file, "JPG", 90) ||
-        !photoFile.open(QIODevice::ReadOnly)) {
-        std::fprintf(stderr, "could not write the photo\n");
-        return write(reportFd, &port, sizeof port) == sizeof port ? 1 : 2;
-    }
-    const QByteArray photo = photoFile.readAll();
-    FixtureServer server;
-    server.setRecording(false);
-    for (int i = 0; i < kPhotos; ++i)
-        server.serveStatic(photoPath(i), photo, "image/jpeg");
-    server.setJsonReply(QStringLiteral("services/GetServiceReply.ashx"), repliesReply());
-    server.setJsonReply(QLatin1String(kListPath), listReply());
-    // The detail of request 31 names the photos, that of request 32 none.
-    const FixtureReply withPhotos = FixtureReply::json(detailReply(true));
-    const FixtureReply withoutPhotos = FixtureReply::json(detailReply(false));
-    server.setResponder(
-        [withPhotos, withoutPhotos](const FixtureRequest& request) -> std::optional<FixtureReply> {
-            if (request.path != QLatin1String(kDetailPath))
-                return std::nullopt;
-            const QJsonValue id = request.json.value(QLatin1String("ServiceID"));
-            return (id.isString() ? id.toString().toInt() : id.toInt()) == kPhotosRequest ? withPhotos
-                                                                                          : withoutPhotos;
-        });
-    port = server.port();
-    if (write(reportFd, &port, sizeof port) != sizeof port)
+    const QString bin = QCoreApplication::applicationDirPath();
+    const QString cache = QDir::cleanPath(bin + QStringLiteral("/../bench-cache/detail-photos"));
+    const QString data = cache + QStringLiteral("/data");
+    const QString files = data + QStringLiteral("/static");
+    if (!makePhotos(files, cache + QStringLiteral("/photos-written"))) {
+        std::fprintf(stderr, "could not write the photos\n");
         return 1;
-    char byte = 0;
-    while (read(stopFd, &byte, 1) > 0) {
     }
-    return 0;
-}
+    qint64 photoBytes = 0;
+    qint64 largest = 0;
+    for (int i = 0; i < kPhotos; ++i) {
+        const qint64 size = QFileInfo(files + QLatin1Char('/') + photoPath(i)).size();
+        photoBytes += size;
+        largest = std::max(largest, size);
+    }
+    std::printf("photos: %.1f MiB in all, the largest %.2f MiB\n", double(photoBytes) / 1048576.0,
+                double(largest) / 1048576.0);
+    std::fflush(stdout);
+    if (!makeData(data)) {
+        std::fprintf(stderr, "could not write the server's data\n");
+        return 1;
+    }
+    VirtualScreen screen;
+    if (!screen.start()) {
+        std::fprintf(stderr, "could not start the virtual X server (Xvfb)\n");
+        return 1;
+    }
+    SampleServerProcess server;
+    if (!server.start({}, data)) {
+        std::fprintf(stderr, "the sample server did not start: %s\n", qPrintable(server.errorString()));
+        return 1;
+    }
+    // Its log of every request is not kept.
+    QObject::connect(&server.process(), &QProcess::readyReadStandardOutput, &server.process(),
+                     [&server] { server.process().readAllStandardOutput(); });
+    const QString session =
+        SampleSignIn::session(server.port(), QString::fromLatin1(kAccount), SampleSignIn::Kind::Resident);
+    if (session.isEmpty()) {
+        std::fprintf(stderr, "the sample server refused the resident's sign-in\n");
+        return 1;
+    }
 
-int measureAll(int argc, char** argv, quint16 port, qint64 photoBytes, pid_t serverPid)
-{
-    QApplication app(argc, argv);
-    // The network layer logs every request at debug and info level for development; that is not the
-    // screen's cost.
-    QLoggingCategory::setFilterRules(QStringLiteral("kestrune.*.debug=false\nkestrune.*.info=false"));
-    const QString base = QStringLiteral("http://127.0.0.1:%1/").arg(port);
-    QList<QUrl> urls;
-    for (int i = 0; i < kPhotos; ++i)
-        urls << QUrl(base + photoPath(i));
-    BuildSettings::setOverride(QStringLiteral("ServerBaseURL"), base);
-    ModelsManager::sharedInstance()->setUserType(10);
+    std::vector<std::unique_ptr<QProcess>> spinners;
+    for (int i = 0; i < busy; ++i) {
+        auto spinner = std::make_unique<QProcess>();
+        spinner->start(QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral("while :; do :; done")});
+        if (!spinner->waitForStarted())
+            return 1;
+        spinners.push_back(std::move(spinner));
+    }
 
-    // What a square shows while its photo loads, to tell it from the photo.
-    QPushButton probe;
-    probe.resize(PhotoRow::imageWidth, PhotoRow::imageWidth);
-    ImageLoader::shared().setImage(&probe, QUrl(), QStringLiteral("defaultImg"));
-    const QImage placeholder = probe.icon().pixmap(probe.size()).toImage();
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    env.insert(QStringLiteral("DISPLAY"), QString::fromLatin1(screen.name()));
+    const int thumbnail = PhotoRow::imageWidth; // the virtual screen's pixels are the logical ones
+    const QString baseline = bin + QStringLiteral("/detail_photos_baseline");
+    const QString self = QCoreApplication::applicationFilePath();
+    const auto runBare = [&] {
+        return runSide(baseline, {server.baseUrl(), QString::number(kPhotos), QString::number(thumbnail)},
+                       env, screen);
+    };
+    const auto runOurs = [&](bool withPhotos) {
+        // Every run starts with an empty disk cache, as a first look at the request does.
+        QTemporaryDir home;
+        QProcessEnvironment own = env;
+        own.insert(QStringLiteral("XDG_CACHE_HOME"), home.filePath(QStringLiteral("cache")));
+        return runSide(self,
+                       {QStringLiteral("--app"), server.baseUrl(), session,
+                        withPhotos ? QStringLiteral("with") : QStringLiteral("without")},
+                       own, screen);
+    };
 
-    // The thumbnail in device pixels, as the squares ask for it.
-    const QSize thumbnail =
-        (QSizeF(PhotoRow::imageWidth, PhotoRow::imageWidth) * probe.devicePixelRatioF()).toSize();
-    Bare bare(urls, thumbnail);
-
-    // Warm-up: network module, image plugin, fonts, thread pools.
-    bare.run();
-    runOurs(true, placeholder);
-    runOurs(false, placeholder);
+    // Warm-up: the files into the page cache, the programs' libraries loaded once.
+    runBare();
+    runOurs(true);
 
     BenchProbes::printMachine("start");
-    std::vector<double> baseMs, oursMs, ratios, stalls, cpuStalls, baseStalls, extraMiB, basePeaks, cached;
+    std::printf("busy processes on the same processors: %d\n", busy);
+    std::vector<double> baseMs, oursMs, ratios, stalls, busyStretches, baseStalls, extraMiB, basePeaks,
+        cached;
     bool complete = true;
     static const char* const kNames[] = {"bare", "ours", "ours without photos"};
-    for (int round = 0; round < kRounds; ++round) {
+    for (int round = 0; round < rounds; ++round) {
         Sample samples[3];
         QByteArray order;
         for (int step = 0; step < 3; ++step) {
             const int which = (round + step) % 3;
-            samples[which] = which == 0 ? bare.run() : runOurs(which == 1, placeholder);
+            samples[which] = which == 0 ? runBare() : runOurs(which == 1);
             order += QByteArray(step ? ", " : "") + kNames[which];
         }
         const Sample& base = samples[0];
@@ -464,44 +412,49 @@ int measureAll(int argc, char** argv, quint16 port, qint64 photoBytes, pid_t ser
         oursMs.push_back(ours.ms);
         ratios.push_back(ours.ms / base.ms);
         stalls.push_back(ours.stallMs);
-        cpuStalls.push_back(ours.stallCpuMs);
+        busyStretches.push_back(ours.busyMs);
         baseStalls.push_back(base.stallMs);
         extraMiB.push_back(ours.peakMiB - plain.peakMiB);
         basePeaks.push_back(base.peakMiB);
         cached.push_back(ours.cached);
-        std::printf("round %d (%s): bare %.0f ms, ours %.0f ms (ratio %.3f), longest main-thread stall %.1f "
-                    "ms (its longest busy stretch %.1f ms; bare %.1f ms), "
-                    "peak above the detail without photos %.1f MiB (bare: %.1f MiB above its start), "
+        std::printf("round %d (%s): bare %.0f ms, ours %.0f ms (ratio %.3f); longest main-thread stall: ours "
+                    "%.1f ms (its longest busy stretch %.1f ms), bare %.1f ms; peak: ours %.1f MiB above the "
+                    "detail without photos (%.1f and %.1f MiB above their ready screens), bare %.1f MiB; "
                     "%d of %d photos in the disk cache\n",
                     round + 1, order.constData(), base.ms, ours.ms, ours.ms / base.ms, ours.stallMs,
-                    ours.stallCpuMs, base.stallMs, ours.peakMiB - plain.peakMiB, base.peakMiB, ours.cached,
-                    kPhotos);
+                    ours.busyMs, base.stallMs, ours.peakMiB - plain.peakMiB, ours.peakMiB, plain.peakMiB,
+                    base.peakMiB, ours.cached, kPhotos);
         std::fflush(stdout);
+    }
+    for (auto& spinner : spinners) {
+        spinner->kill();
+        spinner->waitForFinished();
     }
     BenchStats::printSamples("bare", baseMs);
     BenchStats::printSamples("ours", oursMs);
     BenchStats::printSamples("stall", stalls);
     BenchProbes::printMachine("end");
-    std::printf("photo: %d x %d JPEG, %.2f MiB, %d addresses; thumbnails %d x %d px; decoding threads: "
-                "ours %d (nice %d, the main thread's %d), bare %d (Qt's default pool, %d cores, nice %d); "
-                "server: a process of its own (pid %d)\n",
-                kPhotoSize.width(), kPhotoSize.height(), double(photoBytes) / 1048576.0, kPhotos,
-                thumbnail.width(), thumbnail.height(), ImageLoader::shared().decodeThreadCount(),
-                WorkerPool::kNice, WorkerPool::currentThreadNice(), bare.threads(),
-                QThread::idealThreadCount(), WorkerPool::currentThreadNice(), int(serverPid));
+    std::printf(
+        "photos: %d distinct %d x %d JPEG files, %.1f MiB in all, served from disk by the sample server "
+        "(pid %lld); thumbnails %d x %d px; sides on xcb under Xvfb %s, each a process of its own, "
+        "tapped through XTest; decoding threads: ours %d at the main thread's nice + %d, bare Qt's "
+        "default pool (%d threads, normal priority); busy processes: %d\n",
+        kPhotos, kPhotoSize.width(), kPhotoSize.height(), double(photoBytes) / 1048576.0,
+        static_cast<long long>(server.process().processId()), thumbnail, thumbnail, screen.name().constData(),
+        qMax(2, QThread::idealThreadCount()), WorkerPool::workerNice() - WorkerPool::mainThreadNice(),
+        QThread::idealThreadCount(), busy);
     std::printf("bare median %.0f ms, ours median %.0f ms\n", median(baseMs), median(oursMs));
-    printSpread("pairwise ratio (goal <= 1.1)", ratios);
-    printSpread("longest main-thread stall ms (goal <= 50)", stalls);
+    printSpread("pairwise ratio (goal <= 1.1 quiet, <= 1.2 busy)", ratios);
+    printSpread("ours: longest main-thread stall ms (goal <= 50)", stalls);
     // The same without the machine's other work: the processor time the main thread spent in its longest
     // stretch between two turns of its event loop.
-    printSpread("main thread's longest busy stretch, processor ms", cpuStalls);
-    // What the machine's load alone does to the probe: the bare program has no long task on its main thread.
-    printSpread("bare program's longest main-thread stall ms", baseStalls);
-    printSpread("peak memory above the detail without photos MiB (goal <= 100)", extraMiB);
-    printSpread("bare program's peak above its start MiB", basePeaks);
+    printSpread("ours: main thread's longest busy stretch, processor ms", busyStretches);
+    printSpread("bare: longest main-thread stall ms", baseStalls);
+    printSpread("ours: peak memory above the detail without photos MiB (goal <= 100)", extraMiB);
+    printSpread("bare: peak memory above its ready screen MiB", basePeaks);
     // The app also keeps the downloaded photos on disk (the bare program keeps nothing), on a thread of its
     // own and never ahead of a thumbnail; photos that arrive faster than the disk takes them are not kept.
-    printSpread("photos in the app's disk cache after the detail", cached);
+    printSpread("ours: photos in the disk cache after the detail", cached);
     if (!complete)
         std::printf("some runs did not show every photo: the figures are not valid\n");
     std::printf("ratio %.3f\n", median(ratios));
@@ -512,33 +465,26 @@ int measureAll(int argc, char** argv, quint16 port, qint64 photoBytes, pid_t ser
 
 int main(int argc, char** argv)
 {
-    QTemporaryDir folder;
-    if (!folder.isValid())
-        return 1;
-    const QString file = folder.filePath(QStringLiteral("photo.jpg"));
-    // The server is started before this process has any thread, so the fork is safe.
-    int report[2];
-    int stop[2];
-    if (pipe(report) != 0 || pipe(stop) != 0)
-        return 1;
-    const pid_t server = fork();
-    if (server < 0)
-        return 1;
-    if (server == 0) {
-        close(report[0]);
-        close(stop[1]);
-        folder.setAutoRemove(false);
-        std::_Exit(serve(argc, argv, file, report[1], stop[0]));
+    // The app's side: --app <base address> <session> <with|without>.
+    if (argc >= 2 && qstrcmp(argv[1], "--app") == 0) {
+        if (argc != 5)
+            return 2;
+        QApplication app(argc, argv);
+        const bool withPhotos = qstrcmp(argv[4], "with") == 0;
+        return runApp(QString::fromUtf8(argv[2]), QString::fromUtf8(argv[3]),
+                      withPhotos ? kWithPhotos : kWithoutPhotos, withPhotos);
     }
-    close(report[1]);
-    close(stop[0]);
-    quint16 port = 0;
-    if (read(report[0], &port, sizeof port) != sizeof port || port == 0) {
-        std::fprintf(stderr, "the photo server did not start\n");
-        return 1;
+    // The benchmark itself draws nothing on a screen: the photos are painted into images.
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    int rounds = 10;
+    int busy = 0;
+    const QStringList args = QCoreApplication::arguments();
+    for (int i = 1; i + 1 < args.size(); i += 2) {
+        if (args.at(i) == QLatin1String("--rounds"))
+            rounds = std::max(1, args.at(i + 1).toInt());
+        else if (args.at(i) == QLatin1String("--busy"))
+            busy = std::max(0, args.at(i + 1).toInt());
     }
-    const int status = measureAll(argc, argv, port, QFileInfo(file).size(), server);
-    close(stop[1]);
-    waitpid(server, nullptr, 0);
-    return status;
+    return measureAll(rounds, busy);
 }

@@ -161,7 +161,7 @@ int main(int argc, char** argv)
     BenchStats::printSamples("stall", stalls);
     BenchProbes::printMachine("end");
     std::printf("threads: ours %d photo workers (nice %d), baseline %d (Qt's default pool, nice %d)\n",
-                Photo::workerPool()->maxThreadCount(), WorkerPool::kNice, pool.maxThreadCount(),
+                Photo::workerPool()->maxThreadCount(), WorkerPool::workerNice(), pool.maxThreadCount(),
                 WorkerPool::currentThreadNice());
     std::printf("baseline (thumbnails at %d px, then decode and save, on Qt's default pool) median %.0f ms\n",
                 thumbnailSide, median(baseMs));

@@ -71,4 +71,9 @@ public:
     // answer; a request that expects more names its own limit. 0: no limit.
     static constexpr qint64 kDefaultMaxReplyBytes = 1024 * 1024;
     qint64 maxReplyBytes = kDefaultMaxReplyBytes;
+    // How many bytes of the reply the network may take in ahead of the caller's thread; 0: the channel's own
+    // bound (1 MiB). Each time that much waits, the transfer pauses until the caller's thread has read it, a
+    // turn of both threads per step: a request for large files that are wanted whole (an image) names its
+    // size limit, so that a file within it comes in one go.
+    qint64 readAheadBytes = 0;
 };

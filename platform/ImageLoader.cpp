@@ -515,6 +515,9 @@ void ImageLoader::startDownload(const QString& key)
     request.transferTimeoutMs = m_timeoutMs;
     request.wholeRequestLimitMs = wholeRequestLimitMs();
     request.maxReplyBytes = sizeLimitBytes();
+    // A photo within the limit comes in one go: read in steps of 1 MiB, each step waited for a turn of the
+    // transfer thread, 200 photos came in far slower than a plain program takes them in.
+    request.readAheadBytes = request.maxReplyBytes;
     // As the server's requests: a redirect may not take the request to another host.
     request.redirectPolicy = HttpRequest::RedirectPolicy::SameOrigin;
     if (!m_transfers) {

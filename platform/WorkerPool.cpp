@@ -42,9 +42,10 @@ bool WorkerPool::lowerCurrentThread()
     if (lowered >= 0)
         return lowered == 1;
 #ifdef Q_OS_LINUX
-    // Linux keeps a nice value per thread; PRIO_PROCESS with a thread's id names that thread alone.
-    const int current = currentThreadNice();
-    lowered = current >= kNice || setpriority(PRIO_PROCESS, id_t(gettid()), kNice) == 0 ? 1 : 0;
+    // Linux keeps a nice value per thread; PRIO_PROCESS with a thread's id names that thread alone. A thread
+    // takes the nice value of the one that made it, so a worker made by another worker is lowered already.
+    const int target = workerNice();
+    lowered = currentThreadNice() >= target || setpriority(PRIO_PROCESS, id_t(gettid()), target) == 0 ? 1 : 0;
 #else
     QThread::currentThread()->setPriority(QThread::LowPriority);
     lowered = 1;
@@ -52,12 +53,37 @@ bool WorkerPool::lowerCurrentThread()
     return lowered == 1;
 }
 
+namespace {
+#ifdef Q_OS_LINUX
+// The nice value of the thread `id` (a thread's id, or the process's for its main thread); 0 when unknown.
+int niceOf(id_t id)
+{
+    errno = 0;
+    const int nice = getpriority(PRIO_PROCESS, id);
+    return errno == 0 ? nice : 0;
+}
+#endif
+} // namespace
+
+int WorkerPool::workerNice()
+{
+    return std::min(mainThreadNice() + kNiceStep, kLowestNice);
+}
+
 int WorkerPool::currentThreadNice()
 {
 #ifdef Q_OS_LINUX
-    errno = 0;
-    const int nice = getpriority(PRIO_PROCESS, id_t(gettid()));
-    return errno == 0 ? nice : 0;
+    return niceOf(id_t(gettid()));
+#else
+    return 0;
+#endif
+}
+
+int WorkerPool::mainThreadNice()
+{
+#ifdef Q_OS_LINUX
+    // The main thread's id is the process's.
+    return niceOf(id_t(getpid()));
 #else
     return 0;
 #endif

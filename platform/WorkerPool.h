@@ -7,15 +7,18 @@
 #include <functional>
 
 // The pool every background job of the app runs on (image decoding, photo encoding, the image disk cache,
-// the pictures a screen prefetches). Its threads run below the main thread's priority: the user waits on
-// the main thread for every frame and every tap, so when it needs a core it gets one at once, even while
-// decoders keep every core busy; when it does not, the workers have the cores to themselves and lose
-// nothing. They still take their share against other programs' work, so decoding goes on on a busy machine.
+// the pictures a screen prefetches). Its threads run a little below the main thread's priority: the user
+// waits on the main thread for every frame and every tap, so when it needs a core it gets one first, even
+// while decoders keep every core busy; when it does not, the workers have the cores to themselves and lose
+// nothing. They stay close to the other programs' priority, so that a server, the X server or anything else
+// the machine runs does not starve them (ten nice steps below a program leave a worker about a tenth of a
+// core), and decoding goes on as fast as a plain program's.
 //
 // On Linux a thread's priority is its own nice value (Qt's thread priorities other than idle do nothing
-// under the normal scheduler): each thread of the pool raises its nice value to kNice before its first job.
-// Lowering it needs no privilege; the threads are the pool's own and stay lowered until they end. Elsewhere
-// the pool runs its threads at QThread::LowPriority.
+// under the normal scheduler): each thread of the pool sets its nice value to the main thread's plus
+// kNiceStep before its first job, so the rule holds whatever nice value the process was started with (a CI
+// runner's `nice -n 10`). Lowering needs no privilege; the threads are the pool's own and stay lowered until
+// they end. Elsewhere the pool runs its threads at QThread::LowPriority.
 //
 //     WorkerPool pool(QStringLiteral("images"), QThread::idealThreadCount());
 //     pool.start([bytes] { decode(bytes); });
@@ -25,9 +28,13 @@
 class WorkerPool : public QThreadPool
 {
 public:
-    // The nice value of the workers: a nice-0 thread that shares a core with one of them gets about nine
-    // tenths of it (a nice step is about 1.25 times the weight), and wakes ahead of it.
-    static constexpr int kNice = 10;
+    // How many nice steps the workers run below the main thread. Each step is about 1.25 times the weight:
+    // two leave a thread that shares a core with a worker about three fifths of it, and the scheduler picks
+    // it first when it wakes, while a worker keeps about two fifths against a program at the main thread's
+    // priority (at ten steps it kept a tenth whenever the server or the X server wanted a core).
+    static constexpr int kNiceStep = 2;
+    // The system's lowest priority; at it the workers can go no lower than the main thread.
+    static constexpr int kLowestNice = 19;
 
     // At most `maxThreads` jobs at once (at least one); by default one per core.
     explicit WorkerPool(const QString& name = {}, int maxThreads = QThread::idealThreadCount(),
@@ -37,9 +44,14 @@ public:
     // threads).
     void start(std::function<void()> job);
 
-    // Lowers the calling thread to kNice, once (a thread already lower stays as it is); what start() does on
-    // each worker. False when the system refused.
+    // Lowers the calling thread to workerNice(), once (a thread already lower stays as it is); what start()
+    // does on each worker. False when the system refused.
     static bool lowerCurrentThread();
+    // The nice value the workers take now: the main thread's plus kNiceStep, at most kLowestNice (0 where
+    // threads have none).
+    static int workerNice();
     // The calling thread's nice value (0 where threads have none).
     static int currentThreadNice();
+    // The main thread's nice value, which is the process's own (0 where threads have none).
+    static int mainThreadNice();
 };

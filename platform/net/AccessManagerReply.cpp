@@ -8,9 +8,10 @@
 #include <utility>
 
 namespace {
-// What Qt's transfer thread may hold for this reply before the reply's own thread has read it. Without a
-// bound it reads on as fast as the bytes come, and a reply without a Content-Length grows in memory far past
-// any size limit before the reply sees enough of it to give up.
+// What Qt's transfer thread may hold for this reply before the reply's own thread has read it, unless the
+// request names its own (HttpRequest::readAheadBytes). Without a bound it reads on as fast as the bytes come,
+// and a reply without a Content-Length grows in memory far past any size limit before the reply sees enough
+// of it to give up.
 constexpr qint64 kReadBufferBytes = 1024 * 1024;
 // How large a reply's body grows in steps before it counts as a large one.
 constexpr qint64 kLargeBodyBytes = 1024 * 1024;
@@ -29,7 +30,8 @@ bool sameOrigin(const QUrl& a, const QUrl& b)
 } // namespace
 
 AccessManagerReply::AccessManagerReply(QNetworkReply* reply, const HttpRequest& request, QObject* parent)
-    : HttpReply(parent), m_reply(reply), m_maxBytes(request.maxReplyBytes)
+    : HttpReply(parent), m_reply(reply), m_maxBytes(request.maxReplyBytes),
+      m_readAhead(request.readAheadBytes > 0 ? request.readAheadBytes : kReadBufferBytes)
 {
     connect(reply, &QNetworkReply::finished, this, &AccessManagerReply::onFinished);
     connect(reply, &QNetworkReply::downloadProgress, this, [this](qint64 received, qint64 total) {
@@ -58,7 +60,7 @@ AccessManagerReply::AccessManagerReply(QNetworkReply* reply, const HttpRequest& 
     // reply into memory as fast as it comes, far past any size limit before the main thread saw enough of it
     // to give up. So it is set again after each start of a transfer, from the event loop: set inside the
     // start signal itself, it would reach the network thread ahead of the transfer and be lost.
-    reply->setReadBufferSize(kReadBufferBytes);
+    reply->setReadBufferSize(m_readAhead);
     if (const int started = reply->metaObject()->indexOfSignal(kTransferStarted); started >= 0) {
         connect(reply, reply->metaObject()->method(started), this,
                 staticMetaObject.method(staticMetaObject.indexOfSlot("boundReadBuffer()")),
@@ -113,7 +115,7 @@ void AccessManagerReply::abort()
 void AccessManagerReply::boundReadBuffer()
 {
     if (m_reply && m_reply->isRunning())
-        m_reply->setReadBufferSize(kReadBufferBytes);
+        m_reply->setReadBufferSize(m_readAhead);
 }
 
 void AccessManagerReply::onError(QNetworkReply::NetworkError error)
@@ -208,7 +210,7 @@ void AccessManagerReply::onReadyRead()
     // read may end this reply (Qt reports there a body it cannot unpack), which has then let go of its body.
     for (qint64 left = incoming; left > 0 && m_reply && !m_finished;) {
         const qsizetype at = m_body.size();
-        const qint64 piece = qMin(left, kReadBufferBytes);
+        const qint64 piece = qMin(left, m_readAhead);
         m_body.resize(at + qsizetype(piece));
         const qint64 got = m_reply->read(m_body.data() + at, piece);
         if (m_finished || !m_givenUp.isEmpty())

@@ -39,6 +39,7 @@ private:
     QPointer<QNetworkReply> m_reply;
     QUrl m_origin; // set when redirects must stay on the request's own origin
     qint64 m_maxBytes = 0;
+    qint64 m_readAhead = 0; // Qt's read buffer for this reply
     QTimer m_limit;
     QString m_givenUp;
 };

@@ -8,16 +8,21 @@
 #include "tests/support/ThreadList.h"
 
 #include <QMutex>
+#include <QProcess>
 #include <QtTest>
 
+#include <algorithm>
 #include <functional>
 
 Q_DECLARE_METATYPE(std::function<bool()>)
 
-// Background work runs below the main thread's priority, on every pool of the app: decoders that hold every
-// core must never keep the main thread from one.
+// Background work runs a little below the main thread's priority, on every pool of the app and whatever the
+// process's own priority: decoders that hold every core must never keep the main thread from one, nor fall so
+// low that other programs starve them.
 namespace {
 constexpr int kWaitMs = TestWaits::kLimitMs;
+// Set in the child process a row starts under `nice`: the nice value it was started at.
+constexpr char kNiceVariable[] = "KESTRUNE_TEST_PROCESS_NICE";
 
 } // namespace
 
@@ -28,10 +33,43 @@ class TestWorkerPool : public QObject
 private slots:
     void cleanup() { ImageLoader::shared().holdDiskCache(false); }
 
+    // The process as the suite started it, and as a CI runner may start it: under `nice`, in a process of
+    // its own that runs the first row (the system's lowest priority leaves no room below the main thread).
+    void jobsRunBelowTheMainThread_data()
+    {
+        QTest::addColumn<int>("processNice"); // -1: as started
+        QTest::newRow("as started") << -1;
+        QTest::newRow("process at nice 10") << 10;
+        QTest::newRow("process at the lowest priority") << WorkerPool::kLowestNice;
+    }
     void jobsRunBelowTheMainThread()
     {
-        const int mainNice = WorkerPool::currentThreadNice();
-        QVERIFY(mainNice < WorkerPool::kNice);
+        QFETCH(int, processNice);
+        if (processNice >= 0) {
+            const int own = ThreadList::mainThreadNice();
+            if (own > processNice)
+                QSKIP("this process runs lower already");
+            QProcess child;
+            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+            env.insert(QString::fromLatin1(kNiceVariable), QString::number(processNice));
+            child.setProcessEnvironment(env);
+            child.setProcessChannelMode(QProcess::MergedChannels);
+            child.start(QStringLiteral("nice"), {QStringLiteral("-n"), QString::number(processNice - own),
+                                                 QCoreApplication::applicationFilePath(),
+                                                 QStringLiteral("jobsRunBelowTheMainThread:as started")});
+            QVERIFY(child.waitForFinished(kWaitMs));
+            const QByteArray output = child.readAll();
+            QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0, output.constData());
+            return;
+        }
+        const int mainNice = ThreadList::mainThreadNice();
+        // In the child: the process runs at the nice value it was started with.
+        if (qEnvironmentVariableIsSet(kNiceVariable))
+            QCOMPARE(mainNice, qEnvironmentVariableIntValue(kNiceVariable));
+        QCOMPARE(WorkerPool::mainThreadNice(), mainNice);
+        // A little below the main thread, whatever its priority: as far as the system allows.
+        const int expected = std::min(mainNice + WorkerPool::kNiceStep, WorkerPool::kLowestNice);
+        QVERIFY(expected > mainNice || mainNice == WorkerPool::kLowestNice);
         WorkerPool pool(QStringLiteral("test workers"), 3);
         QMutex mutex;
         QList<int> seen;
@@ -48,8 +86,8 @@ private slots:
         }
         // Waiting for the pool also ends its threads.
         QVERIFY(pool.waitForDone(kWaitMs));
-        QCOMPARE(seen, QList<int>(12, WorkerPool::kNice));
-        QCOMPARE(listed, QList<int>(12, WorkerPool::kNice));
+        QCOMPARE(seen, QList<int>(12, expected));
+        QCOMPARE(listed, QList<int>(12, expected));
         // The main thread keeps its priority.
         QCOMPARE(WorkerPool::currentThreadNice(), mainNice);
         QCOMPARE(ThreadList::mainThreadNice(), mainNice);
@@ -101,13 +139,14 @@ private slots:
         QFETCH(QByteArrayList, pools);
         QFETCH(std::function<bool()>, work);
         const int mainNice = ThreadList::mainThreadNice();
+        const int expected = std::min(mainNice + WorkerPool::kNiceStep, WorkerPool::kLowestNice);
         QVERIFY(work());
         for (const QByteArray& pool : pools) {
             // Qt names a pool's threads for it as they start; each lowers itself before its first job, and
             // stays lowered until the pool ends it.
-            const auto lowered = [&pool] {
+            const auto lowered = [&pool, expected] {
                 const QList<int> nice = ThreadList::niceOf(pool);
-                return !nice.isEmpty() && nice.count(WorkerPool::kNice) == nice.size();
+                return !nice.isEmpty() && nice.count(expected) == nice.size();
             };
             QTRY_VERIFY2_WITH_TIMEOUT(lowered(), pool.constData(), kWaitMs);
         }
