@@ -56,11 +56,14 @@ public:
         QStringList list;
         for (const int cpu : cpus)
             list << QString::number(cpu);
+        // Each loop ends with this program too, should it end without stopping them.
+        const QString busyWhileAlive = QStringLiteral("while kill -0 %1 2>/dev/null; do :; done")
+                                           .arg(QCoreApplication::applicationPid());
         for (int i = 0; i < count; ++i) {
             auto* loop = new QProcess;
             loop->start(QStringLiteral("taskset"),
                         {QStringLiteral("-c"), list.join(QLatin1Char(',')), QStringLiteral("sh"),
-                         QStringLiteral("-c"), QStringLiteral("while :; do :; done")});
+                         QStringLiteral("-c"), busyWhileAlive});
             m_loops << loop;
         }
     }
