@@ -71,7 +71,7 @@ KeyPolicy::KeyPolicy(QObject* parent) : QObject(parent)
         app->installEventFilter(this);
         connect(app, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
             if (state != Qt::ApplicationActive)
-                m_down.clear();
+                forgetKeys();
         });
     }
 }
@@ -103,14 +103,62 @@ bool KeyPolicy::seenAlready(QObject* watched, const QKeyEvent* key)
     return same;
 }
 
+void KeyPolicy::forgetKeys()
+{
+    m_down.clear();
+    m_pressedOn.clear();
+    m_pressedAt.clear();
+    m_releasedAt.clear();
+    m_pairKey = 0;
+}
+
+bool KeyPolicy::handedOn(const QKeyEvent* key) const
+{
+    // A copy of a key event that a widget hands on as its own (the browser view passes the keys on to its
+    // page's window, and the keys the page leaves unused to its parent) is sent, not spontaneous, and keeps
+    // the timestamp of the event it copies, which was judged as it came. Timestamp 0 is an event made
+    // without one (a test's, a synthesized one), not a time.
+    if (key->spontaneous() || key->timestamp() == 0)
+        return false;
+    const QHash<quint64, quint64>& stamps = key->type() == QEvent::KeyPress ? m_pressedAt : m_releasedAt;
+    const auto it = stamps.constFind(physicalKey(key));
+    return it != stamps.cend() && it.value() == key->timestamp();
+}
+
+void KeyPolicy::judgeRelease(const QKeyEvent* key)
+{
+    m_pairKey = 0;
+    const quint64 id = physicalKey(key);
+    m_releasedAt.insert(id, key->timestamp());
+    if (key->isAutoRepeat())
+        return;
+    m_down.remove(id);
+    const auto pressed = m_pressedAt.constFind(id);
+    if (key->timestamp() != 0 && pressed != m_pressedAt.cend() && key->timestamp() > pressed.value()) {
+        m_pairKey = id;
+        m_pairAt = key->timestamp();
+    }
+}
+
 bool KeyPolicy::judgePress(QObject* watched, const QKeyEvent* key)
 {
     const quint64 id = physicalKey(key);
-    const bool repeat = key->isAutoRepeat() || m_down.contains(id);
+    const bool pairedWithRelease = m_pairKey == id && key->timestamp() == m_pairAt;
+    m_pairKey = 0;
+    const bool repeat = key->isAutoRepeat() || m_down.contains(id) || pairedWithRelease;
     // A flagged repeat is known by its flag; what is down tells the repeats that come without one.
     if (!key->isAutoRepeat())
         m_down.insert(id);
+    m_pressedAt.insert(id, key->timestamp());
     QWidget* target = receiverOf(watched);
+    QObject* receiver = target ? static_cast<QObject*>(target) : watched;
+    if (!repeat) {
+        m_pressedOn.insert(id, receiver);
+    } else if (key->key() != Qt::Key_Tab && key->key() != Qt::Key_Backtab &&
+               m_pressedOn.value(id).data() != receiver) {
+        // The press went elsewhere (or to another program, or its control is gone).
+        return true;
+    }
     switch (key->key()) {
     case Qt::Key_Escape:
         return repeat;
@@ -133,11 +181,10 @@ bool KeyPolicy::eventFilter(QObject* watched, QEvent* event)
         return false;
     const auto* key = static_cast<const QKeyEvent*>(event);
     // A press let through goes on to the parents: it was judged where it was first seen.
-    if (seenAlready(watched, key))
+    if (seenAlready(watched, key) || handedOn(key))
         return false;
     if (type == QEvent::KeyRelease) {
-        if (!key->isAutoRepeat())
-            m_down.remove(physicalKey(key));
+        judgeRelease(key);
         return false;
     }
     return judgePress(watched, key);

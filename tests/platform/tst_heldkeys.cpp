@@ -5,6 +5,7 @@
 #include "office/approvals/ApproveDetailCell.h"
 #include "office/approvals/ApproveDetailViewController.h"
 #include "office/approvals/ApproveListViewController.h"
+#include "office/approvals/FlowViewController.h"
 #include "office/fees/PhoneListViewController.h"
 #include "platform/Alert.h"
 #include "platform/MainWindow.h"
@@ -15,6 +16,7 @@
 #include "service/worker/AddMaterialView.h"
 #include "service/worker/WriteInfoViewController.h"
 #include "tests/office/approvals/ApprovalStage.h"
+#include "tests/platform/HeldKeyScreens.h"
 #include "tests/support/WindowKeys.h"
 
 #include <QLineEdit>
@@ -23,49 +25,12 @@
 #include <QtTest>
 
 using namespace ApprovalStage;
+using namespace HeldKeyScreens;
 using WindowKeys::Repeat;
 
 namespace {
-const QString kPhonesPath = QStringLiteral("services/gettel.ashx");
 const QString kAddPath = QStringLiteral("services/AddApproval.ashx");
 constexpr int kRepeats = 12;
-
-QJsonObject approvalRow()
-{
-    return {{"AuditID", 101},
-            {"FLOWName", "请假申请"},
-            {"AuditName", "年假三天"},
-            {"AuditState", 1},
-            {"CreateTime", "2026-12-10 09:12"}};
-}
-
-// An approval waiting at the node of approver 7, who may decide.
-QJsonObject approvalDetail()
-{
-    const QJsonArray nodes{
-        QJsonObject{
-            {"FLOWNodeID", 21},
-            {"FLOWNodeName", "部门审批"},
-            {"FlowNodeUserIDs",
-             QJsonArray{QJsonObject{{"UserID", "3"}, {"UserName", "孙经理"}, {"UserApprovalState", 1}}}}},
-        QJsonObject{
-            {"FLOWNodeID", 22},
-            {"FLOWNodeName", "经理审批"},
-            {"FlowNodeUserIDs",
-             QJsonArray{QJsonObject{{"UserID", 7}, {"UserName", "赵师傅"}, {"UserApprovalState", 0}}}}},
-    };
-    return {{"AuditID", 101},
-            {"FLOWID", 2},
-            {"FLOWName", "请假申请"},
-            {"AuditName", "年假三天"},
-            {"AuditDes", "休年假。"},
-            {"AuditState", 1},
-            {"CreateUserName", "孙经理"},
-            {"PicList", QJsonArray{}},
-            {"FLOWNodeList", nodes},
-            {"NowFLOWNodeID", 22},
-            {"CanOperate", 1}};
-}
 
 // Presses Tab, as the window system delivers it, until `control` has the focus; false when it never does.
 bool tabTo(QWindow* window, QWidget* control)
@@ -82,9 +47,10 @@ void addRepeats()
 } // namespace
 
 // A held key acts once, as a desktop user holds it: through the window system, repeated as X11 repeats a key
-// (press and release pairs flagged as repeats) and as a VNC viewer does (plain presses without releases), on
-// the real screens over HTTP against the fixture server. Its repeats never go back a screen, answer an
-// alert or press a button again; typing repeats as usual.
+// (release and press pairs with one timestamp, flagged as repeats or not) and as a VNC viewer does (plain
+// presses without releases), on the real screens over HTTP against the fixture server. Its repeats never go
+// back a screen, answer an alert or press a button again, and reach only the control that took the press;
+// typing repeats as usual.
 class TestHeldKeys : public QObject
 {
     Q_OBJECT
@@ -95,57 +61,6 @@ class TestHeldKeys : public QObject
 
     QWindow* window() const { return m_t->window()->windowHandle(); }
     int depth() const { return m_t->nav()->count(); }
-
-    // Home, the service centre, its phone list, a call of the first number, and the one-button alert that
-    // tells no phone is here.
-    PhoneListViewController* openTheNoDiallerAlert()
-    {
-        ModelsManager::sharedInstance()->setUserType(10);
-        ModelsManager::sharedInstance()->userInfo().userId = "13800000001";
-        m_server->setJsonReply(kPhonesPath, ok(QJsonArray{QJsonObject{{"TelName", "物业服务中心"},
-                                                                      {"TelNumber", "020-88880001"}}}));
-        auto* centre = new ServiceCenterViewController;
-        m_t->push(centre);
-        QTest::mouseClick(qobject_cast<QPushButton*>(centre->navigationItem()->rightBarButton()),
-                          Qt::LeftButton);
-        auto* phones = qobject_cast<PhoneListViewController*>(m_t->nav()->topViewController());
-        if (!phones ||
-            !QTest::qWaitFor([phones] { return phones->tableView()->numberOfRowsInSection(0) == 1; }))
-            return nullptr;
-        phones->tableView()->selectRowAtIndexPath({0, 0});
-        if (!m_t->pressAlertButton(QStringLiteral("拨打")))
-            return nullptr;
-        Alert* told = m_t->waitForAlert();
-        if (!told || told->message() != PhoneDialer::noDiallerText(QStringLiteral("020-88880001")))
-            return nullptr;
-        return phones;
-    }
-
-    // The approval list, the approval's detail, "同意" and its confirmation "确定同意？".
-    ApproveDetailViewController* openTheApprovalConfirmation()
-    {
-        signInStaff("7");
-        m_server->setJsonReply(kListPath, ok(QJsonArray{approvalRow()}));
-        m_server->setJsonReply(kDetailPath, ok(approvalDetail()));
-        m_server->setJsonReply(kMessagesPath, ok(QJsonArray{}));
-        m_server->setJsonReply(kDecidePath, ok("", "已同意"));
-        auto* list = new ApproveListViewController;
-        m_t->push(list);
-        if (!QTest::qWaitFor([list] { return list->tableView()->numberOfRowsInSection(0) == 1; }))
-            return nullptr;
-        list->tableView()->selectRowAtIndexPath({0, 0});
-        auto* detail = qobject_cast<ApproveDetailViewController*>(m_t->nav()->topViewController());
-        if (!detail ||
-            !QTest::qWaitFor([detail] { return detail->tableView()->numberOfRowsInSection(0) == 2; }))
-            return nullptr;
-        detail->tableView()->layoutIfNeeded();
-        auto* node = static_cast<ApproveDetailCell*>(detail->tableView()->cellForRowAtIndexPath({0, 1}));
-        if (!node || node->agreeBtn()->isHidden())
-            return nullptr;
-        QTest::mouseClick(node->agreeBtn(), Qt::LeftButton);
-        Alert* confirm = m_t->waitForAlert();
-        return confirm && confirm->message() == QStringLiteral("确定同意？") ? detail : nullptr;
-    }
 
 private slots:
     void initTestCase()
@@ -175,35 +90,42 @@ private slots:
         QVERIFY(SignIn::finish());
     }
 
-    void escapeHeldOnAnAlertLeavesItsScreenInPlace_data()
+    void escapeHeldActsOnce_data()
     {
-        QTest::addColumn<bool>("approval");
+        QTest::addColumn<QString>("on");
         addRepeats();
-        for (const Repeat how : {Repeat::FlaggedPairs, Repeat::PlainPresses}) {
-            QTest::addRow("服务电话, no phone here; %s", WindowKeys::nameOf(how)) << false << how;
-            QTest::addRow("审批详情, 确定同意？; %s", WindowKeys::nameOf(how)) << true << how;
+        for (const Repeat how : {Repeat::FlaggedPairs, Repeat::UnflaggedPairs, Repeat::PlainPresses}) {
+            for (const char* on :
+                 {"服务电话, no phone here", "审批详情, 确定同意？", "审批详情, three levels deep"})
+                QTest::addRow("%s; %s", on, WindowKeys::nameOf(how)) << on << how;
         }
     }
 
-    // The key closes the alert; its repeats leave the screen under it, and what the user had there, in place.
-    // Only a fresh press goes back.
-    void escapeHeldOnAnAlertLeavesItsScreenInPlace()
+    // The fresh press closes the alert, or goes back from the screen three levels deep; its repeats leave the
+    // screen it uncovered, and what the user had there, in place. Only a fresh press goes back again, once.
+    void escapeHeldActsOnce()
     {
-        QFETCH(bool, approval);
+        QFETCH(QString, on);
         QFETCH(Repeat, how);
-        const QPointer<Screen> screen = approval ? static_cast<Screen*>(openTheApprovalConfirmation())
-                                                 : static_cast<Screen*>(openTheNoDiallerAlert());
+        const bool alert = !on.endsWith(QStringLiteral("deep"));
+        const QPointer<Screen> screen = on.startsWith(QStringLiteral("服务电话"))
+                                            ? openTheNoDiallerAlert(*m_t, *m_server)
+                                            : openTheApproval(*m_t, *m_server, alert);
         QVERIFY(screen);
-        const int stack = depth();
-        QVERIFY(stack >= 3);
+        QCOMPARE(Alert::current() != nullptr, alert);
+        const int stack = depth() - (alert ? 0 : 1);
+        QCOMPARE(stack, 3 - (alert ? 0 : 1));
         WindowKeys::hold(window(), Qt::Key_Escape, kRepeats, how);
         QTRY_VERIFY(!Alert::current());
+        QTRY_COMPARE(depth(), stack);
         QCoreApplication::processEvents();
         QCOMPARE(depth(), stack);
-        QVERIFY2(screen, "the screen under the alert was left");
-        QCOMPARE(m_t->nav()->topViewController(), screen.data());
-        if (approval) // Escape said "取消": nothing was decided
-            QCOMPARE(m_server->requestCount(kDecidePath), 0);
+        if (alert)
+            QCOMPARE(m_t->nav()->topViewController(), screen.data());
+        else
+            QVERIFY(qobject_cast<ApproveListViewController*>(m_t->nav()->topViewController()));
+        // Escape said "取消": nothing was decided
+        QCOMPARE(m_server->requestCount(kDecidePath), 0);
 
         WindowKeys::click(window(), Qt::Key_Escape);
         QTRY_COMPARE(depth(), stack - 1);
@@ -222,7 +144,7 @@ private slots:
         for (const char* control : {"发起审批's 提交", "选择人员's check button", "审批列表's row"}) {
             for (const auto& [key, name] : keys) {
                 QTest::addRow("%s, %s pressed", control, name) << control << key << 0 << Repeat::FlaggedPairs;
-                for (const Repeat how : {Repeat::FlaggedPairs, Repeat::PlainPresses})
+                for (const Repeat how : {Repeat::FlaggedPairs, Repeat::UnflaggedPairs, Repeat::PlainPresses})
                     QTest::addRow("%s, %s held, %s", control, name, WindowKeys::nameOf(how))
                         << control << key << kRepeats << how;
             }
@@ -293,7 +215,7 @@ private slots:
         addRepeats();
         for (const bool material : {true, false}) {
             const char* form = material ? "添加材料's 备注" : "完成维修's 人工费用";
-            for (const Repeat how : {Repeat::FlaggedPairs, Repeat::PlainPresses}) {
+            for (const Repeat how : {Repeat::FlaggedPairs, Repeat::UnflaggedPairs, Repeat::PlainPresses}) {
                 QTest::addRow("%s, Return, %s", form, WindowKeys::nameOf(how))
                     << material << Qt::Key_Return << how;
                 QTest::addRow("%s, Enter, %s", form, WindowKeys::nameOf(how))
@@ -338,6 +260,48 @@ private slots:
         QCOMPARE(m_t->nav()->topViewController(), form);
     }
 
+    void returnHeldInTheTitleStaysThere_data()
+    {
+        addRepeats();
+        for (const Repeat how : {Repeat::FlaggedPairs, Repeat::UnflaggedPairs, Repeat::PlainPresses})
+            QTest::addRow("%s", WindowKeys::nameOf(how)) << how;
+    }
+
+    // Return in 发起审批's title moves on to the content; the key's repeats belong to the title, so none
+    // types a new line into the content, and the approval goes out as typed.
+    void returnHeldInTheTitleStaysThere()
+    {
+        QFETCH(Repeat, how);
+        signInStaff("7");
+        m_server->setJsonReply(
+            kFlowsPath,
+            ok(QJsonArray{QJsonObject{{"FLOWID", 1}, {"FLOWName", "费用报销"}, {"FLOWDes", ""}}}));
+        m_server->setJsonReply(kAddPath, ok("", "提交成功"));
+        auto* form = new AddApproveViewController;
+        m_t->push(form);
+        QTest::mouseClick(form->typeButton(), Qt::LeftButton);
+        auto* flows = qobject_cast<FlowViewController*>(m_t->nav()->topViewController());
+        QVERIFY(flows);
+        QTRY_COMPARE(flows->tableView()->numberOfRowsInSection(0), 1);
+        flows->tableView()->selectRowAtIndexPath({0, 0});
+        QTRY_COMPARE(m_t->nav()->topViewController(), form);
+
+        QTest::mouseClick(form->textField(), Qt::LeftButton);
+        QTRY_VERIFY(form->textField()->hasFocus());
+        form->textField()->setText(QStringLiteral("东门维修"));
+        WindowKeys::hold(window(), Qt::Key_Return, kRepeats, how);
+        QVERIFY(form->textView()->hasFocus());
+        QCOMPARE(form->textView()->toPlainText(), QString());
+        for (const QChar c : QStringLiteral("ab"))
+            WindowKeys::click(window(), Qt::Key(Qt::Key_A + (c.unicode() - u'a')));
+        QCOMPARE(form->textView()->toPlainText(), QStringLiteral("ab"));
+
+        QTest::mouseClick(qobject_cast<QPushButton*>(form->rightButton()), Qt::LeftButton);
+        const FixtureRequest sent = ScreenTest::awaitRequest(*m_server, kAddPath);
+        QCOMPARE(sent.field("AuditName"), QStringLiteral("东门维修"));
+        QCOMPARE(sent.field("AuditDes"), QStringLiteral("ab"));
+    }
+
     void typingRepeats_data()
     {
         QTest::addColumn<Qt::Key>("key");
@@ -346,7 +310,7 @@ private slots:
         QTest::addColumn<QString>("after");
         addRepeats();
         const QString typed = QString(kRepeats + 1, QLatin1Char('x'));
-        for (const Repeat how : {Repeat::FlaggedPairs, Repeat::PlainPresses}) {
+        for (const Repeat how : {Repeat::FlaggedPairs, Repeat::UnflaggedPairs, Repeat::PlainPresses}) {
             const char* name = WindowKeys::nameOf(how);
             QTest::addRow("Space in a field, %s", name)
                 << Qt::Key_Space << false << "漏水"

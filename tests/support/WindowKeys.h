@@ -3,7 +3,8 @@
 // Keys as the window system delivers them: through Qt's window system interface, so that Qt's whole
 // delivery runs (the shortcut override, the window, its focused widget, the parents it passes the key to).
 // The event loop turns after each event, as it does between the events of a real key, so that what a key
-// queued (an alert's answer, a form's submission) happens before the next one arrives.
+// queued (an alert's answer, a form's submission) happens before the next one arrives. Each key's events
+// carry timestamps of their own, later than the last, as a keyboard's do (a repeat shares its release's).
 
 #include <QCoreApplication>
 #include <QKeyEvent>
@@ -13,9 +14,18 @@
 
 namespace WindowKeys {
 
-// How a held key repeats: X11's auto-repeat reaches Qt as press and release pairs flagged isAutoRepeat();
-// a VNC viewer (and some platforms) sends further presses without releases and without the flag.
-enum class Repeat { FlaggedPairs, PlainPresses };
+// How a held key repeats: X11's auto-repeat reaches Qt as release and press pairs with one timestamp, flagged
+// isAutoRepeat() when Qt's xcb finds the press already queued as it handles the release, unflagged when it
+// does not (often, on a busy machine); a VNC viewer (and some platforms) sends further presses without
+// releases and without the flag.
+enum class Repeat { FlaggedPairs, UnflaggedPairs, PlainPresses };
+
+// Hands one key event to the window system interface with the given timestamp, delivered at once.
+void deliver(QWindow* window, ulong timestamp, QEvent::Type type, Qt::Key key,
+             Qt::KeyboardModifiers modifiers, const QString& text, bool autoRepeat);
+
+// A timestamp later than any this has given, and than the time since it first gave one.
+ulong nextTimestamp();
 
 inline QString textOf(Qt::Key key, Qt::KeyboardModifiers modifiers)
 {
@@ -44,9 +54,10 @@ inline QString textOf(Qt::Key key, Qt::KeyboardModifiers modifiers)
 }
 
 inline void send(QWindow* window, QEvent::Type type, Qt::Key key, Qt::KeyboardModifiers modifiers = {},
-                 bool autoRepeat = false)
+                 bool autoRepeat = false, ulong timestamp = 0)
 {
-    qt_handleKeyEvent(window, type, key, modifiers, textOf(key, modifiers), autoRepeat);
+    deliver(window, timestamp ? timestamp : nextTimestamp(), type, key, modifiers, textOf(key, modifiers),
+            autoRepeat);
     QCoreApplication::processEvents();
 }
 
@@ -71,16 +82,24 @@ inline void hold(QWindow* window, Qt::Key key, int repeats, Repeat how, Qt::Keyb
 {
     press(window, key, modifiers);
     for (int i = 0; i < repeats; ++i) {
-        if (how == Repeat::FlaggedPairs)
-            send(window, QEvent::KeyRelease, key, modifiers, true);
-        send(window, QEvent::KeyPress, key, modifiers, how == Repeat::FlaggedPairs);
+        const ulong at = nextTimestamp();
+        if (how != Repeat::PlainPresses)
+            send(window, QEvent::KeyRelease, key, modifiers, how == Repeat::FlaggedPairs, at);
+        send(window, QEvent::KeyPress, key, modifiers, how == Repeat::FlaggedPairs, at);
     }
     release(window, key, modifiers);
 }
 
 inline const char* nameOf(Repeat how)
 {
-    return how == Repeat::FlaggedPairs ? "flagged press and release pairs" : "presses without releases";
+    switch (how) {
+    case Repeat::FlaggedPairs:
+        return "flagged release and press pairs";
+    case Repeat::UnflaggedPairs:
+        return "unflagged release and press pairs with one timestamp";
+    default:
+        return "presses without releases";
+    }
 }
 
 } // namespace WindowKeys
