@@ -48,32 +48,14 @@ inline QJsonObject approvalRow()
             {"CreateTime", "2026-12-10 09:12"}};
 }
 
-// An approval waiting at the node of approver 7, who may decide.
+// An approval waiting at the node of approver 7, who may decide, after a node already approved.
 inline QJsonObject approvalDetail()
 {
-    const QJsonArray nodes{
-        QJsonObject{
-            {"FLOWNodeID", 21},
-            {"FLOWNodeName", "部门审批"},
-            {"FlowNodeUserIDs",
-             QJsonArray{QJsonObject{{"UserID", "3"}, {"UserName", "孙经理"}, {"UserApprovalState", 1}}}}},
-        QJsonObject{
-            {"FLOWNodeID", 22},
-            {"FLOWNodeName", "经理审批"},
-            {"FlowNodeUserIDs",
-             QJsonArray{QJsonObject{{"UserID", 7}, {"UserName", "赵师傅"}, {"UserApprovalState", 0}}}}},
-    };
-    return {{"AuditID", 101},
-            {"FLOWID", 2},
-            {"FLOWName", "请假申请"},
-            {"AuditName", "年假三天"},
-            {"AuditDes", "休年假。"},
-            {"AuditState", 1},
-            {"CreateUserName", "孙经理"},
-            {"PicList", QJsonArray{}},
-            {"FLOWNodeList", nodes},
-            {"NowFLOWNodeID", 22},
-            {"CanOperate", 1}};
+    return ApprovalStage::awaitingDetail(QJsonArray{QJsonObject{
+        {"FLOWNodeID", 21},
+        {"FLOWNodeName", "部门审批"},
+        {"FlowNodeUserIDs",
+         QJsonArray{QJsonObject{{"UserID", "3"}, {"UserName", "孙经理"}, {"UserApprovalState", 1}}}}}});
 }
 
 // The service centre, its phone list, a call of the first number, and the one-button alert that tells no

@@ -32,28 +32,6 @@ QJsonObject approvalRow(int id, const QString& title)
             {"CreateTime", "2026-12-10 09:12"}};
 }
 
-QJsonObject approvalDetail()
-{
-    const QJsonArray nodes{
-        QJsonObject{
-            {"FLOWNodeID", 22},
-            {"FLOWNodeName", "经理审批"},
-            {"FlowNodeUserIDs",
-             QJsonArray{QJsonObject{{"UserID", 7}, {"UserName", "赵师傅"}, {"UserApprovalState", 0}}}}},
-    };
-    return {{"AuditID", 101},
-            {"FLOWID", 2},
-            {"FLOWName", "请假申请"},
-            {"AuditName", "年假三天"},
-            {"AuditDes", "休年假。"},
-            {"AuditState", 1},
-            {"CreateUserName", "孙经理"},
-            {"PicList", QJsonArray{}},
-            {"FLOWNodeList", nodes},
-            {"NowFLOWNodeID", 22},
-            {"CanOperate", 1}};
-}
-
 // Pixels of the focus colour in `area` of the picture.
 int focusPixels(const QImage& picture, const QRect& area)
 {
@@ -149,7 +127,7 @@ class TestFocusRing : public QObject
                        : nullptr;
         }
         if (name == QStringLiteral("审批详情")) {
-            m_server->setJsonReply(kDetailPath, ok(approvalDetail()));
+            m_server->setJsonReply(kDetailPath, ok(ApprovalStage::awaitingDetail()));
             m_server->setJsonReply(kMessagesPath, ok(QJsonArray{}));
             auto* screen = new ApproveDetailViewController;
             screen->setApproveId(101);
@@ -371,7 +349,7 @@ private slots:
     // Up and Down walk a list's rows; the ring goes with the row, and Enter opens it as a tap does.
     void arrowsWalkTheRows()
     {
-        m_server->setReply(kDetailPath, FixtureReply::json(ok(approvalDetail())).hanging());
+        m_server->setReply(kDetailPath, FixtureReply::json(ok(ApprovalStage::awaitingDetail())).hanging());
         auto* list = static_cast<ApproveListViewController*>(open(QStringLiteral("审批列表")));
         QVERIFY(list);
         TableView* table = list->tableView();

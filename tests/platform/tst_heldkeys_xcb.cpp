@@ -4,9 +4,9 @@
 #include "platform/MainWindow.h"
 #include "platform/NavigationController.h"
 #include "tests/platform/HeldKeyScreens.h"
-#include "tests/platform/XKeyboard.h"
 #include "tests/support/ScreenTest.h"
 #include "tests/support/WindowKeys.h"
+#include "tests/support/XTestKeys.h"
 
 #include <QDir>
 #include <QGuiApplication>
@@ -170,7 +170,6 @@ class TestHeldKeysXcb : public QObject
 
     QList<int> m_cpus;
     std::unique_ptr<BusyLoad> m_busy;
-    XKeyboard m_keyboard;
 
 private slots:
     void initTestCase()
@@ -181,8 +180,9 @@ private slots:
         OfficeScreens::registerScreens();
         PhoneDialer::setTestMode(true);
         PhoneDialer::setTestCallsTaken(false);
-        QVERIFY(m_keyboard.isOpen());
-        QCOMPARE(m_keyboard.setAutoRepeat(kRepeatDelayMs, kRepeatsPerSecond),
+        QString why;
+        QVERIFY2(XTestKeys::open(&why), qPrintable(why));
+        QCOMPARE(XTestKeys::setAutoRepeat(kRepeatDelayMs, kRepeatsPerSecond),
                  QStringLiteral("delay 660 interval 40 on 1 escape 1"));
         // A busy two-core machine: this program kept on two of its CPUs, and four busy loops on the same two.
         m_cpus = ownCpus().mid(0, 2);
@@ -273,11 +273,14 @@ private slots:
 
             KeyTally tally;
             qApp->installEventFilter(&tally);
-            m_keyboard.escape(true);
+            QVERIFY(XTestKeys::hold(Qt::Key_Escape, true));
             // What is tested is the hold itself: the key stays down this long, as a user's finger does.
             QTest::qWait(kHoldMs);
-            m_keyboard.escape(false);
-            m_keyboard.marker();
+            QVERIFY(XTestKeys::hold(Qt::Key_Escape, false));
+            // A key that does nothing on any screen: once its release has reached the app, everything the
+            // server sent before it has.
+            QVERIFY(XTestKeys::hold(Qt::Key_Shift, true));
+            QVERIFY(XTestKeys::hold(Qt::Key_Shift, false));
             QTRY_VERIFY(tally.markerSeen);
             QCoreApplication::processEvents();
             qApp->removeEventFilter(&tally);

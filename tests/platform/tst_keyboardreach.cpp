@@ -29,24 +29,6 @@
 namespace {
 constexpr int kWaitMs = TestWaits::kLimitMs;
 
-QJsonObject approvalDetail()
-{
-    const QJsonArray approvers{QJsonObject{{"UserID", 7}, {"UserName", "赵师傅"}, {"UserApprovalState", 0}}};
-    const QJsonArray nodes{
-        QJsonObject{{"FLOWNodeID", 22}, {"FLOWNodeName", "经理审批"}, {"FlowNodeUserIDs", approvers}}};
-    return {{"AuditID", 101},
-            {"FLOWID", 2},
-            {"FLOWName", "请假申请"},
-            {"AuditName", "年假三天"},
-            {"AuditDes", "休年假。"},
-            {"AuditState", 1},
-            {"CreateUserName", "孙经理"},
-            {"PicList", QJsonArray{}},
-            {"FLOWNodeList", nodes},
-            {"NowFLOWNodeID", 22},
-            {"CanOperate", 1}};
-}
-
 void signInResident()
 {
     ModelsManager* models = ModelsManager::sharedInstance();
@@ -105,7 +87,8 @@ class TestKeyboardReach : public QObject
         }
         if (name == QStringLiteral("审批详情")) {
             ApprovalStage::signInStaff("7");
-            m_server->setJsonReply(ApprovalStage::kDetailPath, ApprovalStage::ok(approvalDetail()));
+            m_server->setJsonReply(ApprovalStage::kDetailPath,
+                                   ApprovalStage::ok(ApprovalStage::awaitingDetail()));
             m_server->setJsonReply(ApprovalStage::kMessagesPath, ApprovalStage::ok(QJsonArray{}));
             auto* screen = new ApproveDetailViewController;
             screen->setApproveId(101);

@@ -29,26 +29,6 @@
 
 namespace {
 
-QJsonObject approvalDetail()
-{
-    const QJsonArray nodes{QJsonObject{
-        {"FLOWNodeID", 22},
-        {"FLOWNodeName", "经理审批"},
-        {"FlowNodeUserIDs",
-         QJsonArray{QJsonObject{{"UserID", 7}, {"UserName", "赵师傅"}, {"UserApprovalState", 0}}}}}};
-    return {{"AuditID", 101},
-            {"FLOWID", 2},
-            {"FLOWName", "请假申请"},
-            {"AuditName", "年假三天"},
-            {"AuditDes", "休年假。"},
-            {"AuditState", 1},
-            {"CreateUserName", "孙经理"},
-            {"PicList", QJsonArray{}},
-            {"FLOWNodeList", nodes},
-            {"NowFLOWNodeID", 22},
-            {"CanOperate", 1}};
-}
-
 QString nameOf(const QWidget* widget)
 {
     if (!widget)
@@ -154,7 +134,8 @@ class TestTabWalk : public QObject
         }
         case Stage::ApprovalDetail: {
             ApprovalStage::signInStaff();
-            m_server->setJsonReply(ApprovalStage::kDetailPath, ApprovalStage::ok(approvalDetail()));
+            m_server->setJsonReply(ApprovalStage::kDetailPath,
+                                   ApprovalStage::ok(ApprovalStage::awaitingDetail()));
             m_server->setJsonReply(ApprovalStage::kMessagesPath, ApprovalStage::ok(QJsonArray{}));
             auto* screen = new ApproveDetailViewController;
             screen->setApproveId(101);

@@ -7,6 +7,7 @@
 
 #include "tests/support/TestWaits.h"
 
+#include <X11/XKBlib.h>
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
@@ -84,6 +85,8 @@ KeySym symOf(Qt::Key key)
         return XK_End;
     case Qt::Key_Backspace:
         return XK_BackSpace;
+    case Qt::Key_Shift:
+        return XK_Shift_L;
     default:
         break;
     }
@@ -172,6 +175,37 @@ bool type(const QString& text)
             return false;
     }
     return true;
+}
+
+bool hold(Qt::Key key, bool down)
+{
+    if (!display())
+        return false;
+    const KeySym sym = symOf(key);
+    const KeyCode code = sym == NoSymbol ? 0 : XKeysymToKeycode(display(), sym);
+    return code != 0 && send(code, down);
+}
+
+QString setAutoRepeat(unsigned delayMs, unsigned perSecond)
+{
+    Display* d = display();
+    if (!d || perSecond == 0)
+        return {};
+    XAutoRepeatOn(d);
+    XkbSetAutoRepeatRate(d, XkbUseCoreKbd, delayMs, 1000 / perSecond);
+    XSync(d, False);
+    unsigned delay = 0;
+    unsigned interval = 0;
+    XkbGetAutoRepeatRate(d, XkbUseCoreKbd, &delay, &interval);
+    XKeyboardState state{};
+    XGetKeyboardControl(d, &state);
+    const KeyCode escape = XKeysymToKeycode(d, XK_Escape);
+    const bool escapeRepeats = state.auto_repeats[escape / 8] & (1 << (escape % 8));
+    return QStringLiteral("delay %1 interval %2 on %3 escape %4")
+        .arg(delay)
+        .arg(interval)
+        .arg(state.global_auto_repeat == AutoRepeatModeOn)
+        .arg(escapeRepeats);
 }
 
 } // namespace XTestKeys

@@ -24,4 +24,12 @@ bool tap(Qt::Key key, Qt::KeyboardModifiers modifiers = {});
 // Digits, letters and spaces, one key each.
 bool type(const QString& text);
 
+// A key put down or let up in the server as it is, at once, with no wait for the app: held down, it is
+// repeated by the server's own auto-repeat. False when the key has no key code on this server.
+bool hold(Qt::Key key, bool down);
+
+// Turns the server's auto-repeat on at `delayMs` and `perSecond`; what the server then holds for the Escape
+// key, as "delay <ms> interval <ms> on <all keys> escape <this key>".
+QString setAutoRepeat(unsigned delayMs, unsigned perSecond);
+
 } // namespace XTestKeys

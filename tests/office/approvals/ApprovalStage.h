@@ -41,4 +41,27 @@ inline QString overlay()
     return ProgressHud::isVisible() ? ProgressHud::text() : QString();
 }
 
+// An approval (请假申请 "年假三天" of 孙经理) waiting at node 22 for 赵师傅 (7), who may decide;
+// `earlierNodes` come before that node.
+inline QJsonObject awaitingDetail(const QJsonArray& earlierNodes = {})
+{
+    QJsonArray nodes = earlierNodes;
+    nodes.append(QJsonObject{
+        {"FLOWNodeID", 22},
+        {"FLOWNodeName", "经理审批"},
+        {"FlowNodeUserIDs",
+         QJsonArray{QJsonObject{{"UserID", 7}, {"UserName", "赵师傅"}, {"UserApprovalState", 0}}}}});
+    return {{"AuditID", 101},
+            {"FLOWID", 2},
+            {"FLOWName", "请假申请"},
+            {"AuditName", "年假三天"},
+            {"AuditDes", "休年假。"},
+            {"AuditState", 1},
+            {"CreateUserName", "孙经理"},
+            {"PicList", QJsonArray{}},
+            {"FLOWNodeList", nodes},
+            {"NowFLOWNodeID", 22},
+            {"CanOperate", 1}};
+}
+
 } // namespace ApprovalStage
