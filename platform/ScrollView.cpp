@@ -37,7 +37,8 @@ void ScrollViewDelegate::scrollViewDidZoom(ScrollView*) {}
 ScrollView::ScrollView(QWidget* parent) : QWidget(parent), m_contentView(new QWidget(this))
 {
     m_contentView->installEventFilter(this);
-    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) { reveal(now); });
+    m_focusWatch =
+        connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) { reveal(now); });
 }
 
 void ScrollView::reveal(QWidget* focus)
@@ -126,6 +127,8 @@ ScrollView::~ScrollView()
     // Animations are children; stop them first so that no step reaches a half-destroyed view.
     stopAnimations();
     m_delegate = nullptr;
+    // The children deleted after this hand their focus on, which Qt reports while this is only a QWidget.
+    disconnect(m_focusWatch);
 }
 
 void ScrollView::setBackgroundColor(const QColor& color)

@@ -116,6 +116,7 @@ private:
 
     QWidget* m_contentView;
     ScrollViewDelegate* m_delegate = nullptr;
+    QMetaObject::Connection m_focusWatch;
     QSize m_contentSize;
     QPoint m_contentOffset;
     bool m_pagingEnabled = false;
