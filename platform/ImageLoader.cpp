@@ -7,6 +7,7 @@
 #include "platform/Images.h"
 #include "platform/NetModule.h"
 #include "platform/PrivateFiles.h"
+#include "platform/ThreadHandOff.h"
 
 #include <QAbstractButton>
 #include <QBuffer>
@@ -399,8 +400,8 @@ void ImageLoader::settleDiskCopy(const QString& key, quint64 serial,
     // None when the disk cache was cleared meanwhile.
     if (settled)
         settled->store(true);
-    QMetaObject::invokeMethod(
-        this, [this, key, serial] { diskCopyDone(key, serial); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(this, handOff([this, key, serial] { diskCopyDone(key, serial); }),
+                              Qt::QueuedConnection);
 }
 
 void ImageLoader::diskCopyDone(const QString& key, quint64 serial)
@@ -531,13 +532,16 @@ void ImageLoader::startDownload(const QString& key)
         m_transferThread.setObjectName(QStringLiteral("image transfers"));
         m_transferThread.start();
     }
-    QMetaObject::invokeMethod(m_transfers, [this, transfers = m_transfers, request, key] {
+    const auto fetch = [this, transfers = m_transfers, request, key] {
         transfers->fetch(request, [this, key](const Download& download) {
             // The loader outlives the transfer thread (its destructor ends the thread first).
-            QMetaObject::invokeMethod(
-                this, [this, key, download] { downloadFinished(key, download); }, Qt::QueuedConnection);
+            const auto finished = [this, key, download] {
+                downloadFinished(key, download);
+            };
+            QMetaObject::invokeMethod(this, handOff(finished), Qt::QueuedConnection);
         });
-    });
+    };
+    QMetaObject::invokeMethod(m_transfers, handOff(fetch));
 }
 
 void ImageLoader::downloadFinished(const QString& key, const Download& download)
@@ -592,8 +596,8 @@ void ImageLoader::decodeInBackground(const QString& key)
     const qint64 limit = sizeLimitBytes();
     m_workers.start([this, key, serial, jobs, bytes, fromDisk, toDisk, settled, path, directory, limit] {
         // Decoding has begun: the next address may be fetched meanwhile.
-        QMetaObject::invokeMethod(
-            this, [this, key, serial] { releaseSlot(key, serial); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(this, handOff([this, key, serial] { releaseSlot(key, serial); }),
+                                  Qt::QueuedConnection);
         QByteArray data = bytes;
         if (fromDisk)
             data = readCacheFile(path, limit);
@@ -613,8 +617,9 @@ void ImageLoader::decodeInBackground(const QString& key)
         }
         const bool damaged = fromDisk && !any;
         // The loader outlives its workers (its destructor waits for them).
-        QMetaObject::invokeMethod(
-            this, [this, key, images, damaged] { decoded(key, images, damaged); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(this,
+                                  handOff([this, key, images, damaged] { decoded(key, images, damaged); }),
+                                  Qt::QueuedConnection);
     });
 }
 

@@ -1,5 +1,6 @@
 #include "platform/Images.h"
 
+#include "platform/ThreadHandOff.h"
 #include "platform/WorkerPool.h"
 
 #include <QByteArray>
@@ -148,7 +149,7 @@ std::optional<std::pair<QImage, int>> takePrefetched(const QString& key)
         return readBest(entry->name, entry->preferred);
     }
     while (!entry->done)
-        queue.decoded.wait(&queue.mutex);
+        waitUnlocking(queue.decoded, queue.mutex);
     return std::move(entry->result);
 }
 } // namespace

@@ -1,6 +1,7 @@
 #include "platform/Photo.h"
 
 #include "platform/Sha256.h"
+#include "platform/ThreadHandOff.h"
 #include "platform/WorkerPool.h"
 
 #include <QBuffer>
@@ -393,22 +394,20 @@ void Photo::loadFiles(const QStringList& paths, QObject* context, std::function<
     job->done = std::move(done);
     const auto finish = [job] {
         // Back on the main thread; the application object outlives every screen.
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(),
-            [job] {
-                if (job->guarded && !job->context)
-                    return;
-                Loaded loaded;
-                for (int i = 0; i < job->photos.size(); ++i) {
-                    if (!job->photos.at(i).isNull())
-                        loaded.photos.append(job->photos.at(i));
-                    else
-                        loaded.problems.append(job->problems.at(i));
-                }
-                if (job->done)
-                    job->done(loaded);
-            },
-            Qt::QueuedConnection);
+        const auto answer = [job] {
+            if (job->guarded && !job->context)
+                return;
+            Loaded loaded;
+            for (int i = 0; i < job->photos.size(); ++i) {
+                if (!job->photos.at(i).isNull())
+                    loaded.photos.append(job->photos.at(i));
+                else
+                    loaded.problems.append(job->problems.at(i));
+            }
+            if (job->done)
+                job->done(loaded);
+        };
+        QMetaObject::invokeMethod(QCoreApplication::instance(), handOff(answer), Qt::QueuedConnection);
     };
     if (paths.isEmpty()) {
         finish();
@@ -505,14 +504,12 @@ void Photo::loadImage(const QSize& bounds, QObject* context, std::function<void(
     workerPool()->start([photo = *this, bounds, answer] {
         const QImage image = photo.image(bounds);
         // Back on the main thread; the application object outlives every screen.
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(),
-            [answer, image] {
-                if ((answer->guarded && !answer->context) || !answer->done)
-                    return;
-                answer->done(image);
-            },
-            Qt::QueuedConnection);
+        const auto deliver = [answer, image] {
+            if ((answer->guarded && !answer->context) || !answer->done)
+                return;
+            answer->done(image);
+        };
+        QMetaObject::invokeMethod(QCoreApplication::instance(), handOff(deliver), Qt::QueuedConnection);
     });
 }
 

@@ -1,5 +1,7 @@
 #include "platform/WorkerPool.h"
 
+#include "platform/ThreadHandOff.h"
+
 #include <QThread>
 
 #include <algorithm>
@@ -20,7 +22,7 @@ WorkerPool::WorkerPool(const QString& name, int maxThreads, QObject* parent) : Q
 void WorkerPool::start(std::function<void()> job)
 {
     // The system's name of a thread holds 15 bytes.
-    QThreadPool::start([job = std::move(job), name = objectName().toUtf8().left(15)] {
+    QThreadPool::start(handOff([job = std::move(job), name = objectName().toUtf8().left(15)] {
         thread_local bool prepared = false;
         if (!prepared) {
             prepared = true;
@@ -32,7 +34,7 @@ void WorkerPool::start(std::function<void()> job)
 #endif
         }
         job();
-    });
+    }));
 }
 
 bool WorkerPool::lowerCurrentThread()

@@ -1,5 +1,7 @@
 #include "tests/support/FixtureServer.h"
 
+#include "platform/ThreadHandOff.h"
+
 #include "tests/support/RequestFront.h"
 
 #include <httplib.h>
@@ -781,8 +783,8 @@ bool FixtureServer::serve(const FixtureRequest& request, FixtureReply& reply)
         generation = m_releaseGeneration;
     }
     if (recorded) {
-        QMetaObject::invokeMethod(
-            this, [this, path = request.path] { emit requestReceived(path); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(this, handOff([this, path = request.path] { emit requestReceived(path); }),
+                                  Qt::QueuedConnection);
     }
 
     if (!scripted && responder)
