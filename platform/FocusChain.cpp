@@ -99,17 +99,21 @@ void bringIntoView(QWidget* widget, int margin)
 {
     if (!widget)
         return;
-    QRect area = widget->rect().adjusted(-margin, -margin, margin, margin);
+    // A paging view turns to the control's own page: its ring's margin may reach into the page before.
+    QRect control = widget->rect();
+    QRect ringed = control.adjusted(-margin, -margin, margin, margin);
     for (QWidget* child = widget; !child->isWindow(); child = child->parentWidget()) {
-        if (ScrollView* view = scrollViewOfContent(child)) {
-            const QPoint offset = offsetShowing(view, area);
+        ScrollView* view = scrollViewOfContent(child);
+        // A view under a finger stays where the drag holds it.
+        if (view && !view->isDragging()) {
+            const QPoint offset = offsetShowing(view, view->isPagingEnabled() ? control : ringed);
             if (offset != view->contentOffset())
                 view->setContentOffset(offset);
-            area.translate(-offset);
-        } else {
-            area.translate(child->pos());
         }
-        area &= child->parentWidget()->rect();
+        const QRect parentRect = child->parentWidget()->rect();
+        const QPoint shift = view ? -view->contentOffset() : child->pos();
+        control = control.translated(shift) & parentRect;
+        ringed = ringed.translated(shift) & parentRect;
     }
 }
 

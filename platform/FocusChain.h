@@ -25,7 +25,9 @@ bool isStop(const QWidget* widget);
 QRect shownRect(const QWidget* widget);
 
 // Scrolls the scroll views that hold `widget` (innermost first) until it is in view, with `margin` pixels
-// around it where the content allows (the focus ring's).
+// around it where the content allows (the focus ring's); a paging view turns to the page where `widget`
+// starts. A view that a finger is dragging is left where it is. The focus ring calls this for the control
+// it comes to, which is how the keyboard's focus is brought into view.
 void bringIntoView(QWidget* widget, int margin = 0);
 
 } // namespace FocusChain

@@ -1,7 +1,5 @@
 #include "platform/ScrollView.h"
 
-#include "platform/FocusRing.h"
-
 #include <QAbstractButton>
 #include <QAbstractScrollArea>
 #include <QApplication>
@@ -37,34 +35,6 @@ void ScrollViewDelegate::scrollViewDidZoom(ScrollView*) {}
 ScrollView::ScrollView(QWidget* parent) : QWidget(parent), m_contentView(new QWidget(this))
 {
     m_contentView->installEventFilter(this);
-    m_focusWatch =
-        connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) { reveal(now); });
-}
-
-void ScrollView::reveal(QWidget* focus)
-{
-    // Only for the keyboard: what a finger or the mouse focuses is in view already.
-    if (!focus || m_dragging || !FocusRing::keyboardLeads() || !m_contentView->isAncestorOf(focus))
-        return;
-    const QRect shown(m_contentOffset, size());
-    const QRect control(focus->mapTo(m_contentView, QPoint(0, 0)), focus->size());
-    if (shown.contains(control) || width() <= 0 || height() <= 0)
-        return;
-    QPoint offset = m_contentOffset;
-    if (m_pagingEnabled) {
-        offset = QPoint(control.x() / width() * width(), control.y() / height() * height());
-    } else {
-        // The least move that shows the control, its top-left first when it is larger than the view.
-        if (control.right() > shown.right())
-            offset.rx() += control.right() - shown.right();
-        if (control.left() < offset.x())
-            offset.setX(control.left());
-        if (control.bottom() > shown.bottom())
-            offset.ry() += control.bottom() - shown.bottom();
-        if (control.top() < offset.y())
-            offset.setY(control.top());
-    }
-    setContentOffset(offset);
 }
 
 void ScrollView::keyPressEvent(QKeyEvent* event)
@@ -127,8 +97,6 @@ ScrollView::~ScrollView()
     // Animations are children; stop them first so that no step reaches a half-destroyed view.
     stopAnimations();
     m_delegate = nullptr;
-    // The children deleted after this hand their focus on, which Qt reports while this is only a QWidget.
-    disconnect(m_focusWatch);
 }
 
 void ScrollView::setBackgroundColor(const QColor& color)

@@ -33,9 +33,10 @@ public:
 // indicators are drawn.
 //
 // The keyboard scrolls it too. A control inside that takes the focus while the keyboard leads (Tab, say) is
-// scrolled into view, on its page when paging. A paging view that holds the focus itself (its owner gives it
-// a focus policy) turns a page with Left and Right (Up and Down when it pages vertically) and Page Up and
-// Page Down, and goes to the first or the last page with Home and End.
+// scrolled into view by the focus ring (FocusChain::bringIntoView), on its page when paging, unless a finger
+// is dragging this view. A paging view that holds the focus itself (its owner gives it a focus policy) turns
+// a page with Left and Right (Up and Down when it pages vertically) and Page Up and Page Down, and goes to
+// the first or the last page with Home and End.
 class ScrollView : public QWidget
 {
     Q_OBJECT
@@ -112,11 +113,9 @@ private:
     QPoint contentPosAt(const QPoint& localPos) const;
     QPoint clampOffset(const QPoint& offset) const;
     QPoint pagedOffset() const;
-    void reveal(QWidget* focus);
 
     QWidget* m_contentView;
     ScrollViewDelegate* m_delegate = nullptr;
-    QMetaObject::Connection m_focusWatch;
     QSize m_contentSize;
     QPoint m_contentOffset;
     bool m_pagingEnabled = false;

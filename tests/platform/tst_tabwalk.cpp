@@ -395,6 +395,101 @@ private slots:
         QCOMPARE(QApplication::focusWidget(), field);
         checkStop(field, nullptr, QStringLiteral("scrolled back"));
     }
+
+    // A button below what an inner scroll view shows, which lies below what the outer one shows: Tab scrolls
+    // both, the inner one first, until the button shows with the whole of its ring inside both.
+    void aStopInANestedScrollViewShowsWithItsWholeRing()
+    {
+        auto* screen = new Screen;
+        auto* outer = new ScrollView(QRect(0, 0, 320, 300), screen);
+        outer->setContentSize(QSize(320, 1200));
+        auto* field = new LineField(outer->contentView());
+        field->setGeometry(10, 10, 200, 30);
+        auto* inner = new ScrollView(QRect(10, 700, 300, 200), outer->contentView());
+        inner->setContentSize(QSize(300, 1000));
+        auto* button = new QPushButton(QStringLiteral("提交"), inner->contentView());
+        button->setFocusPolicy(Qt::StrongFocus);
+        button->setGeometry(10, 600, 280, 40);
+        m_t->push(screen);
+        field->setFocus();
+        WindowKeys::click(window(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), button);
+        QWidget* root = m_t->window();
+        const int out = Palette::kFocusRingGap + Palette::kFocusRingWidth;
+        const QRect ringed =
+            QRect(button->mapTo(root, QPoint(0, 0)), button->size()).adjusted(-out, -out, out, out);
+        for (const ScrollView* view : {inner, outer})
+            QVERIFY2(QRect(view->mapTo(root, QPoint(0, 0)), view->size()).contains(ringed),
+                     view == inner ? "the inner view cuts the ring" : "the outer view cuts the ring");
+        FocusRing* ring = FocusRing::shown();
+        QVERIFY(ring && ring->target() == button);
+        QCOMPARE(QRect(ring->mapTo(root, QPoint(0, 0)), ring->size()), ringed);
+        checkStop(button, nullptr, QStringLiteral("nested"));
+    }
+
+    void aStopOnAnotherPageTurnsToItsPage_data()
+    {
+        QTest::addColumn<int>("left"); // the button's left edge in the content, pages of 320
+        QTest::addColumn<int>("page");
+        QTest::newRow("at the left edge of its page") << 320 << 1;
+        QTest::newRow("inside its page") << 400 << 1;
+        QTest::newRow("at the right edge of its page") << 540 << 1;
+        QTest::newRow("at the left edge of the last page") << 640 << 2;
+    }
+
+    // Tab to a button on another page of a paging view turns to the button's page, whichever page its
+    // ring's margin reaches into.
+    void aStopOnAnotherPageTurnsToItsPage()
+    {
+        QFETCH(int, left);
+        QFETCH(int, page);
+        auto* screen = new Screen;
+        auto* pager = new ScrollView(QRect(0, 0, 320, 300), screen);
+        pager->setPagingEnabled(true);
+        pager->setContentSize(QSize(3 * 320, 300));
+        auto* field = new LineField(pager->contentView());
+        field->setGeometry(10, 10, 200, 30);
+        auto* button = new QPushButton(QStringLiteral("提交"), pager->contentView());
+        button->setFocusPolicy(Qt::StrongFocus);
+        button->setGeometry(left, 100, 100, 40);
+        m_t->push(screen);
+        field->setFocus();
+        WindowKeys::click(window(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), button);
+        QCOMPARE(pager->contentOffset(), QPoint(page * 320, 0));
+        checkStop(button, nullptr, QStringLiteral("paged"));
+        WindowKeys::click(window(), Qt::Key_Backtab, Qt::ShiftModifier);
+        QCOMPARE(QApplication::focusWidget(), field);
+        QCOMPARE(pager->contentOffset(), QPoint(0, 0));
+    }
+
+    // Tab while a finger drags the view moves the focus on, and the view stays under the finger.
+    void aViewUnderAFingerIsNotScrolledToTheFocus()
+    {
+        auto* screen = new Screen;
+        auto* scroll = new ScrollView(QRect(0, 0, 320, 300), screen);
+        scroll->setContentSize(QSize(320, 1200));
+        auto* field = new LineField(scroll->contentView());
+        field->setGeometry(10, 10, 200, 30);
+        auto* button = new QPushButton(QStringLiteral("提交"), scroll->contentView());
+        button->setFocusPolicy(Qt::StrongFocus);
+        button->setGeometry(10, 1000, 300, 40);
+        m_t->push(screen);
+        field->setFocus();
+        const QPoint press(160, 250);
+        const QPoint held = press - QPoint(0, 60);
+        QTest::mousePress(scroll, Qt::LeftButton, {}, press);
+        QTest::mouseMove(scroll, held);
+        QVERIFY(scroll->isDragging());
+        const QPoint dragged = scroll->contentOffset();
+        QVERIFY(dragged.y() > 0);
+        WindowKeys::click(window(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), button);
+        QCOMPARE(scroll->contentOffset(), dragged);
+        QTest::mouseRelease(scroll, Qt::LeftButton, {}, held);
+        QVERIFY(!scroll->isDragging());
+        QCOMPARE(scroll->contentOffset(), dragged);
+    }
 };
 
 QTEST_MAIN(TestTabWalk)
