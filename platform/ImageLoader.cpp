@@ -20,12 +20,18 @@
 #include <QLabel>
 #include <QLoggingCategory>
 #include <QPixmapCache>
+#include <QScopeGuard>
 #include <QSaveFile>
 #include <QSemaphore>
 #include <QStandardPaths>
 #include <QThread>
 
+#include <mutex>
 #include <utility>
+
+#if defined(Q_OS_LINUX) && defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 Q_LOGGING_CATEGORY(lcImages, "kestrune.images")
 
@@ -40,6 +46,25 @@ constexpr int kAllocationLimitMiB = 256;
 constexpr qint64 kMiB = 1024 * 1024;
 // Which request a label or button shows; a reply for an older one is dropped.
 constexpr char kRequestProperty[] = "_kestrune_imageRequest";
+
+// Photos go through the process as buffers of megabytes, several a second: Qt's network buffers, the
+// downloaded file, the decoder's. glibc by default gives a freed buffer of that size back to the system (its
+// own mapping, or the heap trimmed behind it), and the next photo's is taken afresh: each page faulted in and
+// cleared again, and each unmapping stops the process's threads on other cores to drop it from their
+// address caches. Over 200 photos that took more processor time than the copies themselves. glibc adapts by
+// itself, one buffer at a time, up to 32 MiB in a mapping of its own and twice that kept free on a heap; the
+// loader starts at those bounds, so every photo's buffers come from memory the process used a moment before.
+void reuseLargeBuffers()
+{
+#if defined(Q_OS_LINUX) && defined(__GLIBC__)
+    static std::once_flag once;
+    std::call_once(once, [] {
+        constexpr int kMappedAbove = 32 * 1024 * 1024;
+        mallopt(M_MMAP_THRESHOLD, kMappedAbove);
+        mallopt(M_TRIM_THRESHOLD, 2 * kMappedAbove);
+    });
+#endif
+}
 
 // A positive number of a build setting (fractions allowed, so tests can shorten a limit), else `fallback`.
 double positiveSetting(const char* name, double fallback)
@@ -209,6 +234,14 @@ ImageLoader::ImageLoader(QObject* parent) : QObject(parent)
     // its thumbnail, and a thumbnail never waits for it.
     m_diskWriter.setMaxThreadCount(1);
     m_diskWriter.setObjectName(QStringLiteral("image cache"));
+    // Nobody waits for the disk copy. Writing a photo costs about as much as decoding it, and more than the
+    // writer's own processor time: the system's page cache takes memory afresh, and the file goes to disk.
+    // Written beside the transfers and decoders, the copies of a 200-photo detail held its thumbnails up by
+    // a tenth. So files wait while images load (within the backlog; past it a photo is not cached and is
+    // fetched again when next needed) and are written once the loader is idle, at the lowest priority, so
+    // that what the user waits for on this and other programs comes first.
+    m_diskWriter.setNiceStep(WorkerPool::kLowestNice);
+    reuseLargeBuffers();
 }
 
 ImageLoader::~ImageLoader()
@@ -217,6 +250,7 @@ ImageLoader::~ImageLoader()
     m_transferThread.quit();
     m_transferThread.wait();
     holdDiskCache(false);
+    openDiskGate();
     m_workers.waitForDone();
     m_diskWriter.waitForDone();
 }
@@ -302,7 +336,30 @@ void ImageLoader::clearDiskCache()
 
 void ImageLoader::waitForDiskCache()
 {
+    // Written now, whether images are loading or not.
+    openDiskGate();
     m_diskWriter.waitForDone();
+}
+
+void ImageLoader::updateDiskGate()
+{
+    const bool loading = !m_pending.isEmpty() || !m_waiting.isEmpty();
+    if (loading && !m_diskGate) {
+        // The disk-cache thread takes no file until the gate opens: files handed to it meanwhile wait (within
+        // the backlog) behind this job.
+        m_diskGate = std::make_shared<QSemaphore>();
+        m_diskWriter.start([gate = m_diskGate] { gate->acquire(); });
+    } else if (!loading) {
+        openDiskGate();
+    }
+}
+
+void ImageLoader::openDiskGate()
+{
+    if (m_diskGate) {
+        m_diskGate->release();
+        m_diskGate.reset();
+    }
 }
 
 bool ImageLoader::isIdle() const
@@ -465,6 +522,8 @@ void ImageLoader::load(const QUrl& url, const QSize& pixelSize, Qt::AspectRatioM
 
 void ImageLoader::startWaiting()
 {
+    // Every change of what loads comes through here: the disk cache waits while anything does.
+    const auto gate = qScopeGuard([this] { updateDiskGate(); });
     while (m_active < kMaxActive && !m_waiting.isEmpty()) {
         const QString key = m_waiting.takeFirst();
         const auto pending = m_pending.find(key);

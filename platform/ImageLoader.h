@@ -67,8 +67,8 @@ public:
     // Waits for the files handed to the disk cache first.
     void clearDiskCache();
     QString diskCacheDirectory() const;
-    // Downloaded images reach the disk cache on a thread of its own, after they are shown; this waits until
-    // every file handed to it so far is written (or given up).
+    // Downloaded images reach the disk cache on a thread of its own, after they are shown and once no image
+    // is loading; this has every file handed to it so far written (or given up), and waits for that.
     void waitForDiskCache();
     // While held, nothing is written to the disk cache and its backlog fills (tests: a slow disk); release
     // it before waiting for the disk cache or clearing it.
@@ -173,6 +173,10 @@ private:
     // On the disk-cache thread, after a file of `added` bytes was written: keeps the folder within
     // "ImageCacheLimitMiB", the longest unused files going first.
     void trimDiskCache(const QString& directory, qint64 added);
+    // Closes the gate before the disk-cache thread while images load (fetched, read or decoded, or waiting
+    // to be), and opens it once none does.
+    void updateDiskGate();
+    void openDiskGate();
 
     // The downloads run on a thread of their own, started with the first one: taking in a photo's bytes
     // (megabytes written to memory not touched before) would otherwise hold up the main thread for about as
@@ -184,6 +188,7 @@ private:
     WorkerPool m_diskWriter;
     std::atomic<qint64> m_diskBacklog{0}; // bytes handed to the disk cache, not yet written
     std::shared_ptr<QSemaphore> m_diskHold;
+    std::shared_ptr<QSemaphore> m_diskGate; // closed while images load (updateDiskGate())
     qint64 m_diskCacheBytes = -1;     // the disk-cache thread's count of the folder; -1 until counted
     QCache<QString, QImage> m_memory; // costs in bytes
     QHash<QString, Pending> m_pending;

@@ -22,22 +22,23 @@ WorkerPool::WorkerPool(const QString& name, int maxThreads, QObject* parent) : Q
 void WorkerPool::start(std::function<void()> job)
 {
     // The system's name of a thread holds 15 bytes.
-    QThreadPool::start(handOff([job = std::move(job), name = objectName().toUtf8().left(15)] {
-        thread_local bool prepared = false;
-        if (!prepared) {
-            prepared = true;
-            lowerCurrentThread();
+    QThreadPool::start(
+        handOff([job = std::move(job), name = objectName().toUtf8().left(15), steps = m_niceStep] {
+            thread_local bool prepared = false;
+            if (!prepared) {
+                prepared = true;
+                lowerCurrentThread(steps);
 #ifdef Q_OS_LINUX
-            // Named for its pool, so that the system's lists of threads (top -H, /proc) tell them apart.
-            if (!name.isEmpty())
-                pthread_setname_np(pthread_self(), name.constData());
+                // Named for its pool, so that the system's lists of threads (top -H, /proc) tell them apart.
+                if (!name.isEmpty())
+                    pthread_setname_np(pthread_self(), name.constData());
 #endif
-        }
-        job();
-    }));
+            }
+            job();
+        }));
 }
 
-bool WorkerPool::lowerCurrentThread()
+bool WorkerPool::lowerCurrentThread(int steps)
 {
     // Once per thread: the pool's threads run many jobs.
     thread_local int lowered = -1;
@@ -46,10 +47,11 @@ bool WorkerPool::lowerCurrentThread()
 #ifdef Q_OS_LINUX
     // Linux keeps a nice value per thread; PRIO_PROCESS with a thread's id names that thread alone. A thread
     // takes the nice value of the one that made it, so a worker made by another worker is lowered already.
-    const int target = workerNice();
+    const int target = workerNice(steps);
     lowered = currentThreadNice() >= target || setpriority(PRIO_PROCESS, id_t(gettid()), target) == 0 ? 1 : 0;
 #else
-    QThread::currentThread()->setPriority(QThread::LowPriority);
+    QThread::currentThread()->setPriority(steps >= kLowestNice ? QThread::LowestPriority
+                                                               : QThread::LowPriority);
     lowered = 1;
 #endif
     return lowered == 1;
@@ -67,9 +69,9 @@ int niceOf(id_t id)
 #endif
 } // namespace
 
-int WorkerPool::workerNice()
+int WorkerPool::workerNice(int steps)
 {
-    return std::min(mainThreadNice() + kNiceStep, kLowestNice);
+    return std::min(mainThreadNice() + steps, kLowestNice);
 }
 
 int WorkerPool::currentThreadNice()

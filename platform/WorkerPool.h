@@ -4,6 +4,7 @@
 #include <QThread>
 #include <QThreadPool>
 
+#include <algorithm>
 #include <functional>
 
 // The pool every background job of the app runs on (image decoding, photo encoding, the image disk cache,
@@ -44,14 +45,23 @@ public:
     // threads).
     void start(std::function<void()> job);
 
-    // Lowers the calling thread to workerNice(), once (a thread already lower stays as it is); what start()
-    // does on each worker. False when the system refused.
-    static bool lowerCurrentThread();
-    // The nice value the workers take now: the main thread's plus kNiceStep, at most kLowestNice (0 where
+    // How many nice steps below the main thread this pool's threads run (kNiceStep unless set); set it
+    // before the first job. Work that nobody waits for (the image disk cache) runs at kLowestNice steps: it
+    // has the cores whenever they are idle, and gives them up to everything else when they are not.
+    void setNiceStep(int steps) { m_niceStep = std::max(0, steps); }
+    int niceStep() const { return m_niceStep; }
+
+    // Lowers the calling thread to workerNice(steps), once (a thread already lower stays as it is); what
+    // start() does on each worker. False when the system refused.
+    static bool lowerCurrentThread(int steps = kNiceStep);
+    // The nice value the workers take now: the main thread's plus `steps`, at most kLowestNice (0 where
     // threads have none).
-    static int workerNice();
+    static int workerNice(int steps = kNiceStep);
     // The calling thread's nice value (0 where threads have none).
     static int currentThreadNice();
     // The main thread's nice value, which is the process's own (0 where threads have none).
     static int mainThreadNice();
+
+private:
+    int m_niceStep = kNiceStep;
 };

@@ -555,6 +555,43 @@ private slots:
         QCOMPARE(fetches, urls.size() + (urls.size() - kept));
     }
 
+    void diskCopiesWaitWhileImagesLoad()
+    {
+        // The disk copies take nothing from pictures still to come: while one photo is still downloading the
+        // others' files wait (within the backlog; past it a photo is not cached), and they are written once
+        // the last picture has come.
+        m_server->setReply("waiting/last.png",
+                           FixtureReply::bytes(TestImages::filledPng({8, 8}, Qt::red), "image/png").hanging());
+        QObject context;
+        QImage last;
+        loader().load(m_server->url("waiting/last.png"), &context, [&](const QImage& image) { last = image; });
+        QVERIFY(m_server->waitForRequestsTo("waiting/last.png"));
+        const QByteArray bytes = noisePng({720, 720});
+        QVERIFY(bytes.size() * 3 > ImageLoader::kDiskBacklogBytes);
+        QList<QUrl> urls;
+        for (int i = 0; i < 4; ++i) {
+            const QString path = QStringLiteral("waiting/%1.png").arg(i);
+            m_server->serveStatic(path, bytes, "image/png");
+            urls << m_server->url(path);
+            QCOMPARE(loadAndWait(urls.last()).size(), QSize(720, 720));
+        }
+        const QDir cacheDir(loader().diskCacheDirectory());
+        QVERIFY(cacheDir.entryList(QDir::Files).isEmpty());
+        QVERIFY(!loader().isIdle());
+
+        m_server->releaseHung();
+        QTRY_VERIFY_WITH_TIMEOUT(!last.isNull(), kWaitMs);
+        // Idle: every file handed to the disk cache is written or given up.
+        QTRY_VERIFY_WITH_TIMEOUT(loader().isIdle(), kWaitMs);
+        const qsizetype kept = cacheDir.entryList(QDir::Files).size() - 1; // less the last, small photo
+        QVERIFY(kept >= 1);
+        QVERIFY(kept * bytes.size() <= ImageLoader::kDiskBacklogBytes + bytes.size());
+        QVERIFY(kept < urls.size());
+        loader().clearMemoryCache();
+        QVERIFY(!loadAndWait(m_server->url("waiting/last.png")).isNull());
+        QCOMPARE(m_server->requestCount("waiting/last.png"), 1);
+    }
+
     void theDiskCacheKeepsWithinItsLimit()
     {
         // "ImageCacheLimitMiB" bounds the folder: past it the files unused the longest go, and a file read

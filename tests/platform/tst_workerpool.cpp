@@ -93,53 +93,61 @@ private slots:
         QCOMPARE(ThreadList::mainThreadNice(), mainNice);
     }
 
-    // Each pool of the app, after it has done its work as the app has it done.
+    // Each pool of the app, after it has done its work as the app has it done: a little below the main
+    // thread, and work that nobody waits for (the disk cache) as low as the system allows.
     void everyPoolOfTheAppRunsBelowTheMainThread_data()
     {
         QTest::addColumn<QByteArrayList>("pools");
+        QTest::addColumn<int>("steps");
         QTest::addColumn<std::function<bool()>>("work");
-        QTest::newRow("image loader: decoding") << QByteArrayList{"images"} << std::function<bool()>([] {
-            FixtureServer server;
-            server.serveStatic("images/red.png", TestImages::filledPng({40, 20}, Qt::red), "image/png");
-            bool done = false;
-            QImage loaded;
-            ImageLoader::shared().load(server.url("images/red.png"), nullptr, [&](const QImage& image) {
-                loaded = image;
-                done = true;
-            });
-            return QTest::qWaitFor([&] { return done; }, kWaitMs) && !loaded.isNull();
-        });
+        QTest::newRow("image loader: decoding")
+            << QByteArrayList{"images"} << int(WorkerPool::kNiceStep) << std::function<bool()>([] {
+                   FixtureServer server;
+                   server.serveStatic("images/red.png", TestImages::filledPng({40, 20}, Qt::red),
+                                      "image/png");
+                   bool done = false;
+                   QImage loaded;
+                   ImageLoader::shared().load(server.url("images/red.png"), nullptr,
+                                              [&](const QImage& image) {
+                                                  loaded = image;
+                                                  done = true;
+                                              });
+                   return QTest::qWaitFor([&] { return done; }, kWaitMs) && !loaded.isNull();
+               });
         // Held, the disk cache's thread waits in a job of its own until it is let go.
         QTest::newRow("image loader: disk cache")
-            << QByteArrayList{"image cache"} << std::function<bool()>([] {
+            << QByteArrayList{"image cache"} << int(WorkerPool::kLowestNice) << std::function<bool()>([] {
                    ImageLoader::shared().holdDiskCache(true);
                    return true;
                });
-        QTest::newRow("photos: picked files") << QByteArrayList{"photos"} << std::function<bool()>([] {
-            PhotoPickerTestSource source;
-            QImage picture(400, 300, QImage::Format_RGB32);
-            picture.fill(Qt::blue);
-            const QString file = source.imageFile(picture);
-            bool done = false;
-            Photo::Loaded loaded;
-            Photo::loadFiles({file}, nullptr, [&](const Photo::Loaded& result) {
-                loaded = result;
-                done = true;
-            });
-            return QTest::qWaitFor([&] { return done; }, kWaitMs) && loaded.photos.size() == 1;
-        });
-        QTest::newRow("the app's pictures") << QByteArrayList{"pictures"} << std::function<bool()>([] {
-            prefetchImages({QStringLiteral("defaultImg"), QStringLiteral("imgSelectBtn")});
-            return !imageNamed(QStringLiteral("defaultImg")).isNull() &&
-                   !imageNamed(QStringLiteral("imgSelectBtn")).isNull();
-        });
+        QTest::newRow("photos: picked files")
+            << QByteArrayList{"photos"} << int(WorkerPool::kNiceStep) << std::function<bool()>([] {
+                   PhotoPickerTestSource source;
+                   QImage picture(400, 300, QImage::Format_RGB32);
+                   picture.fill(Qt::blue);
+                   const QString file = source.imageFile(picture);
+                   bool done = false;
+                   Photo::Loaded loaded;
+                   Photo::loadFiles({file}, nullptr, [&](const Photo::Loaded& result) {
+                       loaded = result;
+                       done = true;
+                   });
+                   return QTest::qWaitFor([&] { return done; }, kWaitMs) && loaded.photos.size() == 1;
+               });
+        QTest::newRow("the app's pictures")
+            << QByteArrayList{"pictures"} << int(WorkerPool::kNiceStep) << std::function<bool()>([] {
+                   prefetchImages({QStringLiteral("defaultImg"), QStringLiteral("imgSelectBtn")});
+                   return !imageNamed(QStringLiteral("defaultImg")).isNull() &&
+                          !imageNamed(QStringLiteral("imgSelectBtn")).isNull();
+               });
     }
     void everyPoolOfTheAppRunsBelowTheMainThread()
     {
         QFETCH(QByteArrayList, pools);
+        QFETCH(int, steps);
         QFETCH(std::function<bool()>, work);
         const int mainNice = ThreadList::mainThreadNice();
-        const int expected = std::min(mainNice + WorkerPool::kNiceStep, WorkerPool::kLowestNice);
+        const int expected = std::min(mainNice + steps, WorkerPool::kLowestNice);
         QVERIFY(work());
         for (const QByteArray& pool : pools) {
             // Qt names a pool's threads for it as they start; each lowers itself before its first job, and
