@@ -19,6 +19,7 @@
 #include <QScrollBar>
 #include <QStyle>
 #include <algorithm>
+#include <tuple>
 
 namespace {
 QList<QPointer<Alert>>& alerts()
@@ -502,15 +503,19 @@ bool Alert::event(QEvent* event)
 bool Alert::focusNextPrevChild(bool next)
 {
     // Tab stays on the alert: from button to button in the order they are drawn, top to bottom and left to
-    // right, round again at either end.
+    // right, round again at either end. What scrolls (the text, a sheet's choices) comes in its own order,
+    // wherever it is scrolled to, before what stays under it (a sheet's cancel button); the focus ring
+    // scrolls a choice below the fold into view.
     QList<QWidget*> order(m_buttons.cbegin(), m_buttons.cend());
     if (m_textField)
         order << m_textField;
-    std::stable_sort(order.begin(), order.end(), [this](const QWidget* a, const QWidget* b) {
-        const QPoint pa = a->mapTo(this, QPoint(0, 0));
-        const QPoint pb = b->mapTo(this, QPoint(0, 0));
-        return pa.y() != pb.y() ? pa.y() < pb.y() : pa.x() < pb.x();
-    });
+    const auto place = [this](const QWidget* widget) {
+        const bool scrolls = m_content->isAncestorOf(widget);
+        const QPoint at = widget->mapTo(scrolls ? m_content : static_cast<QWidget*>(this), QPoint(0, 0));
+        return std::tuple(scrolls ? 0 : 1, at.y(), at.x());
+    };
+    std::stable_sort(order.begin(), order.end(),
+                     [&place](const QWidget* a, const QWidget* b) { return place(a) < place(b); });
     if (order.isEmpty() || m_answered)
         return true;
     const qsizetype at = order.indexOf(focusWidget());

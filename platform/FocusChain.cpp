@@ -2,6 +2,8 @@
 
 #include "platform/ScrollView.h"
 
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QWidget>
 
 #include <algorithm>
@@ -35,6 +37,26 @@ ScrollView* scrollViewOfContent(const QWidget* widget)
 {
     auto* view = qobject_cast<ScrollView*>(widget->parentWidget());
     return view && view->contentView() == widget ? view : nullptr;
+}
+
+// The scroll area (a QScrollArea: an alert's long list of choices) whose content `widget` is, or nullptr.
+QScrollArea* scrollAreaOfContent(const QWidget* widget)
+{
+    const QWidget* viewport = widget->parentWidget();
+    auto* area = viewport ? qobject_cast<QScrollArea*>(viewport->parentWidget()) : nullptr;
+    return area && area->viewport() == viewport && area->widget() == widget ? area : nullptr;
+}
+
+// Scrolls `area` until `rect` (content coordinates) shows, moving as little as possible.
+void show(QScrollArea* area, const QRect& rect)
+{
+    QScrollBar* across = area->horizontalScrollBar();
+    QScrollBar* down = area->verticalScrollBar();
+    const QSize shown = area->viewport()->size();
+    across->setValue(offsetShowing(across->value(), rect.left(), rect.right() + 1, shown.width(),
+                                   across->maximum(), false));
+    down->setValue(
+        offsetShowing(down->value(), rect.top(), rect.bottom() + 1, shown.height(), down->maximum(), false));
 }
 
 // Whether something laid over `widget` in its parent covers the middle of `area` (parent coordinates): a
@@ -109,6 +131,10 @@ void bringIntoView(QWidget* widget, int margin)
             const QPoint offset = offsetShowing(view, view->isPagingEnabled() ? control : ringed);
             if (offset != view->contentOffset())
                 view->setContentOffset(offset);
+        } else if (QScrollArea* area = view ? nullptr : scrollAreaOfContent(child)) {
+            // Qt's scroll area moves its content as its bars change: the content's position below is the
+            // scrolled one.
+            show(area, ringed);
         }
         const QRect parentRect = child->parentWidget()->rect();
         const QPoint shift = view ? -view->contentOffset() : child->pos();

@@ -24,7 +24,8 @@ bool isStop(const QWidget* widget);
 // view, in window coordinates; empty when it cannot be seen there (hidden, cut away, covered).
 QRect shownRect(const QWidget* widget);
 
-// Scrolls the scroll views that hold `widget` (innermost first) until it is in view, with `margin` pixels
+// Scrolls the scroll views (and Qt's scroll areas) that hold `widget` (innermost first) until it is in view,
+// with `margin` pixels
 // around it where the content allows (the focus ring's); a paging view turns to the page where `widget`
 // starts. A view that a finger is dragging is left where it is. The focus ring calls this for the control
 // it comes to, which is how the keyboard's focus is brought into view.

@@ -1,6 +1,7 @@
 #include "platform/Alert.h"
 #include "platform/MainWindow.h"
 #include "platform/NavigationController.h"
+#include "platform/Palette.h"
 #include "platform/Screen.h"
 #include "tests/support/Screenshot.h"
 
@@ -263,6 +264,50 @@ private slots:
         QVERIFY(lastInView());
         clickAt(f.window, last);
         QTRY_COMPARE(got, 29);
+    }
+
+    void tabWalksALongSheetInOrderAndIntoView()
+    {
+        // A keyboard user reaches every choice of a list longer than the window: Tab goes down the choices
+        // in the order they are drawn, each scrolled into view with room for its ring, then to the cancel
+        // button under them, and round to the first choice again.
+        Fixture f;
+        QVERIFY(QTest::qWaitForWindowExposed(&f.window));
+        QStringList estates;
+        for (int i = 1; i <= 30; ++i)
+            estates << QStringLiteral("小区 %1").arg(i);
+        Alert* sheet =
+            Alert::showActionSheet(QStringLiteral("选择小区"), QStringLiteral("取消"), estates, {});
+        QCoreApplication::processEvents();
+        auto* scroll = sheet->findChild<QScrollArea*>();
+        QVERIFY(scroll);
+        const int ring = Palette::kFocusRingGap + Palette::kFocusRingWidth;
+        // The button and its ring's margin (where the list reaches that far) inside the visible part.
+        const auto inView = [&](QWidget* button) {
+            QWidget* content = scroll->widget();
+            const QRect list(content->mapTo(scroll->viewport(), QPoint(0, 0)), content->size());
+            const QRect shown(button->mapTo(scroll->viewport(), QPoint(0, 0)), button->size());
+            return scroll->viewport()->rect().contains(shown.adjusted(0, -ring, 0, ring) & list);
+        };
+        QVERIFY(!inView(sheet->buttonAtIndex(29)));
+        for (int i = 0; i <= 30; ++i) {
+            QTest::keyClick(f.window.windowHandle(), Qt::Key_Tab);
+            QPushButton* button = sheet->buttonAtIndex(i);
+            QVERIFY2(f.window.focusWidget() == button, qPrintable(QString::number(i)));
+            if (i < 30)
+                QVERIFY2(inView(button), qPrintable(QString::number(i)));
+        }
+        QCOMPARE(scroll->verticalScrollBar()->value(), scroll->verticalScrollBar()->maximum());
+        QTest::keyClick(f.window.windowHandle(), Qt::Key_Tab);
+        QCOMPARE(f.window.focusWidget(), sheet->buttonAtIndex(0));
+        QCOMPARE(scroll->verticalScrollBar()->value(), 0);
+        // And back up with Shift+Tab: round to the cancel button, then the last choice, in view.
+        QTest::keyClick(f.window.windowHandle(), Qt::Key_Backtab, Qt::ShiftModifier);
+        QCOMPARE(f.window.focusWidget(), sheet->buttonAtIndex(30));
+        QTest::keyClick(f.window.windowHandle(), Qt::Key_Backtab, Qt::ShiftModifier);
+        QCOMPARE(f.window.focusWidget(), sheet->buttonAtIndex(29));
+        QVERIFY(inView(sheet->buttonAtIndex(29)));
+        sheet->pressButtonAtIndex(30);
     }
 
     void maskTakesClicksAndKeys()
