@@ -8,11 +8,12 @@
 // detail_photos_baseline) shows one row whose tap fetches the 200 files with a QNetworkAccessManager, decodes
 // them on Qt's default pool at normal priority to the same thumbnail size and sets them on labels. Measured:
 // from the tap until every thumbnail is set and those in view have painted it (the child reports its clock).
-// The three runs of a round (bare, ours, ours on a request without photos) take turns: each round starts one
-// further along. Printed: every round, the medians and spread of the pairwise ratio (goal: at most 1.1), the
-// main thread's longest stall of both sides (goal for ours: at most 50 ms), the peak memory of ours above the
-// same detail without photos opened the same way (goal: at most 100 MiB), the bare program's peak, the load
-// and processors at the start and end; last `ratio <median>`.
+// The three runs of a round (bare, ours, ours on a request without photos) take turns: the rounds go through
+// every order of the three, so that each side runs after each other side as often. Printed: every round, the
+// medians and spread of the pairwise ratio (goal: at most 1.1), the main thread's longest stall of both sides
+// (goal for ours: at most 50 ms), the peak memory of ours above the same detail without photos opened the
+// same way (goal: at most 100 MiB), the bare program's peak, the load and processors at the start and end;
+// last `ratio <median>`.
 //
 // Options: --rounds N (10); --busy N starts N processes that spin at normal priority on the same processors
 // as the benchmark (pin it with taskset), and stops them at the end.
@@ -396,11 +397,16 @@ int measureAll(int rounds, int busy)
         cached;
     bool complete = true;
     static const char* const kNames[] = {"bare", "ours", "ours without photos"};
+    // Every order of the three in turn, so that each side follows each other side as often: a run is slower
+    // or faster by what ran just before it (seen here: ours right after the bare program took a tenth longer
+    // than right after the detail without photos), and rotating one order only would have ours follow the
+    // bare program in two rounds of three, the bare program never follow ours within a round.
+    static constexpr int kOrders[6][3] = {{0, 1, 2}, {1, 0, 2}, {2, 0, 1}, {0, 2, 1}, {1, 2, 0}, {2, 1, 0}};
     for (int round = 0; round < rounds; ++round) {
         Sample samples[3];
         QByteArray order;
         for (int step = 0; step < 3; ++step) {
-            const int which = (round + step) % 3;
+            const int which = kOrders[round % 6][step];
             samples[which] = which == 0 ? runBare() : runOurs(which == 1);
             order += QByteArray(step ? ", " : "") + kNames[which];
         }
