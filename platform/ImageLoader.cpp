@@ -20,13 +20,12 @@
 #include <QLabel>
 #include <QLoggingCategory>
 #include <QPixmapCache>
-#include <QScopeGuard>
 #include <QSaveFile>
+#include <QScopeGuard>
 #include <QSemaphore>
 #include <QStandardPaths>
 #include <QThread>
 
-#include <mutex>
 #include <utility>
 
 #if defined(Q_OS_LINUX) && defined(__GLIBC__)
@@ -47,22 +46,32 @@ constexpr qint64 kMiB = 1024 * 1024;
 // Which request a label or button shows; a reply for an older one is dropped.
 constexpr char kRequestProperty[] = "_kestrune_imageRequest";
 
-// Photos go through the process as buffers of megabytes, several a second: Qt's network buffers, the
-// downloaded file, the decoder's. glibc by default gives a freed buffer of that size back to the system (its
-// own mapping, or the heap trimmed behind it), and the next photo's is taken afresh: each page faulted in and
-// cleared again, and each unmapping stops the process's threads on other cores to drop it from their
-// address caches. Over 200 photos that took more processor time than the copies themselves. glibc adapts by
-// itself, one buffer at a time, up to 32 MiB in a mapping of its own and twice that kept free on a heap; the
-// loader starts at those bounds, so every photo's buffers come from memory the process used a moment before.
-void reuseLargeBuffers()
+// While images load, photos go through the process as buffers of megabytes, several a second: Qt's network
+// buffers, the downloaded file, the decoder's. glibc by default gives a freed buffer of that size back to the
+// system (its own mapping, or the heap trimmed behind it), and the next photo's is taken afresh: each page
+// faulted in and cleared again, and each unmapping stops the process's threads on other cores to drop it
+// from their address caches. Over 200 photos that took more processor time than the copies themselves. So
+// while images load, glibc keeps them as its own adjustment would at its upper bounds (up to 32 MiB taken
+// from a heap, twice that kept free on it), and every photo's buffers come from memory the process used a
+// moment before; once none loads, it goes back to its starting values (128 KiB) and hands what it kept back
+// to the system (off the main thread), so that a screen left behind leaves no memory with the process.
+constexpr int kReusedBelow = 32 * 1024 * 1024;
+constexpr int kGlibcStart = 128 * 1024;
+
+void keepFreedBuffers(bool keep)
 {
 #if defined(Q_OS_LINUX) && defined(__GLIBC__)
-    static std::once_flag once;
-    std::call_once(once, [] {
-        constexpr int kMappedAbove = 32 * 1024 * 1024;
-        mallopt(M_MMAP_THRESHOLD, kMappedAbove);
-        mallopt(M_TRIM_THRESHOLD, 2 * kMappedAbove);
-    });
+    mallopt(M_MMAP_THRESHOLD, keep ? kReusedBelow : kGlibcStart);
+    mallopt(M_TRIM_THRESHOLD, keep ? 2 * kReusedBelow : kGlibcStart);
+#else
+    Q_UNUSED(keep);
+#endif
+}
+
+void handBackFreedMemory()
+{
+#if defined(Q_OS_LINUX) && defined(__GLIBC__)
+    malloc_trim(0);
 #endif
 }
 
@@ -241,7 +250,6 @@ ImageLoader::ImageLoader(QObject* parent) : QObject(parent)
     // fetched again when next needed) and are written once the loader is idle, at the lowest priority, so
     // that what the user waits for on this and other programs comes first.
     m_diskWriter.setNiceStep(WorkerPool::kLowestNice);
-    reuseLargeBuffers();
 }
 
 ImageLoader::~ImageLoader()
@@ -341,16 +349,25 @@ void ImageLoader::waitForDiskCache()
     m_diskWriter.waitForDone();
 }
 
-void ImageLoader::updateDiskGate()
+void ImageLoader::updateLoading()
 {
     const bool loading = !m_pending.isEmpty() || !m_waiting.isEmpty();
-    if (loading && !m_diskGate) {
+    if (loading == m_loading)
+        return;
+    m_loading = loading;
+    if (loading) {
+        keepFreedBuffers(true);
         // The disk-cache thread takes no file until the gate opens: files handed to it meanwhile wait (within
         // the backlog) behind this job.
-        m_diskGate = std::make_shared<QSemaphore>();
-        m_diskWriter.start([gate = m_diskGate] { gate->acquire(); });
-    } else if (!loading) {
+        if (!m_diskGate) {
+            m_diskGate = std::make_shared<QSemaphore>();
+            m_diskWriter.start([gate = m_diskGate] { gate->acquire(); });
+        }
+    } else {
         openDiskGate();
+        keepFreedBuffers(false);
+        // After the files that waited: the disk-cache thread is the one with nothing else to do.
+        m_diskWriter.start(handBackFreedMemory);
     }
 }
 
@@ -523,7 +540,7 @@ void ImageLoader::load(const QUrl& url, const QSize& pixelSize, Qt::AspectRatioM
 void ImageLoader::startWaiting()
 {
     // Every change of what loads comes through here: the disk cache waits while anything does.
-    const auto gate = qScopeGuard([this] { updateDiskGate(); });
+    const auto gate = qScopeGuard([this] { updateLoading(); });
     while (m_active < kMaxActive && !m_waiting.isEmpty()) {
         const QString key = m_waiting.takeFirst();
         const auto pending = m_pending.find(key);

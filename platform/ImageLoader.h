@@ -173,9 +173,9 @@ private:
     // On the disk-cache thread, after a file of `added` bytes was written: keeps the folder within
     // "ImageCacheLimitMiB", the longest unused files going first.
     void trimDiskCache(const QString& directory, qint64 added);
-    // Closes the gate before the disk-cache thread while images load (fetched, read or decoded, or waiting
-    // to be), and opens it once none does.
-    void updateDiskGate();
+    // While images load (fetched, read or decoded, or waiting to be): closes the gate before the disk-cache
+    // thread and keeps freed buffers for the next photos; once none does, opens it and hands them back.
+    void updateLoading();
     void openDiskGate();
 
     // The downloads run on a thread of their own, started with the first one: taking in a photo's bytes
@@ -188,7 +188,8 @@ private:
     WorkerPool m_diskWriter;
     std::atomic<qint64> m_diskBacklog{0}; // bytes handed to the disk cache, not yet written
     std::shared_ptr<QSemaphore> m_diskHold;
-    std::shared_ptr<QSemaphore> m_diskGate; // closed while images load (updateDiskGate())
+    std::shared_ptr<QSemaphore> m_diskGate; // closed while images load (updateLoading())
+    bool m_loading = false;
     qint64 m_diskCacheBytes = -1;     // the disk-cache thread's count of the folder; -1 until counted
     QCache<QString, QImage> m_memory; // costs in bytes
     QHash<QString, Pending> m_pending;

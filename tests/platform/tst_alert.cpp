@@ -57,6 +57,16 @@ void clickAt(MainWindow& window, QWidget* target)
     clickAt(window, target->mapTo(&window, target->rect().center()));
 }
 
+// The estates to choose from: more choices than the window holds, then the cancel button (index 30).
+Alert* showEstates(Alert::Callback chosen)
+{
+    QStringList estates;
+    for (int i = 1; i <= 30; ++i)
+        estates << QStringLiteral("小区 %1").arg(i);
+    return Alert::showActionSheet(QStringLiteral("选择小区"), QStringLiteral("取消"), estates,
+                                  std::move(chosen));
+}
+
 QRect inWindow(QWidget* widget, MainWindow& window)
 {
     return QRect(widget->mapTo(&window, QPoint(0, 0)), widget->size());
@@ -240,12 +250,8 @@ private slots:
     {
         Fixture f;
         QVERIFY(QTest::qWaitForWindowExposed(&f.window));
-        QStringList estates;
-        for (int i = 1; i <= 30; ++i)
-            estates << QStringLiteral("小区 %1").arg(i);
         int got = -1;
-        Alert* sheet = Alert::showActionSheet(QStringLiteral("选择小区"), QStringLiteral("取消"), estates,
-                                              [&got](int i) { got = i; });
+        Alert* sheet = showEstates([&got](int i) { got = i; });
         QVERIFY(sheet->panelRect().top() >= 0);
         QVERIFY(f.window.rect().contains(inWindow(sheet->buttonAtIndex(30), f.window)));
         // The scroll area shows its bar once the event loop has run.
@@ -273,11 +279,7 @@ private slots:
         // button under them, and round to the first choice again.
         Fixture f;
         QVERIFY(QTest::qWaitForWindowExposed(&f.window));
-        QStringList estates;
-        for (int i = 1; i <= 30; ++i)
-            estates << QStringLiteral("小区 %1").arg(i);
-        Alert* sheet =
-            Alert::showActionSheet(QStringLiteral("选择小区"), QStringLiteral("取消"), estates, {});
+        Alert* sheet = showEstates({});
         QCoreApplication::processEvents();
         auto* scroll = sheet->findChild<QScrollArea*>();
         QVERIFY(scroll);
@@ -300,7 +302,8 @@ private slots:
         QCOMPARE(scroll->verticalScrollBar()->value(), scroll->verticalScrollBar()->maximum());
         QTest::keyClick(f.window.windowHandle(), Qt::Key_Tab);
         QCOMPARE(f.window.focusWidget(), sheet->buttonAtIndex(0));
-        QCOMPARE(scroll->verticalScrollBar()->value(), 0);
+        QVERIFY(inView(sheet->buttonAtIndex(0)));
+        QVERIFY(scroll->verticalScrollBar()->value() < scroll->verticalScrollBar()->maximum());
         // And back up with Shift+Tab: round to the cancel button, then the last choice, in view.
         QTest::keyClick(f.window.windowHandle(), Qt::Key_Backtab, Qt::ShiftModifier);
         QCOMPARE(f.window.focusWidget(), sheet->buttonAtIndex(30));

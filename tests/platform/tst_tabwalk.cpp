@@ -164,6 +164,29 @@ class TestTabWalk : public QObject
 
     // The stop has the focus in plain sight: inside the window and `panel`, the top-most thing under its
     // middle (nothing laid over it), marked by the ring, which is drawn whole around it.
+    // A screen whose scroll view holds a field at its top and a button far below what it shows, the focus on
+    // the field.
+    struct TallForm
+    {
+        ScrollView* scroll;
+        LineField* field;
+        QPushButton* button;
+    };
+    TallForm pushTallForm()
+    {
+        auto* screen = new Screen;
+        auto* scroll = new ScrollView(QRect(0, 0, 320, 300), screen);
+        scroll->setContentSize(QSize(320, 1200));
+        auto* field = new LineField(scroll->contentView());
+        field->setGeometry(10, 10, 200, 30);
+        auto* button = new QPushButton(QStringLiteral("提交"), scroll->contentView());
+        button->setFocusPolicy(Qt::StrongFocus);
+        button->setGeometry(10, 1000, 300, 40);
+        m_t->push(screen);
+        field->setFocus();
+        return {scroll, field, button};
+    }
+
     void checkStop(QWidget* focus, QWidget* panel, const QString& where)
     {
         const QString what = where + QStringLiteral(": ") + nameOf(focus);
@@ -376,16 +399,7 @@ private slots:
     // with its ring, and Shift+Tab scrolls back to the field.
     void aStopOutOfSightIsScrolledTo()
     {
-        auto* screen = new Screen;
-        auto* scroll = new ScrollView(QRect(0, 0, 320, 300), screen);
-        scroll->setContentSize(QSize(320, 1200));
-        auto* field = new LineField(scroll->contentView());
-        field->setGeometry(10, 10, 200, 30);
-        auto* button = new QPushButton(QStringLiteral("提交"), scroll->contentView());
-        button->setFocusPolicy(Qt::StrongFocus);
-        button->setGeometry(10, 1000, 300, 40);
-        m_t->push(screen);
-        field->setFocus();
+        const auto [scroll, field, button] = pushTallForm();
         WindowKeys::click(window(), Qt::Key_Tab);
         QCOMPARE(QApplication::focusWidget(), button);
         QVERIFY(scroll->contentOffset().y() > 0);
@@ -466,16 +480,7 @@ private slots:
     // Tab while a finger drags the view moves the focus on, and the view stays under the finger.
     void aViewUnderAFingerIsNotScrolledToTheFocus()
     {
-        auto* screen = new Screen;
-        auto* scroll = new ScrollView(QRect(0, 0, 320, 300), screen);
-        scroll->setContentSize(QSize(320, 1200));
-        auto* field = new LineField(scroll->contentView());
-        field->setGeometry(10, 10, 200, 30);
-        auto* button = new QPushButton(QStringLiteral("提交"), scroll->contentView());
-        button->setFocusPolicy(Qt::StrongFocus);
-        button->setGeometry(10, 1000, 300, 40);
-        m_t->push(screen);
-        field->setFocus();
+        const auto [scroll, field, button] = pushTallForm();
         const QPoint press(160, 250);
         const QPoint held = press - QPoint(0, 60);
         QTest::mousePress(scroll, Qt::LeftButton, {}, press);
