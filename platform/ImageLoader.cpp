@@ -258,7 +258,7 @@ ImageLoader::~ImageLoader()
     m_transferThread.quit();
     m_transferThread.wait();
     holdDiskCache(false);
-    openDiskGate();
+    blockDiskWriter(m_diskGate, false);
     m_workers.waitForDone();
     m_diskWriter.waitForDone();
 }
@@ -345,7 +345,7 @@ void ImageLoader::clearDiskCache()
 void ImageLoader::waitForDiskCache()
 {
     // Written now, whether images are loading or not.
-    openDiskGate();
+    blockDiskWriter(m_diskGate, false);
     m_diskWriter.waitForDone();
 }
 
@@ -355,27 +355,11 @@ void ImageLoader::updateLoading()
     if (loading == m_loading)
         return;
     m_loading = loading;
-    if (loading) {
-        keepFreedBuffers(true);
-        // The disk-cache thread takes no file until the gate opens: files handed to it meanwhile wait (within
-        // the backlog) behind this job.
-        if (!m_diskGate) {
-            m_diskGate = std::make_shared<QSemaphore>();
-            m_diskWriter.start([gate = m_diskGate] { gate->acquire(); });
-        }
-    } else {
-        openDiskGate();
-        keepFreedBuffers(false);
+    keepFreedBuffers(loading);
+    blockDiskWriter(m_diskGate, loading);
+    if (!loading) {
         // After the files that waited: the disk-cache thread is the one with nothing else to do.
         m_diskWriter.start(handBackFreedMemory);
-    }
-}
-
-void ImageLoader::openDiskGate()
-{
-    if (m_diskGate) {
-        m_diskGate->release();
-        m_diskGate.reset();
     }
 }
 
@@ -388,12 +372,19 @@ bool ImageLoader::isIdle() const
 
 void ImageLoader::holdDiskCache(bool held)
 {
-    if (held && !m_diskHold) {
-        m_diskHold = std::make_shared<QSemaphore>();
-        m_diskWriter.start([hold = m_diskHold] { hold->acquire(); });
-    } else if (!held && m_diskHold) {
-        m_diskHold->release();
-        m_diskHold.reset();
+    blockDiskWriter(m_diskHold, held);
+}
+
+void ImageLoader::blockDiskWriter(std::shared_ptr<QSemaphore>& latch, bool blocked)
+{
+    if (blocked && !latch) {
+        // The disk-cache thread takes no file until the latch is let go: files handed to it meanwhile wait
+        // (within the backlog) behind this job.
+        latch = std::make_shared<QSemaphore>();
+        m_diskWriter.start([latch = latch] { latch->acquire(); });
+    } else if (!blocked && latch) {
+        latch->release();
+        latch.reset();
     }
 }
 

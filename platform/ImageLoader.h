@@ -176,7 +176,8 @@ private:
     // While images load (fetched, read or decoded, or waiting to be): closes the gate before the disk-cache
     // thread and keeps freed buffers for the next photos; once none does, opens it and hands them back.
     void updateLoading();
-    void openDiskGate();
+    // Holds the disk-cache thread behind `latch` (a job that waits on it), or lets it go.
+    void blockDiskWriter(std::shared_ptr<QSemaphore>& latch, bool blocked);
 
     // The downloads run on a thread of their own, started with the first one: taking in a photo's bytes
     // (megabytes written to memory not touched before) would otherwise hold up the main thread for about as
@@ -186,8 +187,8 @@ private:
     Transfers* m_transfers = nullptr; // lives on m_transferThread
     WorkerPool m_workers;
     WorkerPool m_diskWriter;
-    std::atomic<qint64> m_diskBacklog{0}; // bytes handed to the disk cache, not yet written
-    std::shared_ptr<QSemaphore> m_diskHold;
+    std::atomic<qint64> m_diskBacklog{0};   // bytes handed to the disk cache, not yet written
+    std::shared_ptr<QSemaphore> m_diskHold; // holdDiskCache()
     std::shared_ptr<QSemaphore> m_diskGate; // closed while images load (updateLoading())
     bool m_loading = false;
     qint64 m_diskCacheBytes = -1;     // the disk-cache thread's count of the folder; -1 until counted
