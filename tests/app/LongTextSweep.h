@@ -640,9 +640,12 @@ public:
         std::set<QString> screens;
         for (const Field& field : std::as_const(m_fields)) {
             const auto road = m_roads.find(roadKey(field));
-            if (road == m_roads.end()) {
+            if (!reachable(field)) {
                 if (files.insert(field.file).second)
-                    qInfo("not reached by any road: %s", qPrintable(field.file));
+                    qInfo("not reached by any road: %s%s", qPrintable(field.file),
+                          road == m_roads.end() ? ""
+                                                : " (answered only to an account without a reply of its own, "
+                                                  "and every account the data names has one)");
                 continue;
             }
             ++fields;
@@ -666,7 +669,7 @@ public:
     {
         QTest::addColumn<int>("index");
         for (qsizetype i = m_share; i < m_fields.size(); i += m_shares) {
-            if (m_roads.count(roadKey(m_fields.at(i))))
+            if (reachable(m_fields.at(i)))
                 QTest::addRow("%s %s", qPrintable(m_fields.at(i).file),
                               qPrintable(m_fields.at(i).path.join(QLatin1Char('.'))))
                     << int(i);
@@ -718,6 +721,16 @@ public:
     }
 
 private:
+    // Whether a road asks for the reply and the server answers it with this file: a shared reply of an action
+    // that has replies per account goes only to the accounts without one.
+    bool reachable(const Field& field) const
+    {
+        if (!m_roads.count(roadKey(field)))
+            return false;
+        return !accountOf(field.file).isEmpty() ||
+               !QFileInfo(m_runner.dataFolder() + QLatin1Char('/') + servicePathOf(field.file)).isDir();
+    }
+
     int m_share;
     int m_shares;
     Runner m_runner;
