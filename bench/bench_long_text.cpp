@@ -626,8 +626,12 @@ int runApp(int argc, char** argv)
     } else {
         root = new Screen;
         if (place.open == Open::Push) {
+            // As a tile opens its screen.
             open = new QPushButton(QStringLiteral("打开"), root);
             open->setGeometry(15, 20, 345, 44);
+            QObject::connect(open, &QPushButton::clicked, root, [root, &place] {
+                root->navigationController()->push(place.make(), true);
+            });
         }
     }
     auto* nav = new NavigationController(root);
