@@ -1,5 +1,7 @@
 #include "Common/net/ReplyReading.h"
 
+#include "Common/TextBound.h"
+
 #include "Common/net/JsonNullRewrite.h"
 #include "Common/net/JsonReading.h"
 #include "Common/net/NetLog.h"
@@ -16,11 +18,17 @@ std::optional<QJsonObject> parse(QByteArray body)
     // its own: the whole body is checked first, in place, without decoding it into a second copy.
     if (!QByteArrayView(body).isValidUtf8())
         return std::nullopt;
+    // Over-long texts are cut before anything else reads them, so that parsing costs what is kept.
+    std::optional<QByteArray> bounded = TextBound::boundedJson(std::move(body));
+    if (!bounded) {
+        qCWarning(lcNet) << "a reply's value that goes back to the server is over the bound; refused";
+        return std::nullopt;
+    }
     // Nulls are rewritten in the text, in one pass over the bytes: on the parsed tree each object holding one
     // is lifted out and put back, which for a long list costs half as much again as the parse.
     QJsonParseError error;
     const QJsonDocument document =
-        QJsonDocument::fromJson(JsonNullRewrite::replacingNullsInText(std::move(body)), &error);
+        QJsonDocument::fromJson(JsonNullRewrite::replacingNullsInText(*std::move(bounded)), &error);
     if (error.error != QJsonParseError::NoError || !document.isObject())
         return std::nullopt;
     return document.object();

@@ -10,7 +10,9 @@
 namespace ReplyReading {
 
 // The top-level JSON object with every null, at any depth, replaced by an empty text; nothing when the body
-// is not valid UTF-8, not JSON, or not an object at the top. The body is checked and parsed once each, in
+// is not valid UTF-8, not JSON, or not an object at the top. Every text in it is within the one bound
+// (TextBound): a longer one is cut, and a reply whose value that goes back to the server is longer gives
+// nothing. The body is checked and parsed once each, in
 // place; a body handed over (moved, held nowhere else) is rewritten in place too, and goes when this returns.
 std::optional<QJsonObject> parse(QByteArray body);
 

@@ -1,5 +1,7 @@
 #include "Common/session/SQLiteManager.h"
 
+#include "Common/TextBound.h"
+
 #include "platform/CredentialStore.h"
 #include "platform/PrivateFiles.h"
 
@@ -105,28 +107,14 @@ QString textForNumber(double d)
     return QString::number(d, 'g', QLocale::FloatingPointShortest);
 }
 
-// The most of a text property a record keeps: far more than any label shows of it.
-constexpr qsizetype kMostStoredTextLength = 64 * 1024;
-
-// The stored text of a property value. Absent texts and lists become the empty text.
+// The stored text of a property value, kept whole. Absent texts and lists become the empty text.
 QString storedText(RecordProperty::Kind kind, const QVariant& value)
 {
     using Kind = RecordProperty::Kind;
     switch (kind) {
     case Kind::Text: {
         const QString text = value.toString();
-        if (text.isNull())
-            return emptyText();
-        // A text from outside (a name of the sign-in reply) may run to megabytes: stored whole, it would be
-        // held three times more while the row is written, for a record that no screen shows more of than
-        // its start. Cut before a character, never inside a pair of surrogates.
-        if (text.size() > kMostStoredTextLength) {
-            qsizetype end = kMostStoredTextLength;
-            if (text.at(end - 1).isHighSurrogate())
-                --end;
-            return text.left(end);
-        }
-        return text;
+        return text.isNull() ? emptyText() : text;
     }
     case Kind::List: {
         const OptionalList list = value.value<OptionalList>();
@@ -588,9 +576,10 @@ QList<SQLiteManager::StoredRow> SQLiteManager::selectAll(const QString& table)
     return rows;
 }
 
-void SQLiteManager::fillFromRow(const StoredRow& row, const QMetaObject& meta, void* gadget)
+bool SQLiteManager::fillFromRow(const StoredRow& row, const QMetaObject& meta, void* gadget)
 {
     using Kind = RecordProperty::Kind;
+    QList<QPair<QString, QVariant>> values;
     for (const RecordProperty& p : RecordProperty::listOf(meta)) {
         const qsizetype index = row.indexOf(p.name);
         if (index < 0)
@@ -600,13 +589,24 @@ void SQLiteManager::fillFromRow(const StoredRow& row, const QMetaObject& meta, v
         switch (p.kind) {
         case Kind::Text:
             value = v.isNull() ? QString() : (v.toString().isNull() ? emptyText() : v.toString());
+            if (value.toString().size() > TextBound::kMostChars) {
+                qCWarning(lcStore) << "a stored" << p.name
+                                   << "is over the bound on texts; its row is not read";
+                return false;
+            }
             break;
         case Kind::List:
         case Kind::Dictionary: {
             const QString text = v.isNull() ? QString() : v.toString();
             if (text.size() < 2)
                 continue; // too short to be JSON: the property stays as it is
-            const QJsonDocument doc = QJsonDocument::fromJson(text.toUtf8());
+            const std::optional<QByteArray> json = TextBound::boundedJson(text.toUtf8());
+            if (!json) {
+                qCWarning(lcStore) << "a stored" << p.name
+                                   << "holds an id over the bound on texts; its row is not read";
+                return false;
+            }
+            const QJsonDocument doc = QJsonDocument::fromJson(*json);
             if (p.kind == Kind::List)
                 value = QVariant::fromValue(doc.isArray() ? OptionalList(doc.array()) : OptionalList());
             else
@@ -632,8 +632,12 @@ void SQLiteManager::fillFromRow(const StoredRow& row, const QMetaObject& meta, v
         case Kind::Unsupported:
             continue;
         }
-        RecordProperty::write(meta, gadget, p.name, value);
+        values.append({p.name, value});
     }
+    // Written only once the whole row is known to be within the bound.
+    for (const auto& [name, value] : std::as_const(values))
+        RecordProperty::write(meta, gadget, name, value);
+    return true;
 }
 
 void SQLiteManager::storeSecret(const QString& table, const QString& property, const QString& value)
@@ -668,9 +672,10 @@ UserInfo SQLiteManager::fetchUserInfo(Secrets secrets)
 {
     UserInfo user;
     const QList<StoredRow> rows = selectAll(kTableUser);
+    bool read = false;
     for (const StoredRow& row : rows)
-        fillFromRow(row, UserInfo::staticMetaObject, &user);
-    if (rows.isEmpty() || secrets == Secrets::Later)
+        read = fillFromRow(row, UserInfo::staticMetaObject, &user) || read;
+    if (!read || secrets == Secrets::Later)
         return user;
     const bool passwordRead = restoreSecret(kTableUser, QStringLiteral("password"), user.password);
     const bool sessionRead = restoreSecret(kTableUser, QStringLiteral("session"), user.session);
@@ -685,9 +690,10 @@ WorkerInfo SQLiteManager::fetchWorkerInfo(Secrets secrets)
 {
     WorkerInfo worker;
     const QList<StoredRow> rows = selectAll(kTableWorker);
+    bool read = false;
     for (const StoredRow& row : rows)
-        fillFromRow(row, WorkerInfo::staticMetaObject, &worker);
-    if (rows.isEmpty() || secrets == Secrets::Later)
+        read = fillFromRow(row, WorkerInfo::staticMetaObject, &worker) || read;
+    if (!read || secrets == Secrets::Later)
         return worker;
     const bool passwordRead = restoreSecret(kTableWorker, QStringLiteral("password"), worker.password);
     const bool sessionRead = restoreSecret(kTableWorker, QStringLiteral("session"), worker.session);

@@ -143,14 +143,17 @@ private:
 
     // Rows of "select * from <table>"; empty when the table cannot be read.
     QList<StoredRow> selectAll(const QString& table);
-    static void fillFromRow(const StoredRow& row, const QMetaObject& meta, void* gadget);
+    // The store's door for what it reads back: fills the record from the row, within the bound on outside
+    // text (TextBound). Every text of a record may go back to the server, so none is cut: a row holding a
+    // longer one (a file written by something else) is not read, and false is returned.
+    static bool fillFromRow(const StoredRow& row, const QMetaObject& meta, void* gadget);
     template <class Record> QList<Record> fetchAll(const QString& table)
     {
         QList<Record> list;
         for (const StoredRow& row : selectAll(table)) {
             Record r;
-            fillFromRow(row, Record::staticMetaObject, &r);
-            list.append(r);
+            if (fillFromRow(row, Record::staticMetaObject, &r))
+                list.append(r);
         }
         return list;
     }

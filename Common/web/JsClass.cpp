@@ -1,5 +1,6 @@
 #include "Common/web/JsClass.h"
 
+#include "Common/TextBound.h"
 #include "Common/session/ModelsManager.h"
 #include "Common/web/ShareManager.h"
 #include "platform/Alert.h"
@@ -65,7 +66,9 @@ QStringList JsClass::pageFunctions()
 
 QJsonObject JsClass::objectFromJsonText(const QString& json)
 {
-    return QJsonDocument::fromJson(json.toUtf8()).object();
+    // A page's message is outside text like a reply: its texts are read within the same bound.
+    const std::optional<QByteArray> bounded = TextBound::boundedJson(json.toUtf8());
+    return bounded ? QJsonDocument::fromJson(*bounded).object() : QJsonObject();
 }
 
 bool JsClass::sameOrigin(const QUrl& a, const QUrl& b)
@@ -106,7 +109,7 @@ std::optional<QString> JsClass::callFromPage(const QString& function, const QJso
         return std::nullopt;
     }
     if (function == QLatin1String("shareActionWithString")) {
-        shareActionWithString(argument);
+        shareActionWithString(TextBound::cut(argument));
         return std::nullopt;
     }
     if (function == QLatin1String("returnString"))

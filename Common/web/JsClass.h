@@ -68,7 +68,8 @@ public:
     static bool isTrustedPage(const QUrl& callerOrigin);
     // Whether two addresses have one origin (scheme, host and port; http and https only).
     static bool sameOrigin(const QUrl& a, const QUrl& b);
-    // The JSON object a text gives; an empty object for anything else.
+    // The JSON object a text gives, its texts within the bound on outside text (TextBound); an empty object
+    // for anything else, and for one whose value that goes back to the server is over the bound.
     static QJsonObject objectFromJsonText(const QString& json);
 
 private:

@@ -1,6 +1,7 @@
 #include "app/start/AppDelegate.h"
 
 #include "Common/FunctionManager.h"
+#include "Common/TextBound.h"
 #include "Common/session/ModelsManager.h"
 #include "Common/session/SQLiteManager.h"
 #include "app/start/GuideView.h"
@@ -114,7 +115,10 @@ void AppDelegate::didFailToRegisterForRemoteNotificationsWithError(Application* 
 void AppDelegate::didReceiveRemoteNotification(Application* application, const QVariantMap& userInfo)
 {
     Q_UNUSED(application);
-    PushClient::sharedClient()->handleRemoteNotification(userInfo);
+    // A push payload is outside text: it is kept within the bound, and one whose id is over it is not kept.
+    const std::optional<QVariant> payload = TextBound::bounded(QVariant(userInfo));
+    if (payload)
+        PushClient::sharedClient()->handleRemoteNotification(payload->toMap());
     // The push only says that something changed: the counters come from the server.
     FunctionManager::sharedInstance()->requestNotRead();
 }

@@ -1,3 +1,4 @@
+#include "Common/TextBound.h"
 #include "Common/net/NetActionTable.h"
 #include "Common/net/NetDataManager.h"
 #include "Common/session/ModelsManager.h"
@@ -345,7 +346,14 @@ void requests(Stage& s)
 void lists(Stage& s)
 {
     ServiceFixture::signInResident();
-    s.reply(QStringLiteral("services/GetSelfServiceList.ashx"), ok(QJsonArray{requestRow(), requestRow()}));
+    // A name the app sends back is never cut, so a list holding a long one is refused whole: the row's
+    // other texts carry the hostile one.
+    QJsonObject row = requestRow();
+    for (const QString& key : row.keys()) {
+        if (TextBound::isSentBack(key) && row.value(key) == QJsonValue(kMark))
+            row[key] = QStringLiteral("王建国");
+    }
+    s.reply(QStringLiteral("services/GetSelfServiceList.ashx"), ok(QJsonArray{row, row}));
     s.show(new MyRepairReportViewController);
     s.nextScreen();
     signInStaff();

@@ -1,3 +1,4 @@
+#include "Common/TextBound.h"
 #include "Common/net/NetActionTable.h"
 #include "Common/net/NetDataManager.h"
 #include "app/resident/HouseOwnerListViewController.h"
@@ -106,18 +107,17 @@ struct Place
     std::function<void(FixtureServer&, const QByteArray& text)> serve;
     std::function<Screen*(ScreenTest&)> open;
     std::function<bool(ScreenTest&, qint64 textLength)> shown;
-    // Whether a label shows the text (a page address shows none); the user's own name, kept for the
-    // session, stays once the screen is gone (two bytes a character).
+    // Whether a label shows the text (a page address shows none, a refused reply neither).
     bool labelShowsText = true;
-    bool keptForTheSession = false;
 };
 
-// The labels of the window whose text is at least `length` long.
+// The labels of the window that hold the text `length` long, as far as it reaches a screen: a text from
+// outside is cut to the bound where it comes in.
 QList<QLabel*> labelsHolding(const MainWindow* window, qsizetype length)
 {
     QList<QLabel*> found;
     for (QLabel* label : window->findChildren<QLabel*>()) {
-        if (label->text().size() >= length)
+        if (label->text().size() >= qMin(length, TextBound::kMostChars))
             found << label;
     }
     return found;
@@ -128,7 +128,7 @@ bool showsText(const MainWindow* window, qint64 length)
 {
     for (QLabel* label : window->findChildren<QLabel*>()) {
         if (label->isVisibleTo(window) &&
-            (length > 0 ? label->text().size() >= length
+            (length > 0 ? label->text().size() >= qMin(length, TextBound::kMostChars)
                         : label->text().contains(QString::fromUtf8(kShortText))))
             return true;
     }
@@ -288,38 +288,8 @@ private slots:
         QTest::newRow("request description") << detail(false);
         QTest::newRow("thread message") << detail(true);
 
-        // The notice's page address, opened from its row. Its short form would start the browser engine,
-        // which is not what is measured: the list without the text is opened without the tap.
-        Place address = list(
-            &ServiceFixture::signInResident, NetActionTable::pathByAct(19),
-            [mark](bool first) {
-                return QJsonObject{{"Title", "停水通知"},
-                                   {"CreateTime", "2026-12-01 09:00"},
-                                   {"Contents", first ? mark : QStringLiteral("mobile/notice/2.html")}};
-            },
-            [] { return new NoticesListViewController; });
-        address.open = [](ScreenTest& t) {
-            auto* screen = new NoticesListViewController;
-            t.push(screen);
-            return static_cast<Screen*>(screen);
-        };
-        address.shown = [](ScreenTest& t, qint64 length) {
-            auto* notices = qobject_cast<NoticesListViewController*>(t.nav()->topViewController());
-            if (notices && notices->tableView()->numberOfRowsInSection(0) == kRows &&
-                NetDataManager::sharedInstance()->runningCount() == 0) {
-                if (length == 0)
-                    return true;
-                notices->tableView()->selectRowAtIndexPath({0, 0});
-            }
-            auto* page = qobject_cast<NoticeDetail2ViewController*>(t.nav()->topViewController());
-            return page && page->tipLabel() && page->tipLabel()->isVisible() &&
-                   page->tipLabel()->text() == NoticeDetail2ViewController::addressTooLongText() &&
-                   !page->webView();
-        };
-        address.labelShowsText = false;
-        QTest::newRow("notice page address") << address;
-
-        // The user's name in the sign-in reply, signed in on the login screen.
+        // The user's name in the sign-in reply, signed in on the login screen: a name the app sends back is
+        // never cut, so a long one refuses the sign-in with the app's message.
         QTest::newRow("user name at sign-in") << Place{
             [] {},
             [mark](FixtureServer& server, const QByteArray& text) {
@@ -339,17 +309,20 @@ private slots:
             },
             [](ScreenTest&, qint64 length) {
                 const UserInfo& user = ModelsManager::sharedInstance()->userInfo();
-                return user.isLogin && ProgressHud::state() != ProgressHud::State::BusyBlocking &&
-                       (length == 0 ? user.name == QString::fromUtf8(kShortText)
-                                    : user.name.size() == length);
+                if (ProgressHud::state() == ProgressHud::State::BusyBlocking)
+                    return false;
+                if (length == 0)
+                    return user.isLogin && user.name == QString::fromUtf8(kShortText);
+                return ProgressHud::state() == ProgressHud::State::Error &&
+                       ProgressHud::text() == QStringLiteral("数据返回有误") &&
+                       user.name.size() <= TextBound::kMostChars;
             },
-            false,
-            true};
+            false};
     }
 
-    // The place without the long text, then with 30 MiB, then 5 MiB of it (after the 30 MiB, whose blocks
-    // the allocator would otherwise take as its measure of what to keep): each time the peak above the start
-    // and what stays after the screen is left, against the place without it.
+    // The place without the long text, then with 30 MiB of it: the peak above the start and what stays after
+    // the screen is left, against the place without it. (Every canned reply's every text, at a smaller
+    // length, is swept by tst_longtextsweep.)
     void aLongTextCostsWhatShows()
     {
         QFETCH(Place, place);
@@ -360,26 +333,22 @@ private slots:
         // The network module, fonts and the screen's first build come first: they are not what is measured.
         open(t, server, place, 0);
         const Figures without = open(t, server, place, 0);
-        for (const qint64 size : {30 * kMiB, 5 * kMiB}) {
+        for (const qint64 size : {30 * kMiB}) {
             const Figures with = open(t, server, place, size);
             if (QTest::currentTestFailed())
                 return;
-            // The user's own name stays for the session, as a QString.
-            const qint64 kept = place.keptForTheSession ? 2 * size : 0;
-            qInfo("%lld MiB of text: peak %+.1f MiB, after leaving %+.1f MiB against the place without it%s",
+            qInfo("%lld MiB of text: peak %+.1f MiB, after leaving %+.1f MiB against the place without it",
                   size / kMiB, double(with.peak - without.peak) / kMiB,
-                  double(with.after - without.after) / kMiB,
-                  place.keptForTheSession ? " (the name kept for the session included)" : "");
+                  double(with.after - without.after) / kMiB);
 #if defined(__SANITIZE_ADDRESS__)
             // AddressSanitizer holds freed blocks and its own records: the plain build checks the memory.
             Q_UNUSED(with);
-            Q_UNUSED(kept);
 #else
             QVERIFY2(
                 with.peak - without.peak <= kPeakGoal,
                 qPrintable(QStringLiteral("%1 MiB more at the peak").arg((with.peak - without.peak) / kMiB)));
             QVERIFY2(
-                with.after - without.after <= kAfterGoal + kept,
+                with.after - without.after <= kAfterGoal,
                 qPrintable(
                     QStringLiteral("%1 MiB more after leaving").arg((with.after - without.after) / kMiB)));
 #endif

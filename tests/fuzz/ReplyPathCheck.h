@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Common/TextBound.h"
 #include "Common/net/JsonNullRewrite.h"
 #include "Common/net/JsonReading.h"
 #include "Common/net/NetLog.h"
@@ -31,6 +32,27 @@ inline bool holdsNull(const QJsonValue& value)
     if (value.isArray()) {
         for (const QJsonValue& element : value.toArray()) {
             if (holdsNull(element))
+                return true;
+        }
+    }
+    return false;
+}
+
+// Whether a text of the value (a member's or an element's) is over the bound on outside text.
+inline bool holdsOverLongText(const QJsonValue& value)
+{
+    if (value.isString())
+        return value.toString().size() > TextBound::kMostChars;
+    if (value.isObject()) {
+        const QJsonObject object = value.toObject();
+        for (auto it = object.constBegin(); it != object.constEnd(); ++it) {
+            if (holdsOverLongText(it.value()))
+                return true;
+        }
+    }
+    if (value.isArray()) {
+        for (const QJsonValue& element : value.toArray()) {
+            if (holdsOverLongText(element))
                 return true;
         }
     }
@@ -100,6 +122,8 @@ inline const char* brokenRule(const QByteArray& bytes)
     const QJsonObject value = reply.value_or(QJsonObject());
     if (holdsNull(value))
         return "a null reached the callback";
+    if (holdsOverLongText(value))
+        return "a text over the bound reached the callback";
     if (JsonNullRewrite::replacingNulls(value) != value)
         return "a second rewrite changed the reply";
     if (showsSecret(NetLog::redacted(value)))

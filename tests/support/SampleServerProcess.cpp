@@ -14,12 +14,16 @@ SampleServerProcess::~SampleServerProcess()
     stop();
 }
 
+QString SampleServerProcess::sourceDataFolder()
+{
+    return QStringLiteral(KESTRUNE_SOURCE_DIR "/sample-server/data");
+}
+
 bool SampleServerProcess::start(const QStringList& arguments, const QString& dataFolder)
 {
     const QString program =
         QCoreApplication::applicationDirPath() + "/../sample-server/kestrune-sample-server";
-    const QString data =
-        dataFolder.isEmpty() ? QStringLiteral(KESTRUNE_SOURCE_DIR "/sample-server/data") : dataFolder;
+    const QString data = dataFolder.isEmpty() ? sourceDataFolder() : dataFolder;
     if (!QFileInfo(program).isExecutable()) {
         m_error = QStringLiteral("no sample server at ") + program;
         return false;

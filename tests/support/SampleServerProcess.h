@@ -18,6 +18,8 @@ public:
     // waits for its address; false (with the reason in errorString()) when it cannot start.
     bool start(const QStringList& arguments = {}, const QString& dataFolder = {});
     void stop();
+    // The data folder of the source tree, which start() uses when given none.
+    static QString sourceDataFolder();
     // "http://127.0.0.1:<port>/", the value of the build settings that point the app at it.
     QString baseUrl() const { return m_baseUrl; }
     quint16 port() const { return m_port; }

@@ -1,3 +1,4 @@
+#include "Common/TextBound.h"
 #include "Common/session/ModelsManager.h"
 #include "Common/session/SQLiteManager.h"
 #include "platform/CredentialStore.h"
@@ -317,34 +318,41 @@ private slots:
                  QStringLiteral("''''''"));
     }
 
-    // A text of megabytes from outside (a name of the sign-in reply) is kept by its start: what any screen
-    // shows of it, without holding it several times over while the row is written. A pair of surrogates at
-    // the cut is kept whole or not at all.
-    void longTextsAreStoredByTheirStart_data()
+    // Every text of a record may go back to the server, so the store never cuts one: a text within the bound
+    // on outside text is kept whole, ids included, and a row holding a longer one (written by something
+    // else) is not read back at all.
+    void textsAreKeptWholeOrTheRowIsNotRead_data()
     {
-        QTest::addColumn<QString>("name");
-        QTest::addColumn<qsizetype>("stored");
-        constexpr qsizetype kKept = 64 * 1024;
-        const QString pair = QStringLiteral("\U0001F600");
-        QTest::newRow("short") << QStringLiteral("王建国") << qsizetype(3);
-        QTest::newRow("as long as kept") << QString(kKept, QLatin1Char('a')) << kKept;
-        QTest::newRow("one longer") << QString(kKept + 1, QLatin1Char('a')) << kKept;
-        QTest::newRow("megabytes") << QString(8 * 1024 * 1024, QLatin1Char('a')) << kKept;
-        QTest::newRow("a pair at the cut") << QString(kKept - 1, QLatin1Char('a')) + pair + pair << kKept - 1;
-        QTest::newRow("a pair before the cut") << QString(kKept - 2, QLatin1Char('a')) + pair + pair << kKept;
+        QTest::addColumn<QString>("property");
+        QTest::addColumn<qsizetype>("length");
+        for (const char* property : {"userId", "name", "phone"}) {
+            QTest::addRow("%s short", property) << QString::fromLatin1(property) << qsizetype(3);
+            QTest::addRow("%s at the bound", property)
+                << QString::fromLatin1(property) << TextBound::kMostChars;
+            QTest::addRow("%s one over", property)
+                << QString::fromLatin1(property) << TextBound::kMostChars + 1;
+        }
     }
 
-    void longTextsAreStoredByTheirStart()
+    void textsAreKeptWholeOrTheRowIsNotRead()
     {
-        QFETCH(QString, name);
-        QFETCH(qsizetype, stored);
+        QFETCH(QString, property);
+        QFETCH(qsizetype, length);
         UserInfo user = fullUser();
-        user.name = name;
+        const QString text(length, QLatin1Char('7'));
+        QVERIFY(RecordProperty::write(UserInfo::staticMetaObject, &user, property, text));
         QVERIFY(store()->saveUser(user));
+        RawFile raw(m_path);
+        QCOMPARE(raw.one(QStringLiteral("select length(%1) from table_user;").arg(property)).toLongLong(),
+                 length);
         const UserInfo back = store()->fetchUserInfo();
-        QCOMPARE(back.name.size(), stored);
-        QVERIFY(name.startsWith(back.name));
-        QCOMPARE(back.userId, user.userId);
+        if (length > TextBound::kMostChars) {
+            QVERIFY(back.userId.isNull() || back.userId.isEmpty());
+            QVERIFY(!back.isLogin);
+            return;
+        }
+        QCOMPARE(RecordProperty::read(UserInfo::staticMetaObject, &back, property).toString(), text);
+        QCOMPARE(back.isLogin, user.isLogin);
     }
 
     void emptyAndAbsentListsStayApart_data()

@@ -1,0 +1,19 @@
+#include "tests/app/LongTextSweep.h"
+
+// Share 1 of 5 of the long-text sweep (see LongTextSweep.h).
+class TestLongTextSweep1 : public QObject
+{
+    Q_OBJECT
+
+    LongTextSweep::Share m_share{0, 5};
+
+private slots:
+    void initTestCase() { m_share.initTestCase(); }
+    void cleanupTestCase() { m_share.cleanupTestCase(); }
+    void cleanup() { QVERIFY(SignIn::finish()); }
+    void aLongTextCostsWhatShows_data() { m_share.data(); }
+    void aLongTextCostsWhatShows() { m_share.run(); }
+};
+
+QTEST_MAIN(TestLongTextSweep1)
+#include "tst_longtextsweep1.moc"

@@ -1,0 +1,19 @@
+#include "tests/app/LongTextSweep.h"
+
+// Share 2 of 5 of the long-text sweep (see LongTextSweep.h).
+class TestLongTextSweep2 : public QObject
+{
+    Q_OBJECT
+
+    LongTextSweep::Share m_share{1, 5};
+
+private slots:
+    void initTestCase() { m_share.initTestCase(); }
+    void cleanupTestCase() { m_share.cleanupTestCase(); }
+    void cleanup() { QVERIFY(SignIn::finish()); }
+    void aLongTextCostsWhatShows_data() { m_share.data(); }
+    void aLongTextCostsWhatShows() { m_share.run(); }
+};
+
+QTEST_MAIN(TestLongTextSweep2)
+#include "tst_longtextsweep2.moc"
