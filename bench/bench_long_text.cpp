@@ -115,20 +115,15 @@ QJsonObject ok(const QJsonValue& data)
     return QJsonObject{{"isSuccess", 1}, {"Result", "成功"}, {"Data", data}};
 }
 
-// `reply` with `text` (as a JSON string) in place of the mark.
+// `reply` with `text` in place of the mark: the mark is a JSON string of its own, or part of one (an option
+// among a question's options).
 QByteArray withText(const QJsonObject& reply, const QByteArray& text)
 {
     QByteArray bytes = QJsonDocument(reply).toJson(QJsonDocument::Compact);
-    const QByteArray mark = '"' + kMark + '"';
-    const qsizetype at = bytes.indexOf(mark);
+    const qsizetype at = bytes.indexOf(kMark);
     if (at < 0)
         return bytes;
-    QByteArray value;
-    value.reserve(text.size() + 2);
-    value += '"';
-    value += text;
-    value += '"';
-    return bytes.replace(at, mark.size(), value);
+    return bytes.replace(at, kMark.size(), text);
 }
 
 // Words of ASCII: the costliest text per byte once it is a QString.
