@@ -75,7 +75,7 @@ public:
     static TableViewCell* cellForChildView(QWidget* view);
 
     // The server's base URL followed by the path exactly as given. A result that would leave the base's
-    // scheme, host or port is refused: null, and so is one longer than any page or image address can be
+    // scheme, host or port is refused: null, and so is one longer than the app opens
     // (WebView::kMaxAddressLength), before it is parsed.
     static QString fullPathWithUrl(const QString& url);
     // Opens an http or https address in the system's browser; anything else does nothing.

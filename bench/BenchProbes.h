@@ -245,7 +245,7 @@ private:
 // (where to tap) and starts a fresh memory peak; from the press that arrives on `target` it watches its main
 // thread's stalls, asks `shown` on every tick, and once that holds prints
 //     shown ns=<steadyNs() then> stall-ms=<longest stall> busy-ms=<its longest busy stretch> peak-mib=<peak
-//     above the moment it was ready>
+//     above the moment it was ready> cpu-ms=<the main thread's processor time since the press>
 // and runs `then`. The benchmark times from the moment it tapped to the shown line's clock.
 class TapReport : public QObject
 {
@@ -267,6 +267,7 @@ public:
     {
         if (event->type() == QEvent::MouseButtonPress && !m_pressed) {
             m_pressed = true;
+            m_cpuAtPress = threadCpuMs();
             m_probe.start();
         }
         return false;
@@ -280,8 +281,9 @@ private:
         m_reported = true;
         const qint64 now = steadyNs();
         const double stall = m_probe.stop();
-        std::printf("shown ns=%lld stall-ms=%.1f busy-ms=%.1f peak-mib=%.1f\n", static_cast<long long>(now),
-                    stall, m_probe.longestCpuMs(), peakAboveMiB(m_startKb));
+        const double cpu = threadCpuMs() - m_cpuAtPress;
+        std::printf("shown ns=%lld stall-ms=%.1f busy-ms=%.1f peak-mib=%.1f cpu-ms=%.1f\n",
+                    static_cast<long long>(now), stall, m_probe.longestCpuMs(), peakAboveMiB(m_startKb), cpu);
         std::fflush(stdout);
         if (m_then)
             m_then();
@@ -290,6 +292,7 @@ private:
     std::function<void()> m_then;
     StallProbe m_probe;
     long m_startKb = 0;
+    double m_cpuAtPress = 0;
     bool m_pressed = false;
     bool m_reported = false;
 };

@@ -3,6 +3,9 @@
 #include "bench/BenchProbes.h"
 
 #include <QElapsedTimer>
+#include <QEventLoop>
+#include <QRegularExpression>
+#include <QTimer>
 
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
@@ -44,4 +47,61 @@ qint64 VirtualScreen::tap(const QPoint& point)
     XTestFakeButtonEvent(m_display, 1, False, CurrentTime);
     XSync(m_display, False);
     return at;
+}
+
+VirtualScreen::Run VirtualScreen::runTapped(const QString& program, const QStringList& arguments,
+                                            const QProcessEnvironment& env, int capMs)
+{
+    Run run;
+    QProcess process;
+    process.setProcessEnvironment(env);
+    process.setStandardErrorFile(QProcess::nullDevice());
+    QEventLoop loop;
+    qint64 tappedNs = 0;
+    static const QRegularExpression ready(QStringLiteral("ready x=(-?\\d+) y=(-?\\d+)"));
+    static const QRegularExpression shown(QStringLiteral(
+        "shown ns=(\\d+) stall-ms=([\\d.]+) busy-ms=([\\d.]+) peak-mib=(-?[\\d.]+) cpu-ms=([\\d.]+)"));
+    bool reported = false;
+    const auto take = [&] {
+        run.output += process.readAllStandardOutput();
+        const QString text = QString::fromUtf8(run.output);
+        if (tappedNs == 0) {
+            const QRegularExpressionMatch match = ready.match(text);
+            if (match.hasMatch()) {
+                tappedNs = -1;
+                // A moment for what the screen still does after it shows (its pictures, a banner): the tap
+                // comes to a screen at rest, on every side alike.
+                QTimer::singleShot(500, &loop,
+                                   [&, at = QPoint(match.captured(1).toInt(), match.captured(2).toInt())] {
+                                       tappedNs = tap(at);
+                                   });
+            }
+        }
+        const QRegularExpressionMatch match = shown.match(text);
+        if (match.hasMatch() && !reported && tappedNs > 0) {
+            reported = true;
+            run.ms = double(match.captured(1).toLongLong() - tappedNs) / 1e6;
+            run.stallMs = match.captured(2).toDouble();
+            run.busyMs = match.captured(3).toDouble();
+            run.peakMiB = match.captured(4).toDouble();
+            run.cpuMs = match.captured(5).toDouble();
+        }
+    };
+    QObject::connect(&process, &QProcess::readyReadStandardOutput, &loop, take);
+    QObject::connect(&process, &QProcess::finished, &loop, &QEventLoop::quit);
+    QObject::connect(&process, &QProcess::errorOccurred, &loop, [&](QProcess::ProcessError error) {
+        if (error == QProcess::FailedToStart)
+            loop.quit();
+    });
+    QTimer::singleShot(capMs, &loop, &QEventLoop::quit);
+    process.start(program, arguments);
+    loop.exec();
+    if (process.state() != QProcess::NotRunning) {
+        process.kill();
+        process.waitForFinished();
+        return run;
+    }
+    take();
+    run.complete = reported && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+    return run;
 }

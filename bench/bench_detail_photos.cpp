@@ -38,7 +38,6 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QElapsedTimer>
-#include <QEventLoop>
 #include <QFile>
 #include <QGuiApplication>
 #include <QJsonArray>
@@ -249,59 +248,22 @@ struct Sample
     int cached = -1;
 };
 
-// One run of a side's process: waits for its ready line, taps there, and reads what it reports.
+// One run of a side's process, tapped where it says; the app's side also reports its disk cache.
 Sample runSide(const QString& program, const QStringList& arguments, const QProcessEnvironment& env,
                VirtualScreen& screen)
 {
+    const VirtualScreen::Run run = screen.runTapped(program, arguments, env, kCapMs);
     Sample sample;
-    QProcess process;
-    process.setProcessEnvironment(env);
-    process.setStandardErrorFile(QProcess::nullDevice());
-    QEventLoop loop;
-    QByteArray output;
-    qint64 tappedNs = 0;
-    static const QRegularExpression ready(QStringLiteral("ready x=(-?\\d+) y=(-?\\d+)"));
-    static const QRegularExpression shown(
-        QStringLiteral("shown ns=(\\d+) stall-ms=([\\d.]+) busy-ms=([\\d.]+) peak-mib=(-?[\\d.]+)"));
+    sample.complete = run.complete;
+    sample.ms = run.ms;
+    sample.stallMs = run.stallMs;
+    sample.busyMs = run.busyMs;
+    sample.peakMiB = run.peakMiB;
     static const QRegularExpression cached(QStringLiteral("cached (\\d+)"));
-    QObject::connect(&process, &QProcess::readyReadStandardOutput, &loop, [&] {
-        output += process.readAllStandardOutput();
-        const QString text = QString::fromUtf8(output);
-        if (tappedNs == 0) {
-            const QRegularExpressionMatch match = ready.match(text);
-            if (match.hasMatch()) {
-                tappedNs = -1;
-                // A moment for what the screen still does after it shows (its pictures, a banner): the tap
-                // comes to a screen at rest, on both sides alike.
-                QTimer::singleShot(500, &loop,
-                                   [&, at = QPoint(match.captured(1).toInt(), match.captured(2).toInt())] {
-                                       tappedNs = screen.tap(at);
-                                   });
-            }
-        }
-        const QRegularExpressionMatch match = shown.match(text);
-        if (match.hasMatch() && !sample.complete && tappedNs > 0) {
-            sample.complete = true;
-            sample.ms = double(match.captured(1).toLongLong() - tappedNs) / 1e6;
-            sample.stallMs = match.captured(2).toDouble();
-            sample.busyMs = match.captured(3).toDouble();
-            sample.peakMiB = match.captured(4).toDouble();
-        }
-        if (const QRegularExpressionMatch count = cached.match(text); count.hasMatch())
-            sample.cached = count.captured(1).toInt();
-    });
-    QObject::connect(&process, &QProcess::finished, &loop, &QEventLoop::quit);
-    QTimer::singleShot(kCapMs, &loop, &QEventLoop::quit);
-    process.start(program, arguments);
-    loop.exec();
-    if (process.state() != QProcess::NotRunning) {
-        process.kill();
-        process.waitForFinished();
-    }
-    if (!sample.complete || process.exitCode() != 0) {
+    if (const QRegularExpressionMatch count = cached.match(QString::fromUtf8(run.output)); count.hasMatch())
+        sample.cached = count.captured(1).toInt();
+    if (!sample.complete)
         std::fprintf(stderr, "%s did not show every photo\n", qPrintable(QFileInfo(program).fileName()));
-        sample.complete = false;
-    }
     return sample;
 }
 

@@ -26,9 +26,10 @@ class WebView
 public:
     virtual ~WebView() = default;
 
-    // The longest address the engine loads (in characters, as sent): a longer one loads no page at all, and
-    // parsing one of megabytes would hold the main thread for seconds first.
-    static constexpr qsizetype kMaxAddressLength = 2 * 1024 * 1024;
+    // The longest address the app opens (in characters, as sent). The engine's browser side runs on the main
+    // thread and copies an address over and over while it navigates (about a second of the main thread per
+    // MiB of address), so a longer one is refused before it is parsed; a server's page address is a few KiB.
+    static constexpr qsizetype kMaxAddressLength = 64 * 1024;
 
     virtual QWidget* widget() = 0;
 

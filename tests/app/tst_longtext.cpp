@@ -44,8 +44,6 @@ constexpr qsizetype kLaidOutMost = 64 * 1024;
 // Stands in the reply for the long text, which is written into the reply's bytes as they go out: made a
 // QString here it would double the test's own memory.
 const QByteArray kMark = "@@LONG@@";
-// The longest address the browser engine loads, in characters: a longer one opens no page.
-constexpr qsizetype kEngineAddressLimit = 2 * 1024 * 1024;
 // The text in its place when the place is opened without it.
 constexpr char kShortText[] = "短文本";
 
@@ -355,38 +353,6 @@ private slots:
                     QStringLiteral("%1 MiB more after leaving").arg((with.after - without.after) / kMiB)));
 #endif
         }
-    }
-
-    // A page address longer than the browser engine loads opens no page: the screen says so instead.
-    void aPageAddressTooLongIsRefusedWithAMessage_data()
-    {
-        QTest::addColumn<qsizetype>("length");
-        QTest::addColumn<bool>("refused");
-        // The server's base counts too: the address as sent is what the engine measures.
-        const qsizetype base = BuildSettings::serverBaseURL().size();
-        QTest::newRow("one over, with the base") << kEngineAddressLimit - base + 1 << true;
-        QTest::newRow("one over, without the base") << kEngineAddressLimit + 1 << true;
-        QTest::newRow("at the limit") << kEngineAddressLimit - base << false;
-    }
-
-    void aPageAddressTooLongIsRefusedWithAMessage()
-    {
-        QFETCH(qsizetype, length);
-        QFETCH(bool, refused);
-        const QString path = QStringLiteral("mobile/") + QString(length - 7, QLatin1Char('a'));
-        QCOMPARE(path.size(), length);
-        QCOMPARE(FunctionManager::fullPathWithUrl(path).isEmpty(), refused);
-        if (!refused)
-            return;
-        ScreenTest t;
-        auto* page = new NoticeDetail2ViewController;
-        page->setUrl(path);
-        t.push(page);
-        QVERIFY(page->tipLabel());
-        QVERIFY(page->tipLabel()->isVisible());
-        QCOMPARE(page->tipLabel()->text(), NoticeDetail2ViewController::addressTooLongText());
-        QVERIFY(!page->webView());
-        t.shot(QStringLiteral("longtext_page_address_refused"));
     }
 
     // A detail sizes a long text's label to at most its greatest height and lays out only what that shows;

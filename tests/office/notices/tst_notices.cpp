@@ -260,6 +260,51 @@ private slots:
         s.t.shot("office_notice_detail_web");
     }
 
+    // The longest page address the app opens opens its page, kept whole; one character more is refused
+    // before it is parsed, and the screen says so instead of making a web view.
+    void aPageAddressOpensUpToTheLongestAndIsRefusedBeyond_data()
+    {
+        QTest::addColumn<qsizetype>("over"); // characters beyond the longest address
+        QTest::newRow("the longest") << qsizetype(0);
+        QTest::newRow("one character more") << qsizetype(1);
+    }
+    void aPageAddressOpensUpToTheLongestAndIsRefusedBeyond()
+    {
+        QFETCH(qsizetype, over);
+        signIn();
+        Stage s;
+        s.server.serveStatic("mobile/notice/1.html",
+                             WebTest::html("<p id='body'>12月3日全天停水。</p>", "<meta charset='utf-8'>"),
+                             "text/html; charset=utf-8");
+        // The fragment stays with the engine: the server is asked for the page alone. The base counts, as the
+        // address as a whole is what the engine gets.
+        const QString page = QStringLiteral("mobile/notice/1.html#");
+        const QString path =
+            page + QString(WebView::kMaxAddressLength - s.server.baseUrl().size() - page.size() + over,
+                           QLatin1Char('a'));
+        s.server.setJsonReply(kResidentPath, ok(QJsonArray{notice("停水通知", "2026-12-01 09:00", path)}));
+        s.open();
+        QTRY_COMPARE(s.list->tableView()->numberOfRowsInSection(0), 1);
+        s.list->tableView()->selectRowAtIndexPath({0, 0});
+        auto* detail = qobject_cast<NoticeDetail2ViewController*>(s.t.nav()->topViewController());
+        QVERIFY(detail);
+        QCOMPARE(detail->url(), path);
+        QCOMPARE(detail->fullUrl().isNull(), over > 0);
+        if (over > 0) {
+            QVERIFY(detail->tipLabel());
+            QVERIFY(detail->tipLabel()->isVisible());
+            QCOMPARE(detail->tipLabel()->text(), NoticeDetail2ViewController::addressTooLongText());
+            QVERIFY(!detail->webView());
+            s.t.shot("office_notice_address_refused");
+            return;
+        }
+        QVERIFY(!detail->tipLabel() || !detail->tipLabel()->isVisible());
+        QTRY_VERIFY(detail->webView());
+        QVERIFY(WebTest::waitForPage(detail->webView(), s.server.baseUrl() + path));
+        QCOMPARE(WebTest::evaluate(detail->webView(), "document.getElementById('body').innerText").toString(),
+                 QStringLiteral("12月3日全天停水。"));
+    }
+
     void aPathLeavingTheServerLoadsNothing()
     {
         signIn();
