@@ -29,6 +29,32 @@ const char* const kOwnRepeat = "KESTRUNE_HELDKEYS_OWN_REPEAT";
 constexpr int kTapPairs = 50;
 constexpr unsigned long kApartMs = 1;
 
+// Counts the presses the window system hands the app's windows that carry the timestamp of the release
+// before them: taps the server put in one millisecond.
+class SharedTimestamps : public QObject
+{
+public:
+    SharedTimestamps() { qApp->installEventFilter(this); }
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        const QEvent::Type type = event->type();
+        if ((type != QEvent::KeyPress && type != QEvent::KeyRelease) || !event->spontaneous() ||
+            !qobject_cast<QWindow*>(watched))
+            return false;
+        const auto* key = static_cast<const QKeyEvent*>(event);
+        if (type == QEvent::KeyPress && key->timestamp() == m_releasedAt)
+            ++count;
+        m_releasedAt = type == QEvent::KeyRelease ? key->timestamp() : 0;
+        return false;
+    }
+
+private:
+    quint64 m_releasedAt = 0;
+};
+
 // Counts the presses of a key that reach a widget, after the app's key rules.
 class Arrivals : public QObject
 {
@@ -71,11 +97,13 @@ void tapTwiceFiftyTimes(Qt::Key key)
     QVERIFY(button->hasFocus());
     QSignalSpy pressed(button, &QAbstractButton::clicked);
     Arrivals atTheWindow(t.window(), Qt::Key_Escape);
+    SharedTimestamps shared;
     for (int i = 0; i < kTapPairs; ++i)
         QVERIFY(XTestKeys::taps(key, 2, kApartMs));
     QCoreApplication::processEvents();
     const int acts = key == Qt::Key_Escape ? atTheWindow.count : int(pressed.count());
-    qInfo("%d taps sent, %d acted", 2 * kTapPairs, acts);
+    qInfo("%d taps sent, %d acted; %d presses came with the timestamp of the release before them",
+          2 * kTapPairs, acts, shared.count);
     QCOMPARE(acts, 2 * kTapPairs);
     QVERIFY(button->hasFocus());
 }
