@@ -212,9 +212,11 @@ void KeyPolicy::judgeRelease(const QKeyEvent* key)
 {
     const quint64 id = physicalKey(key);
     m_releasedAt.insert(id, key->timestamp());
-    // A flagged release is half of a repeat: the key stays down. A release of a key that is not down
-    // changes nothing.
-    if (!key->isAutoRepeat())
+    // Where the server sends a held key as presses, every release is one: Qt's xcb flags a release and a
+    // press with one timestamp as a repeat, which is then two taps in one millisecond. Elsewhere a flagged
+    // release is half of a repeat and the key stays down. A release of a key that is not down changes
+    // nothing.
+    if (asPresses() || !key->isAutoRepeat())
         m_down.remove(id);
 }
 
@@ -222,8 +224,10 @@ bool KeyPolicy::judgePress(QObject* watched, const QKeyEvent* key)
 {
     const quint64 id = physicalKey(key);
     const bool timed = key->timestamp() != 0;
-    const bool repeat = key->isAutoRepeat() || (asPresses() && timed && m_down.contains(id));
-    if (!key->isAutoRepeat() && timed)
+    // Where the server sends a held key as presses, a repeat is a press of a key that is down, whatever
+    // Qt's flag says; elsewhere the flag alone tells it.
+    const bool repeat = asPresses() ? timed && m_down.contains(id) : key->isAutoRepeat();
+    if (timed && (asPresses() || !key->isAutoRepeat()))
         m_down.insert(id);
     m_pressedAt.insert(id, key->timestamp());
     QWidget* target = receiverOf(watched);
@@ -258,9 +262,21 @@ bool KeyPolicy::eventFilter(QObject* watched, QEvent* event)
     // A press let through goes on to the parents: it was judged where it was first seen.
     if (seenAlready(watched, key) || handedOn(key))
         return false;
-    if (type == QEvent::KeyRelease) {
+    bool drop = false;
+    if (type == QEvent::KeyRelease)
         judgeRelease(key);
-        return false;
+    else
+        drop = judgePress(watched, key);
+    // Where the server sends a held key as presses, Qt's repeat flag on a key event is its guess from a
+    // release and a press with one timestamp: two taps. The event goes on without the flag, so that the
+    // controls take it as the tap it is (a button clicks on Space's release only when it is no repeat).
+    if (!drop && asPresses() && key->isAutoRepeat() && key->spontaneous()) {
+        QKeyEvent tap(key->type(), key->key(), key->modifiers(), key->nativeScanCode(),
+                      key->nativeVirtualKey(), key->nativeModifiers(), key->text(), false, key->count(),
+                      key->device());
+        tap.setTimestamp(key->timestamp());
+        QCoreApplication::sendEvent(watched, &tap);
+        return true;
     }
-    return judgePress(watched, key);
+    return drop;
 }

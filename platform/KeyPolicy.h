@@ -16,11 +16,12 @@ class QWidget;
 // isAutoRepeat(). X11 sends a held key as release and press pairs, which Qt's xcb flags only when it finds
 // the press already queued as it handles the release, so on X11 the app asks the server for XKB's detectable
 // auto-repeat when it starts: the server then sends a held key as presses and one release at the end, and a
-// press of a key that is already down (pressed, and no release seen since) is a repeat. Where the server
-// refuses, or on another platform, only the flag tells a repeat: two taps, however close, are two presses,
-// and a release of a key that is not down changes nothing. A press made without a timestamp (a test's, an
-// accessibility tool's) never counts as down, as no release may follow it. What is down is forgotten when
-// the app loses activation, as the releases then go to another program.
+// press of a key that is already down (pressed, and no release seen since) is a repeat, and nothing else is
+// (Qt's xcb still flags a release and a press that share a timestamp: two taps in one millisecond). Where
+// the server refuses, or on another platform, only the flag tells a repeat: two taps, however close, are two
+// presses, and a release of a key that is not down changes nothing. A press made without a timestamp (a
+// test's, an accessibility tool's) never counts as down, as no release may follow it. What is down is
+// forgotten when the app loses activation, as the releases then go to another program.
 //
 // A repeat goes only where its press went: to the control that took the fresh press. When the press moved
 // the focus (Return walks a form's fields) or opened something, its repeats are dropped. The keys that walk

@@ -27,7 +27,6 @@ namespace {
 // Set for the run of this program on an X server of its own repeat rate (see TestHeldKeysXcb).
 const char* const kOwnRepeat = "KESTRUNE_HELDKEYS_OWN_REPEAT";
 constexpr int kTapPairs = 50;
-constexpr unsigned long kApartMs = 1;
 
 // Counts the presses the window system hands the app's windows that carry the timestamp of the release
 // before them: taps the server put in one millisecond.
@@ -74,18 +73,23 @@ private:
     Qt::Key m_key;
 };
 
+// Each key's taps 1 ms apart, and with no time between them (the server then gives a release and the next
+// press one timestamp, as a fast typing tool's taps often get).
 void addTapKeys()
 {
     QTest::addColumn<Qt::Key>("key");
-    QTest::newRow("Escape") << Qt::Key_Escape;
-    QTest::newRow("Return") << Qt::Key_Return;
-    QTest::newRow("Space") << Qt::Key_Space;
+    QTest::addColumn<int>("apartMs");
+    const QList<std::pair<Qt::Key, const char*>> keys{
+        {Qt::Key_Escape, "Escape"}, {Qt::Key_Return, "Return"}, {Qt::Key_Space, "Space"}};
+    for (const auto& [key, name] : keys)
+        for (const int apartMs : {1, 0})
+            QTest::addRow("%s, %d ms apart", name, apartMs) << key << apartMs;
 }
 
-// Two taps of `key` sent 1 ms apart, 50 times, through the X server: every press acts. Escape is counted
+// Two taps of `key` sent `apartMs` apart, 50 times, through the X server: every press acts. Escape is counted
 // where it lands, at the window that goes back with it (here nothing is left to go back to); Return and
 // Space where they press the focused button.
-void tapTwiceFiftyTimes(Qt::Key key)
+void tapTwiceFiftyTimes(Qt::Key key, int apartMs)
 {
     ScreenTest t;
     auto* button = new QPushButton(QStringLiteral("确定"), t.root());
@@ -99,7 +103,7 @@ void tapTwiceFiftyTimes(Qt::Key key)
     Arrivals atTheWindow(t.window(), Qt::Key_Escape);
     SharedTimestamps shared;
     for (int i = 0; i < kTapPairs; ++i)
-        QVERIFY(XTestKeys::taps(key, 2, kApartMs));
+        QVERIFY(XTestKeys::taps(key, 2, ulong(apartMs)));
     QCoreApplication::processEvents();
     const int acts = key == Qt::Key_Escape ? atTheWindow.count : int(pressed.count());
     qInfo("%d taps sent, %d acted; %d presses came with the timestamp of the release before them",
@@ -169,7 +173,8 @@ private slots:
     void tapsOneMillisecondApartAllAct()
     {
         QFETCH(Qt::Key, key);
-        tapTwiceFiftyTimes(key);
+        QFETCH(int, apartMs);
+        tapTwiceFiftyTimes(key, apartMs);
     }
 
     void escapeHeldOnABusyMachineActsOnce_data()
@@ -292,7 +297,8 @@ private slots:
     void tapsOneMillisecondApartAllAct()
     {
         QFETCH(Qt::Key, key);
-        tapTwiceFiftyTimes(key);
+        QFETCH(int, apartMs);
+        tapTwiceFiftyTimes(key, apartMs);
     }
 
     // A first launch: the guide turns with Right and Left, Tab goes to its button, Return leaves it for the
