@@ -10,11 +10,63 @@
 #include <QTextEdit>
 #include <QWindow>
 
+#include <cstdlib>
+
+#if QT_CONFIG(xcb)
+// The XKB header names a field `explicit`, which C++ reserves.
+#define explicit explicit_
+#include <xcb/xkb.h>
+#undef explicit
+#endif
+
 namespace {
 QPointer<KeyPolicy>& sharedPolicy()
 {
     static QPointer<KeyPolicy> policy;
     return policy;
+}
+
+bool& asPresses()
+{
+    static bool held = false;
+    return held;
+}
+
+QString& serverAnswer()
+{
+    static QString answer;
+    return answer;
+}
+
+// Asks the X server, on the app's own connection, to send a held key as presses and one release at the
+// end; true when it does from now on. Qt's xcb has already made XKB ready on its connection.
+bool askForDetectableAutoRepeat()
+{
+#if QT_CONFIG(xcb)
+    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    xcb_connection_t* connection = x11 ? x11->connection() : nullptr;
+    if (!connection)
+        return false;
+    constexpr uint32_t flag = XCB_XKB_PER_CLIENT_FLAG_DETECTABLE_AUTO_REPEAT;
+    xcb_generic_error_t* error = nullptr;
+    xcb_xkb_per_client_flags_reply_t* reply = xcb_xkb_per_client_flags_reply(
+        connection, xcb_xkb_per_client_flags(connection, XCB_XKB_ID_USE_CORE_KBD, flag, flag, 0, 0, 0),
+        &error);
+    bool granted = false;
+    if (reply) {
+        granted = (reply->supported & flag) && (reply->value & flag);
+        serverAnswer() = QStringLiteral("supported %1 set %2")
+                             .arg(int((reply->supported & flag) != 0))
+                             .arg(int((reply->value & flag) != 0));
+    } else {
+        serverAnswer() = QStringLiteral("error %1").arg(error ? int(error->error_code) : -1);
+    }
+    free(reply);
+    free(error);
+    return granted;
+#else
+    return false;
+#endif
 }
 
 quint64 physicalKey(const QKeyEvent* key)
@@ -79,8 +131,40 @@ KeyPolicy::KeyPolicy(QObject* parent) : QObject(parent)
 void KeyPolicy::install()
 {
     QPointer<KeyPolicy>& policy = sharedPolicy();
-    if (!policy && qobject_cast<QApplication*>(QCoreApplication::instance()))
+    if (!policy && qobject_cast<QApplication*>(QCoreApplication::instance())) {
         policy = new KeyPolicy(QCoreApplication::instance());
+        asPresses() = askForDetectableAutoRepeat();
+    }
+}
+
+bool KeyPolicy::heldKeysComeAsPresses()
+{
+    return asPresses();
+}
+
+void KeyPolicy::setHeldKeysComeAsPresses(bool held)
+{
+    asPresses() = held;
+}
+
+QString KeyPolicy::detectableAutoRepeatAnswer()
+{
+    return serverAnswer();
+}
+
+bool KeyPolicy::walksTheFocus(int key)
+{
+    switch (key) {
+    case Qt::Key_Tab:
+    case Qt::Key_Backtab:
+    case Qt::Key_Left:
+    case Qt::Key_Right:
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+        return true;
+    default:
+        return false;
+    }
 }
 
 bool KeyPolicy::seenAlready(QObject* watched, const QKeyEvent* key)
@@ -109,7 +193,6 @@ void KeyPolicy::forgetKeys()
     m_pressedOn.clear();
     m_pressedAt.clear();
     m_releasedAt.clear();
-    m_pairKey = 0;
 }
 
 bool KeyPolicy::handedOn(const QKeyEvent* key) const
@@ -127,35 +210,31 @@ bool KeyPolicy::handedOn(const QKeyEvent* key) const
 
 void KeyPolicy::judgeRelease(const QKeyEvent* key)
 {
-    m_pairKey = 0;
     const quint64 id = physicalKey(key);
     m_releasedAt.insert(id, key->timestamp());
-    if (key->isAutoRepeat())
-        return;
-    m_down.remove(id);
-    const auto pressed = m_pressedAt.constFind(id);
-    if (key->timestamp() != 0 && pressed != m_pressedAt.cend() && key->timestamp() > pressed.value()) {
-        m_pairKey = id;
-        m_pairAt = key->timestamp();
-    }
+    // Where the server sends a held key as presses, every release is one: Qt's xcb flags a release and a
+    // press with one timestamp as a repeat, which is then two taps in one millisecond. Elsewhere a flagged
+    // release is half of a repeat and the key stays down. A release of a key that is not down changes
+    // nothing.
+    if (asPresses() || !key->isAutoRepeat())
+        m_down.remove(id);
 }
 
 bool KeyPolicy::judgePress(QObject* watched, const QKeyEvent* key)
 {
     const quint64 id = physicalKey(key);
-    const bool pairedWithRelease = m_pairKey == id && key->timestamp() == m_pairAt;
-    m_pairKey = 0;
-    const bool repeat = key->isAutoRepeat() || m_down.contains(id) || pairedWithRelease;
-    // A flagged repeat is known by its flag; what is down tells the repeats that come without one.
-    if (!key->isAutoRepeat())
+    const bool timed = key->timestamp() != 0;
+    // Where the server sends a held key as presses, a repeat is a press of a key that is down, whatever
+    // Qt's flag says; elsewhere the flag alone tells it.
+    const bool repeat = asPresses() ? timed && m_down.contains(id) : key->isAutoRepeat();
+    if (timed && (asPresses() || !key->isAutoRepeat()))
         m_down.insert(id);
     m_pressedAt.insert(id, key->timestamp());
     QWidget* target = receiverOf(watched);
     QObject* receiver = target ? static_cast<QObject*>(target) : watched;
     if (!repeat) {
         m_pressedOn.insert(id, receiver);
-    } else if (key->key() != Qt::Key_Tab && key->key() != Qt::Key_Backtab &&
-               m_pressedOn.value(id).data() != receiver) {
+    } else if (!walksTheFocus(key->key()) && m_pressedOn.value(id).data() != receiver) {
         // The press went elsewhere (or to another program, or its control is gone).
         return true;
     }
@@ -183,9 +262,21 @@ bool KeyPolicy::eventFilter(QObject* watched, QEvent* event)
     // A press let through goes on to the parents: it was judged where it was first seen.
     if (seenAlready(watched, key) || handedOn(key))
         return false;
-    if (type == QEvent::KeyRelease) {
+    bool drop = false;
+    if (type == QEvent::KeyRelease)
         judgeRelease(key);
-        return false;
+    else
+        drop = judgePress(watched, key);
+    // Where the server sends a held key as presses, Qt's repeat flag on a key event is its guess from a
+    // release and a press with one timestamp: two taps. The event goes on without the flag, so that the
+    // controls take it as the tap it is (a button clicks on Space's release only when it is no repeat).
+    if (!drop && asPresses() && key->isAutoRepeat() && key->spontaneous()) {
+        QKeyEvent tap(key->type(), key->key(), key->modifiers(), key->nativeScanCode(),
+                      key->nativeVirtualKey(), key->nativeModifiers(), key->text(), false, key->count(),
+                      key->device());
+        tap.setTimestamp(key->timestamp());
+        QCoreApplication::sendEvent(watched, &tap);
+        return true;
     }
-    return judgePress(watched, key);
+    return drop;
 }

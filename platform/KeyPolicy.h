@@ -4,6 +4,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QSet>
+#include <QString>
 
 class QKeyEvent;
 class QWidget;
@@ -11,21 +12,24 @@ class QWidget;
 // The rules for keys that hold in every window of the app, whatever screen is shown. The main window
 // installs them for the whole application.
 //
-// A held key acts once. The window system repeats a held key: X11's auto-repeat reaches Qt as press and
-// release pairs flagged isAutoRepeat(), while a VNC viewer and some platforms send further presses without
-// releases and without the flag. X sends each repeat as a release and a press with one timestamp, and Qt's
-// xcb flags the pair only when it finds the press already queued as it handles the release; on a busy
-// machine it often does not. So a press is a repeat when it is flagged, when its key is already down
-// (pressed, and no release seen since), or when it comes right after its key's release with the release's
-// timestamp (a key released in the millisecond it went down was not held, so that release starts nothing).
-// What is down is forgotten when the app loses activation, as the releases then go to another program.
+// A held key acts once. The window system says which presses are repeats: most platforms flag them
+// isAutoRepeat(). X11 sends a held key as release and press pairs, which Qt's xcb flags only when it finds
+// the press already queued as it handles the release, so on X11 the app asks the server for XKB's detectable
+// auto-repeat when it starts: the server then sends a held key as presses and one release at the end, and a
+// press of a key that is already down (pressed, and no release seen since) is a repeat, and nothing else is
+// (Qt's xcb still flags a release and a press that share a timestamp: two taps in one millisecond). Where
+// the server refuses, or on another platform, only the flag tells a repeat: two taps, however close, are two
+// presses, and a release of a key that is not down changes nothing. A press made without a timestamp (a
+// test's, an accessibility tool's) never counts as down, as no release may follow it. What is down is
+// forgotten when the app loses activation, as the releases then go to another program.
 //
 // A repeat goes only where its press went: to the control that took the fresh press. When the press moved
-// the focus (Return walks a form's fields) or opened something, its repeats are dropped; Tab and Shift+Tab
-// are left to walk on, as moving the focus is what they are for. Repeats of Escape never act (no back, no
-// alert answered, no panel closed); repeats of Return, Enter and Space press nothing: they reach only a text
-// input that types them (Space in any editable field, Return and Enter in an editable multi-line one).
-// Other keys repeat as usual.
+// the focus (Return walks a form's fields) or opened something, its repeats are dropped. The keys that walk
+// the focus (walksTheFocus: Tab, Shift+Tab, the arrows) are left to walk on while held, as Qt walks them.
+// Escape, Return, Enter and Space act once per press: repeats of Escape never act (no back, no alert
+// answered, no panel closed); repeats of Return, Enter and Space press nothing: they reach only a text input
+// that types them (Space in any editable field, Return and Enter in an editable multi-line one). Other keys
+// repeat as usual.
 //
 // Enter presses the focused button, once per press, as Space does on its release.
 class KeyPolicy : public QObject
@@ -34,6 +38,18 @@ class KeyPolicy : public QObject
 public:
     // Starts applying the rules; harmless to call again.
     static void install();
+
+    // Whether the window system sends a held key as presses of a key that is down (X11 with detectable
+    // auto-repeat granted). install() sets it from the X server's answer; a test that sends keys that way
+    // through Qt's window system interface says so.
+    static bool heldKeysComeAsPresses();
+    static void setHeldKeysComeAsPresses(bool asPresses);
+    // The X server's answer to the request for detectable auto-repeat, as "supported <0|1> set <0|1>" or
+    // "error <code>"; empty where the app is not on X11.
+    static QString detectableAutoRepeatAnswer();
+
+    // The keys whose repeats walk on while held: each repeat moves the focus a step, as a press does.
+    static bool walksTheFocus(int key);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -52,10 +68,6 @@ private:
     QHash<quint64, QPointer<QObject>> m_pressedOn;
     QHash<quint64, quint64> m_pressedAt;
     QHash<quint64, quint64> m_releasedAt;
-    // The last key event judged, when it was a key's plain release after the key was held: the release of
-    // an unflagged X repeat pair (0 when not).
-    quint64 m_pairKey = 0;
-    quint64 m_pairAt = 0;
     // The event being delivered: the window hands it to its focused widget, which hands it up to its
     // parents; it is judged once, where it is first seen.
     const QKeyEvent* m_event = nullptr;

@@ -3,6 +3,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QEvent>
+#include <QInputMethod>
 #include <QPointer>
 
 namespace {
@@ -27,7 +28,18 @@ void Tappable::install()
 
 bool Tappable::eventFilter(QObject* watched, QEvent* event)
 {
-    if (event->type() != QEvent::Polish)
+    const QEvent::Type type = event->type();
+    if (type == QEvent::MouseButtonPress || type == QEvent::TouchBegin) {
+        // What is composed in the focused field is committed as a focus change would commit it; a press in
+        // the field itself is the field's own (it moves the cursor within the composition or commits).
+        auto* pressed = qobject_cast<QWidget*>(watched);
+        QWidget* focus = QApplication::focusWidget();
+        if (pressed && focus && focus != pressed && !focus->isAncestorOf(pressed) &&
+            focus->testAttribute(Qt::WA_InputMethodEnabled))
+            QGuiApplication::inputMethod()->commit();
+        return false;
+    }
+    if (type != QEvent::Polish)
         return false;
     auto* button = qobject_cast<QAbstractButton*>(watched);
     // Qt's buttons take the focus from a click and from Tab (StrongFocus); here only Tab gives it.

@@ -9,6 +9,10 @@
 //
 // A button takes this when it is first polished (shown), unless it was made no stop at all
 // (Qt::NoFocus): a mask that closes a panel, or a control whose holder answers the keys itself.
+//
+// As the field keeps the focus, Qt's commit of the input method on a focus change does not run: so a tap
+// (a press of any control outside the focused field) commits the text being composed there before the
+// control sees the press, and what a button sends carries what was typed.
 class Tappable : public QObject
 {
     Q_OBJECT

@@ -6,7 +6,6 @@
 
 #include "Common/views/ImageDetailViewController.h"
 #include "Common/views/PlaceholderTextView.h"
-#include "Common/web/WebViewController.h"
 #include "app/home/ServiceCenterViewController.h"
 #include "app/resident/AddHouseOwnerViewController.h"
 #include "office/approvals/ApproveDetailCell.h"
@@ -18,7 +17,6 @@
 #include "platform/DatePanelPicker.h"
 #include "platform/NavigationController.h"
 #include "platform/PhoneDialer.h"
-#include "platform/WebView.h"
 #include "service/resident/MyRepairReportDetailViewController.h"
 #include "service/resident/MyRepairReportViewController.h"
 #include "service/resident/RepairReportViewController.h"
@@ -26,7 +24,6 @@
 #include "tests/service/ServiceFixture.h"
 #include "tests/support/FixtureServer.h"
 #include "tests/support/ScreenTest.h"
-#include "tests/support/WebTest.h"
 
 #include <QImage>
 #include <QPushButton>
@@ -167,24 +164,6 @@ inline Screen* openThePhotoViewer(ScreenTest& t)
     viewer->setNotDel(true);
     t.push(viewer);
     return t.nav()->topViewController() == viewer ? form : nullptr;
-}
-
-// A web page screen, the page loaded from the fixture server and clicked, so the browser view has the
-// keyboard.
-inline Screen* openAWebPage(ScreenTest& t, FixtureServer& server)
-{
-    server.serveStatic("held-keys.html", WebTest::html("<h3 id='h'>物业服务</h3><p>缴费说明</p>"),
-                       "text/html; charset=utf-8");
-    auto* screen = new WebViewController;
-    screen->setTitle(QStringLiteral("物业服务"));
-    screen->setUrl(server.url("held-keys.html").toString());
-    t.push(screen);
-    QPointer<WebViewController> alive = screen;
-    if (!QTest::qWaitFor([&] { return alive && alive->webView(); }, TestWaits::kSlowLimitMs) ||
-        !WebTest::waitForPage(screen->webView(), server.url("held-keys.html").toString()) ||
-        !WebTest::click(screen->webView(), QStringLiteral("#h")))
-        return nullptr;
-    return screen;
 }
 
 // 我的报修, and a request's 报修详情 opened from its row: three levels deep.

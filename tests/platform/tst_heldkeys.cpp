@@ -8,6 +8,7 @@
 #include "office/approvals/FlowViewController.h"
 #include "office/fees/PhoneListViewController.h"
 #include "platform/Alert.h"
+#include "platform/KeyPolicy.h"
 #include "platform/MainWindow.h"
 #include "platform/NavigationController.h"
 #include "platform/PhoneDialer.h"
@@ -21,6 +22,7 @@
 
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -44,13 +46,34 @@ void addRepeats()
 {
     QTest::addColumn<Repeat>("how");
 }
+
+// Calls `seen` with each event that reaches `on`, while it lives.
+class WindowFilter : public QObject
+{
+public:
+    WindowFilter(QObject* on, std::function<void(QEvent*)> seen) : m_seen(std::move(seen))
+    {
+        on->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        m_seen(event);
+        return false;
+    }
+
+private:
+    std::function<void(QEvent*)> m_seen;
+};
 } // namespace
 
-// A held key acts once, as a desktop user holds it: through the window system, repeated as X11 repeats a key
-// (release and press pairs with one timestamp, flagged as repeats or not) and as a VNC viewer does (plain
-// presses without releases), on the real screens over HTTP against the fixture server. Its repeats never go
-// back a screen, answer an alert or press a button again, and reach only the control that took the press;
-// typing repeats as usual.
+// A held key acts once, as a desktop user holds it: through the window system, repeated as Qt flags repeats
+// (release and press pairs flagged isAutoRepeat()) and as an X server with detectable auto-repeat sends them
+// (presses of a key that is down, one release at the end), on the real screens over HTTP against the fixture
+// server. Its repeats never go back a screen, answer an alert or press a button again, and reach only the
+// control that took the press; keys that walk the focus walk on, and typing repeats as usual. A fresh press
+// always acts, however it comes.
 class TestHeldKeys : public QObject
 {
     Q_OBJECT
@@ -90,11 +113,141 @@ private slots:
         QVERIFY(SignIn::finish());
     }
 
+    void aFreshPressAlwaysActs_data()
+    {
+        QTest::addColumn<QString>("sequence");
+        QTest::addColumn<Qt::Key>("key");
+        QTest::addColumn<bool>("asPresses");
+        const QList<std::pair<Qt::Key, const char*>> keys{
+            {Qt::Key_Escape, "Escape"}, {Qt::Key_Return, "Return"}, {Qt::Key_Space, "Space"}};
+        for (const bool asPresses : {false, true}) {
+            const char* system = asPresses ? "detectable auto-repeat" : "repeats flagged";
+            for (const auto& [key, name] : keys) {
+                for (const char* sequence :
+                     {"a stray release, then a press with its timestamp", "two taps in one millisecond",
+                      "three presses without a timestamp"}) {
+                    // A button clicks on Space's release: a press alone presses nothing.
+                    if (key == Qt::Key_Space && QByteArray(sequence).startsWith("three"))
+                        continue;
+                    QTest::addRow("%s, %s; %s", name, sequence, system) << sequence << key << asPresses;
+                }
+            }
+        }
+    }
+
+    // However close together and whatever went before, a fresh press acts: after a release of a key that was
+    // not down (same timestamp), as the second of two taps in one millisecond, and when presses come with no
+    // timestamp and no release (a test's, an accessibility tool's). Escape is counted where it lands (the
+    // window, which goes back with it; here there is nothing to go back to), Return and Space where they
+    // press the focused button.
+    void aFreshPressAlwaysActs()
+    {
+        QFETCH(QString, sequence);
+        QFETCH(Qt::Key, key);
+        QFETCH(bool, asPresses);
+        const bool before = KeyPolicy::heldKeysComeAsPresses();
+        auto restore = qScopeGuard([before] { KeyPolicy::setHeldKeysComeAsPresses(before); });
+        KeyPolicy::setHeldKeysComeAsPresses(asPresses);
+        auto* button = new QPushButton(QStringLiteral("确定"), m_t->root());
+        button->setGeometry(20, 200, 120, 44);
+        button->show();
+        button->setFocus(Qt::TabFocusReason);
+        QVERIFY(button->hasFocus());
+        QSignalSpy pressed(button, &QAbstractButton::clicked);
+        int escapes = 0;
+        WindowFilter count(m_t->window(), [&escapes](QEvent* event) {
+            if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape)
+                ++escapes;
+        });
+        int sent = 0;
+        using WindowKeys::send;
+        if (sequence.startsWith(QStringLiteral("a stray"))) {
+            const ulong at = WindowKeys::nextTimestamp();
+            send(window(), QEvent::KeyRelease, key, {}, false, at);
+            send(window(), QEvent::KeyPress, key, {}, false, at);
+            send(window(), QEvent::KeyRelease, key);
+            sent = 1;
+        } else if (sequence.startsWith(QStringLiteral("two taps"))) {
+            send(window(), QEvent::KeyPress, key);
+            const ulong at = WindowKeys::nextTimestamp();
+            send(window(), QEvent::KeyRelease, key, {}, false, at);
+            send(window(), QEvent::KeyPress, key, {}, false, at);
+            send(window(), QEvent::KeyRelease, key);
+            sent = 2;
+        } else {
+            for (sent = 0; sent < 3; ++sent) {
+                WindowKeys::deliver(window(), 0, QEvent::KeyPress, key, {}, WindowKeys::textOf(key, {}),
+                                    false);
+                QCoreApplication::processEvents();
+            }
+        }
+        QCoreApplication::processEvents();
+        QCOMPARE(key == Qt::Key_Escape ? escapes : int(pressed.count()), sent);
+        if (key == Qt::Key_Escape)
+            QCOMPARE(pressed.count(), 0);
+    }
+
+    void aHeldArrowWalksAsFarAsItsTaps_data()
+    {
+        QTest::addColumn<bool>("sheet");
+        addRepeats();
+        for (const bool sheet : {false, true})
+            for (const Repeat how : {Repeat::FlaggedPairs, Repeat::PlainPresses})
+                QTest::addRow("%s, %s",
+                              sheet ? "an action sheet's choices, Down" : "a row of six buttons, Right",
+                              WindowKeys::nameOf(how))
+                    << sheet << how;
+    }
+
+    // An arrow that walks the focus keeps walking while held, as far as the same number of taps walks (the
+    // taps are fresh presses, which the app's key rules leave alone).
+    void aHeldArrowWalksAsFarAsItsTaps()
+    {
+        QFETCH(bool, sheet);
+        QFETCH(Repeat, how);
+        constexpr int kArrowRepeats = 3;
+        QList<QWidget*> stops;
+        Qt::Key key = Qt::Key_Right;
+        if (sheet) {
+            key = Qt::Key_Down;
+            Alert::showActionSheet(QStringLiteral("服务类型"), QStringLiteral("取消"),
+                                   {QStringLiteral("报修"), QStringLiteral("投诉"), QStringLiteral("咨询"),
+                                    QStringLiteral("其他"), QStringLiteral("建议")});
+            Alert* alert = m_t->waitForAlert();
+            QVERIFY(alert);
+            for (int i = 0; i < alert->buttonTitles().size(); ++i)
+                stops << alert->buttonAtIndex(i);
+        } else {
+            auto* row = new QWidget(m_t->root());
+            row->setGeometry(0, 200, 320, 44);
+            for (int i = 0; i < 6; ++i) {
+                auto* button = new QPushButton(QString::number(i + 1), row);
+                button->setGeometry(i * 52 + 4, 0, 48, 44);
+                stops << button;
+            }
+            row->show();
+        }
+        const auto walked = [&stops] {
+            return int(stops.indexOf(QApplication::focusWidget()));
+        };
+        stops.first()->setFocus(Qt::TabFocusReason);
+        QCOMPARE(walked(), 0);
+        for (int i = 0; i <= kArrowRepeats; ++i)
+            WindowKeys::click(window(), key);
+        const int byTaps = walked();
+        QVERIFY2(byTaps > 1, qPrintable(QString::number(byTaps)));
+
+        stops.first()->setFocus(Qt::TabFocusReason);
+        QCOMPARE(walked(), 0);
+        WindowKeys::hold(window(), key, kArrowRepeats, how);
+        QCOMPARE(walked(), byTaps);
+    }
+
     void escapeHeldActsOnce_data()
     {
         QTest::addColumn<QString>("on");
         addRepeats();
-        for (const Repeat how : {Repeat::FlaggedPairs, Repeat::UnflaggedPairs, Repeat::PlainPresses}) {
+        for (const Repeat how : {Repeat::FlaggedPairs, Repeat::PlainPresses}) {
             for (const char* on :
                  {"服务电话, no phone here", "审批详情, 确定同意？", "审批详情, three levels deep"})
                 QTest::addRow("%s; %s", on, WindowKeys::nameOf(how)) << on << how;
@@ -144,7 +297,7 @@ private slots:
         for (const char* control : {"发起审批's 提交", "选择人员's check button", "审批列表's row"}) {
             for (const auto& [key, name] : keys) {
                 QTest::addRow("%s, %s pressed", control, name) << control << key << 0 << Repeat::FlaggedPairs;
-                for (const Repeat how : {Repeat::FlaggedPairs, Repeat::UnflaggedPairs, Repeat::PlainPresses})
+                for (const Repeat how : {Repeat::FlaggedPairs, Repeat::PlainPresses})
                     QTest::addRow("%s, %s held, %s", control, name, WindowKeys::nameOf(how))
                         << control << key << kRepeats << how;
             }
@@ -215,7 +368,7 @@ private slots:
         addRepeats();
         for (const bool material : {true, false}) {
             const char* form = material ? "添加材料's 备注" : "完成维修's 人工费用";
-            for (const Repeat how : {Repeat::FlaggedPairs, Repeat::UnflaggedPairs, Repeat::PlainPresses}) {
+            for (const Repeat how : {Repeat::FlaggedPairs, Repeat::PlainPresses}) {
                 QTest::addRow("%s, Return, %s", form, WindowKeys::nameOf(how))
                     << material << Qt::Key_Return << how;
                 QTest::addRow("%s, Enter, %s", form, WindowKeys::nameOf(how))
@@ -263,7 +416,7 @@ private slots:
     void returnHeldInTheTitleStaysThere_data()
     {
         addRepeats();
-        for (const Repeat how : {Repeat::FlaggedPairs, Repeat::UnflaggedPairs, Repeat::PlainPresses})
+        for (const Repeat how : {Repeat::FlaggedPairs, Repeat::PlainPresses})
             QTest::addRow("%s", WindowKeys::nameOf(how)) << how;
     }
 
@@ -310,7 +463,7 @@ private slots:
         QTest::addColumn<QString>("after");
         addRepeats();
         const QString typed = QString(kRepeats + 1, QLatin1Char('x'));
-        for (const Repeat how : {Repeat::FlaggedPairs, Repeat::UnflaggedPairs, Repeat::PlainPresses}) {
+        for (const Repeat how : {Repeat::FlaggedPairs, Repeat::PlainPresses}) {
             const char* name = WindowKeys::nameOf(how);
             QTest::addRow("Space in a field, %s", name)
                 << Qt::Key_Space << false << "漏水"

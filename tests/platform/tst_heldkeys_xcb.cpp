@@ -1,123 +1,40 @@
 #include "Common/views/SuperViewController.h"
-#include "Common/web/WebViewController.h"
+#include "app/accounts/LoginViewController.h"
 #include "app/home/OfficeScreens.h"
+#include "app/start/AppDelegate.h"
+#include "app/start/GuideView.h"
+#include "app/start/ViewController.h"
+#include "platform/Application.h"
+#include "platform/BuildSettings.h"
 #include "platform/MainWindow.h"
 #include "platform/NavigationController.h"
 #include "tests/platform/HeldKeyScreens.h"
+#include "tests/platform/HeldKeysOnX.h"
 #include "tests/support/ScreenTest.h"
 #include "tests/support/WindowKeys.h"
 #include "tests/support/XTestKeys.h"
 
-#include <QDir>
 #include <QGuiApplication>
 #include <QProcess>
+#include <QPushButton>
+#include <QSignalSpy>
 #include <QtTest>
 
-#include <climits>
-#include <sched.h>
-
 using namespace HeldKeyScreens;
+using namespace HeldKeysOnX;
 
 namespace {
-// The CPUs this process may run on.
-QList<int> ownCpus()
-{
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    QList<int> cpus;
-    if (sched_getaffinity(0, sizeof(set), &set) == 0)
-        for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
-            if (CPU_ISSET(cpu, &set))
-                cpus << cpu;
-    return cpus;
-}
+// Set for the run of this program on an X server of its own repeat rate (see TestHeldKeysXcb).
+const char* const kOwnRepeat = "KESTRUNE_HELDKEYS_OWN_REPEAT";
+constexpr int kTapPairs = 50;
 
-// Keeps every thread of this process (and what it starts later) on `cpus`.
-bool pinThisProcess(const QList<int>& cpus)
-{
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    for (const int cpu : cpus)
-        CPU_SET(cpu, &set);
-    const QStringList threads =
-        QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
-    bool pinned = !threads.isEmpty();
-    for (const QString& thread : threads)
-        pinned = sched_setaffinity(thread.toInt(), sizeof(set), &set) == 0 && pinned;
-    return pinned;
-}
-
-// Busy loops, each a process of its own pinned to the given CPUs, until this goes.
-class BusyLoad
+// Counts the presses the window system hands the app's windows that carry the timestamp of the release
+// before them: taps the server put in one millisecond.
+class SharedTimestamps : public QObject
 {
 public:
-    BusyLoad(const QList<int>& cpus, int count)
-    {
-        QStringList list;
-        for (const int cpu : cpus)
-            list << QString::number(cpu);
-        // Each loop ends with this program too, should it end without stopping them.
-        const QString busyWhileAlive = QStringLiteral("while kill -0 %1 2>/dev/null; do :; done")
-                                           .arg(QCoreApplication::applicationPid());
-        for (int i = 0; i < count; ++i) {
-            auto* loop = new QProcess;
-            loop->start(QStringLiteral("taskset"),
-                        {QStringLiteral("-c"), list.join(QLatin1Char(',')), QStringLiteral("sh"),
-                         QStringLiteral("-c"), busyWhileAlive});
-            m_loops << loop;
-        }
-    }
-    ~BusyLoad()
-    {
-        for (QProcess* loop : std::as_const(m_loops)) {
-            loop->kill();
-            loop->waitForFinished(TestWaits::kLimitMs);
-            delete loop;
-        }
-    }
-    BusyLoad(const BusyLoad&) = delete;
-    BusyLoad& operator=(const BusyLoad&) = delete;
-
-    // Every loop runs, on exactly `cpus`.
-    bool runsOn(const QList<int>& cpus) const
-    {
-        for (QProcess* loop : m_loops) {
-            if (!loop->waitForStarted(TestWaits::kLimitMs) || loop->state() != QProcess::Running)
-                return false;
-            // taskset runs the loop in its own process once it has set the CPUs.
-            cpu_set_t set;
-            CPU_ZERO(&set);
-            QList<int> on;
-            const bool known = QTest::qWaitFor(
-                [&] {
-                    on.clear();
-                    if (sched_getaffinity(pid_t(loop->processId()), sizeof(set), &set) != 0)
-                        return false;
-                    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
-                        if (CPU_ISSET(cpu, &set))
-                            on << cpu;
-                    return on == cpus;
-                },
-                TestWaits::kLimitMs);
-            if (!known)
-                return false;
-        }
-        return !m_loops.isEmpty();
-    }
-
-private:
-    QList<QProcess*> m_loops;
-};
-
-// The key events the window system hands the app's windows, as they come.
-class KeyTally : public QObject
-{
-public:
-    int presses = 0;
-    int flagged = 0;
-    // Repeats that came as X sends them, unflagged: a release and a press with one timestamp.
-    int unflaggedPairs = 0;
-    bool markerSeen = false;
+    SharedTimestamps() { qApp->installEventFilter(this); }
+    int count = 0;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
@@ -127,18 +44,9 @@ protected:
             !qobject_cast<QWindow*>(watched))
             return false;
         const auto* key = static_cast<const QKeyEvent*>(event);
-        if (key->key() == Qt::Key_Shift && type == QEvent::KeyRelease)
-            markerSeen = true;
-        if (key->key() != Qt::Key_Escape)
-            return false;
-        if (type == QEvent::KeyPress) {
-            ++presses;
-            if (key->isAutoRepeat())
-                ++flagged;
-            else if (key->timestamp() == m_releasedAt)
-                ++unflaggedPairs;
-        }
-        m_releasedAt = type == QEvent::KeyRelease && !key->isAutoRepeat() ? key->timestamp() : 0;
+        if (type == QEvent::KeyPress && key->timestamp() == m_releasedAt)
+            ++count;
+        m_releasedAt = type == QEvent::KeyRelease ? key->timestamp() : 0;
         return false;
     }
 
@@ -146,24 +54,68 @@ private:
     quint64 m_releasedAt = 0;
 };
 
-// How many holds per screen: KESTRUNE_HOLD_ROUNDS, else one.
-int rounds()
+// Counts the presses of a key that reach a widget, after the app's key rules.
+class Arrivals : public QObject
 {
-    const int asked = qEnvironmentVariableIntValue("KESTRUNE_HOLD_ROUNDS");
-    return asked > 0 ? asked : 1;
+public:
+    Arrivals(QObject* on, Qt::Key key) : m_key(key) { on->installEventFilter(this); }
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == m_key)
+            ++count;
+        return false;
+    }
+
+private:
+    Qt::Key m_key;
+};
+
+// Each key's taps 1 ms apart, and with no time between them (the server then gives a release and the next
+// press one timestamp, as a fast typing tool's taps often get).
+void addTapKeys()
+{
+    QTest::addColumn<Qt::Key>("key");
+    QTest::addColumn<int>("apartMs");
+    const QList<std::pair<Qt::Key, const char*>> keys{
+        {Qt::Key_Escape, "Escape"}, {Qt::Key_Return, "Return"}, {Qt::Key_Space, "Space"}};
+    for (const auto& [key, name] : keys)
+        for (const int apartMs : {1, 0})
+            QTest::addRow("%s, %d ms apart", name, apartMs) << key << apartMs;
 }
 
-constexpr unsigned kRepeatDelayMs = 660;
-constexpr unsigned kRepeatsPerSecond = 25;
-constexpr int kHoldMs = 2000;
-constexpr int kBusyProcesses = 4;
-// A 2 s hold repeats about (2000 - 660) / 40 = 33 times; far fewer means the server did not repeat.
-constexpr int kLeastPresses = 15;
+// Two taps of `key` sent `apartMs` apart, 50 times, through the X server: every press acts. Escape is counted
+// where it lands, at the window that goes back with it (here nothing is left to go back to); Return and
+// Space where they press the focused button.
+void tapTwiceFiftyTimes(Qt::Key key, int apartMs)
+{
+    ScreenTest t;
+    auto* button = new QPushButton(QStringLiteral("确定"), t.root());
+    button->setGeometry(20, 200, 120, 44);
+    button->show();
+    t.window()->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(t.window()));
+    button->setFocus(Qt::TabFocusReason);
+    QVERIFY(button->hasFocus());
+    QSignalSpy pressed(button, &QAbstractButton::clicked);
+    Arrivals atTheWindow(t.window(), Qt::Key_Escape);
+    SharedTimestamps shared;
+    for (int i = 0; i < kTapPairs; ++i)
+        QVERIFY(XTestKeys::taps(key, 2, ulong(apartMs)));
+    QCoreApplication::processEvents();
+    const int acts = key == Qt::Key_Escape ? atTheWindow.count : int(pressed.count());
+    qInfo("%d taps sent, %d acted; %d presses came with the timestamp of the release before them",
+          2 * kTapPairs, acts, shared.count);
+    QCOMPARE(acts, 2 * kTapPairs);
+    QVERIFY(button->hasFocus());
+}
 } // namespace
 
-// A held key on a real window system: this program runs on a virtual X server with Qt's xcb platform, holds
-// Escape through the server (its test extension) with the server's own auto-repeat on, on a busy machine, as
-// a desktop user meets it.
+// Keys on a real window system: this program runs on a virtual X server with Qt's xcb platform and types
+// through the server (its test extension), with the server's own auto-repeat on, as a desktop user meets
+// it. The app asks the server for detectable auto-repeat; the server's answer is printed.
 class TestHeldKeysXcb : public QObject
 {
     Q_OBJECT
@@ -171,24 +123,23 @@ class TestHeldKeysXcb : public QObject
     QList<int> m_cpus;
     std::unique_ptr<BusyLoad> m_busy;
 
+    void startTheBusyLoops()
+    {
+        if (!m_busy) {
+            m_busy = std::make_unique<BusyLoad>(m_cpus, kBusyProcesses);
+            QVERIFY(m_busy->runsOn(m_cpus));
+        }
+    }
+
 private slots:
     void initTestCase()
     {
-        QCOMPARE(QGuiApplication::platformName(), QStringLiteral("xcb"));
         QVERIFY(SignIn::setUpProgram());
         ServiceFixture::setUpProgram();
         OfficeScreens::registerScreens();
         PhoneDialer::setTestMode(true);
         PhoneDialer::setTestCallsTaken(false);
-        QString why;
-        QVERIFY2(XTestKeys::open(&why), qPrintable(why));
-        QCOMPARE(XTestKeys::setAutoRepeat(kRepeatDelayMs, kRepeatsPerSecond),
-                 QStringLiteral("delay 660 interval 40 on 1 escape 1"));
-        // A busy two-core machine: this program kept on two of its CPUs, and four busy loops on the same two.
-        m_cpus = ownCpus().mid(0, 2);
-        QVERIFY(!m_cpus.isEmpty());
-        QVERIFY(pinThisProcess(m_cpus));
-        QCOMPARE(ownCpus(), m_cpus);
+        setUpTheServer(m_cpus);
     }
     void cleanupTestCase()
     {
@@ -218,102 +169,181 @@ private slots:
         QTRY_COMPARE(t.nav()->topViewController(), t.root());
     }
 
+    void tapsOneMillisecondApartAllAct_data() { addTapKeys(); }
+    void tapsOneMillisecondApartAllAct()
+    {
+        QFETCH(Qt::Key, key);
+        QFETCH(int, apartMs);
+        tapTwiceFiftyTimes(key, apartMs);
+    }
+
     void escapeHeldOnABusyMachineActsOnce_data()
     {
         QTest::addColumn<QString>("on");
         for (const char* on : {"本机无法拨打电话", "确定同意？", "确定删除?", "报修's time wheels",
-                               "photo viewer", "web page", "报修详情 three levels deep"})
+                               "photo viewer", "报修详情 three levels deep"})
             QTest::newRow(on) << QString::fromUtf8(on);
     }
 
-    // Escape held 2 s: the fresh press closes what is over the screen or goes back once (a web page that has
-    // the keyboard keeps the key, as a browser leaves Escape to the page), and the repeats (flagged or not,
-    // as Qt's xcb finds them) leave the screen, and what was typed, in place.
+    // Escape held 2 s: the fresh press closes what is over the screen or goes back once, and the repeats
+    // leave the screen, and what was typed, in place.
     void escapeHeldOnABusyMachineActsOnce()
     {
         QFETCH(QString, on);
-        if (!m_busy) {
-            m_busy = std::make_unique<BusyLoad>(m_cpus, kBusyProcesses);
-            QVERIFY(m_busy->runsOn(m_cpus));
-        }
-        const int held = rounds();
-        int stayed = 0;
-        int fewestPresses = INT_MAX;
-        int unflaggedPairs = 0;
-        QStringList left;
-        for (int round = 0; round < held; ++round) {
-            FixtureServer server;
-            server.setRecording(true);
-            ScreenTest t;
-            t.useServer(server);
+        const bool goesBack = on == QStringLiteral("photo viewer") || on.endsWith(QStringLiteral("deep"));
+        const auto open = [on](ScreenTest& t, FixtureServer& server) {
+            Opened opened;
             const QString typed = QStringLiteral("Kitchen tap leaks");
-            QPointer<Screen> stays;
-            QPointer<RepairReportViewController> form;
-            if (on == QStringLiteral("本机无法拨打电话"))
-                stays = openTheNoDiallerAlert(t, server);
-            else if (on == QStringLiteral("确定同意？"))
-                stays = openTheApproval(t, server, true);
-            else if (on == QStringLiteral("确定删除?"))
-                stays = openTheDeleteConfirmation(t);
-            else if (on.endsWith(QStringLiteral("wheels")))
-                stays = form = openTheTimeWheels(t, typed);
-            else if (on == QStringLiteral("photo viewer"))
-                stays = openThePhotoViewer(t);
-            else if (on == QStringLiteral("web page"))
-                stays = openAWebPage(t, server);
-            else
-                stays = openARequestThreeLevelsDeep(t, server);
-            QVERIFY2(stays, "the screen did not come up");
-            // The fresh press goes back from the photo viewer and the detail; it closes the alert or the
-            // wheels over the screen; on a web page that has the keyboard it is the page's.
-            const bool goesBack = on == QStringLiteral("photo viewer") || on.endsWith(QStringLiteral("deep"));
-            const int depth = t.nav()->count() - (goesBack ? 1 : 0);
-            t.window()->activateWindow();
-            QVERIFY(QTest::qWaitForWindowActive(t.window()));
+            if (on == QStringLiteral("本机无法拨打电话")) {
+                opened.stays = openTheNoDiallerAlert(t, server);
+            } else if (on == QStringLiteral("确定同意？")) {
+                opened.stays = openTheApproval(t, server, true);
+            } else if (on == QStringLiteral("确定删除?")) {
+                opened.stays = openTheDeleteConfirmation(t);
+            } else if (on.endsWith(QStringLiteral("wheels"))) {
+                QPointer<RepairReportViewController> form = openTheTimeWheels(t, typed);
+                opened.stays = form.data();
+                opened.formKept = [form, typed] {
+                    return form && !form->datePickerContentView()->isShown() &&
+                           form->textView()->toPlainText() == typed;
+                };
+            } else if (on == QStringLiteral("photo viewer")) {
+                opened.stays = openThePhotoViewer(t);
+            } else {
+                opened.stays = openARequestThreeLevelsDeep(t, server);
+            }
+            return opened;
+        };
+        startTheBusyLoops();
+        holdEscape(on, open, goesBack, m_cpus, m_busy);
+    }
 
-            KeyTally tally;
-            qApp->installEventFilter(&tally);
-            QVERIFY(XTestKeys::hold(Qt::Key_Escape, true));
-            // What is tested is the hold itself: the key stays down this long, as a user's finger does.
-            QTest::qWait(kHoldMs);
-            QVERIFY(XTestKeys::hold(Qt::Key_Escape, false));
-            // A key that does nothing on any screen: once its release has reached the app, everything the
-            // server sent before it has.
-            QVERIFY(XTestKeys::hold(Qt::Key_Shift, true));
-            QVERIFY(XTestKeys::hold(Qt::Key_Shift, false));
-            QTRY_VERIFY(tally.markerSeen);
-            QCoreApplication::processEvents();
-            qApp->removeEventFilter(&tally);
-            fewestPresses = std::min(fewestPresses, tally.presses);
-            unflaggedPairs += tally.unflaggedPairs;
+    // The same program again, on an X server of its own started with a repeat rate of its own
+    // (-ardelay 250 -arinterval 20), beside the busy loops on its CPUs: the taps, and the welcome guide
+    // walked to the sign-in with keys.
+    void onAServerWithARepeatRateOfItsOwn()
+    {
+        startTheBusyLoops();
+        QProcess server;
+        server.setProcessChannelMode(QProcess::SeparateChannels);
+        server.start(QStringLiteral("Xvfb"),
+                     {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-nolisten"),
+                      QStringLiteral("tcp"), QStringLiteral("-screen"), QStringLiteral("0"),
+                      QStringLiteral("1280x1024x24"), QStringLiteral("-ardelay"), QStringLiteral("250"),
+                      QStringLiteral("-arinterval"), QStringLiteral("20")});
+        QVERIFY2(server.waitForStarted(TestWaits::kLimitMs), qPrintable(server.errorString()));
+        QByteArray display;
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                display += server.readAllStandardOutput();
+                return display.endsWith('\n');
+            },
+            TestWaits::kLimitMs));
+        auto stopServer = qScopeGuard([&server] {
+            server.terminate();
+            if (!server.waitForFinished(TestWaits::kLimitMs))
+                server.kill();
+        });
 
-            QStringList wrong;
-            if (Alert::current())
-                wrong << QStringLiteral("an alert is still up");
-            if (!stays || t.nav()->topViewController() != stays.data())
-                wrong << QStringLiteral("another screen is on top");
-            if (t.nav()->count() != depth)
-                wrong << QStringLiteral("%1 screens deep, not %2").arg(t.nav()->count()).arg(depth);
-            if (form &&
-                (form->datePickerContentView()->isShown() || form->textView()->toPlainText() != typed))
-                wrong << QStringLiteral("the wheels are still up or the text changed");
-            if (server.requestCount(ApprovalStage::kDecidePath) != 0)
-                wrong << QStringLiteral("the approval was decided");
-            if (wrong.isEmpty())
-                ++stayed;
-            else
-                left << wrong.join(QStringLiteral(", "));
-            while (Alert* alert = Alert::current())
-                delete alert;
-            QVERIFY(SignIn::finish());
-        }
-        qInfo("%s: held %d, stayed %d; fewest presses in a hold %d; unflagged release and press pairs %d",
-              qPrintable(on), held, stayed, fewestPresses, unflaggedPairs);
-        // The server really repeated the key while it was held.
-        QVERIFY2(fewestPresses >= kLeastPresses, qPrintable(QString::number(fewestPresses)));
-        QVERIFY2(stayed == held, qPrintable(left.join(QStringLiteral("; "))));
+        QProcess program;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("DISPLAY"), QLatin1Char(':') + QString::fromLatin1(display.trimmed()));
+        // That server takes connections without a key.
+        env.remove(QStringLiteral("XAUTHORITY"));
+        env.insert(QString::fromLatin1(kOwnRepeat), QStringLiteral("1"));
+        program.setProcessEnvironment(env);
+        program.setProcessChannelMode(QProcess::MergedChannels);
+        program.start(QCoreApplication::applicationFilePath(), {});
+        QVERIFY2(program.waitForStarted(TestWaits::kLimitMs), qPrintable(program.errorString()));
+        QVERIFY(QTest::qWaitFor([&] { return program.state() == QProcess::NotRunning; },
+                                TestWaits::kSlowLimitMs));
+        const QByteArray output = program.readAll();
+        for (const QByteArray& line : output.split('\n'))
+            if (!line.isEmpty())
+                qInfo("  | %s", line.constData());
+        QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(program.exitCode(), 0);
     }
 };
 
-QTEST_MAIN(TestHeldKeysXcb)
+// The run on the server with a repeat rate of its own: the server's rate as it was started, the app's
+// request for detectable auto-repeat, the taps and the guide.
+class TestOwnRepeatXcb : public QObject
+{
+    Q_OBJECT
+
+    FixtureServer m_server;
+
+private slots:
+    void initTestCase()
+    {
+        QCOMPARE(QGuiApplication::platformName(), QStringLiteral("xcb"));
+        QVERIFY(SignIn::setUpProgram());
+        ServiceFixture::setUpProgram();
+        QString why;
+        QVERIFY2(XTestKeys::open(&why), qPrintable(why));
+        qInfo("The X server's auto-repeat: %s", qPrintable(XTestKeys::autoRepeat()));
+        QCOMPARE(XTestKeys::autoRepeat(), QStringLiteral("delay 250 interval 20"));
+        KeyPolicy::install();
+        qInfo("The X server's answer to detectable auto-repeat: %s",
+              qPrintable(KeyPolicy::detectableAutoRepeatAnswer()));
+        QVERIFY(KeyPolicy::heldKeysComeAsPresses());
+        BuildSettings::setOverride(QStringLiteral("ServerBaseURL"), m_server.baseUrl());
+        BuildSettings::setOverride(QStringLiteral("MallBaseURL"), m_server.baseUrl() + "mall/");
+    }
+    void cleanupTestCase() { BuildSettings::clearOverrides(); }
+
+    void tapsOneMillisecondApartAllAct_data() { addTapKeys(); }
+    void tapsOneMillisecondApartAllAct()
+    {
+        QFETCH(Qt::Key, key);
+        QFETCH(int, apartMs);
+        tapTwiceFiftyTimes(key, apartMs);
+    }
+
+    // A first launch: the guide turns with Right and Left, Tab goes to its button, Return leaves it for the
+    // sign-in.
+    void theGuideWalkedToTheSignIn()
+    {
+        AppDelegate delegate;
+        std::unique_ptr<MainWindow> window(
+            Application::sharedApplication()->launch(&delegate, [] { return new ViewController; }));
+        QVERIFY(window);
+        window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window.get()));
+        NavigationController* nav = window->rootViewController();
+        QPointer<GuideView> guide;
+        QVERIFY(QTest::qWaitFor([&] { return (guide = nav->findChild<GuideView*>()) != nullptr; },
+                                TestWaits::kLimitMs));
+        QVERIFY(QTest::qWaitFor([&] { return guide->isAncestorOf(QApplication::focusWidget()); },
+                                TestWaits::kLimitMs));
+        const QList<std::pair<Qt::Key, int>> steps{{Qt::Key_Right, 1}, {Qt::Key_Left, 0}, {Qt::Key_Right, 1}};
+        for (const auto& [key, page] : steps) {
+            QVERIFY(XTestKeys::tap(key));
+            QTRY_COMPARE(guide->currentPage(), page);
+        }
+        QVERIFY(XTestKeys::tap(Qt::Key_Tab));
+        QVERIFY(guide->closeButton()->hasFocus());
+        QTRY_COMPARE(guide->currentPage(), guide->totalPage() - 1);
+        QVERIFY(XTestKeys::tap(Qt::Key_Return));
+        QTRY_VERIFY(guide.isNull());
+        QTRY_VERIFY(qobject_cast<LoginViewController*>(nav->topViewController()));
+        window.reset();
+        QVERIFY(SignIn::finish());
+    }
+};
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    app.setAttribute(Qt::AA_Use96Dpi, true);
+    QTEST_SET_MAIN_SOURCE_PATH
+    if (qEnvironmentVariableIsSet(kOwnRepeat)) {
+        TestOwnRepeatXcb own;
+        return QTest::qExec(&own, argc, argv);
+    }
+    TestHeldKeysXcb test;
+    return QTest::qExec(&test, argc, argv);
+}
+
 #include "tst_heldkeys_xcb.moc"

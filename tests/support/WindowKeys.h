@@ -6,6 +6,8 @@
 // queued (an alert's answer, a form's submission) happens before the next one arrives. Each key's events
 // carry timestamps of their own, later than the last, as a keyboard's do (a repeat shares its release's).
 
+#include "platform/KeyPolicy.h"
+
 #include <QCoreApplication>
 #include <QKeyEvent>
 #include <QString>
@@ -14,11 +16,11 @@
 
 namespace WindowKeys {
 
-// How a held key repeats: X11's auto-repeat reaches Qt as release and press pairs with one timestamp, flagged
-// isAutoRepeat() when Qt's xcb finds the press already queued as it handles the release, unflagged when it
-// does not (often, on a busy machine); a VNC viewer (and some platforms) sends further presses without
-// releases and without the flag.
-enum class Repeat { FlaggedPairs, UnflaggedPairs, PlainPresses };
+// How a held key repeats: as release and press pairs with one timestamp flagged isAutoRepeat() (X11's
+// auto-repeat as Qt's xcb flags it), or as further presses of the key while it is down, without releases
+// and without the flag (an X server that grants detectable auto-repeat). A hold of the second kind says so
+// to the app's key rules for its length, as the X server's answer does (KeyPolicy).
+enum class Repeat { FlaggedPairs, PlainPresses };
 
 // Hands one key event to the window system interface with the given timestamp, delivered at once.
 void deliver(QWindow* window, ulong timestamp, QEvent::Type type, Qt::Key key,
@@ -80,26 +82,23 @@ inline void click(QWindow* window, Qt::Key key, Qt::KeyboardModifiers modifiers 
 // The key goes down, repeats `repeats` times the given way, then comes up.
 inline void hold(QWindow* window, Qt::Key key, int repeats, Repeat how, Qt::KeyboardModifiers modifiers = {})
 {
+    const bool asPressesBefore = KeyPolicy::heldKeysComeAsPresses();
+    KeyPolicy::setHeldKeysComeAsPresses(how == Repeat::PlainPresses);
     press(window, key, modifiers);
     for (int i = 0; i < repeats; ++i) {
         const ulong at = nextTimestamp();
-        if (how != Repeat::PlainPresses)
-            send(window, QEvent::KeyRelease, key, modifiers, how == Repeat::FlaggedPairs, at);
+        if (how == Repeat::FlaggedPairs)
+            send(window, QEvent::KeyRelease, key, modifiers, true, at);
         send(window, QEvent::KeyPress, key, modifiers, how == Repeat::FlaggedPairs, at);
     }
     release(window, key, modifiers);
+    KeyPolicy::setHeldKeysComeAsPresses(asPressesBefore);
 }
 
 inline const char* nameOf(Repeat how)
 {
-    switch (how) {
-    case Repeat::FlaggedPairs:
-        return "flagged release and press pairs";
-    case Repeat::UnflaggedPairs:
-        return "unflagged release and press pairs with one timestamp";
-    default:
-        return "presses without releases";
-    }
+    return how == Repeat::FlaggedPairs ? "flagged release and press pairs"
+                                       : "presses of a key that is down (detectable auto-repeat)";
 }
 
 } // namespace WindowKeys

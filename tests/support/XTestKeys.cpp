@@ -157,6 +157,21 @@ bool tap(Qt::Key key, Qt::KeyboardModifiers modifiers)
     return sent && QTest::qWaitFor([expected] { return releases()->count >= expected; }, kWaitMs);
 }
 
+bool taps(Qt::Key key, int count, unsigned long apartMs)
+{
+    if (!display())
+        return false;
+    const KeySym sym = symOf(key);
+    const KeyCode code = sym == NoSymbol ? 0 : XKeysymToKeycode(display(), sym);
+    if (code == 0 || count < 1)
+        return false;
+    const int expected = releases()->count + count;
+    bool sent = true;
+    for (int i = 0; i < count; ++i)
+        sent = sent && send(code, true, i == 0 ? kPressDelayMs : apartMs) && send(code, false);
+    return sent && QTest::qWaitFor([expected] { return releases()->count >= expected; }, kWaitMs);
+}
+
 bool type(const QString& text)
 {
     for (const QChar c : text) {
@@ -206,6 +221,15 @@ QString setAutoRepeat(unsigned delayMs, unsigned perSecond)
         .arg(interval)
         .arg(state.global_auto_repeat == AutoRepeatModeOn)
         .arg(escapeRepeats);
+}
+
+QString autoRepeat()
+{
+    unsigned delay = 0;
+    unsigned interval = 0;
+    if (!display() || !XkbGetAutoRepeatRate(display(), XkbUseCoreKbd, &delay, &interval))
+        return {};
+    return QStringLiteral("delay %1 interval %2").arg(delay).arg(interval);
 }
 
 } // namespace XTestKeys

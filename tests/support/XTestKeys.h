@@ -21,6 +21,11 @@ bool open(QString* why = nullptr);
 // the app never received it.
 bool tap(Qt::Key key, Qt::KeyboardModifiers modifiers = {});
 
+// `count` taps of a key sent at once, each press `apartMs` after the release before it (as a tool that
+// types fast sends them: a server timestamp may then hold a release and the next press); returns once the
+// app has received every release. False as tap() is.
+bool taps(Qt::Key key, int count, unsigned long apartMs);
+
 // Digits, letters and spaces, one key each.
 bool type(const QString& text);
 
@@ -31,5 +36,8 @@ bool hold(Qt::Key key, bool down);
 // Turns the server's auto-repeat on at `delayMs` and `perSecond`; what the server then holds for the Escape
 // key, as "delay <ms> interval <ms> on <all keys> escape <this key>".
 QString setAutoRepeat(unsigned delayMs, unsigned perSecond);
+
+// What the server holds for its auto-repeat now, as "delay <ms> interval <ms>".
+QString autoRepeat();
 
 } // namespace XTestKeys
