@@ -246,9 +246,9 @@ ImageLoader::~ImageLoader()
     // Ends the transfers (their channel goes with the thread) before anything they report to is gone.
     {
         // A copy fetched again on the disk-cache thread stops waiting for its transfer.
-        const QMutexLocker lock(&m_copyMutex);
+        const std::lock_guard lock(m_copyMutex);
         m_closing = true;
-        m_copyArrived.wakeAll();
+        m_copyArrived.notify_all();
     }
     m_transferThread.quit();
     m_transferThread.wait();
@@ -479,24 +479,23 @@ void ImageLoader::oweDiskCopy(const QString& key, qint64 size)
             return;
         auto arrived = std::make_shared<std::optional<Download>>();
         {
-            const QMutexLocker lock(&m_copyMutex);
+            const std::lock_guard lock(m_copyMutex);
             if (m_closing)
                 return;
         }
         const auto fetch = [this, transfers = m_transfers, request, arrived] {
             // The loader outlives the transfer thread.
             transfers->fetch(request, [this, arrived](const Download& download) {
-                const QMutexLocker lock(&m_copyMutex);
+                const std::lock_guard lock(m_copyMutex);
                 *arrived = download;
-                m_copyArrived.wakeAll();
+                m_copyArrived.notify_all();
             });
         };
         QMetaObject::invokeMethod(m_transfers, handOff(fetch));
         QByteArray body;
         {
-            QMutexLocker lock(&m_copyMutex);
-            while (!arrived->has_value() && !m_closing)
-                m_copyArrived.wait(&m_copyMutex);
+            std::unique_lock lock(m_copyMutex);
+            m_copyArrived.wait(lock, [&] { return arrived->has_value() || m_closing; });
             if (!arrived->has_value() || !(*arrived)->received)
                 return;
             body = std::exchange((*arrived)->body, {});

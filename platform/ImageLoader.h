@@ -8,7 +8,6 @@
 #include <QHash>
 #include <QImage>
 #include <QList>
-#include <QMutex>
 #include <QObject>
 #include <QPointer>
 #include <QSize>
@@ -16,11 +15,12 @@
 #include <QThread>
 #include <QTimer>
 #include <QUrl>
-#include <QWaitCondition>
 
 #include <atomic>
+#include <condition_variable>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 
 class QAbstractButton;
@@ -220,9 +220,10 @@ private:
     bool m_gateTimedOut = false;
     std::atomic<qint64> m_owedBytes{0}; // copies owed, not yet fetched again and written
     std::atomic<int> m_copiesOwed{0};
-    // An owed copy's transfer hands its download to the disk-cache thread here.
-    QMutex m_copyMutex;
-    QWaitCondition m_copyArrived;
+    // An owed copy's transfer hands its download to the disk-cache thread here (the standard library's, which
+    // ThreadSanitizer sees into).
+    std::mutex m_copyMutex;
+    std::condition_variable m_copyArrived;
     bool m_closing = false; // the loader is going: no owed copy waits any more
     qint64 m_diskCacheBytes = -1;     // the disk-cache thread's count of the folder; -1 until counted
     QCache<QString, QImage> m_memory; // costs in bytes
