@@ -459,7 +459,8 @@ int measureAll(int rounds, int busy)
     printSpread("ours: peak memory above the detail without photos MiB (goal <= 100)", extraMiB);
     printSpread("bare: peak memory above its ready screen MiB", basePeaks);
     // The app also keeps the downloaded photos on disk (the bare program keeps nothing), on a thread of its
-    // own and never ahead of a thumbnail; photos that arrive faster than the disk takes them are not kept.
+    // own and never ahead of a thumbnail; copies that could not wait in memory are fetched again afterwards,
+    // up to the disk cache's limit.
     printSpread("ours: photos in the disk cache after the detail", cached);
     if (!complete)
         std::printf("some runs did not show every photo: the figures are not valid\n");

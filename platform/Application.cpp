@@ -7,6 +7,7 @@
 #include "platform/Screen.h"
 #include "platform/UserDefaults.h"
 
+#include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QLibraryInfo>
 #include <QLoggingCategory>
@@ -15,6 +16,8 @@
 #include <QSettings>
 #include <QTimer>
 #include <QTranslator>
+
+#include <mutex>
 
 #if defined(__GLIBC__)
 #include <malloc.h>
@@ -25,6 +28,61 @@ Q_LOGGING_CATEGORY(lcApplication, "kestrune.platform")
 namespace {
 // Blocks of at least this size are mapped on their own, and unmapped when freed.
 [[maybe_unused]] constexpr int kMappedBlockBytes = 1024 * 1024;
+// Free memory past this at a heap's top goes back to the system (glibc's own starting value).
+[[maybe_unused]] constexpr int kKeptFreeBytes = 128 * 1024;
+// While image work runs: glibc's own upper bounds, where its adjustment would take them one block at a time.
+[[maybe_unused]] constexpr int kImageWorkMappedBytes = 32 * 1024 * 1024;
+[[maybe_unused]] constexpr int kImageWorkKeptFreeBytes = 2 * kImageWorkMappedBytes;
+
+// How many ImageWork scopes are open, on any thread.
+struct AllocatorPolicy
+{
+    std::mutex mutex;
+    int imageWork = 0;
+};
+
+AllocatorPolicy& allocatorPolicy()
+{
+    static AllocatorPolicy policy;
+    return policy;
+}
+
+// Called with the policy's mutex held, so that two threads' changes land in the order they were counted.
+void applyAllocatorLimits([[maybe_unused]] bool imageWork)
+{
+#if defined(__GLIBC__)
+    // Set explicitly, either threshold also stops glibc's own adjustment of both.
+    mallopt(M_MMAP_THRESHOLD, imageWork ? kImageWorkMappedBytes : kMappedBlockBytes);
+    mallopt(M_TRIM_THRESHOLD, imageWork ? kImageWorkKeptFreeBytes : kKeptFreeBytes);
+#endif
+}
+
+// On the main thread: once it has nothing left to do, and no image work has begun again meanwhile, the
+// memory the heaps kept goes back to the system. There no thread waits behind the trim for a heap it holds:
+// the main thread, which the user waits for, is the one doing it, between two of its turns.
+void trimWhenIdle()
+{
+    static bool armed = false;
+    QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance();
+    if (armed || !dispatcher)
+        return;
+    armed = true;
+    QObject::connect(
+        dispatcher, &QAbstractEventDispatcher::aboutToBlock, dispatcher,
+        [] {
+            armed = false;
+            AllocatorPolicy& policy = allocatorPolicy();
+            {
+                const std::lock_guard lock(policy.mutex);
+                if (policy.imageWork > 0)
+                    return;
+            }
+#if defined(__GLIBC__)
+            malloc_trim(0);
+#endif
+        },
+        Qt::SingleShotConnection);
+}
 
 Application*& instance()
 {
@@ -201,11 +259,35 @@ void Application::installSystemFont()
 
 void Application::installAllocatorLimits()
 {
-#if defined(__GLIBC__)
-    // A fixed threshold also keeps the heap's trim threshold at its default (128 KiB).
-    static const bool installed = mallopt(M_MMAP_THRESHOLD, kMappedBlockBytes) == 1;
-    Q_UNUSED(installed);
-#endif
+    AllocatorPolicy& policy = allocatorPolicy();
+    const std::lock_guard lock(policy.mutex);
+    applyAllocatorLimits(policy.imageWork > 0);
+}
+
+Application::ImageWork::ImageWork()
+{
+    AllocatorPolicy& policy = allocatorPolicy();
+    const std::lock_guard lock(policy.mutex);
+    if (policy.imageWork++ == 0)
+        applyAllocatorLimits(true);
+}
+
+Application::ImageWork::~ImageWork()
+{
+    AllocatorPolicy& policy = allocatorPolicy();
+    const std::lock_guard lock(policy.mutex);
+    if (--policy.imageWork > 0)
+        return;
+    applyAllocatorLimits(false);
+    if (QCoreApplication* app = QCoreApplication::instance())
+        QMetaObject::invokeMethod(app, &trimWhenIdle, Qt::QueuedConnection);
+}
+
+bool Application::imageWorkInProgress()
+{
+    AllocatorPolicy& policy = allocatorPolicy();
+    const std::lock_guard lock(policy.mutex);
+    return policy.imageWork > 0;
 }
 
 void Application::installSystemTranslations()

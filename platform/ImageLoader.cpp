@@ -1,5 +1,6 @@
 #include "platform/ImageLoader.h"
 
+#include "platform/Application.h"
 #include "platform/BuildSettings.h"
 #include "platform/HttpChannel.h"
 #include "platform/HttpReply.h"
@@ -26,11 +27,8 @@
 #include <QStandardPaths>
 #include <QThread>
 
+#include <optional>
 #include <utility>
-
-#if defined(Q_OS_LINUX) && defined(__GLIBC__)
-#include <malloc.h>
-#endif
 
 Q_LOGGING_CATEGORY(lcImages, "kestrune.images")
 
@@ -45,35 +43,6 @@ constexpr int kAllocationLimitMiB = 256;
 constexpr qint64 kMiB = 1024 * 1024;
 // Which request a label or button shows; a reply for an older one is dropped.
 constexpr char kRequestProperty[] = "_kestrune_imageRequest";
-
-// While images load, photos go through the process as buffers of megabytes, several a second: Qt's network
-// buffers, the downloaded file, the decoder's. glibc by default gives a freed buffer of that size back to the
-// system (its own mapping, or the heap trimmed behind it), and the next photo's is taken afresh: each page
-// faulted in and cleared again, and each unmapping stops the process's threads on other cores to drop it
-// from their address caches. Over 200 photos that took more processor time than the copies themselves. So
-// while images load, glibc keeps them as its own adjustment would at its upper bounds (up to 32 MiB taken
-// from a heap, twice that kept free on it), and every photo's buffers come from memory the process used a
-// moment before; once none loads, it goes back to its starting values (128 KiB) and hands what it kept back
-// to the system (off the main thread), so that a screen left behind leaves no memory with the process.
-constexpr int kReusedBelow = 32 * 1024 * 1024;
-constexpr int kGlibcStart = 128 * 1024;
-
-void keepFreedBuffers(bool keep)
-{
-#if defined(Q_OS_LINUX) && defined(__GLIBC__)
-    mallopt(M_MMAP_THRESHOLD, keep ? kReusedBelow : kGlibcStart);
-    mallopt(M_TRIM_THRESHOLD, keep ? 2 * kReusedBelow : kGlibcStart);
-#else
-    Q_UNUSED(keep);
-#endif
-}
-
-void handBackFreedMemory()
-{
-#if defined(Q_OS_LINUX) && defined(__GLIBC__)
-    malloc_trim(0);
-#endif
-}
 
 // A positive number of a build setting (fractions allowed, so tests can shorten a limit), else `fallback`.
 double positiveSetting(const char* name, double fallback)
@@ -103,6 +72,18 @@ QByteArray readCacheFile(const QString& path, qint64 limit)
         return {};
     file.setFileTime(QDateTime::currentDateTimeUtc(), QFileDevice::FileModificationTime);
     return file.readAll();
+}
+
+// The bytes as downloaded, written whole or not at all, readable by the user only.
+bool writeCacheFile(const QString& path, const QString& directory, const QByteArray& data)
+{
+    QSaveFile file(path);
+    if (PrivateFiles::makeFolder(directory) && file.open(QIODevice::WriteOnly) &&
+        file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner) &&
+        file.write(data) == data.size() && file.commit())
+        return true;
+    qCWarning(lcImages) << "cannot write the image cache file" << path;
+    return false;
 }
 
 int wholeRequestLimitMs()
@@ -246,15 +227,29 @@ ImageLoader::ImageLoader(QObject* parent) : QObject(parent)
     // Nobody waits for the disk copy. Writing a photo costs about as much as decoding it, and more than the
     // writer's own processor time: the system's page cache takes memory afresh, and the file goes to disk.
     // Written beside the transfers and decoders, the copies of a 200-photo detail held its thumbnails up by
-    // a tenth. So files wait while images load (within the backlog; past it a photo is not cached and is
-    // fetched again when next needed) and are written once the loader is idle, at the lowest priority, so
-    // that what the user waits for on this and other programs comes first.
+    // a tenth. So files wait while images load (within the backlog; past it the copy is owed and fetched
+    // again) and are written once the loader is idle, at the lowest priority, so that what the user waits for
+    // on this and other programs comes first.
     m_diskWriter.setNiceStep(WorkerPool::kLowestNice);
+    // A transfer that stalls (up to its time-out) keeps the loader loading; the copies wait for it only so
+    // long after the last image made progress.
+    m_gateTimer.setSingleShot(true);
+    m_gateTimer.setInterval(kDiskGateLimitMs);
+    connect(&m_gateTimer, &QTimer::timeout, this, [this] {
+        m_gateTimedOut = true;
+        updateDiskGate();
+    });
 }
 
 ImageLoader::~ImageLoader()
 {
     // Ends the transfers (their channel goes with the thread) before anything they report to is gone.
+    {
+        // A copy fetched again on the disk-cache thread stops waiting for its transfer.
+        const QMutexLocker lock(&m_copyMutex);
+        m_closing = true;
+        m_copyArrived.wakeAll();
+    }
     m_transferThread.quit();
     m_transferThread.wait();
     holdDiskCache(false);
@@ -344,7 +339,7 @@ void ImageLoader::clearDiskCache()
 
 void ImageLoader::waitForDiskCache()
 {
-    // Written now, whether images are loading or not.
+    // Written now, whether images are loading or not; the copies owed are fetched again and written too.
     blockDiskWriter(m_diskGate, false);
     m_diskWriter.waitForDone();
 }
@@ -352,22 +347,37 @@ void ImageLoader::waitForDiskCache()
 void ImageLoader::updateLoading()
 {
     const bool loading = !m_pending.isEmpty() || !m_waiting.isEmpty();
-    if (loading == m_loading)
-        return;
-    m_loading = loading;
-    keepFreedBuffers(loading);
-    blockDiskWriter(m_diskGate, loading);
-    if (!loading) {
-        // After the files that waited: the disk-cache thread is the one with nothing else to do.
-        m_diskWriter.start(handBackFreedMemory);
+    if (loading != m_loading) {
+        m_loading = loading;
+        if (loading)
+            m_imageWork.emplace();
+        else
+            m_imageWork.reset();
     }
+    // Every change of what loads is progress: the copies wait again, for at most the gate's limit.
+    m_gateTimedOut = false;
+    if (loading)
+        m_gateTimer.start();
+    else
+        m_gateTimer.stop();
+    updateDiskGate();
+}
+
+void ImageLoader::updateDiskGate()
+{
+    blockDiskWriter(m_diskGate, m_loading && !m_gateTimedOut);
+}
+
+void ImageLoader::setDiskGateLimit(int ms)
+{
+    m_gateTimer.setInterval(std::max(0, ms));
 }
 
 bool ImageLoader::isIdle() const
 {
     // An address leaves m_pending only once its decodes came back, which hand its bytes to the disk cache
     // first; those leave m_unwritten once the disk-cache thread is through with them (written or not).
-    return m_pending.isEmpty() && m_waiting.isEmpty() && m_unwritten.isEmpty();
+    return m_pending.isEmpty() && m_waiting.isEmpty() && m_unwritten.isEmpty() && m_copiesOwed.load() == 0;
 }
 
 void ImageLoader::holdDiskCache(bool held)
@@ -430,50 +440,90 @@ void ImageLoader::writeToDiskCache(const QString& key, quint64 serial,
                                    std::shared_ptr<std::atomic<bool>> settled, const QString& path,
                                    const QString& directory, const QByteArray& data)
 {
-    const auto done = [this, key, serial, settled] {
-        settleDiskCopy(key, serial, settled);
-    };
-    // The bytes wait in memory until written. A disk slower than the downloads would let them pile up:
-    // past the backlog's limit an image is not cached (it is fetched again when next needed) rather than
-    // held. A file is always taken when nothing waits, however large.
+    // The bytes wait in memory until written. A disk slower than the downloads, or a detail of many large
+    // photos while its images load, would let them pile up: past the backlog's limit the copy is owed
+    // instead (fetched again once the disk cache may write). A file is always taken when nothing waits,
+    // however large.
     const qint64 size = data.size();
     const qint64 before = m_diskBacklog.fetch_add(size);
     if (before > 0 && before + size > kDiskBacklogBytes) {
         m_diskBacklog.fetch_sub(size);
-        done();
+        settleDiskCopy(key, serial, settled, size);
         return;
     }
-    m_diskWriter.start([this, path, directory, data, size, done] {
-        if (!QFile::exists(path)) {
-            // The bytes as downloaded, written whole or not at all, readable by the user only.
-            QSaveFile file(path);
-            if (!PrivateFiles::makeFolder(directory) || !file.open(QIODevice::WriteOnly) ||
-                !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner) ||
-                file.write(data) != data.size() || !file.commit())
-                qCWarning(lcImages) << "cannot write the image cache file" << path;
-            else
-                trimDiskCache(directory, size);
-        }
+    m_diskWriter.start([this, key, serial, settled, path, directory, data, size] {
+        if (!QFile::exists(path) && writeCacheFile(path, directory, data))
+            trimDiskCache(directory, size);
         m_diskBacklog.fetch_sub(size);
-        done();
+        settleDiskCopy(key, serial, settled);
+    });
+}
+
+void ImageLoader::oweDiskCopy(const QString& key, qint64 size)
+{
+    // Owed copies never come to more than the disk cache keeps: past that they would only push each other
+    // out again.
+    if (m_owedBytes.load() + size > diskCacheLimitBytes() || !m_transfers)
+        return;
+    m_owedBytes.fetch_add(size);
+    m_copiesOwed.fetch_add(1);
+    const HttpRequest request = imageRequest(QUrl::fromEncoded(key.toLatin1()));
+    // Behind the gate, as the other copies: fetched again and written once no image loads, one at a time,
+    // so that only one such download is in memory.
+    m_diskWriter.start([this, request, size, path = diskPath(key), directory = diskCacheDirectory()] {
+        const auto settle = qScopeGuard([this, size] {
+            m_owedBytes.fetch_sub(size);
+            m_copiesOwed.fetch_sub(1);
+        });
+        if (QFile::exists(path))
+            return;
+        auto arrived = std::make_shared<std::optional<Download>>();
+        {
+            const QMutexLocker lock(&m_copyMutex);
+            if (m_closing)
+                return;
+        }
+        const auto fetch = [this, transfers = m_transfers, request, arrived] {
+            // The loader outlives the transfer thread.
+            transfers->fetch(request, [this, arrived](const Download& download) {
+                const QMutexLocker lock(&m_copyMutex);
+                *arrived = download;
+                m_copyArrived.wakeAll();
+            });
+        };
+        QMetaObject::invokeMethod(m_transfers, handOff(fetch));
+        QByteArray body;
+        {
+            QMutexLocker lock(&m_copyMutex);
+            while (!arrived->has_value() && !m_closing)
+                m_copyArrived.wait(&m_copyMutex);
+            if (!arrived->has_value() || !(*arrived)->received)
+                return;
+            body = std::exchange((*arrived)->body, {});
+        }
+        if (!body.isEmpty() && writeCacheFile(path, directory, body))
+            trimDiskCache(directory, body.size());
     });
 }
 
 void ImageLoader::settleDiskCopy(const QString& key, quint64 serial,
-                                 const std::shared_ptr<std::atomic<bool>>& settled)
+                                 const std::shared_ptr<std::atomic<bool>>& settled, qint64 owed)
 {
     // None when the disk cache was cleared meanwhile.
     if (settled)
         settled->store(true);
-    QMetaObject::invokeMethod(this, handOff([this, key, serial] { diskCopyDone(key, serial); }),
-                              Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, handOff([this, key, serial, owed, cleared = !settled] { diskCopyDone(key, serial, owed, cleared); }),
+        Qt::QueuedConnection);
 }
 
-void ImageLoader::diskCopyDone(const QString& key, quint64 serial)
+void ImageLoader::diskCopyDone(const QString& key, quint64 serial, qint64 owed, bool cleared)
 {
     const auto unwritten = m_unwritten.find(key);
     if (unwritten != m_unwritten.end() && unwritten->serial == serial)
         m_unwritten.erase(unwritten);
+    if (owed > 0 && !cleared)
+        oweDiskCopy(key, owed);
 }
 
 void ImageLoader::load(const QUrl& url, QObject* context, Done done)
@@ -574,20 +624,27 @@ void ImageLoader::start(const QString& key)
     startDownload(key);
 }
 
+HttpRequest ImageLoader::imageRequest(const QUrl& url) const
+{
+    HttpRequest request(url);
+    request.transferTimeoutMs = m_timeoutMs;
+    request.wholeRequestLimitMs = wholeRequestLimitMs();
+    request.maxReplyBytes = sizeLimitBytes();
+    // A photo comes in one go: read in steps of 1 MiB, each step waited for a turn of the transfer thread,
+    // 200 photos came in far slower than a plain program takes them in. Bounded on its own, not by the size
+    // limit, which may be raised far past any photo (the transfers run six at once).
+    request.readAheadBytes = std::min(request.maxReplyBytes, kReadAheadBytes);
+    // As the server's requests: a redirect may not take the request to another host.
+    request.redirectPolicy = HttpRequest::RedirectPolicy::SameOrigin;
+    return request;
+}
+
 void ImageLoader::startDownload(const QString& key)
 {
     const auto pending = m_pending.constFind(key);
     if (pending == m_pending.constEnd())
         return;
-    HttpRequest request(pending->url);
-    request.transferTimeoutMs = m_timeoutMs;
-    request.wholeRequestLimitMs = wholeRequestLimitMs();
-    request.maxReplyBytes = sizeLimitBytes();
-    // A photo within the limit comes in one go: read in steps of 1 MiB, each step waited for a turn of the
-    // transfer thread, 200 photos came in far slower than a plain program takes them in.
-    request.readAheadBytes = request.maxReplyBytes;
-    // As the server's requests: a redirect may not take the request to another host.
-    request.redirectPolicy = HttpRequest::RedirectPolicy::SameOrigin;
+    const HttpRequest request = imageRequest(pending->url);
     if (!m_transfers) {
         // The transfer thread makes its channel with the first download; the module it comes from is loaded
         // here, on the main thread.

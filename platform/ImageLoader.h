@@ -1,21 +1,27 @@
 #pragma once
 
+#include "platform/Application.h"
+#include "platform/HttpRequest.h"
 #include "platform/WorkerPool.h"
 
 #include <QCache>
 #include <QHash>
 #include <QImage>
 #include <QList>
+#include <QMutex>
 #include <QObject>
 #include <QPointer>
 #include <QSize>
 #include <QString>
 #include <QThread>
+#include <QTimer>
 #include <QUrl>
+#include <QWaitCondition>
 
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QAbstractButton;
 class QLabel;
@@ -31,7 +37,9 @@ class QSemaphore;
 // An address that names no file (the server's root) is never fetched. Images are decoded on worker threads
 // at the size they are shown (labels and buttons: their size in device pixels when set), and cached by that
 // size; only the photo viewer asks for the full image. Few transfers run at once; the rest wait in order.
-// The disk cache holds at most "ImageCacheLimitMiB"; past it the files unused the longest go.
+// The disk cache holds at most "ImageCacheLimitMiB"; past it the files unused the longest go. While images
+// load, the copies wait (a few MiB of them in memory; the rest are owed and fetched again once none loads),
+// so that they take nothing from the pictures still to come.
 class ImageLoader : public QObject
 {
     Q_OBJECT
@@ -68,7 +76,8 @@ public:
     void clearDiskCache();
     QString diskCacheDirectory() const;
     // Downloaded images reach the disk cache on a thread of its own, after they are shown and once no image
-    // is loading; this has every file handed to it so far written (or given up), and waits for that.
+    // is loading; this has every file handed to it so far written (or given up), the owed copies fetched
+    // again and written too, and waits for that.
     void waitForDiskCache();
     // While held, nothing is written to the disk cache and its backlog fills (tests: a slow disk); release
     // it before waiting for the disk cache or clearing it.
@@ -76,8 +85,15 @@ public:
     // Nothing is fetched, decoded or waiting for the disk cache: the loader's threads have no work of its
     // left. Their work reads the build settings (limits), so a test changes those only while this holds.
     bool isIdle() const;
-    // How many downloaded bytes may wait for the disk cache.
+    // How many downloaded bytes may wait in memory for the disk cache; the copies past it are owed.
     static constexpr qint64 kDiskBacklogBytes = 4 * 1024 * 1024;
+    // While images load the disk cache waits, but for no longer than this after the last image made progress
+    // (fetched, decoded): a stalled transfer does not keep the others' copies from the disk.
+    static constexpr int kDiskGateLimitMs = 2000;
+    // Tests shorten it.
+    void setDiskGateLimit(int ms);
+    // How far the network may read a photo ahead of the transfer thread.
+    static constexpr qint64 kReadAheadBytes = 4 * 1024 * 1024;
 
     // Transfer time-out in milliseconds (tests shorten it).
     void setTimeout(int ms) { m_timeoutMs = ms; }
@@ -130,6 +146,8 @@ private:
     };
 
     static bool isFetchable(const QUrl& url);
+    // The request of an image download, bounded like a reply.
+    HttpRequest imageRequest(const QUrl& url) const;
     static QString keyFor(const QUrl& url);
     static QString memoryKey(const QString& key, const QSize& size, Qt::AspectRatioMode aspect);
     QString diskPath(const QString& key) const;
@@ -157,25 +175,31 @@ private:
     // A worker began decoding the address: it no longer counts against kMaxActive.
     void releaseSlot(const QString& key, quint64 serial);
     void decoded(const QString& key, const QHash<QString, QImage>& images, bool damaged);
-    // Called where the disk copy of the download `serial` of the address ends (written, or given up): marks
-    // `settled` at once and has diskCopyDone() forget the bytes on the loader's thread.
-    void settleDiskCopy(const QString& key, quint64 serial,
-                        const std::shared_ptr<std::atomic<bool>>& settled);
-    // The disk copy of the download `serial` of the address is written, or will not be.
-    void diskCopyDone(const QString& key, quint64 serial);
+    // Called where the disk copy of the download `serial` of the address ends (written, given up, or owed:
+    // `owed` bytes not taken now): marks `settled` at once and has diskCopyDone() forget the bytes on the
+    // loader's thread.
+    void settleDiskCopy(const QString& key, quint64 serial, const std::shared_ptr<std::atomic<bool>>& settled,
+                        qint64 owed = 0);
+    // The disk copy of the download `serial` of the address is written, or will not be, or is owed (unless
+    // the disk cache was cleared meanwhile).
+    void diskCopyDone(const QString& key, quint64 serial, qint64 owed, bool cleared);
+    // A copy of `size` bytes that could not wait in memory: fetched again on the disk-cache thread when it
+    // may write.
+    void oweDiskCopy(const QString& key, qint64 size);
     void finish(const QString& key);
     // The bytes of a download of `key` whose disk copy is still to come, or nothing.
     const QByteArray* unwrittenBytes(const QString& key);
-    // Called on a decoding thread: queues the downloaded bytes for the disk cache, or drops them when too
+    // Called on a decoding thread: queues the downloaded bytes for the disk cache, or owes the copy when too
     // many wait already; either way `settled` is set and diskCopyDone() follows once that is so.
     void writeToDiskCache(const QString& key, quint64 serial, std::shared_ptr<std::atomic<bool>> settled,
                           const QString& path, const QString& directory, const QByteArray& data);
     // On the disk-cache thread, after a file of `added` bytes was written: keeps the folder within
     // "ImageCacheLimitMiB", the longest unused files going first.
     void trimDiskCache(const QString& directory, qint64 added);
-    // While images load (fetched, read or decoded, or waiting to be): closes the gate before the disk-cache
-    // thread and keeps freed buffers for the next photos; once none does, opens it and hands them back.
+    // While images load (fetched, read or decoded, or waiting to be): image work for the allocator, and the
+    // gate before the disk-cache thread closed, for at most kDiskGateLimitMs after the last progress.
     void updateLoading();
+    void updateDiskGate();
     // Holds the disk-cache thread behind `latch` (a job that waits on it), or lets it go.
     void blockDiskWriter(std::shared_ptr<QSemaphore>& latch, bool blocked);
 
@@ -191,6 +215,15 @@ private:
     std::shared_ptr<QSemaphore> m_diskHold; // holdDiskCache()
     std::shared_ptr<QSemaphore> m_diskGate; // closed while images load (updateLoading())
     bool m_loading = false;
+    std::optional<Application::ImageWork> m_imageWork; // while loading
+    QTimer m_gateTimer;                                // the gate's limit since the last progress
+    bool m_gateTimedOut = false;
+    std::atomic<qint64> m_owedBytes{0}; // copies owed, not yet fetched again and written
+    std::atomic<int> m_copiesOwed{0};
+    // An owed copy's transfer hands its download to the disk-cache thread here.
+    QMutex m_copyMutex;
+    QWaitCondition m_copyArrived;
+    bool m_closing = false; // the loader is going: no owed copy waits any more
     qint64 m_diskCacheBytes = -1;     // the disk-cache thread's count of the folder; -1 until counted
     QCache<QString, QImage> m_memory; // costs in bytes
     QHash<QString, Pending> m_pending;

@@ -1,5 +1,6 @@
 #include "platform/WorkerPool.h"
 
+#include "platform/Application.h"
 #include "platform/ThreadHandOff.h"
 
 #include <QThread>
@@ -34,6 +35,9 @@ void WorkerPool::start(std::function<void()> job)
                     pthread_setname_np(pthread_self(), name.constData());
 #endif
             }
+            // Every job of a pool is image work (decoding, encoding, prefetching, the disk cache): the
+            // allocator's limits for it hold while it runs.
+            const Application::ImageWork work;
             job();
         }));
 }

@@ -24,6 +24,8 @@
 //     WorkerPool pool(QStringLiteral("images"), QThread::idealThreadCount());
 //     pool.start([bytes] { decode(bytes); });
 //
+// Each job runs inside an Application::ImageWork, so the allocator keeps photo-sized buffers for it.
+//
 // Jobs go in through start(std::function); QThreadPool's own overloads are hidden, so that no job runs on a
 // thread that was not lowered (do not start jobs through a QThreadPool pointer to it).
 class WorkerPool : public QThreadPool

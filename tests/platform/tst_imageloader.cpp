@@ -1,3 +1,4 @@
+#include "platform/Application.h"
 #include "platform/BuildSettings.h"
 #include "platform/ImageLoader.h"
 #include "platform/Images.h"
@@ -11,7 +12,13 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <cstdlib>
+#include <cstring>
 #include <memory>
+
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 // Before its first use as a column type of a data table.
 Q_DECLARE_METATYPE(FixtureReply)
@@ -41,6 +48,24 @@ QByteArray noisePng(const QSize& size)
 QByteArray jpeg(const QSize& size, const QColor& color)
 {
     return TestImages::encoded(filled(size, color), "JPG", 90);
+}
+
+// Whether the allocator gives a block of `bytes` a mapping of its own: the mapped blocks it counts, before
+// and while the block is held.
+bool mappedOnItsOwn(std::size_t bytes)
+{
+#if defined(__GLIBC__)
+    const std::size_t before = mallinfo2().hblks;
+    void* block = std::malloc(bytes);
+    // Written, so that the block is not left out.
+    std::memset(block, 1, bytes);
+    const std::size_t during = mallinfo2().hblks;
+    std::free(block);
+    return during > before;
+#else
+    Q_UNUSED(bytes);
+    return false;
+#endif
 }
 
 QColor centreColour(const QPixmap& pixmap)
@@ -86,6 +111,7 @@ private slots:
     {
         m_server = std::make_unique<FixtureServer>();
         loader().setTimeout(kWaitMs);
+        loader().setDiskGateLimit(ImageLoader::kDiskGateLimitMs);
         loader().clearMemoryCache();
         loader().clearDiskCache();
     }
@@ -526,10 +552,17 @@ private slots:
     void aSlowDiskHoldsUpNoPicture()
     {
         // A disk that takes nothing while the pictures arrive: every picture still comes, and what waits
-        // for the disk stays bounded; the rest is not cached and is fetched again when next needed.
+        // in memory for the disk stays bounded; the copies past it are owed, fetched again and written once
+        // the disk takes them.
         const QByteArray bytes = noisePng({720, 720});
         QVERIFY(bytes.size() * 3 > ImageLoader::kDiskBacklogBytes);
         QList<QUrl> urls;
+        const auto fetches = [&] {
+            int count = 0;
+            for (int i = 0; i < urls.size(); ++i)
+                count += m_server->requestCount(QStringLiteral("slow/%1.png").arg(i));
+            return count;
+        };
         for (int i = 0; i < 4; ++i) {
             const QString path = QStringLiteral("slow/%1.png").arg(i);
             m_server->serveStatic(path, bytes, "image/png");
@@ -538,28 +571,38 @@ private slots:
         loader().holdDiskCache(true);
         for (const QUrl& url : std::as_const(urls))
             QCOMPARE(loadAndWait(url).size(), QSize(720, 720));
+        QCOMPARE(fetches(), urls.size());
         loader().holdDiskCache(false);
         loader().waitForDiskCache();
 
         const QDir cacheDir(loader().diskCacheDirectory());
-        const qsizetype kept = cacheDir.entryList(QDir::Files).size();
-        QVERIFY(kept >= 1);
-        QVERIFY(kept * bytes.size() <= ImageLoader::kDiskBacklogBytes + bytes.size());
-        QVERIFY(kept < urls.size());
+        QCOMPARE(cacheDir.entryList(QDir::Files).size(), urls.size());
+        // At most what the backlog held came from memory; the rest was fetched once more.
+        const int again = fetches() - int(urls.size());
+        QVERIFY2(again >= urls.size() - ImageLoader::kDiskBacklogBytes / bytes.size() - 1,
+                 qPrintable(QString::number(again)));
+        QVERIFY2(again < urls.size(), qPrintable(QString::number(again)));
         loader().clearMemoryCache();
         for (const QUrl& url : std::as_const(urls))
             QVERIFY(!loadAndWait(url).isNull());
-        int fetches = 0;
-        for (int i = 0; i < urls.size(); ++i)
-            fetches += m_server->requestCount(QStringLiteral("slow/%1.png").arg(i));
-        QCOMPARE(fetches, urls.size() + (urls.size() - kept));
+        QCOMPARE(fetches(), urls.size() + again);
     }
 
+    // While a photo still downloads the others' copies wait (within the backlog in memory, the rest owed),
+    // and are all written once the last picture has come; a transfer that stalls keeps them waiting only
+    // for the gate's limit after the last progress.
+    void diskCopiesWaitWhileImagesLoad_data()
+    {
+        QTest::addColumn<int>("gateLimitMs");
+        QTest::addColumn<bool>("writtenWhileStalled");
+        QTest::newRow("the last photo comes within the limit") << 10 * kWaitMs << false;
+        QTest::newRow("the last photo stalls past the limit") << 0 << true;
+    }
     void diskCopiesWaitWhileImagesLoad()
     {
-        // The disk copies take nothing from pictures still to come: while one photo is still downloading the
-        // others' files wait (within the backlog; past it a photo is not cached), and they are written once
-        // the last picture has come.
+        QFETCH(int, gateLimitMs);
+        QFETCH(bool, writtenWhileStalled);
+        loader().setDiskGateLimit(gateLimitMs);
         m_server->setReply("waiting/last.png",
                            FixtureReply::bytes(TestImages::filledPng({8, 8}, Qt::red), "image/png").hanging());
         QObject context;
@@ -576,20 +619,155 @@ private slots:
             QCOMPARE(loadAndWait(urls.last()).size(), QSize(720, 720));
         }
         const QDir cacheDir(loader().diskCacheDirectory());
-        QVERIFY(cacheDir.entryList(QDir::Files).isEmpty());
+        if (writtenWhileStalled)
+            QTRY_COMPARE_WITH_TIMEOUT(cacheDir.entryList(QDir::Files).size(), urls.size(), kWaitMs);
+        else
+            QVERIFY(cacheDir.entryList(QDir::Files).isEmpty());
+        QCOMPARE(m_server->hungCount(), 1);
         QVERIFY(!loader().isIdle());
 
         m_server->releaseHung();
         QTRY_VERIFY_WITH_TIMEOUT(!last.isNull(), kWaitMs);
-        // Idle: every file handed to the disk cache is written or given up.
+        // Idle: every copy, owed ones too, is written or given up.
         QTRY_VERIFY_WITH_TIMEOUT(loader().isIdle(), kWaitMs);
-        const qsizetype kept = cacheDir.entryList(QDir::Files).size() - 1; // less the last, small photo
-        QVERIFY(kept >= 1);
-        QVERIFY(kept * bytes.size() <= ImageLoader::kDiskBacklogBytes + bytes.size());
-        QVERIFY(kept < urls.size());
+        QCOMPARE(cacheDir.entryList(QDir::Files).size(), urls.size() + 1);
+        // From the disk now, every one.
         loader().clearMemoryCache();
+        for (int i = 0; i < urls.size(); ++i) {
+            const QString path = QStringLiteral("waiting/%1.png").arg(i);
+            const int before = m_server->requestCount(path);
+            QVERIFY(!loadAndWait(urls.at(i)).isNull());
+            QCOMPARE(m_server->requestCount(path), before);
+        }
         QVERIFY(!loadAndWait(m_server->url("waiting/last.png")).isNull());
         QCOMPARE(m_server->requestCount("waiting/last.png"), 1);
+    }
+
+    // A detail of many photos, opened once until every one shows, and again after a restart (nothing in
+    // memory, nothing owed: only the disk): the second opening downloads only what the disk cache could not
+    // keep within its limit.
+    void aSecondOpeningDownloadsOnlyWhatTheCacheCannotHold_data()
+    {
+        QTest::addColumn<double>("limitMiB");
+        QTest::newRow("every photo within the limit") << 64.0;
+        QTest::newRow("photos past the limit") << 8.0;
+    }
+    void aSecondOpeningDownloadsOnlyWhatTheCacheCannotHold()
+    {
+        QFETCH(double, limitMiB);
+        BuildSettings::setOverride("ImageCacheLimitMiB", QString::number(limitMiB));
+        constexpr int kPhotos = 16;
+        QList<QByteArray> files;
+        qint64 total = 0;
+        for (int i = 0; i < kPhotos; ++i) {
+            files << noisePng({640 + i, 640});
+            total += files.last().size();
+            m_server->serveStatic(QStringLiteral("detail/%1.png").arg(i), files.last(), "image/png");
+        }
+        const qint64 limit = qint64(limitMiB * 1024 * 1024);
+        // Far more than waits in memory while the photos load.
+        QVERIFY(total > 3 * ImageLoader::kDiskBacklogBytes);
+        const auto fetches = [&] {
+            int count = 0;
+            for (int i = 0; i < kPhotos; ++i)
+                count += m_server->requestCount(QStringLiteral("detail/%1.png").arg(i));
+            return count;
+        };
+        // The detail's squares, all asked for at once.
+        const auto open = [&] {
+            std::vector<std::unique_ptr<QPushButton>> squares;
+            for (int i = 0; i < kPhotos; ++i) {
+                squares.push_back(std::make_unique<QPushButton>());
+                squares.back()->resize(74, 74);
+                loader().setImage(squares.back().get(), m_server->url(QStringLiteral("detail/%1.png").arg(i)),
+                                  "defaultImg");
+            }
+            const QSize shown = QSize(74, 74) * squares.front()->devicePixelRatioF();
+            for (int i = 0; i < kPhotos; ++i)
+                QTRY_VERIFY_WITH_TIMEOUT(
+                    !loader()
+                         .cachedImage(m_server->url(QStringLiteral("detail/%1.png").arg(i)), shown,
+                                      Qt::IgnoreAspectRatio)
+                         .isNull(),
+                    kWaitMs);
+        };
+        open();
+        QVERIFY(!QTest::currentTestFailed());
+        // The copies, owed ones too, are written after the pictures show.
+        QTRY_VERIFY_WITH_TIMEOUT(loader().isIdle(), kWaitMs);
+        const QDir cacheDir(loader().diskCacheDirectory());
+        const QFileInfoList kept = cacheDir.entryInfoList(QDir::Files);
+        qint64 keptBytes = 0;
+        for (const QFileInfo& file : kept)
+            keptBytes += file.size();
+        QVERIFY2(keptBytes <= limit, qPrintable(QString::number(keptBytes)));
+        if (total <= limit) {
+            QCOMPARE(kept.size(), kPhotos);
+        } else {
+            // Past the limit the longest unused go until a quarter of it is free: the rest stays.
+            const qint64 largest = files.last().size();
+            QVERIFY2(keptBytes >= limit - limit / 4 - largest, qPrintable(QString::number(keptBytes)));
+        }
+
+        const int first = fetches();
+        QVERIFY(first >= kPhotos);
+        loader().clearMemoryCache();
+        open();
+        QCOMPARE(fetches() - first, kPhotos - int(kept.size()));
+    }
+
+    // What Application chose holds after image work, whoever did it: a block between glibc's own starting
+    // threshold (128 KiB) and the application's (1 MiB) comes from a heap, a larger one has a mapping of its
+    // own; while images load, photo-sized blocks come from a heap too.
+    void imageWorkLeavesTheApplicationsAllocatorLimits_data()
+    {
+        QTest::addColumn<bool>("whileLoading");
+        QTest::addColumn<int>("blockKiB");
+        QTest::addColumn<bool>("mapped");
+        QTest::newRow("256 KiB after loading") << false << 256 << false;
+        QTest::newRow("768 KiB after loading") << false << 768 << false;
+        QTest::newRow("4 MiB after loading") << false << 4096 << true;
+        QTest::newRow("4 MiB while loading") << true << 4096 << false;
+    }
+    void imageWorkLeavesTheApplicationsAllocatorLimits()
+    {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__) || !defined(__GLIBC__)
+        QSKIP("glibc's own allocator only");
+#endif
+        QFETCH(bool, whileLoading);
+        QFETCH(int, blockKiB);
+        QFETCH(bool, mapped);
+        Application::installAllocatorLimits();
+        const QByteArray bytes = noisePng({720, 720});
+        std::vector<std::unique_ptr<QLabel>> labels;
+        for (int i = 0; i < 6; ++i) {
+            const QString path = QStringLiteral("limits/%1.png").arg(i);
+            m_server->serveStatic(path, bytes, "image/png");
+            labels.push_back(makeLabel());
+            loader().setImage(labels.back().get(), m_server->url(path), "defaultImg");
+        }
+        m_server->setReply("limits/held.png",
+                           FixtureReply::bytes(TestImages::filledPng({8, 8}, Qt::red), "image/png").hanging());
+        if (whileLoading)
+            loader().setImage(labels.front().get(), m_server->url("limits/held.png"), "defaultImg");
+        for (int i = whileLoading ? 1 : 0; i < int(labels.size()); ++i) {
+            const QSize shown = labels.at(i)->size() * labels.at(i)->devicePixelRatioF();
+            QTRY_VERIFY_WITH_TIMEOUT(
+                !loader()
+                     .cachedImage(m_server->url(QStringLiteral("limits/%1.png").arg(i)), shown,
+                                  Qt::IgnoreAspectRatio)
+                     .isNull(),
+                kWaitMs);
+        }
+        if (whileLoading) {
+            QVERIFY(m_server->waitForRequestsTo("limits/held.png"));
+            QVERIFY(Application::imageWorkInProgress());
+        } else {
+            loader().waitForDiskCache();
+            QTRY_VERIFY_WITH_TIMEOUT(loader().isIdle() && !Application::imageWorkInProgress(), kWaitMs);
+        }
+        QCOMPARE(mappedOnItsOwn(std::size_t(blockKiB) * 1024), mapped);
+        m_server->releaseHung();
     }
 
     void theDiskCacheKeepsWithinItsLimit()
