@@ -2,7 +2,8 @@
 
 // What the web screens' test programs share: the three sites their pages come from, and the steps they take
 // on a web screen. Each program starts the browser engine once and drives one family of the screens'
-// behaviour (the screens and their bar, the bridge's trust, the pages' dialogs).
+// behaviour (the screens and their bar, the mall screens the bridge opens, the bridge's trust, the pages'
+// dialogs, the frames' dialogs).
 
 #include "Common/session/ModelsManager.h"
 #include "Common/web/MallViewController.h"
