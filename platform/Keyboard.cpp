@@ -19,6 +19,17 @@ QPointer<Keyboard>& sharedKeyboard()
     return keyboard;
 }
 
+// The filter is application-wide, so it is also handed the browser engine's own objects and events. The
+// engine's classes are built without type information, and UBSan's vptr check, which verifies a polymorphic
+// object's type through it, reports any member call made on one of them, whatever its real type. This first
+// look is the one call made on an object that may be the engine's: the check is off for it alone. Only our
+// widgets and Qt's own get past it (events of the engine's own types do not reach the cases below), and
+// everything the filter then does with them stays checked.
+__attribute__((no_sanitize("vptr"))) QEvent::Type widgetEventType(const QObject* watched, const QEvent* event)
+{
+    return watched->isWidgetType() ? event->type() : QEvent::None;
+}
+
 } // namespace
 
 Keyboard::Keyboard(QObject* parent) : QObject(parent)
@@ -108,28 +119,29 @@ bool Keyboard::isTextInput(const QWidget* widget)
 
 bool Keyboard::eventFilter(QObject* watched, QEvent* event)
 {
-    if (!watched->isWidgetType())
+    const QEvent::Type type = widgetEventType(watched, event);
+    if (type == QEvent::None)
         return false;
     auto* widget = static_cast<QWidget*>(watched);
-    if (event->type() == QEvent::FocusIn) {
+    if (type == QEvent::FocusIn) {
         m_lastFocusIn = widget;
         m_lastFocusReason = static_cast<QFocusEvent*>(event)->reason();
-    } else if (event->type() == QEvent::FocusOut) {
+    } else if (type == QEvent::FocusOut) {
         m_lastFocusOut = widget;
         m_lastFocusOutReason = static_cast<QFocusEvent*>(event)->reason();
-    } else if (event->type() == QEvent::Hide && !event->spontaneous() && m_editing &&
+    } else if (type == QEvent::Hide && !event->spontaneous() && m_editing &&
                (widget == m_editing || widget->isAncestorOf(m_editing))) {
         // The field left the screen (its screen was covered or popped): the keyboard goes, and typing no
         // longer reaches a field nobody sees.
         QWidget* field = m_editing;
         endEditing();
         field->clearFocus();
-    } else if (event->type() == QEvent::KeyPress) {
+    } else if (type == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent*>(event)->key();
         m_tabKeyDown = key == Qt::Key_Tab || key == Qt::Key_Backtab;
-    } else if (event->type() == QEvent::KeyRelease) {
+    } else if (type == QEvent::KeyRelease) {
         m_tabKeyDown = false;
-    } else if (event->type() == QEvent::MouseButtonPress) {
+    } else if (type == QEvent::MouseButtonPress) {
         // A tap on a field that holds focus without editing (Qt gave it focus by itself) starts editing.
         // Multi-line inputs receive the tap on their viewport.
         QWidget* field = isTextInput(widget) ? widget : widget->parentWidget();
