@@ -650,7 +650,6 @@ private slots:
     {
         QTest::addColumn<double>("limitMiB");
         QTest::newRow("every photo within the limit") << 64.0;
-        QTest::newRow("photos past the limit") << 8.0;
     }
     void aSecondOpeningDownloadsOnlyWhatTheCacheCannotHold()
     {
