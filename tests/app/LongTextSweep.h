@@ -30,6 +30,7 @@
 #include "platform/TableView.h"
 #include "platform/UserDefaults.h"
 #include "tests/app/SignInFixture.h"
+#include "tests/support/JsonPaths.h"
 #include "tests/support/ProcessMemory.h"
 #include "tests/support/SampleServerProcess.h"
 
@@ -101,37 +102,6 @@ inline QString accountOf(const QString& file)
 {
     const QStringList parts = file.split(QLatin1Char('/'));
     return parts.size() == 3 ? parts.at(2).chopped(5) : QString();
-}
-
-inline void collectTexts(const QJsonValue& value, const QStringList& path, QList<QStringList>& into)
-{
-    if (value.isString()) {
-        into << path;
-    } else if (value.isObject()) {
-        const QJsonObject object = value.toObject();
-        for (auto it = object.constBegin(); it != object.constEnd(); ++it)
-            collectTexts(it.value(), path + QStringList{it.key()}, into);
-    } else if (value.isArray()) {
-        const QJsonArray list = value.toArray();
-        for (qsizetype i = 0; i < list.size(); ++i)
-            collectTexts(list.at(i), path + QStringList{QString::number(i)}, into);
-    }
-}
-
-inline QJsonValue replaced(const QJsonValue& value, QStringList path, const QJsonValue& text)
-{
-    if (path.isEmpty())
-        return text;
-    const QString step = path.takeFirst();
-    if (value.isArray()) {
-        QJsonArray list = value.toArray();
-        const int index = step.toInt();
-        list.replace(index, replaced(list.at(index), path, text));
-        return list;
-    }
-    QJsonObject object = value.toObject();
-    object.insert(step, replaced(object.value(step), path, text));
-    return object;
 }
 
 inline bool copyFolder(const QString& from, const QString& to)
@@ -237,7 +207,7 @@ public:
         files.sort();
         for (const QString& file : std::as_const(files)) {
             QList<QStringList> paths;
-            collectTexts(readJson(file), {}, paths);
+            JsonPaths::collectTexts(readJson(file), {}, paths);
             for (const QStringList& path : std::as_const(paths))
                 all.append({file, path});
         }
@@ -699,7 +669,7 @@ public:
         while (text.size() < kLongBytes)
             text += "long text ";
         text.truncate(kLongBytes);
-        QVERIFY(m_runner.writeJson(field.file, replaced(original, field.path, QString::fromLatin1(text))));
+        QVERIFY(m_runner.writeJson(field.file, JsonPaths::replaced(original, field.path, QString::fromLatin1(text))));
         text = QByteArray();
         const Runner::Figures with = m_runner.measure(road);
         QVERIFY(m_runner.writeJson(field.file, original));

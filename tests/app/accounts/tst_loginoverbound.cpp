@@ -1,45 +1,16 @@
 #include "Common/TextBound.h"
 #include "tests/app/SignInFixture.h"
+#include "tests/support/JsonPaths.h"
 
 #include <QJsonDocument>
 #include <QtTest>
 
 using namespace SignIn;
+using JsonPaths::collectTexts;
+using JsonPaths::replaced;
 
 namespace {
 enum class Account { Resident, Staff };
-
-// Each text of a sign-in reply as a path of keys and list indexes from the reply's top.
-void collectTexts(const QJsonValue& value, QStringList path, QList<QStringList>& into)
-{
-    if (value.isString()) {
-        into << path;
-    } else if (value.isObject()) {
-        const QJsonObject object = value.toObject();
-        for (auto it = object.constBegin(); it != object.constEnd(); ++it)
-            collectTexts(it.value(), path + QStringList{it.key()}, into);
-    } else if (value.isArray()) {
-        const QJsonArray list = value.toArray();
-        for (qsizetype i = 0; i < list.size(); ++i)
-            collectTexts(list.at(i), path + QStringList{QString::number(i)}, into);
-    }
-}
-
-QJsonValue replaced(const QJsonValue& value, QStringList path, const QString& text)
-{
-    if (path.isEmpty())
-        return text;
-    const QString step = path.takeFirst();
-    if (value.isArray()) {
-        QJsonArray list = value.toArray();
-        const int index = step.toInt();
-        list.replace(index, replaced(list.at(index), path, text));
-        return list;
-    }
-    QJsonObject object = value.toObject();
-    object.insert(step, replaced(object.value(step), path, text));
-    return object;
-}
 
 // The key a text is under: its member's, or for an element of a list the list's.
 QString keyOf(const QStringList& path)
