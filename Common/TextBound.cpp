@@ -1,5 +1,7 @@
 #include "Common/TextBound.h"
 
+#include "Common/JsonScan.h"
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QVarLengthArray>
@@ -128,19 +130,7 @@ std::optional<QByteArray> boundedJson(QByteArray json)
         switch (c) {
         case '"': {
             const qsizetype from = i + 1;
-            for (;;) {
-                const void* quote = std::memchr(text + i + 1, '"', size_t(size - i - 1));
-                if (!quote) {
-                    i = size;
-                    break;
-                }
-                i = static_cast<const char*>(quote) - text;
-                qsizetype backslashes = 0;
-                while (text[i - 1 - backslashes] == '\\')
-                    ++backslashes;
-                if (backslashes % 2 == 0)
-                    break;
-            }
+            i = JsonScan::stringEnd(text, i, size);
             if (i >= size)
                 return json; // unterminated: the parser refuses it
             const bool isKey = !levels.isEmpty() && !levels.last().list && (last == '{' || last == ',');

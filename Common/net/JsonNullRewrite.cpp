@@ -1,5 +1,7 @@
 #include "Common/net/JsonNullRewrite.h"
 
+#include "Common/JsonScan.h"
+
 #include <QJsonArray>
 #include <QVarLengthArray>
 
@@ -77,20 +79,7 @@ QByteArray replacingNullsInText(QByteArray json)
         const char c = text[i];
         switch (c) {
         case '"':
-            // To the closing quote: the next quote that an odd run of backslashes does not escape.
-            for (;;) {
-                const void* quote = std::memchr(text + i + 1, '"', size_t(size - i - 1));
-                if (!quote) {
-                    i = size;
-                    break;
-                }
-                i = static_cast<const char*>(quote) - text;
-                qsizetype backslashes = 0;
-                while (text[i - 1 - backslashes] == '\\')
-                    ++backslashes;
-                if (backslashes % 2 == 0)
-                    break;
-            }
+            i = JsonScan::stringEnd(text, i, size);
             last = c;
             break;
         case '{':
