@@ -1,0 +1,19 @@
+#include "tests/app/LongTextSweep.h"
+
+// Share 6 of 6 of the long-text sweep (see LongTextSweep.h).
+class TestLongTextSweep6 : public QObject
+{
+    Q_OBJECT
+
+    LongTextSweep::Share m_share{5, 6};
+
+private slots:
+    void initTestCase() { m_share.initTestCase(); }
+    void cleanupTestCase() { m_share.cleanupTestCase(); }
+    void cleanup() { QVERIFY(SignIn::finish()); }
+    void aLongTextCostsWhatShows_data() { m_share.data(); }
+    void aLongTextCostsWhatShows() { m_share.run(); }
+};
+
+QTEST_MAIN(TestLongTextSweep6)
+#include "tst_longtextsweep6.moc"
