@@ -335,6 +335,8 @@ void ImageLoader::clearDiskCache()
     waitForDiskCache();
     m_unwritten.clear();
     QDir(diskCacheDirectory()).removeRecursively();
+    // Counted afresh by the disk-cache thread, which has no work now.
+    m_diskCacheBytes = -1;
 }
 
 void ImageLoader::waitForDiskCache()
@@ -406,22 +408,28 @@ void ImageLoader::trimDiskCache(const QString& directory, qint64 added)
         if (m_diskCacheBytes <= limit)
             return;
     }
-    // Not counted yet in this run, or over the limit: count the folder (the count can only be too high,
-    // after a clear). Over the limit, the longest unused files go until a quarter of the limit is free, so
-    // that the next count is a while off.
+    // Not counted yet in this run, or over the limit: count the folder. Over the limit, the longest unused
+    // files go until it is within the limit again, no further: what stays is what the next opening of the
+    // same screen does not download.
     const QFileInfoList files =
         QDir(directory).entryInfoList(QDir::Files | QDir::Hidden, QDir::Time | QDir::Reversed);
     qint64 total = 0;
     for (const QFileInfo& file : files)
         total += file.size();
-    const qint64 target = total > limit ? limit - limit / 4 : total;
     for (const QFileInfo& file : files) {
-        if (total <= target)
+        if (total <= limit)
             break;
         if (QFile::remove(file.filePath()))
             total -= file.size();
     }
     m_diskCacheBytes = total;
+}
+
+qint64 ImageLoader::diskCacheRoom(const QString& directory)
+{
+    if (m_diskCacheBytes < 0)
+        trimDiskCache(directory, 0);
+    return diskCacheLimitBytes() - m_diskCacheBytes;
 }
 
 const QByteArray* ImageLoader::unwrittenBytes(const QString& key)
@@ -475,7 +483,9 @@ void ImageLoader::oweDiskCopy(const QString& key, qint64 size)
             m_owedBytes.fetch_sub(size);
             m_copiesOwed.fetch_sub(1);
         });
-        if (QFile::exists(path))
+        // Only into room the folder has: when it is full, its files were shown as lately as this one (an
+        // opening of more photos than it holds), and pushing one out for it is a download that saves none.
+        if (QFile::exists(path) || diskCacheRoom(directory) < size)
             return;
         auto arrived = std::make_shared<std::optional<Download>>();
         {
