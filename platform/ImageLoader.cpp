@@ -20,6 +20,7 @@
 #include <QImageReader>
 #include <QLabel>
 #include <QLoggingCategory>
+#include <QMimeDatabase>
 #include <QPixmapCache>
 #include <QSaveFile>
 #include <QScopeGuard>
@@ -107,28 +108,52 @@ QSize decodeSize(const QSize& file, QSize wanted, Qt::AspectRatioMode aspect, bo
     return size.width() < file.width() && size.height() < file.height() ? size : QSize();
 }
 
-// Decodes under the allocation limit, at `wanted` when given (see ImageLoader::load).
-QImage decodeImage(const QByteArray& bytes, const QSize& wanted = {},
-                   Qt::AspectRatioMode aspect = Qt::KeepAspectRatio)
+// Reads under the allocation limit, at `wanted` when given (see ImageLoader::load), in `format` alone, or in
+// what the reader makes of the content when that is empty. Nothing when the bytes are not of `format`.
+std::optional<QImage> readImage(const QByteArray& bytes, const QByteArray& format, const QSize& wanted,
+                                Qt::AspectRatioMode aspect)
 {
     QBuffer buffer;
     buffer.setData(bytes);
     buffer.open(QIODevice::ReadOnly);
     QImageReader reader(&buffer);
-    reader.setDecideFormatFromContent(true);
+    if (format.isEmpty()) {
+        reader.setDecideFormatFromContent(true);
+    } else {
+        reader.setFormat(format);
+        reader.setAutoDetectImageFormat(false);
+        if (!reader.canRead())
+            return std::nullopt;
+    }
     reader.setAutoTransform(true);
     reader.setAllocationLimit(kAllocationLimitMiB);
     const QSize file = reader.size();
     // Checked here too: a format that decodes at full size before scaling would allocate the whole.
     if (file.isValid() && qint64(file.width()) * file.height() * 4 > kAllocationLimitMiB * kMiB) {
         qCDebug(lcImages) << "image too large to decode:" << file;
-        return {};
+        return QImage();
     }
     const bool turned = reader.transformation() & QImageIOHandler::TransformationRotate90;
     const QSize scaled = decodeSize(file, wanted, aspect, turned);
     if (scaled.isValid())
         reader.setScaledSize(scaled);
     return reader.read();
+}
+
+// Decodes under the allocation limit, at `wanted` when given (see ImageLoader::load).
+QImage decodeImage(const QByteArray& bytes, const QSize& wanted = {},
+                   Qt::AspectRatioMode aspect = Qt::KeepAspectRatio)
+{
+    // Told the format that the system's MIME database finds in the bytes, a reader loads that format's plugin
+    // alone (none for a PNG). Left to find it itself, it first loads every installed one to ask it (TIFF,
+    // WebP, SVG and the rest, with their libraries), which a process then holds for good.
+    const QByteArray format = QMimeDatabase().mimeTypeForData(bytes).preferredSuffix().toLatin1();
+    if (!format.isEmpty()) {
+        if (std::optional<QImage> image = readImage(bytes, format, wanted, aspect))
+            return *image;
+    }
+    // No format the reader knows by that name: it decides from the content.
+    return *readImage(bytes, {}, wanted, aspect);
 }
 
 QPixmap scaledPixmap(const QImage& image, const QSize& size, qreal ratio, Qt::AspectRatioMode mode)

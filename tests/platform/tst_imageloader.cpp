@@ -14,6 +14,7 @@
 #include <QtTest>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -107,6 +108,37 @@ int openDetailAfterRestart(const QStringList& arguments)
     if (urls.isEmpty() || !openDetail(urls))
         return 1;
     return QTest::qWaitFor([] { return ImageLoader::shared().isIdle(); }, kWaitMs) ? 0 : 2;
+}
+
+// This program again, as a process that has decoded nothing yet: decodes the images at these addresses.
+constexpr char kDecodeOption[] = "--decode";
+
+// `--decode <address>...`: loads each full image, then prints the image-format plugins the process has
+// loaded, one a line; 0 when every image decoded.
+int decodeInAFreshProcess(const QStringList& addresses)
+{
+    for (const QString& address : addresses) {
+        bool done = false;
+        QImage image;
+        QObject context;
+        ImageLoader::shared().load(QUrl(address), &context, [&](const QImage& loaded) {
+            done = true;
+            image = loaded;
+        });
+        if (!QTest::qWaitFor([&] { return done; }, kWaitMs) || image.isNull())
+            return 1;
+    }
+    QFile maps(QStringLiteral("/proc/self/maps"));
+    if (!maps.open(QIODevice::ReadOnly))
+        return 2;
+    QSet<QByteArray> plugins;
+    for (const QByteArray& line : maps.readAll().split('\n')) {
+        if (line.contains("/imageformats/"))
+            plugins.insert(line.mid(line.lastIndexOf('/') + 1));
+    }
+    for (const QByteArray& plugin : std::as_const(plugins))
+        std::printf("%s\n", plugin.constData());
+    return 0;
 }
 
 QColor centreColour(const QPixmap& pixmap)
@@ -746,6 +778,31 @@ private slots:
         QCOMPARE(fetches() - first, kPhotos - int(kept.size()));
     }
 
+    // A reader left to find an image's format itself loads every installed format plugin (and their
+    // libraries) to ask it first; the loader names the format from the bytes, so a process that has shown a
+    // PNG holds no plugin, and one that has shown a JPEG the JPEG one alone.
+    void decodingLoadsOnlyTheImagesOwnFormatPlugin_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QStringList>("plugins");
+        QTest::newRow("PNG") << TestImages::filledPng({40, 20}, Qt::red) << QStringList();
+        QTest::newRow("JPEG") << jpeg({40, 20}, Qt::red) << QStringList{"libqjpeg.so"};
+    }
+    void decodingLoadsOnlyTheImagesOwnFormatPlugin()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QStringList, plugins);
+        m_server->serveStatic("format/image", bytes, "application/octet-stream");
+        QProcess fresh;
+        fresh.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        fresh.start(QCoreApplication::applicationFilePath(),
+                    {QString::fromLatin1(kDecodeOption), m_server->url("format/image").toString()});
+        QVERIFY(fresh.waitForFinished(2 * kWaitMs));
+        QCOMPARE(fresh.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(fresh.exitCode(), 0);
+        QCOMPARE(QString::fromUtf8(fresh.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts), plugins);
+    }
+
     // What Application chose holds after image work, whoever did it: a block between glibc's own starting
     // threshold (128 KiB) and the application's (1 MiB) comes from a heap, a larger one has a mapping of its
     // own; while images load, photo-sized blocks come from a heap too.
@@ -882,6 +939,8 @@ int main(int argc, char** argv)
     app.setAttribute(Qt::AA_Use96Dpi, true);
     if (argc > 1 && std::strcmp(argv[1], kOpenDetailOption) == 0)
         return openDetailAfterRestart(QCoreApplication::arguments().mid(2));
+    if (argc > 1 && std::strcmp(argv[1], kDecodeOption) == 0)
+        return decodeInAFreshProcess(QCoreApplication::arguments().mid(2));
     TestImageLoader test;
     QTEST_SET_MAIN_SOURCE_PATH
     return QTest::qExec(&test, argc, argv);
