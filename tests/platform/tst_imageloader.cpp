@@ -141,6 +141,16 @@ int decodeInAFreshProcess(const QStringList& addresses)
     return 0;
 }
 
+// Starts this program again with `arguments`, on this process's folders (the cache's among them): without
+// the test's id it makes no folders of its own.
+void startThisProgram(QProcess& process, const QStringList& arguments)
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove(QStringLiteral("KESTRUNE_TEST_ID"));
+    process.setProcessEnvironment(environment);
+    process.start(QCoreApplication::applicationFilePath(), arguments);
+}
+
 QColor centreColour(const QPixmap& pixmap)
 {
     const QImage image = pixmap.toImage();
@@ -771,7 +781,7 @@ private slots:
         QStringList arguments{QString::fromLatin1(kOpenDetailOption), QString::number(limitMiB)};
         for (const QUrl& url : std::as_const(urls))
             arguments << url.toString();
-        restarted.start(QCoreApplication::applicationFilePath(), arguments);
+        startThisProgram(restarted, arguments);
         QVERIFY(restarted.waitForFinished(2 * kWaitMs));
         QCOMPARE(restarted.exitStatus(), QProcess::NormalExit);
         QCOMPARE(restarted.exitCode(), 0);
@@ -795,8 +805,7 @@ private slots:
         m_server->serveStatic("format/image", bytes, "application/octet-stream");
         QProcess fresh;
         fresh.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        fresh.start(QCoreApplication::applicationFilePath(),
-                    {QString::fromLatin1(kDecodeOption), m_server->url("format/image").toString()});
+        startThisProgram(fresh, {QString::fromLatin1(kDecodeOption), m_server->url("format/image").toString()});
         QVERIFY(fresh.waitForFinished(2 * kWaitMs));
         QCOMPARE(fresh.exitStatus(), QProcess::NormalExit);
         QCOMPARE(fresh.exitCode(), 0);
