@@ -805,7 +805,8 @@ private slots:
         m_server->serveStatic("format/image", bytes, "application/octet-stream");
         QProcess fresh;
         fresh.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        startThisProgram(fresh, {QString::fromLatin1(kDecodeOption), m_server->url("format/image").toString()});
+        startThisProgram(fresh,
+                         {QString::fromLatin1(kDecodeOption), m_server->url("format/image").toString()});
         QVERIFY(fresh.waitForFinished(2 * kWaitMs));
         QCOMPARE(fresh.exitStatus(), QProcess::NormalExit);
         QCOMPARE(fresh.exitCode(), 0);
