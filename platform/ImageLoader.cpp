@@ -20,6 +20,7 @@
 #include <QImageReader>
 #include <QLabel>
 #include <QLoggingCategory>
+#include <QMimeDatabase>
 #include <QPixmapCache>
 #include <QSaveFile>
 #include <QScopeGuard>
@@ -107,28 +108,52 @@ QSize decodeSize(const QSize& file, QSize wanted, Qt::AspectRatioMode aspect, bo
     return size.width() < file.width() && size.height() < file.height() ? size : QSize();
 }
 
-// Decodes under the allocation limit, at `wanted` when given (see ImageLoader::load).
-QImage decodeImage(const QByteArray& bytes, const QSize& wanted = {},
-                   Qt::AspectRatioMode aspect = Qt::KeepAspectRatio)
+// Reads under the allocation limit, at `wanted` when given (see ImageLoader::load), in `format` alone, or in
+// what the reader makes of the content when that is empty. Nothing when the bytes are not of `format`.
+std::optional<QImage> readImage(const QByteArray& bytes, const QByteArray& format, const QSize& wanted,
+                                Qt::AspectRatioMode aspect)
 {
     QBuffer buffer;
     buffer.setData(bytes);
     buffer.open(QIODevice::ReadOnly);
     QImageReader reader(&buffer);
-    reader.setDecideFormatFromContent(true);
+    if (format.isEmpty()) {
+        reader.setDecideFormatFromContent(true);
+    } else {
+        reader.setFormat(format);
+        reader.setAutoDetectImageFormat(false);
+        if (!reader.canRead())
+            return std::nullopt;
+    }
     reader.setAutoTransform(true);
     reader.setAllocationLimit(kAllocationLimitMiB);
     const QSize file = reader.size();
     // Checked here too: a format that decodes at full size before scaling would allocate the whole.
     if (file.isValid() && qint64(file.width()) * file.height() * 4 > kAllocationLimitMiB * kMiB) {
         qCDebug(lcImages) << "image too large to decode:" << file;
-        return {};
+        return QImage();
     }
     const bool turned = reader.transformation() & QImageIOHandler::TransformationRotate90;
     const QSize scaled = decodeSize(file, wanted, aspect, turned);
     if (scaled.isValid())
         reader.setScaledSize(scaled);
     return reader.read();
+}
+
+// Decodes under the allocation limit, at `wanted` when given (see ImageLoader::load).
+QImage decodeImage(const QByteArray& bytes, const QSize& wanted = {},
+                   Qt::AspectRatioMode aspect = Qt::KeepAspectRatio)
+{
+    // Told the format that the system's MIME database finds in the bytes, a reader loads that format's plugin
+    // alone (none for a PNG). Left to find it itself, it first loads every installed one to ask it (TIFF,
+    // WebP, SVG and the rest, with their libraries), which a process then holds for good.
+    const QByteArray format = QMimeDatabase().mimeTypeForData(bytes).preferredSuffix().toLatin1();
+    if (!format.isEmpty()) {
+        if (std::optional<QImage> image = readImage(bytes, format, wanted, aspect))
+            return *image;
+    }
+    // No format the reader knows by that name: it decides from the content.
+    return *readImage(bytes, {}, wanted, aspect);
 }
 
 QPixmap scaledPixmap(const QImage& image, const QSize& size, qreal ratio, Qt::AspectRatioMode mode)
@@ -335,6 +360,8 @@ void ImageLoader::clearDiskCache()
     waitForDiskCache();
     m_unwritten.clear();
     QDir(diskCacheDirectory()).removeRecursively();
+    // Counted afresh by the disk-cache thread, which has no work now.
+    m_diskCacheBytes = -1;
 }
 
 void ImageLoader::waitForDiskCache()
@@ -406,22 +433,28 @@ void ImageLoader::trimDiskCache(const QString& directory, qint64 added)
         if (m_diskCacheBytes <= limit)
             return;
     }
-    // Not counted yet in this run, or over the limit: count the folder (the count can only be too high,
-    // after a clear). Over the limit, the longest unused files go until a quarter of the limit is free, so
-    // that the next count is a while off.
+    // Not counted yet in this run, or over the limit: count the folder. Over the limit, the longest unused
+    // files go until it is within the limit again, no further: what stays is what the next opening of the
+    // same screen does not download.
     const QFileInfoList files =
         QDir(directory).entryInfoList(QDir::Files | QDir::Hidden, QDir::Time | QDir::Reversed);
     qint64 total = 0;
     for (const QFileInfo& file : files)
         total += file.size();
-    const qint64 target = total > limit ? limit - limit / 4 : total;
     for (const QFileInfo& file : files) {
-        if (total <= target)
+        if (total <= limit)
             break;
         if (QFile::remove(file.filePath()))
             total -= file.size();
     }
     m_diskCacheBytes = total;
+}
+
+qint64 ImageLoader::diskCacheRoom(const QString& directory)
+{
+    if (m_diskCacheBytes < 0)
+        trimDiskCache(directory, 0);
+    return diskCacheLimitBytes() - m_diskCacheBytes;
 }
 
 const QByteArray* ImageLoader::unwrittenBytes(const QString& key)
@@ -475,7 +508,9 @@ void ImageLoader::oweDiskCopy(const QString& key, qint64 size)
             m_owedBytes.fetch_sub(size);
             m_copiesOwed.fetch_sub(1);
         });
-        if (QFile::exists(path))
+        // Only into room the folder has: when it is full, its files were shown as lately as this one (an
+        // opening of more photos than it holds), and pushing one out for it is a download that saves none.
+        if (QFile::exists(path) || diskCacheRoom(directory) < size)
             return;
         auto arrived = std::make_shared<std::optional<Download>>();
         {

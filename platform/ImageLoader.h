@@ -38,8 +38,8 @@ class QSemaphore;
 // at the size they are shown (labels and buttons: their size in device pixels when set), and cached by that
 // size; only the photo viewer asks for the full image. Few transfers run at once; the rest wait in order.
 // The disk cache holds at most "ImageCacheLimitMiB"; past it the files unused the longest go. While images
-// load, the copies wait (a few MiB of them in memory; the rest are owed and fetched again once none loads),
-// so that they take nothing from the pictures still to come.
+// load, the copies wait (a few MiB of them in memory; the rest are owed and fetched again once none loads,
+// into the room the folder has), so that they take nothing from the pictures still to come.
 class ImageLoader : public QObject
 {
     Q_OBJECT
@@ -184,7 +184,7 @@ private:
     // the disk cache was cleared meanwhile).
     void diskCopyDone(const QString& key, quint64 serial, qint64 owed, bool cleared);
     // A copy of `size` bytes that could not wait in memory: fetched again on the disk-cache thread when it
-    // may write.
+    // may write, if the folder has room for it then.
     void oweDiskCopy(const QString& key, qint64 size);
     void finish(const QString& key);
     // The bytes of a download of `key` whose disk copy is still to come, or nothing.
@@ -196,6 +196,8 @@ private:
     // On the disk-cache thread, after a file of `added` bytes was written: keeps the folder within
     // "ImageCacheLimitMiB", the longest unused files going first.
     void trimDiskCache(const QString& directory, qint64 added);
+    // On the disk-cache thread: the bytes the folder may still take before anything must go.
+    qint64 diskCacheRoom(const QString& directory);
     // While images load (fetched, read or decoded, or waiting to be): image work for the allocator, and the
     // gate before the disk-cache thread closed, for at most kDiskGateLimitMs after the last progress.
     void updateLoading();
@@ -225,7 +227,9 @@ private:
     std::mutex m_copyMutex;
     std::condition_variable m_copyArrived;
     bool m_closing = false; // the loader is going: no owed copy waits any more
-    qint64 m_diskCacheBytes = -1;     // the disk-cache thread's count of the folder; -1 until counted
+    // The disk-cache thread's count of the folder; -1 until counted (set back by clearDiskCache(), while that
+    // thread has no work).
+    qint64 m_diskCacheBytes = -1;
     QCache<QString, QImage> m_memory; // costs in bytes
     QHash<QString, Pending> m_pending;
     // Downloads on their way to the disk cache, by address: until a file is written, another size of the

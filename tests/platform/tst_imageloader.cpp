@@ -7,11 +7,14 @@
 
 #include <QDir>
 #include <QLabel>
+#include <QProcess>
 #include <QPushButton>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -66,6 +69,86 @@ bool mappedOnItsOwn(std::size_t bytes)
     Q_UNUSED(bytes);
     return false;
 #endif
+}
+
+// The square of a request detail's photo, in device-independent pixels.
+constexpr int kDetailSquare = 74;
+// This program again, as the app started afresh: opens a detail of the photos at these addresses.
+constexpr char kOpenDetailOption[] = "--open-detail";
+
+// A detail of many photos, all asked for at once, and shown once every square has its picture; false when one
+// did not come.
+bool openDetail(const QList<QUrl>& urls)
+{
+    ImageLoader& loader = ImageLoader::shared();
+    std::vector<std::unique_ptr<QPushButton>> squares;
+    for (const QUrl& url : urls) {
+        squares.push_back(std::make_unique<QPushButton>());
+        squares.back()->resize(kDetailSquare, kDetailSquare);
+        loader.setImage(squares.back().get(), url, "defaultImg");
+    }
+    const QSize shown = QSize(kDetailSquare, kDetailSquare) * squares.front()->devicePixelRatioF();
+    return QTest::qWaitFor(
+        [&] {
+            return std::all_of(urls.begin(), urls.end(), [&](const QUrl& url) {
+                return !loader.cachedImage(url, shown, Qt::IgnoreAspectRatio).isNull();
+            });
+        },
+        kWaitMs);
+}
+
+// The restarted app's side: `--open-detail <cache limit MiB> <address>...`. Opens the detail and stays until
+// the loader is idle (the disk copies too, whatever they fetch); 0 when every picture showed.
+int openDetailAfterRestart(const QStringList& arguments)
+{
+    BuildSettings::setOverride("ImageCacheLimitMiB", arguments.value(0));
+    QList<QUrl> urls;
+    for (const QString& address : arguments.mid(1))
+        urls << QUrl(address);
+    if (urls.isEmpty() || !openDetail(urls))
+        return 1;
+    return QTest::qWaitFor([] { return ImageLoader::shared().isIdle(); }, kWaitMs) ? 0 : 2;
+}
+
+// This program again, as a process that has decoded nothing yet: decodes the images at these addresses.
+constexpr char kDecodeOption[] = "--decode";
+
+// `--decode <address>...`: loads each full image, then prints the image-format plugins the process has
+// loaded, one a line; 0 when every image decoded.
+int decodeInAFreshProcess(const QStringList& addresses)
+{
+    for (const QString& address : addresses) {
+        bool done = false;
+        QImage image;
+        QObject context;
+        ImageLoader::shared().load(QUrl(address), &context, [&](const QImage& loaded) {
+            done = true;
+            image = loaded;
+        });
+        if (!QTest::qWaitFor([&] { return done; }, kWaitMs) || image.isNull())
+            return 1;
+    }
+    QFile maps(QStringLiteral("/proc/self/maps"));
+    if (!maps.open(QIODevice::ReadOnly))
+        return 2;
+    QSet<QByteArray> plugins;
+    for (const QByteArray& line : maps.readAll().split('\n')) {
+        if (line.contains("/imageformats/"))
+            plugins.insert(line.mid(line.lastIndexOf('/') + 1));
+    }
+    for (const QByteArray& plugin : std::as_const(plugins))
+        std::printf("%s\n", plugin.constData());
+    return 0;
+}
+
+// Starts this program again with `arguments`, on this process's folders (the cache's among them): without
+// the test's id it makes no folders of its own.
+void startThisProgram(QProcess& process, const QStringList& arguments)
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove(QStringLiteral("KESTRUNE_TEST_ID"));
+    process.setProcessEnvironment(environment);
+    process.start(QCoreApplication::applicationFilePath(), arguments);
 }
 
 QColor centreColour(const QPixmap& pixmap)
@@ -643,25 +726,31 @@ private slots:
         QCOMPARE(m_server->requestCount("waiting/last.png"), 1);
     }
 
-    // A detail of many photos, opened once until every one shows, and again after a restart (nothing in
-    // memory, nothing owed: only the disk): the second opening downloads only what the disk cache could not
-    // keep within its limit.
+    // A detail of many photos, opened once until every one shows and its copies are on the disk, and again
+    // in a process of its own on the same folders (the app restarted: nothing in memory, nothing owed, only
+    // the disk): the second opening, with what it writes to the disk afterwards, downloads only what the
+    // disk cache could not keep within its limit.
     void aSecondOpeningDownloadsOnlyWhatTheCacheCannotHold_data()
     {
         QTest::addColumn<double>("limitMiB");
         QTest::newRow("every photo within the limit") << 64.0;
+        QTest::newRow("photos past the limit") << 8.0;
     }
     void aSecondOpeningDownloadsOnlyWhatTheCacheCannotHold()
     {
         QFETCH(double, limitMiB);
         BuildSettings::setOverride("ImageCacheLimitMiB", QString::number(limitMiB));
         constexpr int kPhotos = 16;
-        QList<QByteArray> files;
+        QList<QUrl> urls;
         qint64 total = 0;
+        qint64 largest = 0;
         for (int i = 0; i < kPhotos; ++i) {
-            files << noisePng({640 + i, 640});
-            total += files.last().size();
-            m_server->serveStatic(QStringLiteral("detail/%1.png").arg(i), files.last(), "image/png");
+            const QByteArray file = noisePng({640 + i, 640});
+            total += file.size();
+            largest = std::max<qint64>(largest, file.size());
+            const QString path = QStringLiteral("detail/%1.png").arg(i);
+            m_server->serveStatic(path, file, "image/png");
+            urls << m_server->url(path);
         }
         const qint64 limit = qint64(limitMiB * 1024 * 1024);
         // Far more than waits in memory while the photos load.
@@ -672,26 +761,7 @@ private slots:
                 count += m_server->requestCount(QStringLiteral("detail/%1.png").arg(i));
             return count;
         };
-        // The detail's squares, all asked for at once.
-        const auto open = [&] {
-            std::vector<std::unique_ptr<QPushButton>> squares;
-            for (int i = 0; i < kPhotos; ++i) {
-                squares.push_back(std::make_unique<QPushButton>());
-                squares.back()->resize(74, 74);
-                loader().setImage(squares.back().get(), m_server->url(QStringLiteral("detail/%1.png").arg(i)),
-                                  "defaultImg");
-            }
-            const QSize shown = QSize(74, 74) * squares.front()->devicePixelRatioF();
-            for (int i = 0; i < kPhotos; ++i)
-                QTRY_VERIFY_WITH_TIMEOUT(
-                    !loader()
-                         .cachedImage(m_server->url(QStringLiteral("detail/%1.png").arg(i)), shown,
-                                      Qt::IgnoreAspectRatio)
-                         .isNull(),
-                    kWaitMs);
-        };
-        open();
-        QVERIFY(!QTest::currentTestFailed());
+        QVERIFY(openDetail(urls));
         // The copies, owed ones too, are written after the pictures show.
         QTRY_VERIFY_WITH_TIMEOUT(loader().isIdle(), kWaitMs);
         const QDir cacheDir(loader().diskCacheDirectory());
@@ -700,19 +770,47 @@ private slots:
         for (const QFileInfo& file : kept)
             keptBytes += file.size();
         QVERIFY2(keptBytes <= limit, qPrintable(QString::number(keptBytes)));
-        if (total <= limit) {
+        if (total <= limit)
             QCOMPARE(kept.size(), kPhotos);
-        } else {
-            // Past the limit the longest unused go until a quarter of it is free: the rest stays.
-            const qint64 largest = files.last().size();
-            QVERIFY2(keptBytes >= limit - limit / 4 - largest, qPrintable(QString::number(keptBytes)));
-        }
-
+        else // Full, to within one photo.
+            QVERIFY2(keptBytes > limit - largest, qPrintable(QString::number(keptBytes)));
         const int first = fetches();
-        QVERIFY(first >= kPhotos);
-        loader().clearMemoryCache();
-        open();
+
+        QProcess restarted;
+        restarted.setProcessChannelMode(QProcess::ForwardedChannels);
+        QStringList arguments{QString::fromLatin1(kOpenDetailOption), QString::number(limitMiB)};
+        for (const QUrl& url : std::as_const(urls))
+            arguments << url.toString();
+        startThisProgram(restarted, arguments);
+        QVERIFY(restarted.waitForFinished(2 * kWaitMs));
+        QCOMPARE(restarted.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(restarted.exitCode(), 0);
         QCOMPARE(fetches() - first, kPhotos - int(kept.size()));
+    }
+
+    // A reader left to find an image's format itself loads every installed format plugin (and their
+    // libraries) to ask it first; the loader names the format from the bytes, so a process that has shown a
+    // PNG holds no plugin, and one that has shown a JPEG the JPEG one alone.
+    void decodingLoadsOnlyTheImagesOwnFormatPlugin_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QStringList>("plugins");
+        QTest::newRow("PNG") << TestImages::filledPng({40, 20}, Qt::red) << QStringList();
+        QTest::newRow("JPEG") << jpeg({40, 20}, Qt::red) << QStringList{"libqjpeg.so"};
+    }
+    void decodingLoadsOnlyTheImagesOwnFormatPlugin()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QStringList, plugins);
+        m_server->serveStatic("format/image", bytes, "application/octet-stream");
+        QProcess fresh;
+        fresh.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        startThisProgram(fresh,
+                         {QString::fromLatin1(kDecodeOption), m_server->url("format/image").toString()});
+        QVERIFY(fresh.waitForFinished(2 * kWaitMs));
+        QCOMPARE(fresh.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(fresh.exitCode(), 0);
+        QCOMPARE(QString::fromUtf8(fresh.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts), plugins);
     }
 
     // What Application chose holds after image work, whoever did it: a block between glibc's own starting
@@ -845,5 +943,16 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestImageLoader)
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    app.setAttribute(Qt::AA_Use96Dpi, true);
+    if (argc > 1 && std::strcmp(argv[1], kOpenDetailOption) == 0)
+        return openDetailAfterRestart(QCoreApplication::arguments().mid(2));
+    if (argc > 1 && std::strcmp(argv[1], kDecodeOption) == 0)
+        return decodeInAFreshProcess(QCoreApplication::arguments().mid(2));
+    TestImageLoader test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_imageloader.moc"
