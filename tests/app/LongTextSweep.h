@@ -9,6 +9,7 @@
 // reply's JSON, and the roads from walking the app (launch, sign in as each account the data names, then tap
 // what each screen offers, two taps deep) while the sample server reports what each tap asked of it.
 
+#include "Common/TextBound.h"
 #include "Common/net/NetActionTable.h"
 #include "Common/net/NetDataManager.h"
 #include "app/accounts/AccountScreens.h"
@@ -55,8 +56,15 @@ namespace LongTextSweep {
 
 constexpr qint64 kMiB = 1024 * 1024;
 // Long enough to be far over the bound on outside text and to show in the memory, short enough for a few
-// hundred cases in a few minutes on two cores.
+// hundred cases in a few minutes on two cores. Under AddressSanitizer the memory is not checked (see run()),
+// and each MiB costs the sanitizer's allocator many times what it costs glibc's: a text four times the bound
+// takes the same paths past the bound there.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr qint64 kLongBytes = 256 * 1024;
+#else
 constexpr qint64 kLongBytes = 4 * kMiB;
+#endif
+static_assert(kLongBytes >= 4 * TextBound::kMostChars);
 // The most a long text may add at the peak: 100 MiB for 30 MiB of text, in proportion.
 constexpr qint64 kPeakMost = 100 * kMiB * kLongBytes / (30 * kMiB);
 // What may stay once the app is left, against the same road without it (allocator noise included).
