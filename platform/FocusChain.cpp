@@ -1,6 +1,7 @@
 #include "platform/FocusChain.h"
 
 #include "platform/ScrollView.h"
+#include "platform/TableView.h"
 
 #include <QScrollArea>
 #include <QScrollBar>
@@ -47,16 +48,24 @@ QScrollArea* scrollAreaOfContent(const QWidget* widget)
     return area && area->viewport() == viewport && area->widget() == widget ? area : nullptr;
 }
 
+// The offsets of `area`'s bars at which `rect` (content coordinates) shows.
+QPoint offsetShowing(const QScrollArea* area, const QRect& rect)
+{
+    const QScrollBar* across = area->horizontalScrollBar();
+    const QScrollBar* down = area->verticalScrollBar();
+    const QSize shown = area->viewport()->size();
+    return {
+        offsetShowing(across->value(), rect.left(), rect.right() + 1, shown.width(), across->maximum(),
+                      false),
+        offsetShowing(down->value(), rect.top(), rect.bottom() + 1, shown.height(), down->maximum(), false)};
+}
+
 // Scrolls `area` until `rect` (content coordinates) shows, moving as little as possible.
 void show(QScrollArea* area, const QRect& rect)
 {
-    QScrollBar* across = area->horizontalScrollBar();
-    QScrollBar* down = area->verticalScrollBar();
-    const QSize shown = area->viewport()->size();
-    across->setValue(offsetShowing(across->value(), rect.left(), rect.right() + 1, shown.width(),
-                                   across->maximum(), false));
-    down->setValue(
-        offsetShowing(down->value(), rect.top(), rect.bottom() + 1, shown.height(), down->maximum(), false));
+    const QPoint offset = offsetShowing(area, rect);
+    area->horizontalScrollBar()->setValue(offset.x());
+    area->verticalScrollBar()->setValue(offset.y());
 }
 
 // Whether something laid over `widget` in its parent covers the middle of `area` (parent coordinates): a
@@ -74,9 +83,99 @@ bool coveredInParent(const QWidget* widget, const QRect& area)
     return false;
 }
 
+// A widget, or a list's rows, where they read among their siblings (parent coordinates).
+struct Placed
+{
+    QWidget* widget;
+    QRect rect;
+    bool rowsOfList = false;
+};
+
+// Whether two boxes read as one row: the middle of each lies within the height of the other.
+bool oneRow(const QRect& a, const QRect& b)
+{
+    const int aMiddle = a.top() + a.height() / 2;
+    const int bMiddle = b.top() + b.height() / 2;
+    return aMiddle >= b.top() && aMiddle <= b.bottom() && bMiddle >= a.top() && bMiddle <= a.bottom();
+}
+
+// Puts siblings in reading order: rows from the top down, each row from left to right. A row is the box
+// that starts highest and the boxes that read as one row with it.
+void readingOrder(QList<Placed>& items)
+{
+    std::stable_sort(items.begin(), items.end(), [](const Placed& a, const Placed& b) {
+        return std::pair(a.rect.top(), a.rect.left()) < std::pair(b.rect.top(), b.rect.left());
+    });
+    QList<Placed> rest = std::exchange(items, {});
+    while (!rest.isEmpty()) {
+        const QRect anchor = rest.first().rect;
+        QList<Placed> row;
+        for (qsizetype i = 0; i < rest.size();) {
+            if (i == 0 || oneRow(anchor, rest.at(i).rect))
+                row << rest.takeAt(i);
+            else
+                ++i;
+        }
+        std::stable_sort(row.begin(), row.end(),
+                         [](const Placed& a, const Placed& b) { return a.rect.left() < b.rect.left(); });
+        items << row;
+    }
+}
+
+// Where a child reads in its parent: the content of a scroll view (or scroll area) as it lies at rest,
+// since it scrolls as a whole.
+QRect placeInParent(const QWidget* widget)
+{
+    if (scrollViewOfContent(widget) || scrollAreaOfContent(widget))
+        return QRect(QPoint(0, 0), widget->size());
+    return widget->geometry();
+}
+
+// Appends the stops inside `parent` to `out` in reading order (and `extra`, where it reads, stop or not).
+// `list` with `rows`: a list whose rows read at `rows` among the children of its viewport `parent`.
+void collect(QWidget* parent, QList<QWidget*>& out, const QWidget* extra, TableView* list = nullptr,
+             const QRect& rows = {})
+{
+    QList<Placed> children;
+    for (QObject* object : parent->children()) {
+        auto* child = qobject_cast<QWidget*>(object);
+        if (child && !child->isWindow() && !child->isHidden())
+            children << Placed{child, placeInParent(child)};
+    }
+    if (list)
+        children << Placed{list, rows, true};
+    readingOrder(children);
+    for (const Placed& placed : std::as_const(children)) {
+        QWidget* child = placed.widget;
+        if (placed.rowsOfList) {
+            out << child;
+            continue;
+        }
+        const bool stop = child == extra || FocusChain::isStop(child);
+        // A list that takes the focus reads its rows after its header and before its footer.
+        if (auto* table = qobject_cast<TableView*>(child); table && stop) {
+            const QWidget* header = table->tableHeaderView();
+            const int top = header && !header->isHidden() ? header->geometry().bottom() + 1 : 0;
+            collect(table->viewport(), out, extra, table, QRect(0, top, table->viewport()->width(), 1));
+            continue;
+        }
+        if (stop)
+            out << child;
+        collect(child, out, extra);
+    }
+}
+
 } // namespace
 
 namespace FocusChain {
+
+QList<QWidget*> stops(QWidget* within)
+{
+    QList<QWidget*> out;
+    if (within)
+        collect(within, out, nullptr);
+    return out;
+}
 
 QRect shownRect(const QWidget* widget)
 {
@@ -87,6 +186,8 @@ QRect shownRect(const QWidget* widget)
         const QWidget* parent = child->parentWidget();
         if (const ScrollView* view = scrollViewOfContent(child))
             area.translate(-offsetShowing(view, area));
+        else if (const QScrollArea* scrollArea = scrollAreaOfContent(child))
+            area.translate(-offsetShowing(scrollArea, area));
         else
             area.translate(child->pos());
         area &= parent->rect();
@@ -106,15 +207,28 @@ QWidget* next(QWidget* within, QWidget* from, bool forward)
 {
     if (!within)
         return nullptr;
-    QWidget* window = within->window();
-    QWidget* start = from && from->window() == window ? from : within;
-    for (QWidget* widget = forward ? start->nextInFocusChain() : start->previousInFocusChain();
-         widget && widget != start;
-         widget = forward ? widget->nextInFocusChain() : widget->previousInFocusChain()) {
-        if (within->isAncestorOf(widget) && isStop(widget))
+    const bool inside = from && within->isAncestorOf(from);
+    QList<QWidget*> order;
+    collect(within, order, inside ? from : nullptr);
+    const qsizetype count = order.size();
+    const qsizetype at = inside ? order.indexOf(from) : -1;
+    if (at < 0)
+        return count == 0 ? nullptr : forward ? order.first() : order.last();
+    for (qsizetype step = 1; step < count; ++step) {
+        QWidget* widget = order.at((at + (forward ? step : count - step)) % count);
+        if (widget != from)
             return widget;
     }
     return nullptr;
+}
+
+bool giveBack(QWidget* opener)
+{
+    // What closes may still lie over it (a layer fading away), so no look at what covers it.
+    if (!opener || !(opener->focusPolicy() & Qt::TabFocus) || !opener->isEnabled() || !opener->isVisible())
+        return false;
+    opener->setFocus(Qt::OtherFocusReason);
+    return true;
 }
 
 void bringIntoView(QWidget* widget, int margin)

@@ -34,6 +34,8 @@ public:
     };
 
     bool leads = false;
+    // Whether the latest input was a key rather than the mouse or a touch.
+    bool keys = false;
     QPointer<FocusRing> ring;
     QHash<const QWidget*, Owned> owners;
     // The latest focus given by a click: it shows no ring until the keyboard moves the focus.
@@ -46,6 +48,14 @@ public:
         owners.insert(owner, {target, inside});
         if (owner == QApplication::focusWidget())
             refresh(owner);
+    }
+
+    // The keyboard takes over: the focus shows, where it is now and wherever the keys move it.
+    void takeOver()
+    {
+        leads = true;
+        clicked = nullptr;
+        refresh(QApplication::focusWidget());
     }
 
     void refresh(QWidget* focus)
@@ -77,18 +87,22 @@ protected:
     {
         switch (event->type()) {
         case QEvent::KeyPress: {
+            keys = true;
             const int key = static_cast<QKeyEvent*>(event)->key();
-            if (key == Qt::Key_Tab || key == Qt::Key_Backtab) {
-                // The keyboard takes over: the focus shows, where it is now and wherever the key moves it.
-                leads = true;
-                clicked = nullptr;
-                refresh(QApplication::focusWidget());
-            }
+            QWidget* focus = QApplication::focusWidget();
+            // A control pressed from the keyboard (not a field being typed in) leads as Tab does: what it
+            // opens shows where the focus is.
+            const bool pressed = (key == Qt::Key_Space || key == Qt::Key_Return || key == Qt::Key_Enter) &&
+                                 focus && (focus->focusPolicy() & Qt::TabFocus) &&
+                                 !focus->testAttribute(Qt::WA_InputMethodEnabled);
+            if (!leads && (key == Qt::Key_Tab || key == Qt::Key_Backtab || pressed))
+                takeOver();
             break;
         }
         case QEvent::MouseButtonPress:
         case QEvent::MouseButtonDblClick:
         case QEvent::TouchBegin:
+            keys = false;
             if (leads) {
                 leads = false;
                 refresh(QApplication::focusWidget());
@@ -178,6 +192,25 @@ bool FocusRing::keyboardLeads()
     return f && f->leads;
 }
 
+QWidget* FocusRing::targetFor(QWidget* focus)
+{
+    const FocusRingFollower* f = follower();
+    if (!f || !focus)
+        return focus;
+    const auto it = f->owners.constFind(focus);
+    return it == f->owners.cend() ? focus : it->target.data();
+}
+
+bool FocusRing::showOnKey(QWidget* choice)
+{
+    FocusRingFollower* f = follower();
+    if (!f || !f->keys || !choice)
+        return false;
+    choice->setFocus(Qt::TabFocusReason);
+    f->takeOver();
+    return true;
+}
+
 void FocusRing::mark(QWidget* target, bool inside)
 {
     if (m_target != target) {
@@ -213,12 +246,14 @@ void FocusRing::place()
     setGeometry(ring);
     // Under the first thing laid over the control, which covers its ring too; over everything else. A
     // neighbour that only meets the ring's margin (the next wheel of a picker, the next button of a row)
-    // stays under it, or it would cut the ring on that side.
+    // stays under it, or it would cut the ring on that side; so does a mark laid on the control that takes
+    // no taps (an unread count, a red dot), which belongs to the control.
     const QObjectList& siblings = parent->children();
     QWidget* above = nullptr;
     for (qsizetype i = siblings.indexOf(m_target) + 1; i < siblings.size() && !above; ++i) {
         auto* sibling = qobject_cast<QWidget*>(siblings.at(i));
-        if (sibling && sibling != this && sibling->geometry().intersects(m_target->geometry()))
+        if (sibling && sibling != this && sibling->geometry().intersects(m_target->geometry()) &&
+            !sibling->testAttribute(Qt::WA_TransparentForMouseEvents))
             above = sibling;
     }
     if (above) {

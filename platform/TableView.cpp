@@ -9,6 +9,7 @@
 #include <QLoggingCategory>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSet>
@@ -361,7 +362,8 @@ struct TableView::Private
         q->setFocusPolicy(selectable ? Qt::TabFocus : Qt::NoFocus);
         if (!q->hasFocus())
             return;
-        if (focusEntering && q->isVisible()) {
+        const bool entering = focusEntering && q->isVisible();
+        if (entering) {
             focusEntering = false;
             if (!visible.count(keyOf(focusRow)))
                 focusRow = entryRow();
@@ -370,6 +372,16 @@ struct TableView::Private
             focusRow = selectable ? lastRowUpTo(focusRow) : kNoRow;
         auto it = visible.find(keyOf(focusRow));
         FocusRing::setTarget(q, it == visible.end() ? nullptr : it->second, true);
+        // Tab came to rows that all lie below the fold (under a tall header): the row scrolls into view, as
+        // any stop does, once this layout is done.
+        if (entering && it == visible.end() && isValidRow(focusRow))
+            QMetaObject::invokeMethod(
+                q,
+                [table = QPointer<TableView>(q), row = focusRow] {
+                    if (table && table->hasFocus() && table->focusedRow() == row)
+                        table->scrollToRowAtIndexPath(row);
+                },
+                Qt::QueuedConnection);
     }
 
     IndexPath firstRow() const { return stepRow({0, -1}, 1); }

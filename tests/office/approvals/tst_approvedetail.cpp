@@ -5,9 +5,12 @@
 #include "office/approvals/ModifyApproveViewController.h"
 #include "office/approvals/MyApproveDetailViewController.h"
 #include "platform/Alert.h"
+#include "platform/FocusChain.h"
 #include "platform/MainWindow.h"
 #include "platform/ProgressHudView.h"
 #include "tests/office/approvals/ApprovalStage.h"
+#include "tests/support/TabWalk.h"
+#include "tests/support/WindowKeys.h"
 
 #include <QLineEdit>
 #include <QPushButton>
@@ -162,22 +165,44 @@ private slots:
     void escapeOnTheDecisionSendsNothing_data()
     {
         QTest::addColumn<bool>("agree");
-        QTest::newRow("同意") << true;
-        QTest::newRow("拒绝") << false;
+        QTest::addColumn<bool>("byKey");
+        QTest::newRow("同意") << true << false;
+        QTest::newRow("拒绝") << false << false;
+        QTest::newRow("同意 with Space") << true << true;
     }
-    // The decision's confirmation holds "确定" in its cancel slot: Escape answers "取消" all the same.
+    // The decision's confirmation holds "确定" in its cancel slot: Escape answers "取消" all the same. Opened
+    // from the keyboard (Tab to the button, Space), it shows the ring on its first choice, and Escape gives
+    // the focus back to the button.
     void escapeOnTheDecisionSendsNothing()
     {
         QFETCH(bool, agree);
+        QFETCH(bool, byKey);
         Stage s;
         s.server.setJsonReply(kDecidePath, ok("", "已同意"));
         auto* screen = s.open<ApproveDetailViewController>(detail());
         QTRY_COMPARE(screen->tableView()->numberOfRowsInSection(0), 2);
         ApproveDetailCell* current = nodeCell(screen, 1);
-        QTest::mouseClick(agree ? current->agreeBtn() : current->refureBtn(), Qt::LeftButton);
+        QPushButton* button = agree ? current->agreeBtn() : current->refureBtn();
+        if (byKey) {
+            s.t.window()->activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(s.t.window()));
+            for (int i = 0; i < 30 && !button->hasFocus(); ++i)
+                WindowKeys::click(s.t.window()->windowHandle(), Qt::Key_Tab);
+            QVERIFY(button->hasFocus());
+            WindowKeys::click(s.t.window()->windowHandle(), Qt::Key_Space);
+        } else {
+            QTest::mouseClick(button, Qt::LeftButton);
+        }
         Alert* alert = s.t.waitForAlert();
         QVERIFY(alert);
         QCOMPARE(alert->buttonTitles(), (QStringList{"确定", "取消"}));
+        if (byKey) {
+            QWidget* first = FocusChain::stops(alert).value(0);
+            QVERIFY(first);
+            QCOMPARE(QApplication::focusWidget(), first);
+            const QString ring = TabWalk::ringFault(s.t.window(), first);
+            QVERIFY2(ring.isEmpty(), qPrintable(ring));
+        }
         // To the focused widget of the window, as the window system sends it.
         QTest::keyClick(s.t.window()->focusWidget(), Qt::Key_Escape);
         QTRY_VERIFY(!Alert::current());
@@ -186,6 +211,8 @@ private slots:
         QCOMPARE(s.server.requestCount(kDecidePath), 0);
         QCOMPARE(s.t.nav()->topViewController(), screen);
         QVERIFY(!nodeCell(screen, 1)->agreeBtn()->isHidden());
+        if (byKey)
+            QCOMPARE(QApplication::focusWidget(), button);
     }
 
     // "同意" tapped again 0.3 s later, and "拒绝" after it, while the first decision is under way: the taps
