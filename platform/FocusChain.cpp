@@ -1,5 +1,6 @@
 #include "platform/FocusChain.h"
 
+#include "platform/FocusRing.h"
 #include "platform/ScrollView.h"
 #include "platform/TableView.h"
 
@@ -8,6 +9,7 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <tuple>
 
 namespace {
 
@@ -103,15 +105,17 @@ bool oneRow(const QRect& a, const QRect& b)
 // that starts highest and the boxes that read as one row with it.
 void readingOrder(QList<Placed>& items)
 {
+    // A list's rows read before the cells that start where they do.
     std::stable_sort(items.begin(), items.end(), [](const Placed& a, const Placed& b) {
-        return std::pair(a.rect.top(), a.rect.left()) < std::pair(b.rect.top(), b.rect.left());
+        return std::tuple(a.rect.top(), a.rect.left(), !a.rowsOfList) <
+               std::tuple(b.rect.top(), b.rect.left(), !b.rowsOfList);
     });
     QList<Placed> rest = std::exchange(items, {});
     while (!rest.isEmpty()) {
-        const QRect anchor = rest.first().rect;
-        QList<Placed> row;
+        QList<Placed> row{rest.takeFirst()};
+        const QRect anchor = row.first().rect;
         for (qsizetype i = 0; i < rest.size();) {
-            if (i == 0 || oneRow(anchor, rest.at(i).rect))
+            if (oneRow(anchor, rest.at(i).rect))
                 row << rest.takeAt(i);
             else
                 ++i;
@@ -157,6 +161,13 @@ void collect(QWidget* parent, QList<QWidget*>& out, const QWidget* extra, TableV
             const QWidget* header = table->tableHeaderView();
             const int top = header && !header->isHidden() ? header->geometry().bottom() + 1 : 0;
             collect(table->viewport(), out, extra, table, QRect(0, top, table->viewport()->width(), 1));
+            continue;
+        }
+        // A stop whose ring marks something else (the guide's pages, marked by their dots below the button
+        // on the last page) reads after what it holds.
+        if (stop && FocusRing::targetFor(child) != child) {
+            collect(child, out, extra);
+            out << child;
             continue;
         }
         if (stop)

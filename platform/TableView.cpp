@@ -372,9 +372,11 @@ struct TableView::Private
             focusRow = selectable ? lastRowUpTo(focusRow) : kNoRow;
         auto it = visible.find(keyOf(focusRow));
         FocusRing::setTarget(q, it == visible.end() ? nullptr : it->second, true);
-        // Tab came to rows that all lie below the fold (under a tall header): the row scrolls into view, as
-        // any stop does, once this layout is done.
-        if (entering && it == visible.end() && isValidRow(focusRow))
+        // Tab came to a row that is not wholly in view (all lie below the fold, under a tall header, or the
+        // first one is cut by the list's edge): it scrolls into view, as any stop does, once this layout is
+        // done.
+        const bool whole = it != visible.end() && q->viewport()->rect().contains(it->second->geometry());
+        if (entering && !whole && isValidRow(focusRow))
             QMetaObject::invokeMethod(
                 q,
                 [table = QPointer<TableView>(q), row = focusRow] {

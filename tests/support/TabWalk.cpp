@@ -138,9 +138,8 @@ Result walk(QWidget* window)
         if (!window->rect().contains(inWindow(stop, window)))
             result.tallerThanWindow = true;
     }
-    // From no focus (the alert's own, when one is open), so that the first Tab goes to the first stop.
-    if (QWidget* focus = QApplication::focusWidget(); focus && focus != panel && focus->window() == window)
-        focus->clearFocus();
+    // From the last stop, so that the first Tab goes round to the first one: the wrap comes before the walk.
+    expected.last()->setFocus(Qt::TabFocusReason);
 
     const auto fail = [&result](const QString& text) {
         result.faults << result.where + QStringLiteral(", stop %1: ").arg(result.stops.size() + 1) + text;

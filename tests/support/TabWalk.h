@@ -23,7 +23,7 @@ struct Result
     bool tallerThanWindow = false;
 };
 
-// Presses Tab in `window` from no focus until the focus comes back to the first stop; the focus is on
+// Presses Tab in `window` from its last stop until the focus comes back to the first stop; the focus is on
 // the stops in reading order (each stop's top not above the previous one's row; within a row, left to
 // right; apart from the wrap from the last to the first), every stop carries the focus ring drawn whole
 // (checked on the window's pixels), and Tab reaches every control that FocusChain counts as one, those

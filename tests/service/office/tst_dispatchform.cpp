@@ -200,21 +200,25 @@ private slots:
         QFETCH(bool, done);
         GetOrderViewController* form = open();
         QTRY_COMPARE(form->repairTypeArray().size(), 2);
-        chooseWorkers(form, {1});
-        const QString chosen = form->workerBtn()->text();
         QWindow* window = activeWindow();
         QVERIFY(tabTo(form->workerBtn()));
         WindowKeys::click(window, Qt::Key_Space);
         auto* picker = qobject_cast<PersonSelectViewController*>(m_t->nav()->topViewController());
         QVERIFY(picker);
         QTRY_COMPARE(picker->personArray().size(), kGroups.size());
-        if (done)
+        if (done) {
+            picker->tableView()->layoutIfNeeded();
+            auto* cell = static_cast<PersonCell*>(picker->tableView()->cellForRowAtIndexPath({0, 1}));
+            QVERIFY(cell);
+            QTest::mouseClick(cell->checkButton(), Qt::LeftButton);
             QTest::mouseClick(qobject_cast<QPushButton*>(picker->navigationItem()->rightBarButton()),
                               Qt::LeftButton);
-        else
+        } else
             WindowKeys::click(window, Qt::Key_Escape);
         QTRY_COMPARE(m_t->nav()->topViewController(), form);
         QCOMPARE(QApplication::focusWidget(), form->workerBtn());
+        const QString chosen = form->workerBtn()->text();
+        QCOMPARE(form->manArray().isEmpty(), !done);
         WindowKeys::click(window, Qt::Key_Return);
         QVERIFY(m_t->nav()->contains(form));
         QVERIFY(qobject_cast<PersonSelectViewController*>(m_t->nav()->topViewController()));
