@@ -354,6 +354,24 @@ Alert* Alert::showTextInput(const QString& title, const QString& message, const 
     return a;
 }
 
+namespace {
+// Where the focus goes when a key opened `alert` (by that press itself, not by a reply that came after it):
+// the choice Return may safely land on. A sheet's choices are all harmless: its first. An alert's field,
+// else its only button, else its "取消" (an action may sit in the cancel slot, so the title decides); with
+// neither, nullptr: the alert holds the focus itself and Return presses nothing.
+QWidget* keyChoice(Alert* alert)
+{
+    if (alert->style() == Alert::Style::ActionSheet)
+        return FocusChain::next(alert, nullptr, true);
+    if (alert->textField())
+        return alert->textField();
+    const QStringList titles = alert->buttonTitles();
+    if (titles.size() == 1)
+        return alert->buttonAtIndex(0);
+    return alert->buttonAtIndex(int(titles.indexOf(Alert::cancelTitle)));
+}
+} // namespace
+
 void Alert::restack(QWidget* window)
 {
     // Without a window nothing is drawn: a parentless widget would open a window of its own.
@@ -376,9 +394,9 @@ void Alert::restack(QWidget* window)
     if (focused != top && !top->isAncestorOf(focused)) {
         if (!wasShown && !top->m_previousFocus)
             top->m_previousFocus = focused;
-        // Opened from the keyboard, the ring shows on the first choice; else the alert itself holds the
-        // focus, so that keys do not reach the focused field of the screen under the mask.
-        if (wasShown || !FocusRing::showOnKey(FocusChain::next(top, nullptr, true)))
+        // Opened by a key, the ring shows on its default choice; else the alert itself holds the focus, so
+        // that keys do not reach the focused field of the screen under the mask.
+        if (wasShown || !FocusRing::showOnKey(keyChoice(top)))
             top->setFocus(Qt::OtherFocusReason);
     }
 }

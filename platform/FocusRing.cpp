@@ -34,8 +34,10 @@ public:
     };
 
     bool leads = false;
-    // Whether the latest input was a key rather than the mouse or a touch.
-    bool keys = false;
+    // Whether a key's press or release is being handled now: what opens then was opened by that key. Only
+    // until the event loop turns, so that what a later reply opens is not taken for it.
+    bool keyActs = false;
+    bool keyActsEnding = false;
     QPointer<FocusRing> ring;
     QHash<const QWidget*, Owned> owners;
     // The latest focus given by a click: it shows no ring until the keyboard moves the focus.
@@ -48,6 +50,21 @@ public:
         owners.insert(owner, {target, inside});
         if (owner == QApplication::focusWidget())
             refresh(owner);
+    }
+
+    void keyActing()
+    {
+        keyActs = true;
+        if (keyActsEnding)
+            return;
+        keyActsEnding = true;
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                keyActs = false;
+                keyActsEnding = false;
+            },
+            Qt::QueuedConnection);
     }
 
     // The keyboard takes over: the focus shows, where it is now and wherever the keys move it.
@@ -86,8 +103,13 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
         switch (event->type()) {
+        case QEvent::KeyRelease:
+            if (!static_cast<QKeyEvent*>(event)->isAutoRepeat())
+                keyActing();
+            break;
         case QEvent::KeyPress: {
-            keys = true;
+            if (!static_cast<QKeyEvent*>(event)->isAutoRepeat())
+                keyActing();
             const int key = static_cast<QKeyEvent*>(event)->key();
             QWidget* focus = QApplication::focusWidget();
             // A control pressed from the keyboard (not a field being typed in) leads as Tab does: what it
@@ -102,7 +124,6 @@ protected:
         case QEvent::MouseButtonPress:
         case QEvent::MouseButtonDblClick:
         case QEvent::TouchBegin:
-            keys = false;
             if (leads) {
                 leads = false;
                 refresh(QApplication::focusWidget());
@@ -204,7 +225,7 @@ QWidget* FocusRing::targetFor(QWidget* focus)
 bool FocusRing::showOnKey(QWidget* choice)
 {
     FocusRingFollower* f = follower();
-    if (!f || !f->keys || !choice)
+    if (!f || !f->keyActs || !choice)
         return false;
     choice->setFocus(Qt::TabFocusReason);
     f->takeOver();

@@ -39,9 +39,10 @@ public:
     QWidget* target() const { return m_target; }
     // Whether the keyboard leads, so that focus shows (tests).
     static bool keyboardLeads();
-    // For what opens (a sheet, a picker, an alert): when the latest input was a key, puts the focus on
-    // `choice` (its first choice, or its default) with the ring shown, as the keyboard now leads; false (and
-    // nothing changes) when the mouse or a touch came last.
+    // For what opens (a sheet, a picker, an alert): while a key's press or release is being handled, so
+    // that the key opened it, puts the focus on `choice` (its first choice, or its default) with the ring
+    // shown, as the keyboard now leads; false (and nothing changes) otherwise: opened by a tap, or later by a
+    // reply.
     static bool showOnKey(QWidget* choice);
 
 protected:

@@ -147,6 +147,16 @@ Result walk(QWidget* window)
     for (int i = 0;; ++i) {
         WindowKeys::click(window->windowHandle(), Qt::Key_Tab);
         QWidget* focus = QApplication::focusWidget();
+        if (!focus && expected.size() == 1 && result.stops.isEmpty()) {
+            // A lone stop: Tab leaves it, as there is nowhere else to go. Its ring is checked with the
+            // focus back on it (the keys lead by now).
+            QWidget* only = expected.first();
+            only->setFocus(Qt::TabFocusReason);
+            if (const QString ring = ringFault(window, markedBy(only)); !ring.isEmpty())
+                fail(nameOf(only) + QStringLiteral(": ") + ring);
+            result.stops << only;
+            return result;
+        }
         if (!focus) {
             fail(QStringLiteral("Tab left the focus nowhere"));
             return result;

@@ -5,7 +5,6 @@
 #include "office/approvals/ModifyApproveViewController.h"
 #include "office/approvals/MyApproveDetailViewController.h"
 #include "platform/Alert.h"
-#include "platform/FocusChain.h"
 #include "platform/MainWindow.h"
 #include "platform/ProgressHudView.h"
 #include "tests/office/approvals/ApprovalStage.h"
@@ -171,7 +170,7 @@ private slots:
         QTest::newRow("同意 with Space") << true << true;
     }
     // The decision's confirmation holds "确定" in its cancel slot: Escape answers "取消" all the same. Opened
-    // from the keyboard (Tab to the button, Space), it shows the ring on its first choice.
+    // from the keyboard (Tab to the button, Space), it shows the ring on "取消", so Return sends nothing.
     void escapeOnTheDecisionSendsNothing()
     {
         QFETCH(bool, agree);
@@ -196,10 +195,10 @@ private slots:
         QVERIFY(alert);
         QCOMPARE(alert->buttonTitles(), (QStringList{"确定", "取消"}));
         if (byKey) {
-            QWidget* first = FocusChain::stops(alert).value(0);
-            QVERIFY(first);
-            QCOMPARE(QApplication::focusWidget(), first);
-            const QString ring = TabWalk::ringFault(s.t.window(), first);
+            QWidget* cancel = alert->buttonAtIndex(int(alert->buttonTitles().indexOf(Alert::cancelTitle)));
+            QVERIFY(cancel);
+            QCOMPARE(QApplication::focusWidget(), cancel);
+            const QString ring = TabWalk::ringFault(s.t.window(), cancel);
             QVERIFY2(ring.isEmpty(), qPrintable(ring));
         }
         // To the focused widget of the window, as the window system sends it.
