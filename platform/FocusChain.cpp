@@ -140,10 +140,19 @@ QRect placeInParent(const QWidget* widget)
 void collect(QWidget* parent, QList<QWidget*>& out, const QWidget* extra, TableView* list = nullptr,
              const QRect& rows = {})
 {
+    // What holds no stop takes no place in the order: a picture laid under a whole view would otherwise make
+    // one row of everything beside its middle, and read a button at the top after photos at the bottom.
+    const auto holdsStop = [extra](QWidget* widget) {
+        if (widget == extra || FocusChain::isStop(widget))
+            return true;
+        const QList<QWidget*> inside = widget->findChildren<QWidget*>();
+        return std::any_of(inside.cbegin(), inside.cend(),
+                           [extra](QWidget* w) { return w == extra || FocusChain::isStop(w); });
+    };
     QList<Placed> children;
     for (QObject* object : parent->children()) {
         auto* child = qobject_cast<QWidget*>(object);
-        if (child && !child->isWindow() && !child->isHidden())
+        if (child && !child->isWindow() && !child->isHidden() && holdsStop(child))
             children << Placed{child, placeInParent(child)};
     }
     if (list)
@@ -251,6 +260,14 @@ void bringIntoView(QWidget* widget, int margin)
     QRect ringed = control.adjusted(-margin, -margin, margin, margin);
     for (QWidget* child = widget; !child->isWindow(); child = child->parentWidget()) {
         ScrollView* view = scrollViewOfContent(child);
+        // A row of a list (a field in it, say) that its viewport cuts: the list scrolls the row into view.
+        auto* list = view ? nullptr : qobject_cast<TableView*>(child->parentWidget()->parentWidget());
+        if (list && list->viewport() == child->parentWidget() &&
+            !list->viewport()->rect().contains(ringed.translated(child->pos()))) {
+            const IndexPath row = list->indexPathForRowAtPoint(child->geometry().center());
+            if (row.isValid())
+                list->scrollToRowAtIndexPath(row);
+        }
         // A view under a finger stays where the drag holds it.
         if (view && !view->isDragging()) {
             const QPoint offset = offsetShowing(view, view->isPagingEnabled() ? control : ringed);
