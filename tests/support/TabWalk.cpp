@@ -14,6 +14,8 @@
 #include <QApplication>
 #include <QImage>
 #include <QPointer>
+#include <QScopeGuard>
+#include <QScrollBar>
 #include <QSet>
 
 namespace {
@@ -140,6 +142,13 @@ Result walk(QWidget* window)
     }
     // From the last stop, so that the first Tab goes round to the first one: the wrap comes before the walk.
     expected.last()->setFocus(Qt::TabFocusReason);
+    // A list that Tab scrolled shows its scroll indicator over its right edge for a moment, as a moving list
+    // does; the rings are judged as they are once the list is at rest.
+    const int indicatorDelay = TableView::indicatorHideDelay();
+    TableView::setIndicatorHideDelay(0);
+    const auto restoreDelay = qScopeGuard([indicatorDelay] { TableView::setIndicatorHideDelay(indicatorDelay); });
+    for (QScrollBar* indicator : window->findChildren<QScrollBar*>(QStringLiteral("scrollIndicator")))
+        indicator->hide();
 
     const auto fail = [&result](const QString& text) {
         result.faults << result.where + QStringLiteral(", stop %1: ").arg(result.stops.size() + 1) + text;
