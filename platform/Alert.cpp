@@ -1,5 +1,6 @@
 #include "platform/Alert.h"
 
+#include "platform/FocusChain.h"
 #include "platform/FocusRing.h"
 #include "platform/InputEvents.h"
 #include "platform/Label.h"
@@ -353,6 +354,24 @@ Alert* Alert::showTextInput(const QString& title, const QString& message, const 
     return a;
 }
 
+namespace {
+// Where the focus goes when a key opened `alert` (by that press itself, not by a reply that came after it):
+// the choice Return may safely land on. A sheet's choices are all harmless: its first. An alert's field,
+// else its only button, else its "取消" (an action may sit in the cancel slot, so the title decides); with
+// neither, nullptr: the alert holds the focus itself and Return presses nothing.
+QWidget* keyChoice(Alert* alert)
+{
+    if (alert->style() == Alert::Style::ActionSheet)
+        return FocusChain::next(alert, nullptr, true);
+    if (alert->textField())
+        return alert->textField();
+    const QStringList titles = alert->buttonTitles();
+    if (titles.size() == 1)
+        return alert->buttonAtIndex(0);
+    return alert->buttonAtIndex(int(titles.indexOf(Alert::cancelTitle)));
+}
+} // namespace
+
 void Alert::restack(QWidget* window)
 {
     // Without a window nothing is drawn: a parentless widget would open a window of its own.
@@ -375,8 +394,10 @@ void Alert::restack(QWidget* window)
     if (focused != top && !top->isAncestorOf(focused)) {
         if (!wasShown && !top->m_previousFocus)
             top->m_previousFocus = focused;
-        // Keys would otherwise reach the focused field of the screen under the mask.
-        top->setFocus(Qt::OtherFocusReason);
+        // Opened by a key, the ring shows on its default choice; else the alert itself holds the focus, so
+        // that keys do not reach the focused field of the screen under the mask.
+        if (wasShown || !FocusRing::showOnKey(keyChoice(top)))
+            top->setFocus(Qt::OtherFocusReason);
     }
 }
 
@@ -502,26 +523,13 @@ bool Alert::event(QEvent* event)
 
 bool Alert::focusNextPrevChild(bool next)
 {
-    // Tab stays on the alert: from button to button in the order they are drawn, top to bottom and left to
-    // right, round again at either end. What scrolls (the text, a sheet's choices) comes in its own order,
-    // wherever it is scrolled to, before what stays under it (a sheet's cancel button); the focus ring
-    // scrolls a choice below the fold into view.
-    QList<QWidget*> order(m_buttons.cbegin(), m_buttons.cend());
-    if (m_textField)
-        order << m_textField;
-    const auto place = [this](const QWidget* widget) {
-        const bool scrolls = m_content->isAncestorOf(widget);
-        const QPoint at = widget->mapTo(scrolls ? m_content : static_cast<QWidget*>(this), QPoint(0, 0));
-        return std::tuple(scrolls ? 0 : 1, at.y(), at.x());
-    };
-    std::stable_sort(order.begin(), order.end(),
-                     [&place](const QWidget* a, const QWidget* b) { return place(a) < place(b); });
-    if (order.isEmpty() || m_answered)
+    // Tab stays on the alert, round again at either end, in the order the window's Tab takes: what scrolls
+    // (the text, a sheet's choices) in its own order, wherever it is scrolled to, before what stays under it
+    // (a sheet's cancel button); the focus ring scrolls a choice below the fold into view.
+    if (m_answered)
         return true;
-    const qsizetype at = order.indexOf(focusWidget());
-    const qsizetype count = order.size();
-    const qsizetype to = at < 0 ? (next ? 0 : count - 1) : (at + (next ? 1 : count - 1)) % count;
-    order.at(to)->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+    if (QWidget* to = FocusChain::next(this, focusWidget(), next))
+        to->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
     return true;
 }
 

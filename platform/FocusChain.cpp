@@ -1,12 +1,15 @@
 #include "platform/FocusChain.h"
 
+#include "platform/FocusRing.h"
 #include "platform/ScrollView.h"
+#include "platform/TableView.h"
 
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QWidget>
 
 #include <algorithm>
+#include <tuple>
 
 namespace {
 
@@ -47,16 +50,24 @@ QScrollArea* scrollAreaOfContent(const QWidget* widget)
     return area && area->viewport() == viewport && area->widget() == widget ? area : nullptr;
 }
 
+// The offsets of `area`'s bars at which `rect` (content coordinates) shows.
+QPoint offsetShowing(const QScrollArea* area, const QRect& rect)
+{
+    const QScrollBar* across = area->horizontalScrollBar();
+    const QScrollBar* down = area->verticalScrollBar();
+    const QSize shown = area->viewport()->size();
+    return {
+        offsetShowing(across->value(), rect.left(), rect.right() + 1, shown.width(), across->maximum(),
+                      false),
+        offsetShowing(down->value(), rect.top(), rect.bottom() + 1, shown.height(), down->maximum(), false)};
+}
+
 // Scrolls `area` until `rect` (content coordinates) shows, moving as little as possible.
 void show(QScrollArea* area, const QRect& rect)
 {
-    QScrollBar* across = area->horizontalScrollBar();
-    QScrollBar* down = area->verticalScrollBar();
-    const QSize shown = area->viewport()->size();
-    across->setValue(offsetShowing(across->value(), rect.left(), rect.right() + 1, shown.width(),
-                                   across->maximum(), false));
-    down->setValue(
-        offsetShowing(down->value(), rect.top(), rect.bottom() + 1, shown.height(), down->maximum(), false));
+    const QPoint offset = offsetShowing(area, rect);
+    area->horizontalScrollBar()->setValue(offset.x());
+    area->verticalScrollBar()->setValue(offset.y());
 }
 
 // Whether something laid over `widget` in its parent covers the middle of `area` (parent coordinates): a
@@ -74,9 +85,117 @@ bool coveredInParent(const QWidget* widget, const QRect& area)
     return false;
 }
 
+// A widget, or a list's rows, where they read among their siblings (parent coordinates).
+struct Placed
+{
+    QWidget* widget;
+    QRect rect;
+    bool rowsOfList = false;
+};
+
+// Whether two boxes read as one row: the middle of each lies within the height of the other.
+bool oneRow(const QRect& a, const QRect& b)
+{
+    const int aMiddle = a.top() + a.height() / 2;
+    const int bMiddle = b.top() + b.height() / 2;
+    return aMiddle >= b.top() && aMiddle <= b.bottom() && bMiddle >= a.top() && bMiddle <= a.bottom();
+}
+
+// Puts siblings in reading order: rows from the top down, each row from left to right. A row is the box
+// that starts highest and the boxes that read as one row with it.
+void readingOrder(QList<Placed>& items)
+{
+    // A list's rows read before the cells that start where they do.
+    std::stable_sort(items.begin(), items.end(), [](const Placed& a, const Placed& b) {
+        return std::tuple(a.rect.top(), a.rect.left(), !a.rowsOfList) <
+               std::tuple(b.rect.top(), b.rect.left(), !b.rowsOfList);
+    });
+    QList<Placed> rest = std::exchange(items, {});
+    while (!rest.isEmpty()) {
+        QList<Placed> row{rest.takeFirst()};
+        const QRect anchor = row.first().rect;
+        for (qsizetype i = 0; i < rest.size();) {
+            if (oneRow(anchor, rest.at(i).rect))
+                row << rest.takeAt(i);
+            else
+                ++i;
+        }
+        std::stable_sort(row.begin(), row.end(),
+                         [](const Placed& a, const Placed& b) { return a.rect.left() < b.rect.left(); });
+        items << row;
+    }
+}
+
+// Where a child reads in its parent: the content of a scroll view (or scroll area) as it lies at rest,
+// since it scrolls as a whole.
+QRect placeInParent(const QWidget* widget)
+{
+    if (scrollViewOfContent(widget) || scrollAreaOfContent(widget))
+        return QRect(QPoint(0, 0), widget->size());
+    return widget->geometry();
+}
+
+// Appends the stops inside `parent` to `out` in reading order (and `extra`, where it reads, stop or not).
+// `list` with `rows`: a list whose rows read at `rows` among the children of its viewport `parent`.
+void collect(QWidget* parent, QList<QWidget*>& out, const QWidget* extra, TableView* list = nullptr,
+             const QRect& rows = {})
+{
+    // What holds no stop takes no place in the order: a picture laid under a whole view would otherwise make
+    // one row of everything beside its middle, and read a button at the top after photos at the bottom.
+    const auto holdsStop = [extra](QWidget* widget) {
+        if (widget == extra || FocusChain::isStop(widget))
+            return true;
+        const QList<QWidget*> inside = widget->findChildren<QWidget*>();
+        return std::any_of(inside.cbegin(), inside.cend(),
+                           [extra](QWidget* w) { return w == extra || FocusChain::isStop(w); });
+    };
+    QList<Placed> children;
+    for (QObject* object : parent->children()) {
+        auto* child = qobject_cast<QWidget*>(object);
+        if (child && !child->isWindow() && !child->isHidden() && holdsStop(child))
+            children << Placed{child, placeInParent(child)};
+    }
+    if (list)
+        children << Placed{list, rows, true};
+    readingOrder(children);
+    for (const Placed& placed : std::as_const(children)) {
+        QWidget* child = placed.widget;
+        if (placed.rowsOfList) {
+            out << child;
+            continue;
+        }
+        const bool stop = child == extra || FocusChain::isStop(child);
+        // A list that takes the focus reads its rows after its header and before its footer.
+        if (auto* table = qobject_cast<TableView*>(child); table && stop) {
+            const QWidget* header = table->tableHeaderView();
+            const int top = header && !header->isHidden() ? header->geometry().bottom() + 1 : 0;
+            collect(table->viewport(), out, extra, table, QRect(0, top, table->viewport()->width(), 1));
+            continue;
+        }
+        // A stop whose ring marks something else (the guide's pages, marked by their dots below the button
+        // on the last page) reads after what it holds.
+        if (stop && FocusRing::targetFor(child) != child) {
+            collect(child, out, extra);
+            out << child;
+            continue;
+        }
+        if (stop)
+            out << child;
+        collect(child, out, extra);
+    }
+}
+
 } // namespace
 
 namespace FocusChain {
+
+QList<QWidget*> stops(QWidget* within)
+{
+    QList<QWidget*> out;
+    if (within)
+        collect(within, out, nullptr);
+    return out;
+}
 
 QRect shownRect(const QWidget* widget)
 {
@@ -87,6 +206,8 @@ QRect shownRect(const QWidget* widget)
         const QWidget* parent = child->parentWidget();
         if (const ScrollView* view = scrollViewOfContent(child))
             area.translate(-offsetShowing(view, area));
+        else if (const QScrollArea* scrollArea = scrollAreaOfContent(child))
+            area.translate(-offsetShowing(scrollArea, area));
         else
             area.translate(child->pos());
         area &= parent->rect();
@@ -106,15 +227,28 @@ QWidget* next(QWidget* within, QWidget* from, bool forward)
 {
     if (!within)
         return nullptr;
-    QWidget* window = within->window();
-    QWidget* start = from && from->window() == window ? from : within;
-    for (QWidget* widget = forward ? start->nextInFocusChain() : start->previousInFocusChain();
-         widget && widget != start;
-         widget = forward ? widget->nextInFocusChain() : widget->previousInFocusChain()) {
-        if (within->isAncestorOf(widget) && isStop(widget))
+    const bool inside = from && within->isAncestorOf(from);
+    QList<QWidget*> order;
+    collect(within, order, inside ? from : nullptr);
+    const qsizetype count = order.size();
+    const qsizetype at = inside ? order.indexOf(from) : -1;
+    if (at < 0)
+        return count == 0 ? nullptr : forward ? order.first() : order.last();
+    for (qsizetype step = 1; step < count; ++step) {
+        QWidget* widget = order.at((at + (forward ? step : count - step)) % count);
+        if (widget != from)
             return widget;
     }
     return nullptr;
+}
+
+bool giveBack(QWidget* opener)
+{
+    // What closes may still lie over it (a layer fading away), so no look at what covers it.
+    if (!opener || !(opener->focusPolicy() & Qt::TabFocus) || !opener->isEnabled() || !opener->isVisible())
+        return false;
+    opener->setFocus(Qt::OtherFocusReason);
+    return true;
 }
 
 void bringIntoView(QWidget* widget, int margin)
@@ -126,6 +260,14 @@ void bringIntoView(QWidget* widget, int margin)
     QRect ringed = control.adjusted(-margin, -margin, margin, margin);
     for (QWidget* child = widget; !child->isWindow(); child = child->parentWidget()) {
         ScrollView* view = scrollViewOfContent(child);
+        // A row of a list (a field in it, say) that its viewport cuts: the list scrolls the row into view.
+        auto* list = view ? nullptr : qobject_cast<TableView*>(child->parentWidget()->parentWidget());
+        if (list && list->viewport() == child->parentWidget() &&
+            !list->viewport()->rect().contains(ringed.translated(child->pos()))) {
+            const IndexPath row = list->indexPathForRowAtPoint(child->geometry().center());
+            if (row.isValid())
+                list->scrollToRowAtIndexPath(row);
+        }
         // A view under a finger stays where the drag holds it.
         if (view && !view->isDragging()) {
             const QPoint offset = offsetShowing(view, view->isPagingEnabled() ? control : ringed);

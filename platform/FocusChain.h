@@ -1,21 +1,33 @@
 #pragma once
 
+#include <QList>
 #include <QRect>
 
 class QWidget;
 
-// Where Tab and Shift+Tab take the keyboard's focus in the app's windows: along Qt's focus chain, to the
-// next control that a tap could reach. A stop is enabled, shown, of some size, not cut away by what holds it
-// and not covered by something laid over it (a dimmed mask, a panel, an alert). A scroll view's content
-// counts whole, as a finger can scroll to it: the control that carries the focus ring is scrolled into view
-// (bringIntoView). While a panel or dialog is open over the screen, Tab goes round the stops inside it only.
-// The main window sends every Tab of its widgets here, so the rule holds on every screen.
+// Where Tab and Shift+Tab take the keyboard's focus in the app's windows: to the next control that a tap
+// could reach, in reading order (rows from the top down, each row from left to right; what a scroll view or
+// box holds reads where the box lies, in the same order inside it; a list's rows read after its header). A
+// stop is enabled, shown, of some size, not cut away by what holds it and not covered by something laid over
+// it (a dimmed mask, a panel, an alert). A scroll view's content counts whole, as a finger can scroll to it:
+// the control that carries the focus ring is scrolled into view (bringIntoView). While a panel or dialog is
+// open over the screen, Tab goes round the stops inside it only. The main window sends every Tab of its
+// widgets here, so the rule holds on every screen; alerts and the home's arrows ask here too.
+
 namespace FocusChain {
 
+// The stops inside `within`, in reading order.
+QList<QWidget*> stops(QWidget* within);
+
 // The stop after `from` (before it when not `forward`) among the widgets inside `within` (a window, or the
-// panel open in it); nullptr when there is no other. `from` may be null or outside `within`: the stop that
-// follows it in the chain then.
+// panel open in it); nullptr when there is no other. Round again at either end. `from` may be null,
+// outside `within` or no stop itself (a field that just hid): the first (last) stop, or the one that reads
+// after it.
 QWidget* next(QWidget* within, QWidget* from, bool forward);
+
+// Gives the focus back to `opener`, the control that opened a screen, panel or alert that is closing, when
+// it can still take it (shown, enabled, a Tab stop); false when it cannot.
+bool giveBack(QWidget* opener);
 
 // Whether Tab may stop on `widget` now.
 bool isStop(const QWidget* widget);

@@ -34,6 +34,10 @@ public:
     };
 
     bool leads = false;
+    // Whether a key's press or release is being handled now: what opens then was opened by that key. Only
+    // until the event loop turns, so that what a later reply opens is not taken for it.
+    bool keyActs = false;
+    bool keyActsEnding = false;
     QPointer<FocusRing> ring;
     QHash<const QWidget*, Owned> owners;
     // The latest focus given by a click: it shows no ring until the keyboard moves the focus.
@@ -46,6 +50,29 @@ public:
         owners.insert(owner, {target, inside});
         if (owner == QApplication::focusWidget())
             refresh(owner);
+    }
+
+    void keyActing()
+    {
+        keyActs = true;
+        if (keyActsEnding)
+            return;
+        keyActsEnding = true;
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                keyActs = false;
+                keyActsEnding = false;
+            },
+            Qt::QueuedConnection);
+    }
+
+    // The keyboard takes over: the focus shows, where it is now and wherever the keys move it.
+    void takeOver()
+    {
+        leads = true;
+        clicked = nullptr;
+        refresh(QApplication::focusWidget());
     }
 
     void refresh(QWidget* focus)
@@ -76,14 +103,22 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
         switch (event->type()) {
+        case QEvent::KeyRelease:
+            if (!static_cast<QKeyEvent*>(event)->isAutoRepeat())
+                keyActing();
+            break;
         case QEvent::KeyPress: {
+            if (!static_cast<QKeyEvent*>(event)->isAutoRepeat())
+                keyActing();
             const int key = static_cast<QKeyEvent*>(event)->key();
-            if (key == Qt::Key_Tab || key == Qt::Key_Backtab) {
-                // The keyboard takes over: the focus shows, where it is now and wherever the key moves it.
-                leads = true;
-                clicked = nullptr;
-                refresh(QApplication::focusWidget());
-            }
+            QWidget* focus = QApplication::focusWidget();
+            // A control pressed from the keyboard (not a field being typed in) leads as Tab does: what it
+            // opens shows where the focus is.
+            const bool pressed = (key == Qt::Key_Space || key == Qt::Key_Return || key == Qt::Key_Enter) &&
+                                 focus && (focus->focusPolicy() & Qt::TabFocus) &&
+                                 !focus->testAttribute(Qt::WA_InputMethodEnabled);
+            if (!leads && (key == Qt::Key_Tab || key == Qt::Key_Backtab || pressed))
+                takeOver();
             break;
         }
         case QEvent::MouseButtonPress:
@@ -178,6 +213,25 @@ bool FocusRing::keyboardLeads()
     return f && f->leads;
 }
 
+QWidget* FocusRing::targetFor(QWidget* focus)
+{
+    const FocusRingFollower* f = follower();
+    if (!f || !focus)
+        return focus;
+    const auto it = f->owners.constFind(focus);
+    return it == f->owners.cend() ? focus : it->target.data();
+}
+
+bool FocusRing::showOnKey(QWidget* choice)
+{
+    FocusRingFollower* f = follower();
+    if (!f || !f->keyActs || !choice)
+        return false;
+    choice->setFocus(Qt::TabFocusReason);
+    f->takeOver();
+    return true;
+}
+
 void FocusRing::mark(QWidget* target, bool inside)
 {
     if (m_target != target) {
@@ -213,12 +267,14 @@ void FocusRing::place()
     setGeometry(ring);
     // Under the first thing laid over the control, which covers its ring too; over everything else. A
     // neighbour that only meets the ring's margin (the next wheel of a picker, the next button of a row)
-    // stays under it, or it would cut the ring on that side.
+    // stays under it, or it would cut the ring on that side; so does a mark laid on the control that takes
+    // no taps (an unread count, a red dot), which belongs to the control.
     const QObjectList& siblings = parent->children();
     QWidget* above = nullptr;
     for (qsizetype i = siblings.indexOf(m_target) + 1; i < siblings.size() && !above; ++i) {
         auto* sibling = qobject_cast<QWidget*>(siblings.at(i));
-        if (sibling && sibling != this && sibling->geometry().intersects(m_target->geometry()))
+        if (sibling && sibling != this && sibling->geometry().intersects(m_target->geometry()) &&
+            !sibling->testAttribute(Qt::WA_TransparentForMouseEvents))
             above = sibling;
     }
     if (above) {

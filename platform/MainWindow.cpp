@@ -9,11 +9,17 @@
 #include "platform/MainScreen.h"
 #include "platform/NavigationController.h"
 #include "platform/Palette.h"
+#include "platform/Screen.h"
+#include "platform/ScrollView.h"
 #include "platform/Tappable.h"
 
+#include <QAbstractScrollArea>
+#include <QApplication>
 #include <QEvent>
 #include <QKeyEvent>
 #include <QList>
+#include <QScrollBar>
+#include <QShortcut>
 #include <QWindow>
 
 #include <utility>
@@ -29,6 +35,8 @@ struct EscapePanel
 {
     QPointer<QWidget> panel;
     std::function<bool()> close;
+    // The control that had the focus when the panel opened: it gets it back when the panel closes.
+    QPointer<QWidget> opener;
 };
 
 // Oldest first.
@@ -71,6 +79,15 @@ MainWindow::MainWindow(QWidget* parent) : QWidget(withAppFont(parent))
     Tappable::install();
     // Right-click menus read the same whatever the sheets of the fields they open from.
     Palette::installMenuLook();
+    // The back key of browsers (Alt+Left) goes back one level on every screen, as Escape does where the
+    // screen leaves it Escape; a shortcut, so that it works while a web page has the keyboard too. Once per
+    // press: a held key goes back one level.
+    auto* back = new QShortcut(QKeySequence::Back, this);
+    back->setAutoRepeat(false);
+    connect(back, &QShortcut::activated, this, [this] {
+        if (!Alert::current() || Alert::current()->window() != this)
+            (void)(closeTopPanel() || closeKeyboard() || (m_root && m_root->goBack()));
+    });
 }
 
 MainWindow::~MainWindow()
@@ -115,9 +132,30 @@ void MainWindow::resizeEvent(QResizeEvent* event)
 void MainWindow::closeOnEscape(QWidget* panel, std::function<bool()> close)
 {
     QList<EscapePanel>& list = escapePanels();
+    QPointer<QWidget> opener;
+    bool wasOpen = false;
+    for (const EscapePanel& entry : std::as_const(list)) {
+        if (entry.panel && entry.panel == panel) {
+            opener = entry.opener;
+            wasOpen = true;
+        }
+    }
     list.removeIf([panel](const EscapePanel& entry) { return !entry.panel || entry.panel == panel; });
-    if (panel && close)
-        list.append({panel, std::move(close)});
+    if (!panel)
+        return;
+    if (close) {
+        if (!wasOpen) {
+            QWidget* focus = QApplication::focusWidget();
+            if (focus && focus != panel && !panel->isAncestorOf(focus) && focus->window() == panel->window())
+                opener = focus;
+        }
+        list.append({panel, std::move(close), opener});
+        return;
+    }
+    // Closed: the focus goes back to the control that opened the panel, as a dialog gives it back.
+    QWidget* focus = QApplication::focusWidget();
+    if (wasOpen && (!focus || focus == panel || panel->isAncestorOf(focus)))
+        FocusChain::giveBack(opener);
 }
 
 bool MainWindow::closeTopPanel()
@@ -175,8 +213,63 @@ bool MainWindow::closeKeyboard()
     return true;
 }
 
+namespace {
+// Scrolls `view` a page down (up when not `down`); false when it cannot move that way.
+bool scrollPage(QWidget* view, bool down)
+{
+    if (auto* area = qobject_cast<QAbstractScrollArea*>(view)) {
+        QScrollBar* bar = area->verticalScrollBar();
+        const int before = bar->value();
+        bar->triggerAction(down ? QAbstractSlider::SliderPageStepAdd : QAbstractSlider::SliderPageStepSub);
+        return bar->value() != before;
+    }
+    auto* scroll = qobject_cast<ScrollView*>(view);
+    if (!scroll || !scroll->isScrollEnabled() || scroll->maximumContentOffset().y() <= 0)
+        return false;
+    const QPoint before = scroll->contentOffset();
+    scroll->setContentOffset(before + QPoint(0, down ? scroll->height() : -scroll->height()));
+    return scroll->contentOffset() != before;
+}
+
+bool scrollsDown(const QWidget* view)
+{
+    if (const auto* area = qobject_cast<const QAbstractScrollArea*>(view))
+        return area->verticalScrollBar()->maximum() > 0;
+    const auto* scroll = qobject_cast<const ScrollView*>(view);
+    return scroll && scroll->isScrollEnabled() && scroll->maximumContentOffset().y() > 0;
+}
+// Scrolls a page of the view that holds the focus, else of the largest one of what is open in `window`
+// (the screen's list, say).
+bool scrollByPage(MainWindow* window, bool down)
+{
+    QWidget* scope = window->openPanel();
+    if (!scope && window->rootViewController())
+        scope = window->rootViewController()->topViewController();
+    if (!scope)
+        return false;
+    for (QWidget* w = window->focusWidget(); w && w != window; w = w->parentWidget()) {
+        if ((scope->isAncestorOf(w) || w == scope) && scrollsDown(w))
+            return scrollPage(w, down);
+    }
+    QWidget* largest = nullptr;
+    for (QWidget* w : scope->findChildren<QWidget*>()) {
+        if (w->isVisible() && scrollsDown(w) &&
+            (!largest || w->width() * w->height() > largest->width() * largest->height()))
+            largest = w;
+    }
+    return largest && scrollPage(largest, down);
+}
+} // namespace
+
 void MainWindow::keyPressEvent(QKeyEvent* event)
 {
+    // Page Up and Page Down scroll, never move the focus.
+    if ((event->key() == Qt::Key_PageDown || event->key() == Qt::Key_PageUp) &&
+        !(event->modifiers() & ~Qt::KeypadModifier)) {
+        scrollByPage(this, event->key() == Qt::Key_PageDown);
+        event->accept();
+        return;
+    }
     // Keys that no focused widget took arrive here.
     if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier &&
         (closeTopPanel() || closeKeyboard() || (m_root && m_root->goBack()))) {

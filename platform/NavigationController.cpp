@@ -4,7 +4,24 @@
 #include "platform/NavigationBar.h"
 #include "platform/Screen.h"
 
+#include "platform/FocusChain.h"
+
 #include <QAbstractButton>
+#include <QApplication>
+#include <QHash>
+#include <QPointer>
+
+#include <algorithm>
+
+namespace {
+// The control of each covered screen that had the focus when the next screen was pushed over it: the screen
+// gives it the focus back when a pop uncovers it (the row, field or button that opened the screen gone).
+QHash<const Screen*, QPointer<QWidget>>& openers()
+{
+    static QHash<const Screen*, QPointer<QWidget>> map;
+    return map;
+}
+} // namespace
 
 NavigationController::NavigationController(Screen* root, QWidget* parent)
     : QWidget(parent), m_bar(new NavigationBar(this))
@@ -55,8 +72,17 @@ void NavigationController::push(Screen* screen, bool animated)
         screen->hide();
         return;
     }
-    if (previous)
+    if (previous) {
+        // The control that opened the screen gets the focus back when the user returns (a row, a field, a
+        // button of the bar).
+        QWidget* focus = QApplication::focusWidget();
+        if (!openers().contains(previous))
+            connect(previous, &QObject::destroyed, this, [previous] { openers().remove(previous); });
+        openers().insert(previous, previous->isAncestorOf(focus) || m_bar->isAncestorOf(focus)
+                                       ? QPointer<QWidget>(focus)
+                                       : QPointer<QWidget>());
         previous->viewWillDisappear(animated);
+    }
     screen->viewWillAppear(animated);
     display(screen);
     if (previous)
@@ -87,6 +113,11 @@ QList<Screen*> NavigationController::popTo(Screen* screen, bool animated)
         return {};
     Screen* top = list.last();
     QList<Screen*> popped = list.mid(index + 1);
+    // Only when the screens that go hold the focus (or nothing does): an alert shown meanwhile keeps it.
+    const QWidget* focus = QApplication::focusWidget();
+    const bool focusGoes = !focus || m_bar->isAncestorOf(focus) ||
+                           std::any_of(popped.cbegin(), popped.cend(),
+                                       [focus](const Screen* s) { return s->isAncestorOf(focus); });
     top->viewWillDisappear(animated);
     screen->viewWillAppear(animated);
     m_stack = m_stack.mid(0, index + 1);
@@ -94,9 +125,17 @@ QList<Screen*> NavigationController::popTo(Screen* screen, bool animated)
     top->viewDidDisappear(animated);
     screen->viewDidAppear(animated);
     for (Screen* s : popped) {
+        openers().remove(s);
         s->m_navigationController = nullptr;
         s->hide();
         s->deleteLater();
+    }
+    // Back where the user left: on the control that opened the screen gone, as a browser returns to the
+    // link followed; never on the back button.
+    const QPointer<QWidget> opener = openers().take(screen);
+    if (focusGoes && !FocusChain::giveBack(opener)) {
+        if (QWidget* now = QApplication::focusWidget(); now && m_bar->isAncestorOf(now))
+            now->clearFocus();
     }
     emit stackChanged();
     return popped;

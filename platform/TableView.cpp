@@ -9,6 +9,7 @@
 #include <QLoggingCategory>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSet>
@@ -361,7 +362,8 @@ struct TableView::Private
         q->setFocusPolicy(selectable ? Qt::TabFocus : Qt::NoFocus);
         if (!q->hasFocus())
             return;
-        if (focusEntering && q->isVisible()) {
+        const bool entering = focusEntering && q->isVisible();
+        if (entering) {
             focusEntering = false;
             if (!visible.count(keyOf(focusRow)))
                 focusRow = entryRow();
@@ -370,6 +372,18 @@ struct TableView::Private
             focusRow = selectable ? lastRowUpTo(focusRow) : kNoRow;
         auto it = visible.find(keyOf(focusRow));
         FocusRing::setTarget(q, it == visible.end() ? nullptr : it->second, true);
+        // Tab came to a row that is not wholly in view (all lie below the fold, under a tall header, or the
+        // first one is cut by the list's edge): it scrolls into view, as any stop does, once this layout is
+        // done.
+        const bool whole = it != visible.end() && q->viewport()->rect().contains(it->second->geometry());
+        if (entering && !whole && isValidRow(focusRow))
+            QMetaObject::invokeMethod(
+                q,
+                [table = QPointer<TableView>(q), row = focusRow] {
+                    if (table && table->hasFocus() && table->focusedRow() == row)
+                        table->scrollToRowAtIndexPath(row);
+                },
+                Qt::QueuedConnection);
     }
 
     IndexPath firstRow() const { return stepRow({0, -1}, 1); }

@@ -146,7 +146,8 @@ void TypeItemView::udpateWithBtnList(const QJsonArray& list, const QString& name
         m_bottomLine->setAttribute(Qt::WA_TransparentForMouseEvents);
     }
     m_bottomLine->setGeometry(0, height() - 1, width(), 1);
-    m_bottomLine->raise();
+    // Under the tabs: a focused tab's ring runs along the strip's bottom edge, over the line.
+    m_bottomLine->stackUnder(m_scrollView);
     m_bottomLine->show();
 
     if (!m_pill) {

@@ -1,5 +1,6 @@
 #include "app/home/HomeButton.h"
 
+#include "platform/FocusChain.h"
 #include "platform/Images.h"
 #include "platform/Label.h"
 
@@ -40,7 +41,7 @@ void HomeButton::keyPressEvent(QKeyEvent* event)
     int bestScore = 0;
     const QPoint from = geometry().center();
     for (HomeButton* tile : buttonsIn(parentWidget())) {
-        if (tile == this || tile->isHidden() || !tile->isEnabled())
+        if (tile == this || !FocusChain::isStop(tile))
             continue;
         const QPoint d = tile->geometry().center() - from;
         const int along = d.x() * way.x() + d.y() * way.y();

@@ -1,5 +1,6 @@
 #include "app/start/GuideView.h"
 
+#include "platform/FocusRing.h"
 #include "platform/ImageView.h"
 #include "platform/Images.h"
 #include "platform/MainScreen.h"
@@ -36,6 +37,14 @@ void GuideView::setFadeDurationMs(int ms)
     g_fadeDurationMs = qMax(0, ms);
 }
 
+QRect GuideView::drawnButtonRect(int pageWidth, int pageHeight)
+{
+    // Where the last picture (320 x 568) draws its button.
+    const qreal x = pageWidth / 320.0;
+    const qreal y = pageHeight / 568.0;
+    return QRectF(100 * x, 476 * y, 120 * x, 36 * y).toRect();
+}
+
 int GuideView::pageControlY(int screenHeight)
 {
     return screenHeight == 568 ? 520 : 408;
@@ -66,6 +75,12 @@ GuideView::GuideView(const QRect& frame, QWidget* parent) : QWidget(parent)
             m_closeButton->setStyleSheet(
                 QStringLiteral("QPushButton { background: transparent; border: none; }"));
             connect(m_closeButton, &QPushButton::clicked, this, &GuideView::deleteSelf);
+            // The whole page closes the guide on a tap, but the ring goes round the button drawn in the
+            // picture ("立即体验"), so that it tells the button from the pages.
+            auto* drawnButton = new QWidget(picture);
+            drawnButton->setAttribute(Qt::WA_TransparentForMouseEvents);
+            drawnButton->setGeometry(drawnButtonRect(pageWidth, pageHeight));
+            FocusRing::setTarget(m_closeButton, drawnButton);
         }
     }
     m_scrollView->setContentSize(QSize((m_totalPage + 1) * pageWidth, pageHeight));
@@ -77,6 +92,8 @@ GuideView::GuideView(const QRect& frame, QWidget* parent) : QWidget(parent)
     m_pageControl->setNumberOfPages(m_totalPage);
     m_pageControl->setCurrentPage(0);
     m_pageControl->raise();
+    // The pages' ring goes round their dots, which the keys turn, not round the whole window.
+    FocusRing::setTarget(m_scrollView, m_pageControl);
 
     // Keys go to the focused widget, which may be a field under the guide.
     qApp->installEventFilter(this);

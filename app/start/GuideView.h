@@ -39,6 +39,8 @@ public:
 
     // Where the indicator sits on a screen of this height.
     static int pageControlY(int screenHeight);
+    // Where the last page's picture draws its button, on a page of the given size.
+    static QRect drawnButtonRect(int pageWidth, int pageHeight);
 
     // The wait before removal once the user pages past the last picture, and the length of the fade
     // (0.3 s and 0.25 s; tests shorten them).

@@ -269,7 +269,7 @@ private slots:
         QVERIFY(key(Qt::Key_Return));
         QVERIFY(QTest::qWaitFor([] { return Alert::current() != nullptr; }, kWaitMs));
         Alert* sheet = Alert::current();
-        QVERIFY(key(Qt::Key_Down));
+        // Opened by the key, it comes up with the focus on its first choice.
         QCOMPARE(QApplication::focusWidget(), sheet->buttonAtIndex(0));
         QCOMPARE(sheet->buttonAtIndex(0)->text(), QStringLiteral("报修"));
         shot("keyroad_7_repair_type");

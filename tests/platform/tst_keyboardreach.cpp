@@ -355,11 +355,9 @@ private slots:
         WindowKeys::click(window(), Qt::Key_Return);
         Alert* sheet = m_t->waitForAlert();
         QVERIFY(sheet);
-        // Return before a button is chosen presses nothing.
-        WindowKeys::click(window(), Qt::Key_Return);
-        QCOMPARE(Alert::current(), sheet);
-        WindowKeys::click(window(), Qt::Key_Down); // 报修
-        WindowKeys::click(window(), Qt::Key_Down); // 投诉
+        // Opened from the keyboard, it comes up with the focus on its first choice.
+        QCOMPARE(QApplication::focusWidget(), sheet->buttonAtIndex(0)); // 报修
+        WindowKeys::click(window(), Qt::Key_Down);                      // 投诉
         QCOMPARE(QApplication::focusWidget(), sheet->buttonAtIndex(1));
         // Tab walks the same buttons, and stays on the sheet.
         WindowKeys::click(window(), Qt::Key_Tab);

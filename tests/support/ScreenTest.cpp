@@ -4,6 +4,7 @@
 #include "platform/BuildSettings.h"
 #include "platform/MainWindow.h"
 #include "platform/NavigationController.h"
+#include "platform/ProgressHud.h"
 #include "platform/Screen.h"
 #include "tests/support/FieldCheck.h"
 #include "tests/support/FixtureServer.h"
@@ -12,8 +13,33 @@
 #include "tests/support/PlainTextCheck.h"
 #include "tests/support/QtWarningGuard.h"
 #include "tests/support/Screenshot.h"
+#include "tests/support/TabWalk.h"
 
+#include <QApplication>
 #include <QTest>
+
+namespace {
+// Every screen test ends with a walk of the screen it leaves, or of the panel or alert open over it (see
+// TabWalk): the walk's faults fail the test, and a line "Tab walk: <screen>, <n> stops" names what it walked.
+void walkWithTab(MainWindow* window)
+{
+    // Only where asked for (KESTRUNE_TAB_WALK=1): some screens still fail it (see the README). A busy
+    // overlay that blocks input takes the keys as a finger's taps; the screen under it is not walked.
+    if (qEnvironmentVariableIntValue("KESTRUNE_TAB_WALK") != 1 || ProgressHud::isVisible() ||
+        !QTest::currentTestFunction())
+        return;
+    if (QApplication::activeWindow() != window) {
+        window->activateWindow();
+        if (!QTest::qWaitForWindowActive(window))
+            return;
+    }
+    const TabWalk::Result result = TabWalk::walk(window);
+    qInfo("Tab walk: %s, %lld stops%s", qPrintable(result.where), qlonglong(result.stops.size()),
+          result.tallerThanWindow ? ", taller than the window" : "");
+    if (!result.faults.isEmpty())
+        QTest::qFail(qPrintable(result.faults.join(QLatin1Char('\n'))), __FILE__, __LINE__);
+}
+} // namespace
 
 ScreenTest::ScreenTest(Screen* root)
     : m_warningGuard(std::make_unique<QtWarningGuard>()), m_window(std::make_unique<MainWindow>())
@@ -33,6 +59,7 @@ ScreenTest::~ScreenTest()
         checkFonts("at the end of the test");
         checkMasks("at the end of the test");
         checkFields("at the end of the test");
+        walkWithTab(m_window.get());
     }
     failOnMarkup();
     m_plainText.reset();

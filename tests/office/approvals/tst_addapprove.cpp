@@ -2,9 +2,11 @@
 #include "office/approvals/AddApproveViewController.h"
 #include "office/approvals/FlowViewController.h"
 #include "platform/Alert.h"
+#include "platform/MainWindow.h"
 #include "platform/PhotoPicker.h"
 #include "platform/PhotoPickerTestSource.h"
 #include "tests/office/approvals/ApprovalStage.h"
+#include "tests/support/WindowKeys.h"
 
 #include <QFontInfo>
 #include <QLineEdit>
@@ -147,6 +149,50 @@ private slots:
         picker->back();
         QTRY_COMPARE(s.t.nav()->topViewController(), s.form.data());
         QCOMPARE(s.form->typeButton()->text(), QStringLiteral("审批类型：请假申请"));
+    }
+
+    // From the keyboard: with a title typed, Tab to 审批类型 and Space opens 选择审批类型; a choice (Return
+    // on its row) or Escape closes it with the focus back on the button, so Return does not leave the form
+    // and the title is still there.
+    void closingTheFlowPickerGivesTheFocusBack_data()
+    {
+        QTest::addColumn<bool>("choose");
+        QTest::newRow("a flow chosen") << true;
+        QTest::newRow("Escape") << false;
+    }
+    void closingTheFlowPickerGivesTheFocusBack()
+    {
+        QFETCH(bool, choose);
+        Stage s;
+        s.server.setJsonReply(
+            kFlowsPath,
+            ok(QJsonArray{QJsonObject{{"FLOWID", 4}, {"FLOWName", "采购申请"}, {"FLOWDes", ""}}}));
+        s.form->textField()->setText("采购监控摄像头");
+        s.t.window()->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(s.t.window()));
+        QWindow* window = s.t.window()->windowHandle();
+        QPushButton* opener = s.form->typeButton();
+        for (int i = 0; i < 30 && !opener->hasFocus(); ++i)
+            WindowKeys::click(window, Qt::Key_Tab);
+        QVERIFY(opener->hasFocus());
+        WindowKeys::click(window, Qt::Key_Space);
+        auto* picker = qobject_cast<FlowViewController*>(s.t.nav()->topViewController());
+        QVERIFY(picker);
+        QTRY_COMPARE(picker->tableView()->numberOfRowsInSection(0), 1);
+        if (choose) {
+            for (int i = 0; i < 10 && !picker->tableView()->hasFocus(); ++i)
+                WindowKeys::click(window, Qt::Key_Tab);
+            QVERIFY(picker->tableView()->hasFocus());
+        }
+        WindowKeys::click(window, choose ? Qt::Key_Return : Qt::Key_Escape);
+        QTRY_COMPARE(s.t.nav()->topViewController(), s.form.data());
+        QCOMPARE(s.form->flowDic().value("FLOWID").toInt(), choose ? 4 : 0);
+        QCOMPARE(QApplication::focusWidget(), opener);
+        WindowKeys::click(window, Qt::Key_Return);
+        QVERIFY(s.t.nav()->contains(s.form));
+        QVERIFY(qobject_cast<FlowViewController*>(s.t.nav()->topViewController()));
+        s.t.nav()->popTo(s.form, false);
+        QCOMPARE(s.form->textField()->text(), QStringLiteral("采购监控摄像头"));
     }
 
     // The title field reads like the rows around it: their text size, their height, set in from its border.

@@ -8,6 +8,8 @@
 #include "platform/MainWindow.h"
 #include "platform/ProgressHudView.h"
 #include "tests/office/approvals/ApprovalStage.h"
+#include "tests/support/TabWalk.h"
+#include "tests/support/WindowKeys.h"
 
 #include <QLineEdit>
 #include <QPushButton>
@@ -162,27 +164,49 @@ private slots:
     void escapeOnTheDecisionSendsNothing_data()
     {
         QTest::addColumn<bool>("agree");
-        QTest::newRow("同意") << true;
-        QTest::newRow("拒绝") << false;
+        QTest::addColumn<bool>("byKey");
+        QTest::newRow("同意") << true << false;
+        QTest::newRow("拒绝") << false << false;
+        QTest::newRow("同意 with Space") << true << true;
     }
-    // The decision's confirmation holds "确定" in its cancel slot: Escape answers "取消" all the same.
+    // The decision's confirmation holds "确定" in its cancel slot: Escape answers "取消" all the same. Opened
+    // from the keyboard (Tab to the button, Space), it shows the ring on "取消", so Return sends nothing.
     void escapeOnTheDecisionSendsNothing()
     {
         QFETCH(bool, agree);
+        QFETCH(bool, byKey);
         Stage s;
         s.server.setJsonReply(kDecidePath, ok("", "已同意"));
         auto* screen = s.open<ApproveDetailViewController>(detail());
         QTRY_COMPARE(screen->tableView()->numberOfRowsInSection(0), 2);
         ApproveDetailCell* current = nodeCell(screen, 1);
-        QTest::mouseClick(agree ? current->agreeBtn() : current->refureBtn(), Qt::LeftButton);
+        QPushButton* button = agree ? current->agreeBtn() : current->refureBtn();
+        if (byKey) {
+            s.t.window()->activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(s.t.window()));
+            for (int i = 0; i < 30 && !button->hasFocus(); ++i)
+                WindowKeys::click(s.t.window()->windowHandle(), Qt::Key_Tab);
+            QVERIFY(button->hasFocus());
+            WindowKeys::click(s.t.window()->windowHandle(), Qt::Key_Space);
+        } else {
+            QTest::mouseClick(button, Qt::LeftButton);
+        }
         Alert* alert = s.t.waitForAlert();
         QVERIFY(alert);
         QCOMPARE(alert->buttonTitles(), (QStringList{"确定", "取消"}));
+        if (byKey) {
+            QWidget* cancel = alert->buttonAtIndex(int(alert->buttonTitles().indexOf(Alert::cancelTitle)));
+            QVERIFY(cancel);
+            QCOMPARE(QApplication::focusWidget(), cancel);
+            const QString ring = TabWalk::ringFault(s.t.window(), cancel);
+            QVERIFY2(ring.isEmpty(), qPrintable(ring));
+        }
         // To the focused widget of the window, as the window system sends it.
         QTest::keyClick(s.t.window()->focusWidget(), Qt::Key_Escape);
         QTRY_VERIFY(!Alert::current());
         QCoreApplication::processEvents();
-        QCOMPARE(NetDataManager::sharedInstance()->runningCount(), 0);
+        // Tab may have scrolled the list on to its next page of messages; no decision goes with it.
+        QTRY_COMPARE(NetDataManager::sharedInstance()->runningCount(), 0);
         QCOMPARE(s.server.requestCount(kDecidePath), 0);
         QCOMPARE(s.t.nav()->topViewController(), screen);
         QVERIFY(!nodeCell(screen, 1)->agreeBtn()->isHidden());

@@ -5,11 +5,13 @@
 #include "office/notices/NoticeDetailViewController.h"
 #include "office/notices/NoticesListViewController.h"
 #include "platform/BuildSettings.h"
+#include "platform/MainWindow.h"
 #include "platform/RefreshControl.h"
 #include "platform/ScrollView.h"
 #include "platform/WebView.h"
 #include "tests/app/resident/ResidentFixture.h"
 #include "tests/support/WebTest.h"
+#include "tests/support/WindowKeys.h"
 
 #include <QPointer>
 #include <QScopeGuard>
@@ -303,6 +305,37 @@ private slots:
         QVERIFY(WebTest::waitForPage(detail->webView(), s.server.baseUrl() + path));
         QCOMPARE(WebTest::evaluate(detail->webView(), "document.getElementById('body').innerText").toString(),
                  QStringLiteral("12月3日全天停水。"));
+    }
+
+    // Once the page has the keyboard (a field of it focused), Alt+Left, the browsers' back key, still goes
+    // back one level: to the list.
+    void altLeftLeavesAPageThatHasTheKeyboard()
+    {
+        signIn();
+        Stage s;
+        s.server.serveStatic("mobile/notice/1.html",
+                             WebTest::html("<h1>停水通知</h1><input id='reply'>", "<meta charset='utf-8'>"),
+                             "text/html; charset=utf-8");
+        s.server.setJsonReply(kResidentPath, ok(kNotices));
+        s.open();
+        QTRY_COMPARE(s.list->tableView()->numberOfRowsInSection(0), 2);
+        s.t.window()->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(s.t.window()));
+        s.list->tableView()->selectRowAtIndexPath({0, 0});
+        QPointer<NoticeDetail2ViewController> detail =
+            qobject_cast<NoticeDetail2ViewController*>(s.t.nav()->topViewController());
+        QVERIFY(detail);
+        QTRY_VERIFY(detail->webView());
+        WebView* view = detail->webView();
+        QVERIFY(WebTest::waitForPage(view, s.server.baseUrl() + "mobile/notice/1.html"));
+        QVERIFY(WebTest::click(view, "#reply"));
+        QTRY_COMPARE_WITH_TIMEOUT(WebTest::evaluate(view, "document.activeElement.id").toString(),
+                                  QStringLiteral("reply"), TestWaits::kSlowLimitMs);
+        QWidget* focus = QApplication::focusWidget();
+        QVERIFY(focus && (focus == view->widget() || view->widget()->isAncestorOf(focus)));
+        WindowKeys::click(s.t.window()->windowHandle(), Qt::Key_Left, Qt::AltModifier);
+        QTRY_COMPARE(s.t.nav()->topViewController(), s.list.data());
+        QTRY_VERIFY(detail.isNull());
     }
 
     void aPathLeavingTheServerLoadsNothing()

@@ -1,5 +1,6 @@
 #include "app/home/WYServiceCenterViewController.h"
 #include "platform/Alert.h"
+#include "platform/MainWindow.h"
 #include "platform/NavigationController.h"
 #include "service/office/GetOrderViewController.h"
 #include "service/shared/PersonCell.h"
@@ -8,6 +9,8 @@
 #include "tests/service/ServiceFixture.h"
 #include "tests/support/FixtureServer.h"
 #include "tests/support/ScreenTest.h"
+#include "tests/support/TabWalk.h"
+#include "tests/support/WindowKeys.h"
 
 #include <QPushButton>
 #include <QtTest>
@@ -82,6 +85,20 @@ class TestDispatchForm : public QObject
         QTest::mouseClick(qobject_cast<QPushButton*>(picker->navigationItem()->rightBarButton()),
                           Qt::LeftButton);
         QTRY_COMPARE(m_t->nav()->topViewController(), form);
+    }
+
+    QWindow* activeWindow() const
+    {
+        m_t->window()->activateWindow();
+        return QTest::qWaitForWindowActive(m_t->window()) ? m_t->window()->windowHandle() : nullptr;
+    }
+
+    // Presses Tab until `control` has the focus; false when it never does.
+    bool tabTo(QWidget* control) const
+    {
+        for (int i = 0; i < 30 && !control->hasFocus(); ++i)
+            WindowKeys::click(m_t->window()->windowHandle(), Qt::Key_Tab);
+        return control->hasFocus();
     }
 
     void fillAll(GetOrderViewController* form)
@@ -167,6 +184,67 @@ private slots:
         QCOMPARE(form->serviceTypeId(), 2);
         QCOMPARE(form->repairTypeBtn()->text(), QString("维修类型：门窗维修"));
         QCOMPARE(form->serviceTypeBtn()->text(), QString("服务类型：无偿维修"));
+    }
+
+    // From the keyboard: Tab to 指派人员, Space opens 选择人员; whether it closes with "完成" or with Escape,
+    // the focus is back on the button that opened it, so Return does not leave the form (it opens the
+    // picker again) and the workers chosen stay.
+    void closingThePickerGivesTheFocusBack_data()
+    {
+        QTest::addColumn<bool>("done");
+        QTest::newRow("完成") << true;
+        QTest::newRow("Escape") << false;
+    }
+    void closingThePickerGivesTheFocusBack()
+    {
+        QFETCH(bool, done);
+        GetOrderViewController* form = open();
+        QTRY_COMPARE(form->repairTypeArray().size(), 2);
+        QWindow* window = activeWindow();
+        QVERIFY(tabTo(form->workerBtn()));
+        WindowKeys::click(window, Qt::Key_Space);
+        auto* picker = qobject_cast<PersonSelectViewController*>(m_t->nav()->topViewController());
+        QVERIFY(picker);
+        QTRY_COMPARE(picker->personArray().size(), kGroups.size());
+        if (done) {
+            picker->tableView()->layoutIfNeeded();
+            auto* cell = static_cast<PersonCell*>(picker->tableView()->cellForRowAtIndexPath({0, 1}));
+            QVERIFY(cell);
+            QTest::mouseClick(cell->checkButton(), Qt::LeftButton);
+            QTest::mouseClick(qobject_cast<QPushButton*>(picker->navigationItem()->rightBarButton()),
+                              Qt::LeftButton);
+        } else
+            WindowKeys::click(window, Qt::Key_Escape);
+        QTRY_COMPARE(m_t->nav()->topViewController(), form);
+        QCOMPARE(QApplication::focusWidget(), form->workerBtn());
+        const QString chosen = form->workerBtn()->text();
+        QCOMPARE(form->manArray().isEmpty(), !done);
+        WindowKeys::click(window, Qt::Key_Return);
+        QVERIFY(m_t->nav()->contains(form));
+        QVERIFY(qobject_cast<PersonSelectViewController*>(m_t->nav()->topViewController()));
+        m_t->nav()->popTo(form, false);
+        QCOMPARE(form->workerBtn()->text(), chosen);
+    }
+
+    // A choice sheet opened with Space shows the ring on its first choice, drawn whole; Escape closes it and
+    // the focus is back on its button.
+    void aSheetOpenedWithSpaceRingsItsFirstChoice()
+    {
+        GetOrderViewController* form = open();
+        QTRY_COMPARE(form->repairTypeArray().size(), 2);
+        QWindow* window = activeWindow();
+        QVERIFY(tabTo(form->repairTypeBtn()));
+        WindowKeys::click(window, Qt::Key_Space);
+        Alert* sheet = m_t->waitForAlert();
+        QVERIFY(sheet);
+        QPushButton* first = sheet->buttonAtIndex(0);
+        QCOMPARE(QApplication::focusWidget(), first);
+        const QString ring = TabWalk::ringFault(m_t->window(), first);
+        QVERIFY2(ring.isEmpty(), qPrintable(ring));
+        WindowKeys::click(window, Qt::Key_Escape);
+        QTRY_VERIFY(!Alert::current());
+        QCOMPARE(QApplication::focusWidget(), form->repairTypeBtn());
+        QCOMPARE(form->repairTypeId(), -1);
     }
 
     void sendsTheChosenWorkers_data()

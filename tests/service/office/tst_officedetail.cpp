@@ -1,5 +1,7 @@
 #include "platform/Alert.h"
+#include "platform/MainWindow.h"
 #include "platform/NavigationController.h"
+#include "platform/TableViewCell.h"
 #include "service/office/GetOrderViewController.h"
 #include "service/office/SCRepairDetailViewController.h"
 #include "service/shared/RepairReportHeadView.h"
@@ -7,6 +9,7 @@
 #include "tests/service/ServiceFixture.h"
 #include "tests/support/FixtureServer.h"
 #include "tests/support/ScreenTest.h"
+#include "tests/support/WindowKeys.h"
 
 #include <QPushButton>
 #include <QtTest>
@@ -185,6 +188,46 @@ private slots:
             QVERIFY(m_t->pressAlertButton("及时"));
             QVERIFY(m_server->waitForRequestsTo(checkPath, 2));
         }
+    }
+
+    // Page Down and Page Up scroll the thread of replies and leave the focus where it is: Page Down shows
+    // the last reply below the fold, Page Up goes back to the top.
+    void pageKeysScrollTheThread()
+    {
+        QJsonArray replies;
+        for (int i = 1; i <= 30; ++i)
+            replies << reply(QStringLiteral("第%1条留言").arg(i));
+        m_server->setJsonReply(replysPath, ok(replies));
+        m_server->setJsonReply(detailPath, ok(QJsonArray{requestRow(31, 1)}));
+        auto* screen = new SCRepairDetailViewController;
+        screen->setReportInfo(requestRow(31, 1));
+        screen->setStatus(1);
+        m_t->push(screen);
+        awaitLoad();
+        TableView* table = screen->tableView();
+        QTRY_COMPARE(table->numberOfRowsInSection(0), int(replies.size()));
+        m_t->window()->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(m_t->window()));
+        QWindow* window = m_t->window()->windowHandle();
+        WindowKeys::click(window, Qt::Key_Tab);
+        QWidget* focus = QApplication::focusWidget();
+        QVERIFY(focus);
+        const int top = table->contentOffsetY();
+        const IndexPath last{0, int(replies.size()) - 1};
+        for (int page = 0; page < 40 && !table->cellForRowAtIndexPath(last); ++page) {
+            const int before = table->contentOffsetY();
+            WindowKeys::click(window, Qt::Key_PageDown);
+            table->layoutIfNeeded();
+            QVERIFY2(table->contentOffsetY() > before, qPrintable(QStringLiteral("page %1").arg(page + 1)));
+            QCOMPARE(QApplication::focusWidget(), focus);
+        }
+        TableViewCell* cell = table->cellForRowAtIndexPath(last);
+        QVERIFY(cell && cell->isVisible());
+        QVERIFY(table->viewport()->rect().intersects(cell->geometry()));
+        for (int page = 0; page < 40 && table->contentOffsetY() > top; ++page)
+            WindowKeys::click(window, Qt::Key_PageUp);
+        QCOMPARE(table->contentOffsetY(), top);
+        QCOMPARE(QApplication::focusWidget(), focus);
     }
 
     void headerGrowsWithTheDetail()

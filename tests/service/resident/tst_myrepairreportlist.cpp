@@ -2,6 +2,7 @@
 #include "Common/views/PlaceholderTextView.h"
 #include "Common/views/UITableViewCus.h"
 #include "app/accounts/LoginViewController.h"
+#include "platform/MainWindow.h"
 #include "platform/NavigationController.h"
 #include "platform/RefreshControl.h"
 #include "service/resident/MyRepaiReportCell.h"
@@ -11,6 +12,7 @@
 #include "tests/service/ServiceFixture.h"
 #include "tests/support/FixtureServer.h"
 #include "tests/support/ScreenTest.h"
+#include "tests/support/WindowKeys.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -198,6 +200,40 @@ private slots:
         QCOMPARE(ProgressHud::text(), QString("查询失败"));
         QVERIFY(!list->refreshControl()->isRefreshing());
         QCOMPARE(list->tableView()->numberOfRowsInSection(0), 2);
+    }
+
+    // With keys alone: Tab to the rows, Down to the second request, Return opens it; Escape comes back with
+    // the focus on the row it came from, so Return opens the same request again.
+    void escapeBackThenReturnOpensTheSameRequest()
+    {
+        const QJsonArray rows{requestRow(41, 5), requestRow(42, 1), requestRow(43, 1)};
+        m_server->setJsonReply(listPath, ok(rows));
+        m_server->setJsonReply("services/GetServiceReply.ashx", ok());
+        auto* list = open();
+        TableView* table = list->tableView();
+        QTRY_COMPARE(table->numberOfRowsInSection(0), int(rows.size()));
+        m_t->window()->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(m_t->window()));
+        QWindow* window = m_t->window()->windowHandle();
+        for (int i = 0; i < 10 && !table->hasFocus(); ++i)
+            WindowKeys::click(window, Qt::Key_Tab);
+        QVERIFY(table->hasFocus());
+        WindowKeys::click(window, Qt::Key_Down);
+        const IndexPath row = table->focusedRow();
+        QVERIFY(row.row > 0);
+        const qint64 wanted = rows.at(row.row).toObject().value("ServiceID").toInteger();
+        m_server->setJsonReply("services/GetServiceRepairDetail.ashx", ok(QJsonArray{rows.at(row.row)}));
+        for (int round = 1; round <= 2; ++round) {
+            WindowKeys::click(window, Qt::Key_Return);
+            auto* detail = qobject_cast<MyRepairReportDetailViewController*>(m_t->nav()->topViewController());
+            QVERIFY2(detail, qPrintable(QStringLiteral("round %1: no detail opened").arg(round)));
+            QCOMPARE(detail->serviceId(), wanted);
+            QTRY_VERIFY(NetDataManager::sharedInstance()->runningCount() == 0);
+            WindowKeys::click(window, Qt::Key_Escape);
+            QTRY_COMPARE(m_t->nav()->topViewController(), list);
+            QTRY_VERIFY(table->hasFocus());
+            QCOMPARE(table->focusedRow(), row);
+        }
     }
 
     void expiredSessionOpensLogin()

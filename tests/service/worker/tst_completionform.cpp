@@ -1,5 +1,6 @@
 #include "Common/views/UITableViewCus.h"
 #include "platform/DatePanel.h"
+#include "platform/MainWindow.h"
 #include "platform/NavigationController.h"
 #include "platform/PhotoPickerTestSource.h"
 #include "platform/ProgressHud.h"
@@ -10,6 +11,7 @@
 #include "service/worker/WriteInfoViewController.h"
 #include "tests/service/worker/WorkerFixture.h"
 #include "tests/support/ScreenTest.h"
+#include "tests/support/WindowKeys.h"
 
 #include <QAbstractButton>
 #include <QLabel>
@@ -210,6 +212,48 @@ private slots:
         QVERIFY(form->materialArray().isEmpty());
         QCOMPARE(form->addMaterialView(), panel.data()); // still open, with what was typed
         QCOMPARE(panel->numberTextField()->text(), number);
+    }
+
+    // From the keyboard: with a labour cost typed, Tab to the rows, Return on the add row opens 添加材料;
+    // "确定" or Escape closes it with the focus back on the rows, so Return does not leave the form and the
+    // cost typed is still there.
+    void closingTheMaterialPanelGivesTheFocusBack_data()
+    {
+        QTest::addColumn<bool>("add");
+        QTest::newRow("确定") << true;
+        QTest::newRow("Escape") << false;
+    }
+    void closingTheMaterialPanelGivesTheFocusBack()
+    {
+        QFETCH(bool, add);
+        WriteInfoViewController* form = open();
+        form->moneyField()->setText("45");
+        m_t->window()->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(m_t->window()));
+        QWindow* window = m_t->window()->windowHandle();
+        TableView* rows = form->tableView();
+        for (int i = 0; i < 30 && !rows->hasFocus(); ++i)
+            WindowKeys::click(window, Qt::Key_Tab);
+        QVERIFY(rows->hasFocus());
+        QCOMPARE(rows->focusedRow(), IndexPath({0, 0}));
+        WindowKeys::click(window, Qt::Key_Return);
+        QPointer<AddMaterialView> panel = form->addMaterialView();
+        QVERIFY(panel);
+        if (add) {
+            panel->nameTextField()->setText("水龙头");
+            panel->numberTextField()->setText("1");
+            panel->priceTextField()->setText("30");
+            panel->submitButton()->setFocus(Qt::TabFocusReason);
+            WindowKeys::click(window, Qt::Key_Space);
+        } else {
+            WindowKeys::click(window, Qt::Key_Escape);
+        }
+        QTRY_VERIFY(!panel);
+        QCOMPARE(form->materialArray().size(), add ? 1 : 0);
+        QCOMPARE(QApplication::focusWidget(), rows);
+        WindowKeys::click(window, Qt::Key_Return);
+        QCOMPARE(m_t->nav()->topViewController(), form);
+        QCOMPARE(form->moneyField()->text(), QString("45"));
     }
 
     void materialRowsShowTheirTotalAndRemark()
