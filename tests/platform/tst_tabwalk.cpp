@@ -21,6 +21,7 @@
 #include "tests/app/home/HomeFixture.h"
 #include "tests/office/approvals/ApprovalStage.h"
 #include "tests/service/worker/WorkerFixture.h"
+#include "tests/support/TabWalk.h"
 #include "tests/support/WindowKeys.h"
 
 #include <QPointer>
@@ -39,16 +40,6 @@ QString nameOf(const QWidget* widget)
     if (!widget->objectName().isEmpty())
         name += QStringLiteral(" #") + widget->objectName();
     return name;
-}
-
-// The share of the pixels along one edge of the ring's box (corners left out) drawn in the focus colour.
-double edgeShare(const QImage& image, const QPoint& from, const QPoint& step, int count)
-{
-    int focus = 0;
-    QPoint p = from;
-    for (int i = 0; i < count; ++i, p += step)
-        focus += image.rect().contains(p) && QColor(image.pixel(p)) == Palette::kFocus ? 1 : 0;
-    return count > 0 ? double(focus) / count : 0;
 }
 
 // Open a screen, and (when a panel is asked for) open the panel over it. Rows of the walk table.
@@ -209,35 +200,8 @@ class TestTabWalk : public QObject
         QVERIFY2(hit == marked || marked->isAncestorOf(hit),
                  qPrintable(what + QStringLiteral(" is covered by ") + nameOf(hit)));
 
-        FocusRing* ring = FocusRing::shown();
-        QVERIFY2(ring && ring->target() == marked, qPrintable(what + QStringLiteral(": the ring marks ") +
-                                                              nameOf(ring ? ring->target() : nullptr)));
-        const QRect area(ring->mapTo(root, QPoint(0, 0)), ring->size());
-        QVERIFY2(area.contains(box.adjusted(Palette::kFocusRingWidth, Palette::kFocusRingWidth,
-                                            -Palette::kFocusRingWidth, -Palette::kFocusRingWidth)),
-                 qPrintable(what + QStringLiteral(": the ring does not go round it")));
-        QCoreApplication::processEvents();
-        QImage picture = root->grab().toImage();
-        const qreal scale = picture.devicePixelRatio();
-        picture = picture.convertToFormat(QImage::Format_RGB32);
-        const QRect r(
-            QPoint(qRound(area.left() * scale), qRound(area.top() * scale)),
-            QPoint(qRound((area.right() + 1) * scale) - 1, qRound((area.bottom() + 1) * scale) - 1));
-        // The corners are rounded: each straight run, a few pixels in from the corners, is drawn whole.
-        const int corner = 5;
-        const int across = r.width() - 2 * corner;
-        const int down = r.height() - 2 * corner;
-        const double shares[] = {
-            edgeShare(picture, r.topLeft() + QPoint(corner, 0), {1, 0}, across),
-            edgeShare(picture, r.bottomLeft() + QPoint(corner, 0), {1, 0}, across),
-            edgeShare(picture, r.topLeft() + QPoint(0, corner), {0, 1}, down),
-            edgeShare(picture, r.topRight() + QPoint(0, corner), {0, 1}, down),
-        };
-        for (double share : shares)
-            QVERIFY2(
-                share >= 0.95,
-                qPrintable(what +
-                           QStringLiteral(": %1 % of an edge of the ring drawn").arg(qRound(share * 100))));
+        const QString ring = TabWalk::ringFault(root, marked);
+        QVERIFY2(ring.isEmpty(), qPrintable(what + QStringLiteral(": ") + ring));
     }
 
     // Presses Tab (Shift+Tab when not `forward`) until the focus comes back to the first stop it reached;
