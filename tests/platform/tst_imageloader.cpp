@@ -58,12 +58,16 @@ QByteArray jpeg(const QSize& size, const QColor& color)
 bool mappedOnItsOwn(std::size_t bytes)
 {
 #if defined(__GLIBC__)
+    // Called through pointers the compiler cannot see through: an optimised build would otherwise drop the
+    // allocation, whose block nothing reads, and every block would look unmapped.
+    void* (*volatile allocate)(std::size_t) = std::malloc;
+    void (*volatile release)(void*) = std::free;
     const std::size_t before = mallinfo2().hblks;
-    void* block = std::malloc(bytes);
+    void* block = allocate(bytes);
     // Written, so that the block is not left out.
     std::memset(block, 1, bytes);
     const std::size_t during = mallinfo2().hblks;
-    std::free(block);
+    release(block);
     return during > before;
 #else
     Q_UNUSED(bytes);
