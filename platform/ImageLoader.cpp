@@ -173,12 +173,11 @@ QPixmap placeholderPixmap(const QString& name, const QSize& size, qreal ratio, Q
 {
     if (name.isEmpty())
         return {};
-    const QString key = QStringLiteral("kestrune-placeholder:%1@%2x%3*%4/%5")
-                            .arg(name)
-                            .arg(size.width())
-                            .arg(size.height())
-                            .arg(ratio)
-                            .arg(int(mode));
+    // Built in one go: a detail asks it once for each of its hundreds of squares while it opens.
+    const QString key = QLatin1String("kestrune-placeholder:") + name + QLatin1Char('@') +
+                        QString::number(size.width()) + QLatin1Char('x') + QString::number(size.height()) +
+                        QLatin1Char('*') + QString::number(ratio) + QLatin1Char('/') +
+                        QString::number(int(mode));
     QPixmap pixmap;
     if (QPixmapCache::find(key, &pixmap))
         return pixmap;
@@ -302,7 +301,8 @@ QString ImageLoader::memoryKey(const QString& key, const QSize& size, Qt::Aspect
 {
     if (size.isEmpty())
         return key;
-    return key + QStringLiteral("#%1x%2/%3").arg(size.width()).arg(size.height()).arg(int(aspect));
+    return key + QLatin1Char('#') + QString::number(size.width()) + QLatin1Char('x') +
+           QString::number(size.height()) + QLatin1Char('/') + QString::number(int(aspect));
 }
 
 QString ImageLoader::diskCacheDirectory() const
@@ -568,6 +568,12 @@ void ImageLoader::load(const QUrl& url, QObject* context, Done done)
 void ImageLoader::load(const QUrl& url, const QSize& pixelSize, Qt::AspectRatioMode aspect, QObject* context,
                        Done done)
 {
+    load(url, isFetchable(url) ? keyFor(url) : QString(), pixelSize, aspect, context, std::move(done));
+}
+
+void ImageLoader::load(const QUrl& url, const QString& key, const QSize& pixelSize,
+                       Qt::AspectRatioMode aspect, QObject* context, Done done)
+{
     if (!done)
         return;
     Waiter waiter{QPointer<QObject>(context), context != nullptr, std::move(done)};
@@ -581,13 +587,13 @@ void ImageLoader::load(const QUrl& url, const QSize& pixelSize, Qt::AspectRatioM
             },
             Qt::QueuedConnection);
     };
-    if (!isFetchable(url)) {
+    // No key: not an address to fetch.
+    if (key.isEmpty()) {
         qCDebug(lcImages) << "not an image address:" << describe(url);
         answerSoon(std::move(waiter), QImage());
         return;
     }
     const QSize size = pixelSize.isEmpty() ? QSize() : pixelSize;
-    const QString key = keyFor(url);
     const QString sized = memoryKey(key, size, aspect);
     const QImage inMemory = memoryImage(sized);
     if (!inMemory.isNull()) {
@@ -599,7 +605,14 @@ void ImageLoader::load(const QUrl& url, const QSize& pixelSize, Qt::AspectRatioM
     if (isNew)
         pending = m_pending.insert(key, Pending{url, {}, false, false, {}, ++m_lastPending});
     // One transfer per address, however many wait for it and at whatever sizes.
-    Variant& variant = pending->variants[sized];
+    auto found = std::find_if(pending->variants.begin(), pending->variants.end(),
+                              [&sized](const Variant& v) { return v.key == sized; });
+    if (found == pending->variants.end()) {
+        pending->variants.append(Variant());
+        found = pending->variants.end() - 1;
+        found->key = sized;
+    }
+    Variant& variant = *found;
     variant.size = size;
     variant.aspect = aspect;
     variant.waiters.append(std::move(waiter));
@@ -736,7 +749,7 @@ void ImageLoader::decodeInBackground(const QString& key)
         if (it->decoding)
             continue;
         it->decoding = true;
-        jobs.append(Job{it.key(), it->size, it->aspect});
+        jobs.append(Job{it->key, it->size, it->aspect});
     }
     if (jobs.isEmpty())
         return;
@@ -815,7 +828,14 @@ void ImageLoader::decoded(const QString& key, const QHash<QString, QImage>& imag
         if (it->isNull())
             qCDebug(lcImages) << "not an image:" << describe(pending->url);
         remember(it.key(), *it);
-        answers.append({pending->variants.take(it.key()).waiters, *it});
+        const auto variant = std::find_if(pending->variants.begin(), pending->variants.end(),
+                                          [&it](const Variant& v) { return v.key == it.key(); });
+        QList<Waiter> waiters;
+        if (variant != pending->variants.end()) {
+            waiters = std::move(variant->waiters);
+            pending->variants.erase(variant);
+        }
+        answers.append({std::move(waiters), *it});
     }
     bool waiting = false;
     for (const Variant& variant : std::as_const(pending->variants))
@@ -878,7 +898,9 @@ void ImageLoader::setImage(QLabel* label, const QUrl& url, const QString& placeh
     };
     const QSize size = pixelSize(label);
     const Qt::AspectRatioMode aspect = mode == Mode::Stretch ? Qt::IgnoreAspectRatio : Qt::KeepAspectRatio;
-    const QImage cached = cachedImage(url, size, aspect);
+    // The address's key once, for the memory cache and the load.
+    const QString key = isFetchable(url) ? keyFor(url) : QString();
+    const QImage cached = key.isEmpty() ? QImage() : memoryImage(memoryKey(key, size, aspect));
     if (!cached.isNull()) {
         show(cached);
         return;
@@ -893,9 +915,9 @@ void ImageLoader::setImage(QLabel* label, const QUrl& url, const QString& placeh
         label->setAlignment(Qt::AlignCenter);
         label->setPixmap(placeholder);
     }
-    if (!isFetchable(url))
+    if (key.isEmpty())
         return;
-    load(url, size, aspect, label, [label, token, show](const QImage& image) {
+    load(url, key, size, aspect, label, [label, token, show](const QImage& image) {
         // Only called while the label exists (it is the context).
         if (!image.isNull() && isCurrentRequest(label, token))
             show(image);
@@ -917,16 +939,17 @@ void ImageLoader::setImage(QAbstractButton* button, const QUrl& url, const QStri
         show(scaledPixmap(image, button->size(), button->devicePixelRatioF(), Qt::IgnoreAspectRatio));
     };
     const QSize size = pixelSize(button);
-    const QImage cached = cachedImage(url, size, Qt::IgnoreAspectRatio);
+    const QString key = isFetchable(url) ? keyFor(url) : QString();
+    const QImage cached = key.isEmpty() ? QImage() : memoryImage(memoryKey(key, size, Qt::IgnoreAspectRatio));
     if (!cached.isNull()) {
         showImage(cached);
         return;
     }
     show(
         placeholderPixmap(placeholderName, button->size(), button->devicePixelRatioF(), Qt::KeepAspectRatio));
-    if (!isFetchable(url))
+    if (key.isEmpty())
         return;
-    load(url, size, Qt::IgnoreAspectRatio, button, [button, token, showImage](const QImage& image) {
+    load(url, key, size, Qt::IgnoreAspectRatio, button, [button, token, showImage](const QImage& image) {
         if (!image.isNull() && isCurrentRequest(button, token))
             showImage(image);
     });

@@ -119,7 +119,8 @@ private:
     // One size of an image that someone waits for.
     struct Variant
     {
-        QSize size; // empty: the full image
+        QString key; // in the memory cache
+        QSize size;  // empty: the full image
         Qt::AspectRatioMode aspect = Qt::KeepAspectRatio;
         QList<Waiter> waiters;
         bool decoding = false;
@@ -128,8 +129,10 @@ private:
     struct Pending
     {
         QUrl url;
-        QHash<QString, Variant> variants; // by memory key
-        bool active = false;              // counted in m_active: fetching, or waiting for a worker
+        // Mostly one: a list, where a hash would cost every address a table of its own (200 of them, made
+        // when a detail's squares are, held up its first frame).
+        QList<Variant> variants;
+        bool active = false; // counted in m_active: fetching, or waiting for a worker
         bool fromDisk = false;
         QByteArray bytes;    // as downloaded, kept while sizes still decode
         quint64 serial = 0;  // tells this load of the address from a later one
@@ -149,6 +152,9 @@ private:
     // The request of an image download, bounded like a reply.
     HttpRequest imageRequest(const QUrl& url) const;
     static QString keyFor(const QUrl& url);
+    // load() for an address whose key (keyFor()) is known.
+    void load(const QUrl& url, const QString& key, const QSize& pixelSize, Qt::AspectRatioMode aspect,
+              QObject* context, Done done);
     static QString memoryKey(const QString& key, const QSize& size, Qt::AspectRatioMode aspect);
     QString diskPath(const QString& key) const;
     QImage memoryImage(const QString& key) const;

@@ -8,6 +8,7 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QImageReader>
 #include <QMutex>
 #include <QPointer>
@@ -110,8 +111,9 @@ Photo::Problem readFile(const QString& path, QByteArray& bytes)
     return bytes.size() > Photo::kMaxFileBytes ? Photo::Problem::TooLarge : Photo::Problem::None;
 }
 
-// Checks what the picture claims and how it can be decoded, then reads the thumbnail.
-Photo::Problem readPreview(QIODevice* device, Photo::Data& data)
+// Checks what the picture claims and how it can be decoded, then reads the thumbnail, `side` pixels on its
+// shorter side.
+Photo::Problem readPreview(QIODevice* device, Photo::Data& data, int side)
 {
     QImageReader reader(device);
     reader.setAutoTransform(true);
@@ -138,10 +140,10 @@ Photo::Problem readPreview(QIODevice* device, Photo::Data& data)
     data.scalable = scalable;
     // The scaled size is that of the stored picture; the orientation is applied after it. JPEG decodes at the
     // eighth, quarter or half that still covers it and smooths down from there.
-    QSize thumbnail =
-        stored.scaled(Photo::kThumbnailSide, Photo::kThumbnailSide, Qt::KeepAspectRatioByExpanding);
-    if (qMax(thumbnail.width(), thumbnail.height()) > Photo::kThumbnailLongest)
-        thumbnail = stored.scaled(Photo::kThumbnailLongest, Photo::kThumbnailLongest, Qt::KeepAspectRatio);
+    QSize thumbnail = stored.scaled(side, side, Qt::KeepAspectRatioByExpanding);
+    const int longest = Photo::kThumbnailLongestSides * side;
+    if (qMax(thumbnail.width(), thumbnail.height()) > longest)
+        thumbnail = stored.scaled(longest, longest, Qt::KeepAspectRatio);
     if (thumbnail.width() < stored.width() && thumbnail.height() < stored.height())
         reader.setScaledSize(thumbnail.expandedTo(QSize(1, 1)));
     data.thumbnail = reader.read();
@@ -293,8 +295,15 @@ QString Photo::messageFor(Problem problem)
     return {};
 }
 
-Photo Photo::fromFile(const QString& path, Problem* problem, bool ownsFile)
+int Photo::thumbnailSide()
 {
+    const auto* gui = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
+    return qCeil(kThumbnailPoints * (gui ? gui->devicePixelRatio() : 1.0));
+}
+
+Photo Photo::fromFile(const QString& path, Problem* problem, bool ownsFile, int thumbnailSide)
+{
+    const int side = thumbnailSide > 0 ? thumbnailSide : Photo::thumbnailSide();
     auto data = std::make_shared<Data>();
     if (ownsFile) {
         data->owned = std::make_shared<OwnedFile>();
@@ -309,7 +318,7 @@ Photo Photo::fromFile(const QString& path, Problem* problem, bool ownsFile)
     if (!read) {
         CheckedFile file(path);
         if (file.open(QIODevice::ReadOnly)) {
-            found = readPreview(&file, *data);
+            found = readPreview(&file, *data, side);
             if (found == Problem::TooLarge)
                 read = true; // refused by what it claims: no digest needed
             else if (found == Problem::None && (read = file.finish(&data->fileSize, &data->digest)))
@@ -324,7 +333,7 @@ Photo Photo::fromFile(const QString& path, Problem* problem, bool ownsFile)
         if (found == Problem::None) {
             QBuffer buffer(&bytes);
             buffer.open(QIODevice::ReadOnly);
-            found = readPreview(&buffer, *data);
+            found = readPreview(&buffer, *data, side);
         }
         data->fileSize = bytes.size();
         data->digest = digestOf(bytes);
@@ -340,15 +349,16 @@ Photo Photo::fromFile(const QString& path, Problem* problem, bool ownsFile)
     return photo;
 }
 
-Photo Photo::fromEncoded(const QByteArray& bytes, Problem* problem)
+Photo Photo::fromEncoded(const QByteArray& bytes, Problem* problem, int thumbnailSide)
 {
     auto data = std::make_shared<Data>();
     QBuffer buffer;
     buffer.setData(bytes);
     buffer.open(QIODevice::ReadOnly);
+    const int side = thumbnailSide > 0 ? thumbnailSide : Photo::thumbnailSide();
     Problem found = bytes.isEmpty()                ? Problem::Unreadable
                     : bytes.size() > kMaxFileBytes ? Problem::TooLarge
-                                                   : readPreview(&buffer, *data);
+                                                   : readPreview(&buffer, *data, side);
     if (problem)
         *problem = found;
     if (found != Problem::None)
@@ -413,10 +423,12 @@ void Photo::loadFiles(const QStringList& paths, QObject* context, std::function<
         finish();
         return;
     }
+    // Taken here, on the main thread: the workers may not ask the screens.
+    const int side = thumbnailSide();
     for (int i = 0; i < paths.size(); ++i) {
-        workerPool()->start([job, finish, i, ownsFiles, path = paths.at(i)] {
+        workerPool()->start([job, finish, i, ownsFiles, side, path = paths.at(i)] {
             Problem problem = Problem::None;
-            const Photo photo = Photo::fromFile(path, &problem, ownsFiles);
+            const Photo photo = Photo::fromFile(path, &problem, ownsFiles, side);
             QMutexLocker locker(&job->mutex);
             job->photos[i] = photo;
             job->problems[i] = problem;

@@ -34,11 +34,16 @@ class QObject;
 class Photo
 {
 public:
-    // The thumbnail's shorter side (the photo's own when that is shorter): a grid square at three times its
-    // point size is cut from it sharp. JPEG decodes it straight from an eighth or a quarter of the photo.
-    static constexpr int kThumbnailSide = 256;
-    // Its longer side at most (a panorama's thumbnail is cut to this).
-    static constexpr int kThumbnailLongest = 4 * kThumbnailSide;
+    // The thumbnail's shorter side in points: the largest square a picked photo is shown in while small (a
+    // form's grid square; the profile photo is smaller). The viewer and the crop decode the file at their
+    // own size and show the thumbnail only until that comes.
+    static constexpr int kThumbnailPoints = 74;
+    // kThumbnailPoints in pixels of the screens the app has now (the highest device pixel ratio among them),
+    // so that a square is cut from it sharp; the photo's own side when that is shorter. JPEG decodes it
+    // straight from an eighth of the photo or more. Reads the screens: call it on the main thread.
+    static int thumbnailSide();
+    // Its longer side at most, in thumbnail sides (a panorama's thumbnail is cut to this).
+    static constexpr int kThumbnailLongestSides = 4;
     // Pixels decoded at most for one picture (4 bytes each: Qt's own allocation limit of 128 MiB).
     static constexpr qint64 kDecodePixels = 32LL * 1024 * 1024;
     // A picture claiming more pixels than this is refused whatever its format.
@@ -57,13 +62,15 @@ public:
 
     Photo() = default;
 
-    // Reads and checks the file and makes the thumbnail (decoded scaled down, which JPEG does cheaply); a
+    // Reads and checks the file and makes the thumbnail (decoded scaled down, which JPEG does cheaply) with
+    // its shorter side `thumbnailSide` pixels (0: thumbnailSide(), which only the main thread may ask); a
     // null photo, and the reason in `problem`, when it cannot be a photo. Blocks: pickers call it on a worker
     // thread (loadFiles). With `ownsFile` the file belongs to the photo: it is removed when the last copy of
     // the photo (or of a part of it) is gone, or at once when it is refused (camera shots).
-    static Photo fromFile(const QString& path, Problem* problem = nullptr, bool ownsFile = false);
+    static Photo fromFile(const QString& path, Problem* problem = nullptr, bool ownsFile = false,
+                          int thumbnailSide = 0);
     // The same for an image file's bytes held in memory.
-    static Photo fromEncoded(const QByteArray& bytes, Problem* problem = nullptr);
+    static Photo fromEncoded(const QByteArray& bytes, Problem* problem = nullptr, int thumbnailSide = 0);
     // An image made in memory, kept as PNG bytes (lossless). For small pictures: it encodes at once.
     static Photo fromImage(const QImage& image);
 
@@ -80,8 +87,8 @@ public:
     bool isNull() const { return !m_data; }
     // Upright size in pixels of the full image (after a crop).
     QSize size() const;
-    // Upright; its shorter side kThumbnailSide (the photo's own when shorter), its longer at most
-    // kThumbnailLongest.
+    // Upright; its shorter side the one it was made with (thumbnailSide(); the photo's own when shorter), its
+    // longer at most kThumbnailLongestSides times that.
     QImage thumbnail() const;
     // The file the photo reads from; empty when it is held as bytes.
     QString filePath() const;

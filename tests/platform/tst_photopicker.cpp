@@ -83,10 +83,11 @@ private slots:
         QVERIFY(!photo.isNull());
         QCOMPARE(photo.size(), QSize(2400, 1200));
         const QImage thumbnail = photo.thumbnail();
-        // Its shorter side the thumbnail's (smoothed down from the quarter JPEG decodes directly).
-        QCOMPARE(thumbnail.size(), QSize(512, Photo::kThumbnailSide));
-        QVERIFY(isRed(thumbnail.pixel(20, 128)));
-        QVERIFY(isBlue(thumbnail.pixel(490, 128)));
+        // Its shorter side the thumbnail's (smoothed down from the fraction JPEG decodes directly).
+        const int side = Photo::thumbnailSide();
+        QCOMPARE(thumbnail.size(), QSize(2 * side, side));
+        QVERIFY(isRed(thumbnail.pixel(side / 8, side / 2)));
+        QVERIFY(isBlue(thumbnail.pixel(2 * side - side / 8, side / 2)));
         // At a size to show: inside the bounds, in proportion, the same way up.
         const QImage shown = photo.image(QSize(800, 800));
         QCOMPARE(shown.size(), QSize(800, 400));

@@ -15,6 +15,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QtMath>
 #include <QtTest>
 
 namespace {
@@ -253,7 +254,11 @@ private slots:
         const Photo photo = Photo::fromFile(source.imageFile(large));
         QVERIFY(!photo.isNull());
         grid->addPhotos({photo});
-        QCOMPARE(grid->images().first().height(), Photo::kThumbnailSide);
+        // The thumbnail is what the grid's largest square shows, in the screen's pixels: it covers the
+        // square.
+        QCOMPARE(grid->images().first().height(), Photo::thumbnailSide());
+        QVERIFY(grid->images().first().height() >=
+                qCeil(PhotoGrid::Config::requestForm().side * grid->devicePixelRatioF()));
 
         QTest::mouseClick(grid->photoButtons().first(), Qt::LeftButton);
         auto* viewer = qobject_cast<ImageDetailViewController*>(t.nav()->topViewController());
@@ -261,7 +266,7 @@ private slots:
         ImageView* shown = viewer->pages().first()->imageView();
         // Sharp at the page's greatest zoom, within it, kept in proportion.
         const QSize bounds = shown->size() * shown->devicePixelRatioF() * 2;
-        QTRY_VERIFY_WITH_TIMEOUT(shown->image().width() > Photo::kThumbnailSide * 4 / 3, 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(shown->image().width() > Photo::thumbnailSide() * 4 / 3, 30000);
         QCOMPARE(shown->image().size(), QSize(2400, 1800).scaled(bounds, Qt::KeepAspectRatio));
         QVERIFY(near(shown->image().pixel(5, 5), qRgb(255, 255, 0)));
         QVERIFY(near(shown->image().pixel(shown->image().width() - 5, 5), QColor(Qt::darkGreen).rgb()));
