@@ -42,6 +42,14 @@ ScrollView* scrollViewOfContent(const QWidget* widget)
     return view && view->contentView() == widget ? view : nullptr;
 }
 
+// The list whose viewport holds `widget` (a row, a section's or the table's header or footer), or nullptr.
+TableView* listOfViewportChild(const QWidget* widget)
+{
+    const QWidget* viewport = widget->parentWidget();
+    auto* list = viewport ? qobject_cast<TableView*>(viewport->parentWidget()) : nullptr;
+    return list && list->viewport() == viewport ? list : nullptr;
+}
+
 // The scroll area (a QScrollArea: an alert's long list of choices) whose content `widget` is, or nullptr.
 QScrollArea* scrollAreaOfContent(const QWidget* widget)
 {
@@ -208,7 +216,11 @@ QRect shownRect(const QWidget* widget)
             area.translate(-offsetShowing(view, area));
         else if (const QScrollArea* scrollArea = scrollAreaOfContent(child))
             area.translate(-offsetShowing(scrollArea, area));
-        else
+        else if (const TableView* list = listOfViewportChild(child)) {
+            // What a list holds lies in its content, which scrolls as a whole (its header and footer too).
+            const QRect inContent = area.translated(child->pos() + QPoint(0, list->contentOffsetY()));
+            area = inContent.translated(0, -list->contentOffsetShowing(inContent));
+        } else
             area.translate(child->pos());
         area &= parent->rect();
         if (area.isEmpty() || coveredInParent(child, area))
@@ -261,11 +273,14 @@ void bringIntoView(QWidget* widget, int margin)
     for (QWidget* child = widget; !child->isWindow(); child = child->parentWidget()) {
         ScrollView* view = scrollViewOfContent(child);
         // A row of a list (a field in it, say) that its viewport cuts: the list scrolls the row into view.
-        auto* list = view ? nullptr : qobject_cast<TableView*>(child->parentWidget()->parentWidget());
-        if (list && list->viewport() == child->parentWidget() &&
-            !list->viewport()->rect().contains(ringed.translated(child->pos()))) {
+        // The list's own header and footer (a form's button below the rows, a detail's photos) scroll as far
+        // as the ring needs.
+        if (TableView* list = view ? nullptr : listOfViewportChild(child)) {
             const IndexPath row = list->indexPathForRowAtPoint(child->geometry().center());
-            if (row.isValid())
+            if (!row.isValid())
+                list->scrollRectToVisible(
+                    ringed.translated(child->pos() + QPoint(0, list->contentOffsetY())));
+            else if (!list->viewport()->rect().contains(ringed.translated(child->pos())))
                 list->scrollToRowAtIndexPath(row);
         }
         // A view under a finger stays where the drag holds it.

@@ -1360,17 +1360,30 @@ void TableView::scrollToTop()
 void TableView::scrollToRowAtIndexPath(const IndexPath& indexPath)
 {
     const QRect rect = rectForRowAtIndexPath(indexPath);
-    if (rect.isNull())
-        return;
-    // Only as far as the row needs to be seen: a row already in sight moves nothing, so a walk down rows that
-    // fit never leaves the first one cut under the bar.
+    if (!rect.isNull())
+        scrollRectToVisible(rect);
+}
+
+int TableView::contentOffsetShowing(const QRect& rect) const
+{
+    // Only as far as the rectangle needs to be seen: one already in sight moves nothing, so a walk down rows
+    // that fit never leaves the first one cut under the bar.
     const int covered = d->coveredAtBottom();
     const int visibleTop = d->offset + d->inset.top();
     const int visibleBottom = d->offset + d->viewportHeight() - covered;
+    int offset = d->offset;
     if (rect.top() < visibleTop)
-        setContentOffsetY(rect.top() - d->inset.top());
+        offset = rect.top() - d->inset.top();
     else if (rect.bottom() + 1 > visibleBottom)
-        setContentOffsetY(rect.bottom() + 1 - d->viewportHeight() + covered);
+        offset = rect.bottom() + 1 - d->viewportHeight() + covered;
+    return std::clamp(offset, d->minOffset(), d->maxOffset());
+}
+
+void TableView::scrollRectToVisible(const QRect& rect)
+{
+    const int offset = contentOffsetShowing(rect);
+    if (offset != d->offset)
+        setContentOffsetY(offset);
 }
 
 void TableView::selectRowAtIndexPath(const IndexPath& indexPath)

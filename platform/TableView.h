@@ -148,6 +148,10 @@ public:
     // Scrolls just enough for the row to be seen whole: below the top inset and above any view the screen
     // lays over the list's bottom edge (not above the bottom inset, which is only room to scroll).
     void scrollToRowAtIndexPath(const IndexPath& indexPath);
+    // The same for any part of the content (content coordinates: the table's header and footer views, a
+    // control in them), and the offset at which it would be seen, within the content's range.
+    void scrollRectToVisible(const QRect& rect);
+    int contentOffsetShowing(const QRect& rect) const;
 
     // As a tap would: selects the row and tells the delegate.
     void selectRowAtIndexPath(const IndexPath& indexPath);

@@ -50,6 +50,8 @@ public:
         m_arrow = new Label(contentView());
         m_arrow->setPixmap(imageNamed(QStringLiteral("arrow")));
         m_line = new QWidget(contentView());
+        // Drawn over the row's top edge, and no control: the focus ring of the row's field goes over it.
+        m_line->setAttribute(Qt::WA_TransparentForMouseEvents);
         m_line->setAutoFillBackground(true);
         QPalette pal = m_line->palette();
         pal.setColor(QPalette::Window, kLine);

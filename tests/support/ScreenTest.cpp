@@ -16,23 +16,48 @@
 #include "tests/support/TabWalk.h"
 
 #include <QApplication>
+#include <QSet>
 #include <QTest>
 
 namespace {
 // Every screen test ends with a walk of the screen it leaves, or of the panel or alert open over it (see
 // TabWalk): the walk's faults fail the test, and a line "Tab walk: <screen>, <n> stops" names what it walked.
+// Each screen or panel class is walked once per test program, where a test first leaves it, so that a program
+// that opens the same screens many times pays for one walk of each.
 void walkWithTab(MainWindow* window)
 {
-    // Only where asked for (KESTRUNE_TAB_WALK=1): some screens still fail it (see the README). A busy
-    // overlay that blocks input takes the keys as a finger's taps; the screen under it is not walked.
-    if (qEnvironmentVariableIntValue("KESTRUNE_TAB_WALK") != 1 || ProgressHud::isVisible() ||
-        !QTest::currentTestFunction())
+    // KESTRUNE_TAB_WALK=0 leaves it out, for looking at a test alone.
+    if (qEnvironmentVariableIsSet("KESTRUNE_TAB_WALK") &&
+        qEnvironmentVariableIntValue("KESTRUNE_TAB_WALK") == 0)
         return;
-    if (QApplication::activeWindow() != window) {
+    if (!QTest::currentTestFunction() || !window->isVisible())
+        return;
+    // What the test left queued (a tap that Return asked for, a menu being deleted) happens first, as it
+    // would before a user's next key.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::processEvents();
+    // An overlay or message over the screen takes the keys or hides the rings; the screen under it is not
+    // walked.
+    if (ProgressHud::isVisible())
+        return;
+    static QSet<QString> walked;
+    const QString subject = TabWalk::subject(window);
+    if (walked.contains(subject))
+        return;
+    // Keys come to the window the window system has focused: a popup that closed (a field's menu) leaves
+    // none focused where no window manager gives the focus back, as the offscreen platform has none.
+    const auto focused = [window] {
+        return QApplication::activeWindow() == window &&
+               QGuiApplication::focusWindow() == window->windowHandle();
+    };
+    if (!focused()) {
         window->activateWindow();
-        if (!QTest::qWaitForWindowActive(window))
+        if (!QTest::qWaitFor(focused, TestWaits::kLimitMs)) {
+            QTest::qFail("Tab walk: the window does not take the keyboard's focus", __FILE__, __LINE__);
             return;
+        }
     }
+    walked.insert(subject);
     const TabWalk::Result result = TabWalk::walk(window);
     qInfo("Tab walk: %s, %lld stops%s", qPrintable(result.where), qlonglong(result.stops.size()),
           result.tallerThanWindow ? ", taller than the window" : "");

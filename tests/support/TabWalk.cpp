@@ -120,18 +120,23 @@ QString ringFault(QWidget* window, QWidget* marked)
     return {};
 }
 
+QString subject(QWidget* window)
+{
+    auto* main = qobject_cast<MainWindow*>(window);
+    if (QWidget* panel = main ? main->openPanel() : nullptr)
+        return nameOf(panel);
+    if (main && main->rootViewController() && main->rootViewController()->topViewController())
+        return nameOf(main->rootViewController()->topViewController());
+    return nameOf(window);
+}
+
 Result walk(QWidget* window)
 {
     Result result;
     auto* main = qobject_cast<MainWindow*>(window);
     QWidget* panel = main ? main->openPanel() : nullptr;
     QWidget* within = panel ? panel : window;
-    if (panel)
-        result.where = nameOf(panel);
-    else if (main && main->rootViewController() && main->rootViewController()->topViewController())
-        result.where = nameOf(main->rootViewController()->topViewController());
-    else
-        result.where = nameOf(window);
+    result.where = subject(window);
 
     const QList<QWidget*> expected = FocusChain::stops(within);
     if (expected.isEmpty())
@@ -146,7 +151,8 @@ Result walk(QWidget* window)
     // does; the rings are judged as they are once the list is at rest.
     const int indicatorDelay = TableView::indicatorHideDelay();
     TableView::setIndicatorHideDelay(0);
-    const auto restoreDelay = qScopeGuard([indicatorDelay] { TableView::setIndicatorHideDelay(indicatorDelay); });
+    const auto restoreDelay =
+        qScopeGuard([indicatorDelay] { TableView::setIndicatorHideDelay(indicatorDelay); });
     for (QScrollBar* indicator : window->findChildren<QScrollBar*>(QStringLiteral("scrollIndicator")))
         indicator->hide();
 

@@ -23,6 +23,9 @@ struct Result
     bool tallerThanWindow = false;
 };
 
+// What a walk of `window` walks: the open panel's class, else the top screen's (names as nameOf gives them).
+QString subject(QWidget* window);
+
 // Presses Tab in `window` from its last stop until the focus comes back to the first stop; the focus is on
 // the stops in reading order (each stop's top not above the previous one's row; within a row, left to
 // right; apart from the wrap from the last to the first), every stop carries the focus ring drawn whole
