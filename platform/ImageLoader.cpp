@@ -347,7 +347,24 @@ QImage ImageLoader::cachedImage(const QUrl& url)
 
 QImage ImageLoader::cachedImage(const QUrl& url, const QSize& pixelSize, Qt::AspectRatioMode aspect) const
 {
-    return isFetchable(url) ? memoryImage(memoryKey(keyFor(url), pixelSize, aspect)) : QImage();
+    return cachedSized(fetchKey(url), pixelSize, aspect);
+}
+
+QImage ImageLoader::cachedSized(const QString& key, const QSize& pixelSize, Qt::AspectRatioMode aspect) const
+{
+    return key.isEmpty() ? QImage() : memoryImage(memoryKey(key, pixelSize, aspect));
+}
+
+QString ImageLoader::fetchKey(const QUrl& url)
+{
+    return isFetchable(url) ? keyFor(url) : QString();
+}
+
+qsizetype ImageLoader::variantIndex(const Pending& pending, const QString& sized)
+{
+    const auto found = std::find_if(pending.variants.cbegin(), pending.variants.cend(),
+                                    [&sized](const Variant& v) { return v.key == sized; });
+    return found == pending.variants.cend() ? -1 : found - pending.variants.cbegin();
 }
 
 void ImageLoader::clearMemoryCache()
@@ -568,7 +585,7 @@ void ImageLoader::load(const QUrl& url, QObject* context, Done done)
 void ImageLoader::load(const QUrl& url, const QSize& pixelSize, Qt::AspectRatioMode aspect, QObject* context,
                        Done done)
 {
-    load(url, isFetchable(url) ? keyFor(url) : QString(), pixelSize, aspect, context, std::move(done));
+    load(url, fetchKey(url), pixelSize, aspect, context, std::move(done));
 }
 
 void ImageLoader::load(const QUrl& url, const QString& key, const QSize& pixelSize,
@@ -605,14 +622,12 @@ void ImageLoader::load(const QUrl& url, const QString& key, const QSize& pixelSi
     if (isNew)
         pending = m_pending.insert(key, Pending{url, {}, false, false, {}, ++m_lastPending});
     // One transfer per address, however many wait for it and at whatever sizes.
-    auto found = std::find_if(pending->variants.begin(), pending->variants.end(),
-                              [&sized](const Variant& v) { return v.key == sized; });
-    if (found == pending->variants.end()) {
-        pending->variants.append(Variant());
-        found = pending->variants.end() - 1;
-        found->key = sized;
+    qsizetype at = variantIndex(*pending, sized);
+    if (at < 0) {
+        pending->variants.emplaceBack().key = sized;
+        at = pending->variants.size() - 1;
     }
-    Variant& variant = *found;
+    Variant& variant = pending->variants[at];
     variant.size = size;
     variant.aspect = aspect;
     variant.waiters.append(std::move(waiter));
@@ -828,12 +843,10 @@ void ImageLoader::decoded(const QString& key, const QHash<QString, QImage>& imag
         if (it->isNull())
             qCDebug(lcImages) << "not an image:" << describe(pending->url);
         remember(it.key(), *it);
-        const auto variant = std::find_if(pending->variants.begin(), pending->variants.end(),
-                                          [&it](const Variant& v) { return v.key == it.key(); });
         QList<Waiter> waiters;
-        if (variant != pending->variants.end()) {
-            waiters = std::move(variant->waiters);
-            pending->variants.erase(variant);
+        if (const qsizetype at = variantIndex(*pending, it.key()); at >= 0) {
+            waiters = std::move(pending->variants[at].waiters);
+            pending->variants.removeAt(at);
         }
         answers.append({std::move(waiters), *it});
     }
@@ -899,8 +912,8 @@ void ImageLoader::setImage(QLabel* label, const QUrl& url, const QString& placeh
     const QSize size = pixelSize(label);
     const Qt::AspectRatioMode aspect = mode == Mode::Stretch ? Qt::IgnoreAspectRatio : Qt::KeepAspectRatio;
     // The address's key once, for the memory cache and the load.
-    const QString key = isFetchable(url) ? keyFor(url) : QString();
-    const QImage cached = key.isEmpty() ? QImage() : memoryImage(memoryKey(key, size, aspect));
+    const QString key = fetchKey(url);
+    const QImage cached = cachedSized(key, size, aspect);
     if (!cached.isNull()) {
         show(cached);
         return;
@@ -939,8 +952,8 @@ void ImageLoader::setImage(QAbstractButton* button, const QUrl& url, const QStri
         show(scaledPixmap(image, button->size(), button->devicePixelRatioF(), Qt::IgnoreAspectRatio));
     };
     const QSize size = pixelSize(button);
-    const QString key = isFetchable(url) ? keyFor(url) : QString();
-    const QImage cached = key.isEmpty() ? QImage() : memoryImage(memoryKey(key, size, Qt::IgnoreAspectRatio));
+    const QString key = fetchKey(url);
+    const QImage cached = cachedSized(key, size, Qt::IgnoreAspectRatio);
     if (!cached.isNull()) {
         showImage(cached);
         return;

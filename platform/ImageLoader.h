@@ -152,9 +152,15 @@ private:
     // The request of an image download, bounded like a reply.
     HttpRequest imageRequest(const QUrl& url) const;
     static QString keyFor(const QUrl& url);
+    // keyFor() of an address to fetch; empty for any other.
+    static QString fetchKey(const QUrl& url);
+    // cachedImage() for an address whose fetchKey() is known (empty: none).
+    QImage cachedSized(const QString& key, const QSize& pixelSize, Qt::AspectRatioMode aspect) const;
     // load() for an address whose key (keyFor()) is known.
     void load(const QUrl& url, const QString& key, const QSize& pixelSize, Qt::AspectRatioMode aspect,
               QObject* context, Done done);
+    // Where `pending` holds the variant for the memory key `sized`, or -1.
+    static qsizetype variantIndex(const Pending& pending, const QString& sized);
     static QString memoryKey(const QString& key, const QSize& size, Qt::AspectRatioMode aspect);
     QString diskPath(const QString& key) const;
     QImage memoryImage(const QString& key) const;
