@@ -1,5 +1,7 @@
 #include "platform/Photo.h"
 
+#include "platform/JpegData.h"
+#include "platform/JpegStream.h"
 #include "platform/Sha256.h"
 #include "platform/ThreadHandOff.h"
 #include "platform/WorkerPool.h"
@@ -16,6 +18,7 @@
 #include <QtMath>
 
 #include <cstring>
+#include <optional>
 
 namespace {
 // A file that belongs to the photos made from it (a camera shot): removed with the last of them.
@@ -40,6 +43,7 @@ struct Photo::Data
     QSize originalSize;    // upright
     int divisor = 1;       // the upload decodes the stored picture at 1/divisor of each side
     bool scalable = false; // JPEG: decodes straight at a half, quarter or eighth
+    bool turned = false;   // its orientation turns or mirrors the stored picture
     QRect crop;            // upright coordinates of the original; the whole photo when uncropped
     QImage thumbnail;
     std::shared_ptr<OwnedFile> owned;
@@ -138,6 +142,7 @@ Photo::Problem readPreview(QIODevice* device, Photo::Data& data, int side)
     data.divisor = divisor;
     data.originalSize = uprightSize(stored, reader.transformation());
     data.scalable = scalable;
+    data.turned = reader.transformation() != QImageIOHandler::TransformationNone;
     // The scaled size is that of the stored picture; the orientation is applied after it. JPEG decodes at the
     // eighth, quarter or half that still covers it and smooths down from there.
     QSize thumbnail = stored.scaled(side, side, Qt::KeepAspectRatioByExpanding);
@@ -277,6 +282,48 @@ QImage decodeChecked(const Photo::Data& data, int divisor, Photo::Problem* probl
     if (part != image.rect())
         image = image.copy(part);
     return image;
+}
+
+// The upload body made as the JPEG library streams the photo, for a JPEG stored upright (see JpegStream);
+// nothing when it does not take the photo, which then goes through its decoded picture. As for
+// decodePicked(), only the bytes the photo's size and digest were taken from count.
+std::optional<QByteArray> streamBody(const Photo::Data& data, double quality, Photo::Problem* problem)
+{
+    if (!data.scalable || data.turned)
+        return std::nullopt;
+    const QRect part = scaledCrop(data.crop, data.originalSize, divided(data.storedSize, data.divisor));
+    QByteArray body;
+    if (data.path.isEmpty()) {
+        QBuffer buffer;
+        buffer.setData(data.bytes);
+        buffer.open(QIODevice::ReadOnly);
+        const JpegStream::Result result =
+            JpegStream::recompress(&buffer, data.storedSize, data.divisor, part, quality, &body);
+        if (result == JpegStream::Result::NotTaken)
+            return std::nullopt;
+        if (result == JpegStream::Result::Failed)
+            *problem = Photo::Problem::Unreadable;
+        return body;
+    }
+    CheckedFile file(data.path);
+    // A file that cannot be opened: the other way says why.
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const JpegStream::Result result =
+        JpegStream::recompress(&file, data.storedSize, data.divisor, part, quality, &body);
+    if (result == JpegStream::Result::NotTaken)
+        return std::nullopt;
+    qint64 size = 0;
+    QByteArray digest;
+    if (!file.finish(&size, &digest))
+        return std::nullopt; // not read through: the other way reads it whole
+    if (size != data.fileSize || digest != data.digest) {
+        *problem = Photo::Problem::Changed;
+        return QByteArray();
+    }
+    if (result == JpegStream::Result::Failed)
+        *problem = Photo::Problem::Unreadable;
+    return body;
 }
 } // namespace
 
@@ -478,6 +525,25 @@ QImage Photo::uploadImage(Problem* problem) const
     if (!m_data)
         return {};
     return decodeChecked(*m_data, m_data->divisor, problem);
+}
+
+QByteArray Photo::uploadBody(double quality, Problem* problem, bool* streamed) const
+{
+    if (problem)
+        *problem = Problem::None;
+    if (streamed)
+        *streamed = false;
+    if (!m_data)
+        return {};
+    Problem found = Problem::None;
+    if (const std::optional<QByteArray> body = streamBody(*m_data, quality, &found)) {
+        if (problem)
+            *problem = found;
+        if (streamed)
+            *streamed = true;
+        return found == Problem::None ? *body : QByteArray();
+    }
+    return JpegData::fromImage(uploadImage(problem), quality);
 }
 
 QImage Photo::image(const QSize& bounds, Problem* problem) const

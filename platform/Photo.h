@@ -17,9 +17,10 @@ class QObject;
 
 // A photo picked from the album or taken with the camera, as a form holds it until it is uploaded: a small
 // thumbnail in memory (what a form's grid square shows) and the original on disk (album and camera files) or
-// as encoded bytes, so that a form with nine large photos never keeps them decoded together. The picture for
-// the upload is decoded only by uploadImage(), which the upload calls on a worker thread while it makes the
-// photo's JPEG; a larger picture for the screen (the viewer, the crop) only by image(), when it is shown.
+// as encoded bytes, so that a form with nine large photos never keeps them decoded together. The upload's
+// JPEG is made by uploadBody() on a worker thread, mostly without the whole decoded picture (uploadImage()
+// decodes it for those that need it); a larger picture for the screen (the viewer, the crop) is decoded only
+// by image(), when it is shown.
 //
 // What is uploaded is what the thumbnail showed: a file's size and digest are taken when it is picked, and
 // the upload uses a picture only when the bytes it was decoded from match them (decoded straight from the
@@ -98,6 +99,12 @@ public:
     // The photo decoded for the upload, upright (and cropped), never more than kDecodePixels; null when its
     // file changed or went away since it was picked (`problem` says which). Any thread.
     QImage uploadImage(Problem* problem = nullptr) const;
+    // What is uploaded: the photo as JPEG at `quality` (0 to 1), the picture uploadImage() gives. A JPEG
+    // stored upright (grey or colour, not CMYK) is written again as the JPEG library streams it, a band of
+    // rows at a time, so that its whole decoded picture never exists; any other photo goes through
+    // uploadImage(). Empty when its file changed or went away or its data is broken (`problem` says which);
+    // `streamed` tells which way it was made. Blocks; any thread.
+    QByteArray uploadBody(double quality, Problem* problem = nullptr, bool* streamed = nullptr) const;
     // The photo to show within `bounds` pixels (upright and cropped, kept in proportion, never larger than
     // uploadImage()): decoded straight at the smallest fraction JPEG offers that still fills them, then
     // scaled down. Null as for uploadImage(). Blocks; any thread.

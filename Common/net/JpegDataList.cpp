@@ -1,7 +1,5 @@
 #include "Common/net/JpegDataList.h"
 
-#include "Common/net/JpegData.h"
-
 #include <QCoreApplication>
 #include <QMutex>
 #include <QPointer>
@@ -52,9 +50,8 @@ void JpegDataList::makeBodies(double quality, QObject* context,
     job->left = int(m_photos.size());
     for (int i = 0; i < m_photos.size(); ++i) {
         Photo::workerPool()->start([job, finish, i, quality, photo = m_photos.at(i)] {
-            // The decoded image lives only for this encoding.
             Photo::Problem problem = Photo::Problem::None;
-            QByteArray body = JpegData::fromImage(photo.uploadImage(&problem), quality);
+            QByteArray body = photo.uploadBody(quality, &problem);
             QMutexLocker locker(&job->mutex);
             job->bodies[i] = std::move(body);
             if (job->problem == Photo::Problem::None)

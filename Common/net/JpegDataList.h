@@ -30,8 +30,8 @@ public:
     const QList<Photo>& photos() const { return m_photos; }
     const QList<QByteArray>& bodies() const { return m_bodies; }
 
-    // The bodies in order: each photo decoded and encoded as JPEG at `quality` (0 to 1) on Photo's worker
-    // pool, so at most one photo per worker is decoded at once. `done` runs on the main thread unless `context` has
+    // The bodies in order: each photo's Photo::uploadBody() at `quality` (0 to 1) on Photo's worker pool, so
+    // at most one photo per worker is decoded at once. `done` runs on the main thread unless `context` has
     // gone by then; a photo that can no longer be read gives an empty body, and the first such photo's
     // problem comes with the bodies (Photo::Problem::Changed for a file changed or removed since it was
     // picked). Bodies given as such come back as they are (still later, never inside the call).

@@ -1,10 +1,10 @@
 // Request methods of accounts, houses and the home screens.
 #include "Common/net/NetDataManager.h"
 
-#include "Common/net/JpegData.h"
 #include "Common/net/NetRequestValues.h"
 #include "Common/net/NetResponseManager.h"
 #include "Common/session/ModelsManager.h"
+#include "platform/JpegData.h"
 
 #include "platform/ProgressHud.h"
 

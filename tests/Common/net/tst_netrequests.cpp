@@ -1,7 +1,7 @@
-#include "Common/net/JpegData.h"
 #include "Common/net/NetDataManager.h"
 #include "Common/session/ModelsManager.h"
 #include "platform/BuildSettings.h"
+#include "platform/JpegData.h"
 #include "tests/support/FixtureServer.h"
 
 #include <QJsonArray>

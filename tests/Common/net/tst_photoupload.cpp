@@ -2,14 +2,21 @@
 #include "Common/net/NetDataManager.h"
 #include "Common/session/ModelsManager.h"
 #include "platform/BuildSettings.h"
+#include "platform/JpegData.h"
 #include "platform/PhotoPickerTestSource.h"
 #include "platform/ProgressHud.h"
 #include "tests/support/ClientFixture.h"
 #include "tests/support/FixtureServer.h"
 
+#include <QColorSpace>
 #include <QFile>
+#include <QLinearGradient>
 #include <QPainter>
+#include <QRandomGenerator>
+#include <QTemporaryFile>
 #include <QtTest>
+
+#include <unistd.h>
 
 // Picked photos go out as the multipart parts the server knows, their JPEG made off the main thread.
 namespace {
@@ -31,7 +38,81 @@ NetDataManager::CallbackBlock ignore()
     return [](const QJsonObject&) {
     };
 }
+
+// A photo-like picture: soft gradients both ways and a hard edge, so that a misplaced row or column shows.
+QImage scene(int width, int height)
+{
+    QImage image(width, height, QImage::Format_RGB32);
+    QPainter painter(&image);
+    QLinearGradient across(0, 0, width, 0);
+    across.setColorAt(0, QColor(200, 40, 40));
+    across.setColorAt(1, QColor(40, 60, 220));
+    painter.fillRect(image.rect(), across);
+    QLinearGradient down(0, 0, 0, height);
+    down.setColorAt(0, QColor(255, 255, 255, 0));
+    down.setColorAt(1, QColor(20, 200, 20, 160));
+    painter.fillRect(image.rect(), down);
+    painter.fillRect(width / 3, height / 3, width / 6, height / 6, Qt::black);
+    return image;
+}
+
+// The mean difference of two pictures of one size, per channel in 0-255.
+double meanDifference(const QImage& a, const QImage& b)
+{
+    const QImage x = a.convertToFormat(QImage::Format_RGB32);
+    const QImage y = b.convertToFormat(QImage::Format_RGB32);
+    if (x.size() != y.size() || x.isNull())
+        return 255;
+    double sum = 0;
+    for (int row = 0; row < x.height(); ++row) {
+        const auto* p = reinterpret_cast<const QRgb*>(x.constScanLine(row));
+        const auto* q = reinterpret_cast<const QRgb*>(y.constScanLine(row));
+        for (int column = 0; column < x.width(); ++column)
+            sum += qAbs(qRed(p[column]) - qRed(q[column])) + qAbs(qGreen(p[column]) - qGreen(q[column])) +
+                   qAbs(qBlue(p[column]) - qBlue(q[column]));
+    }
+    return sum / (3.0 * x.width() * x.height());
+}
+
+// What the process wrote to its stderr (the file descriptor, where a C library writes) while `work` ran.
+QByteArray stderrDuring(const std::function<void()>& work)
+{
+    QTemporaryFile capture;
+    if (!capture.open())
+        return QByteArrayLiteral("no capture file");
+    std::fflush(stderr);
+    const int saved = ::dup(STDERR_FILENO);
+    ::dup2(int(capture.handle()), STDERR_FILENO);
+    work();
+    std::fflush(stderr);
+    ::dup2(saved, STDERR_FILENO);
+    ::close(saved);
+    capture.seek(0);
+    return capture.readAll();
+}
+
+// The peak of this process's resident memory since it was last reset, in bytes.
+qint64 residentPeak()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly | QIODevice::Text))
+        return -1;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLongLong() * 1024;
+    return -1;
+}
+
+// Starts the peak afresh from what the process holds now.
+bool resetResidentPeak()
+{
+    QFile clear(QStringLiteral("/proc/self/clear_refs"));
+    return clear.open(QIODevice::WriteOnly) && clear.write("5") == 1;
+}
 } // namespace
+
+Q_DECLARE_METATYPE(Photo)
+Q_DECLARE_METATYPE(Photo::Problem)
 
 class TestPhotoUpload : public QObject
 {
@@ -45,9 +126,15 @@ private slots:
         m_fixture->server.setJsonReply(kAddService, {{"isSuccess", 1}});
         m_fixture->server.setJsonReply(kModifyPhoto, {{"isSuccess", 1}});
         ClientFixture::signInResident();
+        m_files = std::make_unique<QTemporaryDir>();
+        QVERIFY(m_files->isValid());
     }
 
-    void cleanupTestCase() { m_fixture.reset(); }
+    void cleanupTestCase()
+    {
+        m_fixture.reset();
+        m_files.reset();
+    }
 
     void cleanup() { m_fixture->resetAfterTest(); }
 
@@ -135,6 +222,144 @@ private slots:
         QTRY_VERIFY(made);
     }
 
+    // The kinds of photo an upload meets: which way its body is made (streamed by the JPEG library or through
+    // the decoded picture), and that either way it is the picture uploadImage() gives, at its size, as JPEG
+    // at the request's quality, with its colour profile, and nothing of a broken file on stderr.
+    void bodiesAreThePictureUploadImageGives_data()
+    {
+        QTest::addColumn<Photo>("photo");
+        QTest::addColumn<bool>("streamed");
+        QTest::addColumn<Photo::Problem>("problem");
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<QColorSpace>("colorSpace");
+        const QString dir = m_files->path();
+        const auto file = [&](const QString& name, const QByteArray& bytes) {
+            const QString path = dir + QLatin1Char('/') + name;
+            QFile out(path);
+            if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size())
+                return QString();
+            return path;
+        };
+        const QImage colour = scene(640, 480);
+        const QByteArray jpeg = PhotoPickerTestSource::jpegWithOrientation(colour, 1);
+        const Photo plain = Photo::fromFile(file(QStringLiteral("plain.jpg"), jpeg));
+        const Photo::Problem none = Photo::Problem::None;
+        QTest::newRow("colour JPEG") << plain << true << none << QSize(640, 480) << QColorSpace();
+        QTest::newRow("JPEG held as bytes")
+            << Photo::fromEncoded(jpeg) << true << none << QSize(640, 480) << QColorSpace();
+        QTest::newRow("grey JPEG") << Photo::fromFile(
+                                          file(QStringLiteral("grey.jpg"),
+                                               PhotoPickerTestSource::jpegWithOrientation(
+                                                   colour.convertToFormat(QImage::Format_Grayscale8), 1)))
+                                   << true << none << QSize(640, 480) << QColorSpace();
+        QTest::newRow("cropped JPEG")
+            << plain.cropped(QRect(101, 37, 301, 203)) << true << none << QSize(301, 203) << QColorSpace();
+        QImage wide = colour;
+        wide.setColorSpace(QColorSpace::DisplayP3);
+        QTest::newRow("JPEG with a colour profile")
+            << Photo::fromFile(
+                   file(QStringLiteral("p3.jpg"), PhotoPickerTestSource::jpegWithOrientation(wide, 1)))
+            << true << none << QSize(640, 480) << QColorSpace(QColorSpace::DisplayP3);
+        // More pixels than a picture is decoded with: the upload's is half of each side. Grey, to spare the
+        // test the memory.
+        const QSize huge(8192, Photo::kDecodePixels / 8192 + 1);
+        QTest::newRow("JPEG above the decode limit")
+            << Photo::fromFile(file(
+                   QStringLiteral("huge.jpg"),
+                   PhotoPickerTestSource::jpegWithOrientation(
+                       scene(huge.width(), huge.height()).convertToFormat(QImage::Format_Grayscale8), 1, 70)))
+            << true << none << QSize(4096, (huge.height() + 1) / 2) << QColorSpace();
+        // Stored on its side with an orientation that turns it upright: decoded and turned.
+        QTransform turn;
+        turn.rotate(-90);
+        QTest::newRow("JPEG to turn")
+            << Photo::fromFile(file(QStringLiteral("turned.jpg"),
+                                    PhotoPickerTestSource::jpegWithOrientation(colour.transformed(turn), 6)))
+            << false << none << QSize(640, 480) << QColorSpace();
+        QTest::newRow("PNG") << Photo::fromImage(colour) << false << none << QSize(640, 480) << QColorSpace();
+        // Broken files the reader still takes (what is missing decodes grey, for the thumbnail as for the
+        // upload): the same picture either way.
+        QTest::newRow("truncated JPEG")
+            << Photo::fromFile(file(QStringLiteral("truncated.jpg"), jpeg.left(jpeg.size() / 2))) << true
+            << none << QSize(640, 480) << QColorSpace();
+        QByteArray garbage = jpeg;
+        const qsizetype scan = garbage.indexOf("\xff\xda");
+        QRandomGenerator noise(53);
+        // No 0xFF: a marker in the data (one the reader does not know) would make it unreadable already when
+        // picked.
+        for (qsizetype i = scan + 14; i < garbage.size(); ++i)
+            garbage[i] = char(noise.bounded(255));
+        QTest::newRow("garbage after a JPEG header")
+            << Photo::fromFile(file(QStringLiteral("garbage.jpg"), garbage)) << true << none
+            << QSize(640, 480) << QColorSpace();
+        // Replaced after it was picked, by another picture of the same kind.
+        const QString replaced = file(QStringLiteral("replaced.jpg"), jpeg);
+        const Photo picked = Photo::fromFile(replaced);
+        file(QStringLiteral("replaced.jpg"), PhotoPickerTestSource::jpegWithOrientation(scene(640, 481), 1));
+        QTest::newRow("JPEG changed after picking")
+            << picked << true << Photo::Problem::Changed << QSize() << QColorSpace();
+    }
+    void bodiesAreThePictureUploadImageGives()
+    {
+        QFETCH(Photo, photo);
+        QFETCH(bool, streamed);
+        QFETCH(Photo::Problem, problem);
+        QFETCH(QSize, size);
+        QFETCH(QColorSpace, colorSpace);
+        QVERIFY(!photo.isNull());
+        QByteArray body;
+        Photo::Problem found = Photo::Problem::None;
+        bool wasStreamed = false;
+        const QByteArray said = stderrDuring([&] { body = photo.uploadBody(0.7, &found, &wasStreamed); });
+        QCOMPARE(wasStreamed, streamed);
+        QCOMPARE(found, problem);
+        QVERIFY2(said.isEmpty(), said.constData());
+        if (problem != Photo::Problem::None) {
+            QVERIFY(body.isEmpty());
+            return;
+        }
+        const QImage sent = QImage::fromData(body, "JPG");
+        QCOMPARE(sent.size(), size);
+        QCOMPARE(photo.uploadSize(), size);
+        QCOMPARE(sent.colorSpace(), colorSpace);
+        const QImage picture = photo.uploadImage();
+        QCOMPARE(picture.isGrayscale(), sent.isGrayscale());
+        // Both are JPEG at the same quality from the same picture: alike within what JPEG changes.
+        const QImage decodedWay = QImage::fromData(JpegData::fromImage(picture, 0.7), "JPG");
+        const double difference = meanDifference(sent, decodedWay);
+        QVERIFY2(difference < 1.0, qPrintable(QString::number(difference)));
+        QVERIFY(meanDifference(sent, picture) < 4.0);
+    }
+
+    // A 4000 × 3000 photo's body costs this thread far less memory than its decoded picture (46 MiB), which
+    // the JPEG library never holds whole.
+    void bodyOfALargePhotoNeedsNoDecodedPicture()
+    {
+        const QSize large(4000, 3000);
+        const qint64 decodedBytes = qint64(large.width()) * large.height() * 4;
+        QString path = m_files->filePath(QStringLiteral("large.jpg"));
+        {
+            QFile out(path);
+            QVERIFY(out.open(QIODevice::WriteOnly));
+            QVERIFY(out.write(PhotoPickerTestSource::jpegWithOrientation(scene(large.width(), large.height()),
+                                                                         1, 90)) > 0);
+        }
+        const Photo photo = Photo::fromFile(path);
+        QVERIFY(!photo.isNull());
+        QVERIFY(resetResidentPeak());
+        const qint64 before = residentPeak();
+        QVERIFY(before > 0);
+        Photo::Problem problem = Photo::Problem::None;
+        bool streamed = false;
+        const QByteArray body = photo.uploadBody(0.7, &problem, &streamed);
+        const qint64 rise = residentPeak() - before;
+        qInfo("peak rose by %.1f MiB", double(rise) / (1 << 20));
+        QVERIFY(rise < decodedBytes / 4);
+        QCOMPARE(problem, Photo::Problem::None);
+        QVERIFY(streamed);
+        QCOMPARE(QImage::fromData(body, "JPG").size(), large);
+    }
+
     // Requests sent while the photos are encoded are not held up behind them.
     void otherRequestsDoNotWaitForThePhotos()
     {
@@ -195,6 +420,7 @@ private slots:
 
 private:
     std::unique_ptr<ClientFixture> m_fixture;
+    std::unique_ptr<QTemporaryDir> m_files;
 };
 
 QTEST_MAIN(TestPhotoUpload)

@@ -1,4 +1,4 @@
-#include "Common/net/JpegData.h"
+#include "platform/JpegData.h"
 
 #include <QBuffer>
 #include <QImageWriter>
