@@ -6,6 +6,11 @@
 
 namespace JpegData {
 
+int percent(double quality)
+{
+    return qBound(0, qRound(quality * 100), 100);
+}
+
 QByteArray fromImage(const QImage& image, double quality)
 {
     if (image.isNull())
@@ -14,7 +19,7 @@ QByteArray fromImage(const QImage& image, double quality)
     QBuffer buffer(&data);
     buffer.open(QIODevice::WriteOnly);
     QImageWriter writer(&buffer, "jpg");
-    writer.setQuality(qBound(0, qRound(quality * 100), 100));
+    writer.setQuality(percent(quality));
     // JPEG has no alpha channel: flatten onto white rather than let transparent areas turn black.
     QImage opaque = image;
     if (image.hasAlphaChannel()) {

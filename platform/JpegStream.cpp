@@ -1,5 +1,7 @@
 #include "platform/JpegStream.h"
 
+#include "platform/JpegData.h"
+
 #include <QIODevice>
 #include <QtGlobal>
 
@@ -246,7 +248,7 @@ Result recompress(QIODevice* device, const QSize& storedSize, int divisor, const
     job.top = part.top();
     job.width = part.width();
     job.height = part.height();
-    job.quality = qBound(0, qRound(quality * 100), 100);
+    job.quality = JpegData::percent(quality);
     job.source.device = device;
     job.source.buffer = reinterpret_cast<JOCTET*>(chunk.data());
     job.destination.body = body;
