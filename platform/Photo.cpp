@@ -292,34 +292,31 @@ std::optional<QByteArray> streamBody(const Photo::Data& data, double quality, Ph
     if (!data.scalable || data.turned)
         return std::nullopt;
     const QRect part = scaledCrop(data.crop, data.originalSize, divided(data.storedSize, data.divisor));
-    QByteArray body;
+    // From the photo's bytes, or from its file as it passes (its size and digest taken on the way).
+    QBuffer buffer;
+    CheckedFile file(data.path);
+    QIODevice* device = &file;
     if (data.path.isEmpty()) {
-        QBuffer buffer;
         buffer.setData(data.bytes);
         buffer.open(QIODevice::ReadOnly);
-        const JpegStream::Result result =
-            JpegStream::recompress(&buffer, data.storedSize, data.divisor, part, quality, &body);
-        if (result == JpegStream::Result::NotTaken)
-            return std::nullopt;
-        if (result == JpegStream::Result::Failed)
-            *problem = Photo::Problem::Unreadable;
-        return body;
+        device = &buffer;
+    } else if (!file.open(QIODevice::ReadOnly)) {
+        return std::nullopt; // a file that cannot be opened: the other way says why
     }
-    CheckedFile file(data.path);
-    // A file that cannot be opened: the other way says why.
-    if (!file.open(QIODevice::ReadOnly))
-        return std::nullopt;
+    QByteArray body;
     const JpegStream::Result result =
-        JpegStream::recompress(&file, data.storedSize, data.divisor, part, quality, &body);
+        JpegStream::recompress(device, data.storedSize, data.divisor, part, quality, &body);
     if (result == JpegStream::Result::NotTaken)
         return std::nullopt;
-    qint64 size = 0;
-    QByteArray digest;
-    if (!file.finish(&size, &digest))
-        return std::nullopt; // not read through: the other way reads it whole
-    if (size != data.fileSize || digest != data.digest) {
-        *problem = Photo::Problem::Changed;
-        return QByteArray();
+    if (device == &file) {
+        qint64 size = 0;
+        QByteArray digest;
+        if (!file.finish(&size, &digest))
+            return std::nullopt; // not read through: the other way reads it whole
+        if (size != data.fileSize || digest != data.digest) {
+            *problem = Photo::Problem::Changed;
+            return QByteArray();
+        }
     }
     if (result == JpegStream::Result::Failed)
         *problem = Photo::Problem::Unreadable;
