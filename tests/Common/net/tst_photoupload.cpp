@@ -7,6 +7,7 @@
 #include "platform/ProgressHud.h"
 #include "tests/support/ClientFixture.h"
 #include "tests/support/FixtureServer.h"
+#include "tests/support/ProcessMemory.h"
 
 #include <QColorSpace>
 #include <QFile>
@@ -89,25 +90,6 @@ QByteArray stderrDuring(const std::function<void()>& work)
     ::close(saved);
     capture.seek(0);
     return capture.readAll();
-}
-
-// The peak of this process's resident memory since it was last reset, in bytes.
-qint64 residentPeak()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly | QIODevice::Text))
-        return -1;
-    for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLongLong() * 1024;
-    return -1;
-}
-
-// Starts the peak afresh from what the process holds now.
-bool resetResidentPeak()
-{
-    QFile clear(QStringLiteral("/proc/self/clear_refs"));
-    return clear.open(QIODevice::WriteOnly) && clear.write("5") == 1;
 }
 } // namespace
 
@@ -346,13 +328,13 @@ private slots:
         }
         const Photo photo = Photo::fromFile(path);
         QVERIFY(!photo.isNull());
-        QVERIFY(resetResidentPeak());
-        const qint64 before = residentPeak();
+        QVERIFY(resetPeak());
+        const qint64 before = statusBytes("VmHWM:");
         QVERIFY(before > 0);
         Photo::Problem problem = Photo::Problem::None;
         bool streamed = false;
         const QByteArray body = photo.uploadBody(0.7, &problem, &streamed);
-        const qint64 rise = residentPeak() - before;
+        const qint64 rise = statusBytes("VmHWM:") - before;
         qInfo("peak rose by %.1f MiB", double(rise) / (1 << 20));
         QVERIFY(rise < decodedBytes / 4);
         QCOMPARE(problem, Photo::Problem::None);
