@@ -205,18 +205,17 @@ void turnRows(JSAMPARRAY whole, const Turn& turn, int width, int v0, int count, 
                 std::memcpy(to, from, size_t(width) * C);
                 continue;
             }
-            for (int u = 0; u < width; ++u, to += C, from -= C)
-                std::memcpy(to, from, C);
+            for (int u = 0; u < width; ++u)
+                std::memcpy(to + u * C, from - u * C, C);
         }
         return;
     }
     // A quarter turn: each row made is a column of the stored picture, and the band's pixels lie side by side
     // in each stored row, which is read once for the band.
-    const int step = turn.xv * C;
     for (int u = 0; u < width; ++u) {
-        const JSAMPLE* from = whole[turn.y0 + u * turn.yu] + (turn.x0 + v0 * turn.xv) * C;
-        for (int k = 0; k < count; ++k, from += step)
-            std::memcpy(out[k] + u * C, from, C);
+        const JSAMPLE* row = whole[turn.y0 + u * turn.yu];
+        for (int k = 0; k < count; ++k)
+            std::memcpy(out[k] + u * C, row + (turn.x0 + (v0 + k) * turn.xv) * C, C);
     }
 }
 
