@@ -4,10 +4,17 @@
 #include "Common/views/PagedList.h"
 #include "Common/views/SuperViewController.h"
 #include "Common/views/UITableViewCus.h"
+#include "app/resident/HouseOwnerListViewController.h"
+#include "office/approvals/ApproveDetailViewController.h"
+#include "office/approvals/ApproveListViewController.h"
+#include "office/devices/DeviceListViewController.h"
+#include "office/notices/NoticesListViewController.h"
 #include "platform/BuildSettings.h"
 #include "platform/NotificationCenter.h"
 #include "platform/ProgressHud.h"
 #include "platform/TableViewCell.h"
+#include "service/office/SCRepairDetailViewController.h"
+#include "service/resident/MyRepairReportViewController.h"
 #include "tests/service/ServiceFixture.h"
 #include "tests/support/FixtureServer.h"
 #include "tests/support/ScreenTest.h"
@@ -17,8 +24,9 @@
 using namespace ServiceFixture;
 
 // A change that ended without a reply after its body went out may have been carried out: the user is told
-// the outcome is unknown, the lists on the stack are asked again, and nothing can be sent until they are in.
-// A change that never went out, and a request that changes nothing, fail as before.
+// the outcome is unknown, the lists on the stack (each screen that shows what changes make) are asked again,
+// and nothing can be sent until they are in. A change that never went out, and a request that changes
+// nothing, fail as before.
 namespace {
 constexpr int kWaitMs = TestWaits::kLimitMs;
 constexpr int kFile = 63; // a resident's request, filed with its photos
@@ -85,6 +93,34 @@ public:
     int count = 0;
     int act = -1;
 };
+
+// A list screen that shows what changes make, as the app opens it.
+Screen* listScreen(const QString& kind)
+{
+    if (kind == "requests") {
+        auto* list = new MyRepairReportViewController;
+        list->setServiceType(1);
+        return list;
+    }
+    if (kind == "request detail") {
+        auto* detail = new SCRepairDetailViewController;
+        detail->setReportInfo(requestRow(41, 1));
+        detail->setStatus(1);
+        return detail;
+    }
+    if (kind == "approvals")
+        return new ApproveListViewController;
+    if (kind == "approval detail") {
+        auto* detail = new ApproveDetailViewController;
+        detail->setApproveId(5);
+        return detail;
+    }
+    if (kind == "devices")
+        return new DeviceListViewController;
+    if (kind == "co-owners")
+        return new HouseOwnerListViewController;
+    return new NoticesListViewController;
+}
 
 CallbackRequest* file(bool withPhoto)
 {
@@ -183,6 +219,48 @@ private slots:
         QCOMPARE(m_server->requestCount(filePath), 1);
         QCOMPARE(m_server->lastRequestTo(filePath).field("ServiceContent"), QStringLiteral("厨房水管漏水"));
         QCOMPARE(m_server->lastRequestTo(filePath).files.size(), withPhoto ? 1 : 0);
+    }
+
+    void everyListAsksAgain_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<bool>("staff");
+        QTest::addColumn<QList<int>>("lists"); // the actions that ask for what the screen shows
+        QTest::newRow("resident's requests") << "requests" << false << QList<int>{65};
+        QTest::newRow("a request's thread and detail") << "request detail" << true << QList<int>{78, 73};
+        QTest::newRow("approvals") << "approvals" << true << QList<int>{42};
+        QTest::newRow("an approval's steps and thread") << "approval detail" << true << QList<int>{47, 49};
+        QTest::newRow("devices") << "devices" << true << QList<int>{32};
+        QTest::newRow("co-owners") << "co-owners" << false << QList<int>{59};
+        QTest::newRow("notices") << "notices" << false << QList<int>{19};
+    }
+    // Each screen that shows what a change makes asks for it again once, and only then is input free.
+    void everyListAsksAgain()
+    {
+        QFETCH(QString, kind);
+        QFETCH(bool, staff);
+        QFETCH(QList<int>, lists);
+        if (staff)
+            signInStaff();
+        m_server->setDefaultReply(FixtureReply::json(ok()));
+        m_t->push(listScreen(kind));
+        QVERIFY(QTest::qWaitFor([this] { return net()->runningCount() == 0 && net()->waitingCount() == 0; },
+                                kWaitMs));
+        QList<int> before;
+        for (int act : lists)
+            before << m_server->requestCount(pathOf(act));
+        const int decide = 43;
+        m_server->closeUnanswered(pathOf(decide));
+        net()->postData("{}", decide, {});
+        QVERIFY(QTest::qWaitFor(
+            [this] {
+                return ProgressHud::text() == UnknownOutcome::kMessage && !ProgressHud::isInputHeld() &&
+                       net()->runningCount() == 0;
+            },
+            kWaitMs));
+        for (int i = 0; i < lists.size(); ++i)
+            QCOMPARE(m_server->requestCount(pathOf(lists.at(i))), before.at(i) + 1);
+        QCOMPARE(m_server->requestCount(pathOf(decide)), 1);
     }
 
     // With no list on the stack, input is free again at once.
