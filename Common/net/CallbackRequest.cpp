@@ -93,6 +93,7 @@ void CallbackRequest::start(HttpChannel* channel)
     // The body, the password of a sign-in included, goes nowhere but the server, and only the server
     // answers.
     request.redirectPolicy = HttpRequest::RedirectPolicy::SameOrigin;
+    request.sendOnce = m_sendOnce;
 
     if (!m_isForm) {
         request.contentType = m_contentType;
@@ -163,6 +164,7 @@ void CallbackRequest::onReplyFinished()
     m_state = State::Finished;
 
     m_receivedResponse = m_reply->receivedResponse();
+    m_bodySent = m_reply->bodySent();
     m_statusCode = m_reply->statusCode();
     // Taken, not shared: the reply lives on until the event loop deletes it, after the reply was read.
     m_responseData = m_reply->takeBody();

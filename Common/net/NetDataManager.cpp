@@ -148,10 +148,14 @@ CallbackRequest* NetDataManager::enqueue(CallbackRequest* request)
     request->setLimits(m_wholeRequestLimitMs, m_maxReplyBytes);
     qCDebug(lcNet).noquote() << "POST" << request->url().toString();
     connect(request, &CallbackRequest::ended, this, &NetDataManager::onRequestEnded);
-    // Every change on the server goes under the blocking overlay, whatever the screen shows meanwhile.
-    if (NetActionTable::changesServer(request->act()))
+    // Every change on the server goes under the blocking overlay, whatever the screen shows meanwhile, and
+    // goes out once: the network never sends it again by itself.
+    if (NetActionTable::changesServer(request->act())) {
         request->holdInput();
+        request->setSendOnce(true);
+    }
     m_waiting.append(request);
+    emit requestQueued(request);
     // Transfers finish on the event loop, so a callback attached right after this returns is in time.
     startWaitingRequests();
     return request;

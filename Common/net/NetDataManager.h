@@ -268,6 +268,10 @@ public:
     int runningCount() const { return int(m_running.size()); }
     int waitingCount() const { return int(m_waiting.size()); }
 
+signals:
+    // A request method queued this request (it may start at once, after this).
+    void requestQueued(CallbackRequest* request);
+
 private:
     NetDataManager();
     ~NetDataManager() override;
