@@ -114,6 +114,11 @@ QString cut(const QString& text)
     return text.left(end);
 }
 
+bool mayBeCut(QStringView text)
+{
+    return text.size() >= kMostChars - 1;
+}
+
 std::optional<QByteArray> boundedJson(QByteArray json)
 {
     char* data = nullptr;

@@ -27,6 +27,10 @@ bool isSentBack(QStringView key);
 // `text` cut to the bound; as it came when it is within it.
 QString cut(const QString& text);
 
+// Whether `text` may be what cut() left of a longer one: it holds the bound, or one unit less (a cut that
+// would split a pair of surrogates keeps one unit fewer). Such a text is never sent back to the server.
+bool mayBeCut(QStringView text);
+
 // A JSON text with every string value over the bound cut to it, in one pass over the bytes, before it is
 // parsed (parsing the cut text costs what is kept, not what came); nothing when a value under a sent-back
 // key (the key of its member, or of the list holding it) is over the bound, or the text is not valid UTF-8.

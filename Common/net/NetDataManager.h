@@ -278,6 +278,9 @@ private:
 
     CallbackRequest* enqueue(CallbackRequest* request);
     void startWaitingRequests();
+    // A request whose body holds a text that may have been cut is never sent: it ends without a reply, with
+    // the app's message for a wrong reply. True when it was refused.
+    bool refusesCutText(CallbackRequest* request);
     void onRequestEnded(CallbackRequest* request);
     HttpChannel* managerWithFreeConnection();
 
