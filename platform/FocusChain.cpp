@@ -254,15 +254,6 @@ QWidget* next(QWidget* within, QWidget* from, bool forward)
     return nullptr;
 }
 
-bool giveBack(QWidget* opener)
-{
-    // What closes may still lie over it (a layer fading away), so no look at what covers it.
-    if (!opener || !(opener->focusPolicy() & Qt::TabFocus) || !opener->isEnabled() || !opener->isVisible())
-        return false;
-    opener->setFocus(Qt::OtherFocusReason);
-    return true;
-}
-
 void bringIntoView(QWidget* widget, int margin)
 {
     if (!widget)

@@ -25,10 +25,6 @@ QList<QWidget*> stops(QWidget* within);
 // after it.
 QWidget* next(QWidget* within, QWidget* from, bool forward);
 
-// Gives the focus back to `opener`, the control that opened a screen, panel or alert that is closing, when
-// it can still take it (shown, enabled, a Tab stop); false when it cannot.
-bool giveBack(QWidget* opener);
-
 // Whether Tab may stop on `widget` now.
 bool isStop(const QWidget* widget);
 

@@ -232,6 +232,12 @@ bool FocusRing::showOnKey(QWidget* choice)
     return true;
 }
 
+bool FocusRing::keyActsNow()
+{
+    const FocusRingFollower* f = follower();
+    return f && f->keyActs;
+}
+
 void FocusRing::mark(QWidget* target, bool inside)
 {
     if (m_target != target) {

@@ -2,6 +2,7 @@
 
 #include "platform/FocusRing.h"
 #include "platform/Palette.h"
+#include "platform/Screen.h"
 #include "platform/TableViewCell.h"
 
 #include <QApplication>
@@ -360,6 +361,9 @@ struct TableView::Private
     {
         const bool selectable = q->m_allowsSelection && firstRow().isValid();
         q->setFocusPolicy(selectable ? Qt::TabFocus : Qt::NoFocus);
+        // A screen opened by a key waits for its rows to put the focus on them.
+        if (selectable && !q->hasFocus() && q->isVisible())
+            Screen::offerFocus(q);
         if (!q->hasFocus())
             return;
         const bool entering = focusEntering && q->isVisible();
