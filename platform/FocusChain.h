@@ -39,4 +39,9 @@ QRect shownRect(const QWidget* widget);
 // it comes to, which is how the keyboard's focus is brought into view.
 void bringIntoView(QWidget* widget, int margin = 0);
 
+// After `view` scrolled a page (Page Down when `down`): when the focus lies inside it on a control that went
+// out of sight, it goes to the first control of `view` wholly in sight (the last, going up), so that the ring
+// stays where the user looks. A list's own rows are the list's (TableView).
+void keepFocusInSight(QWidget* view, bool down);
+
 } // namespace FocusChain

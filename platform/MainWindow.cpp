@@ -203,8 +203,7 @@ bool MainWindow::closeKeyboard()
 }
 
 namespace {
-// Scrolls `view` a page down (up when not `down`); false when it cannot move that way.
-bool scrollPage(QWidget* view, bool down)
+bool scrollOnePage(QWidget* view, bool down)
 {
     if (auto* area = qobject_cast<QAbstractScrollArea*>(view)) {
         QScrollBar* bar = area->verticalScrollBar();
@@ -218,6 +217,16 @@ bool scrollPage(QWidget* view, bool down)
     const QPoint before = scroll->contentOffset();
     scroll->setContentOffset(before + QPoint(0, down ? scroll->height() : -scroll->height()));
     return scroll->contentOffset() != before;
+}
+
+// Scrolls `view` a page down (up when not `down`); false when it cannot move that way. The focus stays in
+// sight.
+bool scrollPage(QWidget* view, bool down)
+{
+    const bool moved = scrollOnePage(view, down);
+    if (moved)
+        FocusChain::keepFocusInSight(view, down);
+    return moved;
 }
 
 bool scrollsDown(const QWidget* view)
