@@ -141,8 +141,11 @@ void MainWindow::givePanel(QWidget* panel, std::function<bool()> close)
         if (!wasOpen)
             opener.keep(panel);
         m_panels.append({panel, std::move(close), opener});
+        emit panelsChanged();
         return;
     }
+    if (wasOpen)
+        emit panelsChanged();
     // Closed: the focus goes back to the control that opened the panel, as a dialog gives it back; a field
     // is not edited again unasked.
     if (wasOpen && FocusReturn::isLeftBy(panel))

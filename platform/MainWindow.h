@@ -52,6 +52,8 @@ public:
 signals:
     // The first frame has been drawn; emitted once, on the turn after it, before the work put off until then.
     void firstFrameDrawn();
+    // A panel was given to closeOnEscape or dropped out: what openPanel() tells may have changed.
+    void panelsChanged();
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
