@@ -84,7 +84,14 @@ QWidget* Screen::firstControl(Screen* screen)
 {
     const QList<QWidget*> stops = FocusChain::stops(screen);
     QWidget* first = stops.value(0);
-    return first && !Keyboard::isTextInput(first) ? first : nullptr;
+    if (!first || Keyboard::isTextInput(first))
+        return nullptr;
+    // Nor a web page, which would keep Escape from going back.
+    for (const QWidget* w = first; w && w != screen; w = w->parentWidget()) {
+        if (w->inherits("QWebEngineView"))
+            return nullptr;
+    }
+    return first;
 }
 
 void Screen::holdFocus()

@@ -59,7 +59,8 @@ public:
     bool isOnTop() const;
 
     // The control a key press that opened the screen puts the focus on: its first Tab stop, unless that is
-    // a field (the keyboard is not brought up unasked); nullptr when there is none.
+    // a field (the keyboard is not brought up unasked) or a web page (which keeps Escape); nullptr when
+    // there is none.
     static QWidget* firstControl(Screen* screen);
     // The screen holds the keyboard's focus itself, with no ring, until its first control comes (a list
     // whose rows are still coming), which then takes it: see offerFocus.
