@@ -4,7 +4,6 @@
 #include "platform/NavigationBar.h"
 #include "platform/Screen.h"
 
-#include "platform/FocusChain.h"
 #include "platform/FocusRing.h"
 
 #include <QAbstractButton>

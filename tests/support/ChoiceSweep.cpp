@@ -103,8 +103,6 @@ bool ChoiceSweep::eventFilter(QObject* watched, QEvent* event)
     if (m_sweeping || !watched->isWidgetType())
         return false;
     auto* widget = static_cast<QWidget*>(watched);
-    if (widget->window() != m_window.data() && event->type() != QEvent::Polish)
-        return false;
     switch (event->type()) {
     case QEvent::Show:
         if (qobject_cast<Alert*>(widget))
@@ -121,6 +119,8 @@ bool ChoiceSweep::eventFilter(QObject* watched, QEvent* event)
     case QEvent::MouseButtonRelease: {
         // A button clicks as the button comes up; a row of a list opens what it shows.
         IndexPath row;
+        if (widget->window() != m_window.data())
+            break;
         if (qobject_cast<QAbstractButton*>(widget))
             noteOpener(widget, -1);
         else if (TableView* list =
@@ -137,7 +137,8 @@ bool ChoiceSweep::eventFilter(QObject* watched, QEvent* event)
                                  ? key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter
                                  : key->key() == Qt::Key_Space;
         // Once per key: the window hands it on to its focused widget.
-        if (presses && !key->isAutoRepeat() && widget == QApplication::focusWidget()) {
+        if (presses && !key->isAutoRepeat() && widget == QApplication::focusWidget() &&
+            widget->window() == m_window.data()) {
             auto* list = qobject_cast<TableView*>(widget);
             const IndexPath row = list ? list->focusedRow() : IndexPath{};
             if (!list)
@@ -204,7 +205,7 @@ void ChoiceSweep::endTurn()
     m_candidate = nullptr;
 }
 
-void ChoiceSweep::closeWhatIsOpen()
+bool ChoiceSweep::closeWhatIsOpen()
 {
     for (int i = 0; i < 8 && Alert::current(); ++i)
         delete Alert::current();
@@ -213,12 +214,13 @@ void ChoiceSweep::closeWhatIsOpen()
     for (int i = 0; i < 4 && m_window && m_window->openPanel(); ++i)
         WindowKeys::click(m_window->windowHandle(), Qt::Key_Escape);
     settleEvents();
-    // A message or a busy overlay drawn over the screen would cover the rings; what holds the input is
-    // waited out, as a user waits for it.
+    // A message or a busy overlay drawn over the screen would cover the rings. Input held (a request the test
+    // left under way) takes every key: nothing can be swept then.
     if (inputHeld())
-        (void)QTest::qWaitFor([] { return !inputHeld(); }, TestWaits::kLimitMs);
-    if (!inputHeld() && ProgressHud::isVisible())
+        return false;
+    if (ProgressHud::isVisible())
         ProgressHud::dismiss();
+    return true;
 }
 
 bool ChoiceSweep::focusOpener(const Opening& opening)
@@ -250,9 +252,11 @@ QString ChoiceSweep::checkFocusBack(const Opening& opening, const QString& how)
     if (!opener)
         return QStringLiteral("%1: the control that opened it is gone after %2").arg(opening.name, how);
     settleEvents();
+    // Closing acts on nothing, so nothing is sent: a request that holds the input now is a fault of its own.
     if (inputHeld())
-        (void)QTest::qWaitFor([] { return !inputHeld(); }, TestWaits::kLimitMs);
-    if (ProgressHud::isVisible() && !inputHeld())
+        return QStringLiteral("%1: after %2 the input is held (%3)")
+            .arg(opening.name, how, ProgressHud::text());
+    if (ProgressHud::isVisible())
         ProgressHud::dismiss();
     auto* list = qobject_cast<TableView*>(opener);
     const auto back = [&] {
@@ -348,7 +352,10 @@ bool ChoiceSweep::closeBy(const Opening& opening, const QString& how, QStringLis
 
 bool ChoiceSweep::replay(const Opening& opening, QStringList& faults)
 {
-    closeWhatIsOpen();
+    if (!closeWhatIsOpen()) {
+        qInfo("Choice sweep: %s: the input is held; passed over", qPrintable(opening.name));
+        return false;
+    }
     NavigationController* nav = m_window->rootViewController();
     if (!opening.screen || !opening.opener || !nav || !nav->contains(opening.screen)) {
         qInfo("Choice sweep: %s is gone; passed over", qPrintable(opening.name));
@@ -356,7 +363,10 @@ bool ChoiceSweep::replay(const Opening& opening, QStringList& faults)
     }
     nav->popTo(opening.screen, false);
     settleEvents();
-    closeWhatIsOpen();
+    if (!closeWhatIsOpen()) {
+        qInfo("Choice sweep: %s: the input is held; passed over", qPrintable(opening.name));
+        return false;
+    }
     if (!opening.opener || !FocusChain::isStop(opening.opener)) {
         qInfo("Choice sweep: %s is no Tab stop now; passed over", qPrintable(opening.name));
         return false;

@@ -62,7 +62,8 @@ private:
     bool focusOpener(const Opening& opening);
     bool closeBy(const Opening& opening, const QString& how, QStringList& faults);
     QString checkFocusBack(const Opening& opening, const QString& how);
-    void closeWhatIsOpen();
+    // Closes what lies over the screens; false when the input is held (a request under way).
+    bool closeWhatIsOpen();
 
     QPointer<MainWindow> m_window;
     QPointer<QObject> m_watchedStack;
