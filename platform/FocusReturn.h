@@ -25,8 +25,8 @@ public:
     static bool isLeftBy(const QWidget* closing);
 
     // Gives the focus back to the opener, which then forgets it, when the opener can still take it (alive,
-    // shown, enabled and, unless `toField`, not a text input: a field is not edited again
-    // unasked). False when it cannot: the focus is as it was.
+    // shown, enabled and, unless `toField`, not a text input: a field is not edited again unasked). False
+    // when it cannot: the focus is as it was.
     bool giveBackToOpener(bool toField = true);
     // The same; else, for an opener that went with a screen popped meanwhile (a form sent under the busy
     // overlay), to the control where the screen now shown in `closing`'s window was left (see
