@@ -44,6 +44,8 @@ public:
     // shown, as the keyboard now leads; false (and nothing changes) otherwise: opened by a tap, or later by a
     // reply.
     static bool showOnKey(QWidget* choice);
+    // Whether a key's press or release is being handled now, so that what opens now is opened by that key.
+    static bool keyActsNow();
 
 protected:
     void paintEvent(QPaintEvent* event) override;
