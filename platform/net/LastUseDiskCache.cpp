@@ -255,11 +255,11 @@ bool LastUseDiskCache::makeRoom(qint64 incoming, const QString& replacing)
 
 void LastUseDiskCache::removeFile(const QString& path)
 {
-    // Through Qt when the file names its address (and none of the address arrives), so that Qt forgets what
+    // Through Qt when the file is its address's (and none of the address arrives), so that Qt forgets what
     // it read of it.
     const QUrl url = fileMetaData(path).url();
     const bool arriving = std::find(m_preparing.cbegin(), m_preparing.cend(), url) != m_preparing.cend();
-    if (!url.isValid() || arriving || !QNetworkDiskCache::remove(url))
+    if (!url.isValid() || fileOf(url) != path || arriving || !QNetworkDiskCache::remove(url))
         QFile::remove(path);
     forget(path);
     m_held.remove(path);

@@ -858,6 +858,30 @@ private slots:
                  qPrintable(last.join(' ')));
     }
 
+    // What earlier runs left in the cache's folder goes when the next run opens the cache: a file of the
+    // former layout (one per address, named by its digest) and a body that was arriving when a run was killed.
+    void leftoversOfEarlierRunsGo()
+    {
+        const QByteArray bytes = TestImages::filledPng({8, 8}, Qt::red);
+        m_server->serveStatic("next.png", bytes, "image/png");
+        // A run of this process has made the folders already.
+        QVERIFY(!loadAndWait(m_server->url("next.png")).isNull());
+        const QDir cacheDir(loader().diskCacheDirectory());
+        const QStringList leftovers{cacheDir.filePath(QString(64, QLatin1Char('a'))),
+                                    cacheDir.filePath(QStringLiteral("prepared/Ab3dEf.d"))};
+        for (const QString& path : leftovers) {
+            QFile file(path);
+            QVERIFY2(file.open(QIODevice::WriteOnly), qPrintable(path));
+            file.write(bytes);
+        }
+        QVERIFY(openDetailsAfterRestart(256, 1, {m_server->url("next.png")}));
+        for (const QString& path : leftovers)
+            QVERIFY2(!QFile::exists(path), qPrintable(path));
+        QCOMPARE(keptFiles().size(), 1);
+        QVERIFY(!keptFileOf(bytes).isEmpty());
+        QCOMPARE(m_server->requestCount("next.png"), 1);
+    }
+
     // A reader left to find an image's format itself loads every installed format plugin (and their
     // libraries) to ask it first; the loader names the format from the bytes, so a process that has shown a
     // PNG holds no plugin, and one that has shown a JPEG the JPEG one alone.
