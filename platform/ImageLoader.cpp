@@ -25,6 +25,8 @@
 #include <QStandardPaths>
 #include <QThread>
 
+#include <condition_variable>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <utility>
@@ -356,17 +358,9 @@ QImage ImageLoader::cachedImage(const QUrl& url)
     if (!image.isNull())
         return image;
     // The disk cache belongs to the transfer thread, which reads the file (it has no long work of its own).
-    startTransfers();
-    QByteArray data;
-    std::mutex handed; // orders the transfer thread's bytes before this thread reads them
-    QMetaObject::invokeMethod(
-        m_transfers,
-        handOff([&, transfers = m_transfers, cacheLimit = diskCacheLimitBytes(), limit = sizeLimitBytes()] {
-            const std::lock_guard lock(handed);
-            data = transfers->cachedBody(url, limit, cacheLimit);
-        }),
-        Qt::BlockingQueuedConnection);
-    const std::lock_guard lock(handed);
+    const QByteArray data =
+        onTransfersThread([url, cacheLimit = diskCacheLimitBytes(), limit = sizeLimitBytes()](
+                              Transfers& transfers) { return transfers.cachedBody(url, limit, cacheLimit); });
     if (data.isEmpty())
         return {};
     image = decodeImage(data);
@@ -407,11 +401,35 @@ void ImageLoader::clearDiskCache()
         QDir(diskCacheDirectory()).removeRecursively();
         return;
     }
-    QMetaObject::invokeMethod(m_transfers,
-                              handOff([transfers = m_transfers, cacheLimit = diskCacheLimitBytes()] {
-                                  transfers->clear(cacheLimit);
-                              }),
-                              Qt::BlockingQueuedConnection);
+    onTransfersThread([cacheLimit = diskCacheLimitBytes()](Transfers& transfers) {
+        transfers.clear(cacheLimit);
+        return QByteArray();
+    });
+}
+
+QByteArray ImageLoader::onTransfersThread(std::function<QByteArray(Transfers&)> work)
+{
+    startTransfers();
+    // Shared on the heap and waited for through the standard library's lock, which ThreadSanitizer sees
+    // into: Qt's own blocking call has the other thread use the caller's stack, ordered by Qt alone.
+    struct Call
+    {
+        std::mutex mutex;
+        std::condition_variable finished;
+        bool done = false;
+        QByteArray result;
+    };
+    const auto call = std::make_shared<Call>();
+    QMetaObject::invokeMethod(m_transfers, handOff([call, work = std::move(work), transfers = m_transfers] {
+                                  QByteArray result = work(*transfers);
+                                  const std::lock_guard lock(call->mutex);
+                                  call->result = std::move(result);
+                                  call->done = true;
+                                  call->finished.notify_one();
+                              }));
+    std::unique_lock lock(call->mutex);
+    call->finished.wait(lock, [&call] { return call->done; });
+    return std::move(call->result);
 }
 
 void ImageLoader::updateLoading()

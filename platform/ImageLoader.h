@@ -147,8 +147,12 @@ private:
     // Starts what waits, as far as kMaxActive allows, after the disk cache holds what was asked.
     void startWaiting();
     void start(const QString& key);
-    // The transfer thread and its channel, started with the first need of them.
+    // The transfer thread and its side of the loader (Transfers: the channel and its disk cache), started
+    // with the first need of them.
+    class Transfers;
     void startTransfers();
+    // Runs `work` on the transfer thread (which owns the disk cache), waits for it and returns what it did.
+    QByteArray onTransfersThread(std::function<QByteArray(Transfers&)> work);
     // Reads the address from the disk cache or downloads it (`fresh`: downloads it, dropping what the disk
     // cache keeps of it).
     void startDownload(const QString& key, bool fresh = false);
@@ -179,7 +183,6 @@ private:
     // photo's bytes (megabytes written to memory not touched before) and writing them to disk would otherwise
     // hold up the main thread for about as long as the transfer itself. Only the finished bytes come to the
     // main thread.
-    class Transfers;
     QThread m_transferThread;
     Transfers* m_transfers = nullptr; // lives on m_transferThread
     WorkerPool m_workers;
