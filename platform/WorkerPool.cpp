@@ -35,7 +35,7 @@ void WorkerPool::start(std::function<void()> job)
                     pthread_setname_np(pthread_self(), name.constData());
 #endif
             }
-            // Every job of a pool is image work (decoding, encoding, prefetching, the disk cache): the
+            // Every job of a pool is image work (decoding, encoding, prefetching): the
             // allocator's limits for it hold while it runs.
             const Application::ImageWork work;
             job();
