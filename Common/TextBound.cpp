@@ -31,6 +31,7 @@ int hexValue(char c)
 // One character of a string's content, as the JSON parser reads it.
 struct Character
 {
+    // 0: a character the parser refuses.
     qsizetype bytes = 0;
     // UTF-16 code units: 2 for a character beyond the first plane written in UTF-8, 1 for anything else; an
     // escape (\uXXXX included) is always one unit, whatever follows it.
@@ -39,35 +40,35 @@ struct Character
     bool highSurrogate = false;
 };
 
-// The character at `at` of a string whose closing quote is at `end`, in a text of valid UTF-8; nothing when
-// the parser refuses it: an escape of a byte over 127 (the parser takes the byte for a character and fails
-// on the next one) or \u without four hex digits.
-std::optional<Character> characterAt(const char* text, qsizetype at, qsizetype end)
+// The character at `at` of a string whose closing quote is at `end`, in a text of valid UTF-8. The parser
+// refuses an escape of a byte over 127 (it takes the byte for a character and fails on the next one) and \u
+// without four hex digits.
+Character characterAt(const char* text, qsizetype at, qsizetype end)
 {
     const auto c = static_cast<unsigned char>(text[at]);
     if (c != '\\') {
         if (c < 0x80)
-            return Character{1, 1, false};
+            return {1, 1, false};
         if (c >= 0xF0)
-            return Character{4, 2, false};
-        return Character{c >= 0xE0 ? 3 : 2, 1, false};
+            return {4, 2, false};
+        return {c >= 0xE0 ? 3 : 2, 1, false};
     }
     // The closing quote is never escaped, so an escape ends before it.
     const auto escaped = static_cast<unsigned char>(text[at + 1]);
     if (escaped >= 0x80)
-        return std::nullopt;
+        return {};
     if (escaped != 'u')
-        return Character{2, 1, false};
+        return {2, 1, false};
     if (end - at < 6)
-        return std::nullopt;
+        return {};
     int value = 0;
     for (int i = 2; i < 6; ++i) {
         const int digit = hexValue(text[at + i]);
         if (digit < 0)
-            return std::nullopt;
+            return {};
         value = value * 16 + digit;
     }
-    return Character{6, 1, value >= 0xD800 && value <= 0xDBFF};
+    return {6, 1, value >= 0xD800 && value <= 0xDBFF};
 }
 
 // Whether every escape from `from` to the closing quote at `end` is one the parser takes.
@@ -78,10 +79,10 @@ bool escapesRead(const char* text, qsizetype from, qsizetype end)
         if (!slash)
             return true;
         i = static_cast<const char*>(slash) - text;
-        const std::optional<Character> escape = characterAt(text, i, end);
-        if (!escape)
+        const qsizetype bytes = characterAt(text, i, end).bytes;
+        if (bytes == 0)
             return false;
-        i += escape->bytes;
+        i += bytes;
     }
     return true;
 }
@@ -94,17 +95,23 @@ qsizetype cutPoint(const char* text, qsizetype from, qsizetype end, qsizetype mo
 {
     qsizetype units = 0;
     for (qsizetype i = from; i < end;) {
-        const std::optional<Character> character = characterAt(text, i, end);
-        if (!character)
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (c < 0x80 && c != '\\') {
+            if (units == most)
+                return escapesRead(text, i, end) ? i : -1;
+            ++units;
+            ++i;
+            continue;
+        }
+        const Character character = characterAt(text, i, end);
+        if (character.bytes == 0)
             return -1;
-        const qsizetype next = i + character->bytes;
+        const qsizetype next = i + character.bytes;
         // A pair is kept whole or not at all: a text cut after its first half loses that half too, unless
         // the text ends there (it is then within the bound and not cut at all).
-        const bool over =
-            units + character->units > most || (character->highSurrogate && units + 1 == most && next < end);
-        if (over)
+        if (units + character.units > most || (character.highSurrogate && units + 1 == most && next < end))
             return escapesRead(text, i, end) ? i : -1;
-        units += character->units;
+        units += character.units;
         i = next;
     }
     return end;
