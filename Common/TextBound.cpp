@@ -191,10 +191,13 @@ std::optional<QByteArray> boundedJson(QByteArray json, Nulls nulls)
                         return std::nullopt;
                     if (at < end) {
                         writable();
-                        if (write < 0)
-                            write = 0;
-                        std::memmove(data + write, data + keptFrom, size_t(at - keptFrom));
-                        write += at - keptFrom;
+                        if (write < 0) {
+                            // What comes before the first cut stays where it is.
+                            write = at;
+                        } else {
+                            std::memmove(data + write, data + keptFrom, size_t(at - keptFrom));
+                            write += at - keptFrom;
+                        }
                         keptFrom = end; // the closing quote stays
                     }
                 }
