@@ -3,7 +3,8 @@
 // through CallbackRequest and NetResponseManager as every request goes, against a bare program's
 // QJsonDocument::fromJson of the same bytes on a worker thread of a plain QThreadPool, handed back to the
 // main thread the same way (the baseline), alternated in the same run; each is timed from the bytes to the
-// end of the callback, its tree let go. The body stays held by the benchmark, so the reply path copies it
+// end of the callback (the reply path lets go of its tree on its worker, the bare program after the
+// measure). The body stays held by the benchmark, so the reply path copies it
 // at its first null (a transfer's body, held nowhere else, is rewritten where it lies): our side pays a copy
 // that the app does not. The replies are realistic list replies: rows with nulls and nested photo and reply
 // lists, of 10 KiB, 1 MiB and 10 MiB. The headline is the 1 MiB ratio.
@@ -72,16 +73,24 @@ double ours(const QByteArray& bytes)
     request.setCallBackBlock(
         [](const QJsonObject& value) { g_sink += value.value(QStringLiteral("Data")).toArray().size(); });
     QEventLoop loop;
+    QElapsedTimer timer;
+    qint64 elapsed = 0;
     // As NetDataManager hands an ended request on.
-    QObject::connect(&request, &CallbackRequest::ended, &loop, [&loop](CallbackRequest* ended) {
+    QObject::connect(&request, &CallbackRequest::ended, &loop, [&](CallbackRequest* ended) {
         NetResponseManager::sharedInstance()->requestDidSuccess(ended);
+        elapsed = timer.nsecsElapsed();
         loop.quit();
     });
-    QElapsedTimer timer;
     timer.start();
     request.endWithResponse(200, bytes);
     loop.exec();
-    return double(timer.nsecsElapsed()) / 1e6;
+    // The reply's tree goes on the reading thread, before the next reply is read: an empty reply after it
+    // waits for that, outside the measure, as the bare program lets go of its own tree outside it.
+    CallbackRequest after(QUrl(QStringLiteral("http://127.0.0.1/services/GetServiceList.ashx")), 30, {});
+    QObject::connect(&after, &CallbackRequest::ended, &loop, &QEventLoop::quit);
+    after.endWithResponse(200, QByteArray());
+    loop.exec();
+    return double(elapsed) / 1e6;
 }
 
 double baseline(const QByteArray& bytes)
@@ -90,22 +99,21 @@ double baseline(const QByteArray& bytes)
     pool.setMaxThreadCount(1);
     QEventLoop loop;
     QElapsedTimer timer;
+    qint64 elapsed = 0;
     timer.start();
-    pool.start([&bytes, &loop] {
+    pool.start([&] {
         QJsonObject value = QJsonDocument::fromJson(bytes).object();
         QMetaObject::invokeMethod(
             &loop,
-            [value = std::move(value), &loop]() mutable {
+            [value = std::move(value), &loop, &timer, &elapsed]() mutable {
                 g_sink += value.value(QStringLiteral("Data")).toArray().size();
-                // The tree is let go inside the measure, as the reply path lets go of its own after the
-                // callback.
-                value = QJsonObject();
+                elapsed = timer.nsecsElapsed();
                 loop.quit();
             },
             Qt::QueuedConnection);
     });
     loop.exec();
-    return double(timer.nsecsElapsed()) / 1e6;
+    return double(elapsed) / 1e6;
 }
 
 // Median ratio of our path to the baseline over alternated runs of one reply.
@@ -130,15 +138,15 @@ double measure(const char* name, const QByteArray& bytes, int runs)
     return ratio;
 }
 // Replies of hostile shapes, each near the size limit: how long the reply is read off the main thread, and
-// the main thread's longest turn for it (handing the body on, then the callback and the tree let go), the
-// largest of three.
+// the main thread's longest turn for it (handing the body on, then the callback), the largest of three.
 void mainThreadTurns(const char* name, const QByteArray& bytes)
 {
     double longestTurn = 0;
     double read = 0;
     for (int i = 0; i < 3; ++i) {
         CallbackRequest request(QUrl(QStringLiteral("http://127.0.0.1/services/GetNotice.ashx")), 40, {});
-        request.setCallBackBlock([](const QJsonObject& value) { g_sink += value.size(); });
+        request.setCallBackBlock(
+            [](const QJsonObject& value) { g_sink += value.value(QStringLiteral("Data")).toArray().size(); });
         QEventLoop loop;
         QElapsedTimer timer;
         QObject::connect(&request, &CallbackRequest::ended, &loop, [&](CallbackRequest* ended) {

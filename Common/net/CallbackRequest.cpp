@@ -134,16 +134,33 @@ void CallbackRequest::endWithResponse(int statusCode, QByteArray body)
     });
 }
 
-void CallbackRequest::readOffTheMainThread(std::function<std::optional<QJsonObject>()> read)
+namespace {
+// One thread reads every reply, one after another, so that they reach their callbacks in the order they came,
+// as when the main thread read them.
+WorkerPool* replyReader()
 {
-    // One thread reads every reply, one after another, so that they reach their callbacks in the order they
-    // came, as when the main thread read them; a request that ended without a reply takes its turn too.
-    static WorkerPool* readers = [] {
+    static WorkerPool* reader = [] {
         auto* pool = new WorkerPool(QStringLiteral("replies"), 1);
         pool->setImageWork(false);
         return pool;
     }();
-    readers->start([read = std::move(read), self = QPointer<CallbackRequest>(this)] {
+    return reader;
+}
+} // namespace
+
+void CallbackRequest::letGo(std::optional<QJsonObject> reply)
+{
+    // On the thread that reads replies, after those it is reading: a thread of its own would free into that
+    // thread's heap while it allocates there, and at a lower priority hold the heap's lock while the reader
+    // waits.
+    if (reply && !reply->isEmpty())
+        replyReader()->start([reply = std::move(reply)] {});
+}
+
+void CallbackRequest::readOffTheMainThread(std::function<std::optional<QJsonObject>()> read)
+{
+    // A request that ended without a reply takes its turn too.
+    replyReader()->start([read = std::move(read), self = QPointer<CallbackRequest>(this)] {
         std::optional<QJsonObject> reply = read();
         // Back on the main thread; the application object outlives every request.
         const auto deliver = [self, reply = std::move(reply)]() mutable {

@@ -101,6 +101,9 @@ public:
     // this one once the reply is read. Requests that end meanwhile, with or without a response, are handed
     // on after it, in the order they ended. A request cancelled or deleted meanwhile hands on nothing.
     void endWithResponse(int statusCode, QByteArray body);
+    // Lets go of a reply off the main thread: a tree of a million values takes over 50 ms to free. What a
+    // screen kept of it stays. A reply read next waits for it.
+    static void letGo(std::optional<QJsonObject> reply);
     // Keeps the window from taking input (ProgressHud::holdInput) until releaseInput(), a cancel, or the
     // request's deletion, whichever comes first: a request that changes something on the server is sent once.
     void holdInput();

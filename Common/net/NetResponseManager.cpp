@@ -6,6 +6,8 @@
 #include "Common/net/ReplyReading.h"
 #include "platform/ProgressHud.h"
 
+#include <QScopeGuard>
+
 namespace {
 NetResponseManager* g_instance = nullptr;
 
@@ -51,8 +53,9 @@ void NetResponseManager::requestDidSuccess(CallbackRequest* request)
     }
 
     // Read off the main thread as the request ended (CallbackRequest::endWithResponse), and taken from the
-    // request, so that the tree goes once the screen has read it.
-    const std::optional<QJsonObject> reply = request->takeReply();
+    // request, so that the tree goes once the screen has read it, off the main thread too.
+    std::optional<QJsonObject> reply = request->takeReply();
+    const auto letGo = qScopeGuard([&reply] { CallbackRequest::letGo(std::exchange(reply, std::nullopt)); });
     ReplyReading::logReply(request->act(), request->takeResponseData(), reply);
     if (!reply)
         qCWarning(lcNet) << "unreadable reply, act" << request->act();
