@@ -131,6 +131,11 @@ QString cut(const QString& text)
     return text.left(end);
 }
 
+bool mayBeCut(QStringView text)
+{
+    return text.size() >= kMostChars - 1;
+}
+
 std::optional<QByteArray> boundedJson(QByteArray json, Nulls nulls)
 {
     // The parser checks most of the UTF-8 as it goes, but takes any byte after a backslash as a character of

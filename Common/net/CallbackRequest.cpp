@@ -99,6 +99,7 @@ void CallbackRequest::start(HttpChannel* channel)
     // The body, the password of a sign-in included, goes nowhere but the server, and only the server
     // answers.
     request.redirectPolicy = HttpRequest::RedirectPolicy::SameOrigin;
+    request.sendOnce = m_sendOnce;
 
     if (!m_isForm) {
         request.contentType = m_contentType;
@@ -220,6 +221,7 @@ void CallbackRequest::onReplyFinished()
         return;
     HttpReply* reply = std::exchange(m_reply, nullptr);
     reply->deleteLater();
+    m_bodySent = reply->bodySent();
     if (reply->receivedResponse()) {
         // Taken, not shared: the network reply lives on until the event loop deletes it.
         endWithResponse(reply->statusCode(), reply->takeBody());

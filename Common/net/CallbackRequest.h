@@ -104,6 +104,15 @@ public:
     // Lets go of a reply off the main thread: a tree of a million values takes over 50 ms to free. What a
     // screen kept of it stays. A reply read next waits for it.
     static void letGo(std::optional<QJsonObject> reply);
+    // A request that changes something on the server: the network never sends it a second time by itself
+    // (HttpRequest::sendOnce). Before it starts.
+    void setSendOnce(bool once) { m_sendOnce = once; }
+    bool sendOnce() const { return m_sendOnce; }
+    // After a request sent once ended without a response: whether its whole body had gone out, so that the
+    // server may have carried it out or not (the connection closed before any reply, a time-out after the
+    // upload). A failure before that is an ordinary one: nothing was carried out.
+    bool outcomeUnknown() const { return m_sendOnce && !m_receivedResponse && m_bodySent; }
+
     // Keeps the window from taking input (ProgressHud::holdInput) until releaseInput(), a cancel, or the
     // request's deletion, whichever comes first: a request that changes something on the server is sent once.
     void holdInput();
@@ -139,6 +148,8 @@ private:
     qint64 m_maxReplyBytes = 0;
     qint64 m_sentBytes = 0;
     bool m_holdsInput = false;
+    bool m_sendOnce = false;
+    bool m_bodySent = false;
 
     State m_state = State::Waiting;
     QPointer<HttpReply> m_reply;

@@ -4,6 +4,7 @@
 #include "Common/net/CallbackRequest.h"
 #include "Common/net/NetLog.h"
 #include "Common/net/ReplyReading.h"
+#include "Common/net/UnknownOutcome.h"
 #include "platform/ProgressHud.h"
 
 #include <QScopeGuard>
@@ -84,6 +85,11 @@ void NetResponseManager::requestDidFailed(CallbackRequest* request)
                                << "POST"
                                << "act" << request->act() << request->url().path() << "sent"
                                << request->sentBytes() << "bytes," << request->errorString();
-    ProgressHud::showError(QStringLiteral("数据请求失败"));
+    // A change whose body went out may have been carried out: the user is told so, and its list is asked
+    // again before anything can be sent.
+    if (request->outcomeUnknown())
+        UnknownOutcome::report(request->act());
+    else
+        ProgressHud::showError(QStringLiteral("数据请求失败"));
     callNoReplyBlock(request);
 }

@@ -18,7 +18,8 @@ public:
 
     // The request ended with an HTTP response (whatever its status).
     void requestDidSuccess(CallbackRequest* request);
-    // The request ended without a response: no connection, host unreachable, time-out.
+    // The request ended without a response: no connection, host unreachable, time-out. For a change whose
+    // body went out the outcome is unknown (UnknownOutcome).
     void requestDidFailed(CallbackRequest* request);
 
     // The parsed reply of a body: the top-level JSON object with every null, at any depth, replaced by an
