@@ -79,21 +79,22 @@ inline Shape shapeOf(const QByteArray& bytes)
     return shape;
 }
 
+// Each text cut, in place: a key is kept as the parser stored it (one read back as a QString may differ from
+// it: a leading byte order mark is dropped).
 inline QJsonValue cutTexts(const QJsonValue& value)
 {
     if (value.isString())
         return TextBound::cut(value.toString());
     if (value.isArray()) {
-        QJsonArray list;
-        for (const QJsonValue& element : value.toArray())
-            list.append(cutTexts(element));
+        QJsonArray list = value.toArray();
+        for (qsizetype i = 0; i < list.size(); ++i)
+            list.replace(i, cutTexts(list.at(i)));
         return list;
     }
     if (value.isObject()) {
-        QJsonObject object;
-        const QJsonObject whole = value.toObject();
-        for (auto it = whole.constBegin(); it != whole.constEnd(); ++it)
-            object.insert(it.key(), cutTexts(it.value()));
+        QJsonObject object = value.toObject();
+        for (auto it = object.begin(); it != object.end(); ++it)
+            it.value() = cutTexts(it.value());
         return object;
     }
     return value;

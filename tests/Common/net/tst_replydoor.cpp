@@ -111,7 +111,9 @@ private:
             return "\"\\u0055" + QByteArray(units - 1, 'k') + "\"";
         }
         return pick<const char*>({"\"a\"", "\"Data\"", "\"UserID\"", "\"\\u0055serID\"", "\"UserIDs\"",
-                                  "\"isSuccess\"", "\"Result\"", "\"\"", "\"k\\\"ey\""});
+                                  "\"isSuccess\"", "\"Result\"", "\"\"", "\"k\\\"ey\"",
+                                  "\"\xEF\xBB\xBF"
+                                  "a\""});
     }
 
     QByteArray number()
