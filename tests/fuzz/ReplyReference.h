@@ -79,22 +79,55 @@ inline Shape shapeOf(const QByteArray& bytes)
     return shape;
 }
 
-// Each text cut, in place: a key is kept as the parser stored it (one read back as a QString may differ from
-// it: a leading byte order mark is dropped).
+inline bool holdsLongText(const QJsonValue& value)
+{
+    if (value.isString())
+        return value.toString().size() > TextBound::kMostChars;
+    if (value.isArray()) {
+        const QJsonArray list = value.toArray();
+        return std::any_of(list.begin(), list.end(), [](const QJsonValue& v) { return holdsLongText(v); });
+    }
+    if (value.isObject()) {
+        const QJsonObject object = value.toObject();
+        return std::any_of(object.begin(), object.end(),
+                           [](const QJsonValue& v) { return holdsLongText(v); });
+    }
+    return false;
+}
+
+// Each text over the bound cut, in place: a key is kept as the parser stored it (one read back as a QString
+// may differ from it: a leading byte order mark is dropped). A text read from a list or object holds on to
+// it, so each is let go before its place is written (else every write would copy the whole list).
 inline QJsonValue cutTexts(const QJsonValue& value)
 {
     if (value.isString())
-        return TextBound::cut(value.toString());
+        return QJsonValue(TextBound::cut(value.toString()));
     if (value.isArray()) {
         QJsonArray list = value.toArray();
-        for (qsizetype i = 0; i < list.size(); ++i)
-            list.replace(i, cutTexts(list.at(i)));
+        for (qsizetype i = 0; i < list.size(); ++i) {
+            QJsonValue cut;
+            {
+                const QJsonValue element = list.at(i);
+                if (!holdsLongText(element))
+                    continue;
+                cut = cutTexts(element);
+            }
+            list.replace(i, cut);
+        }
         return list;
     }
     if (value.isObject()) {
         QJsonObject object = value.toObject();
-        for (auto it = object.begin(); it != object.end(); ++it)
-            it.value() = cutTexts(it.value());
+        for (auto it = object.begin(); it != object.end(); ++it) {
+            QJsonValue cut;
+            {
+                const QJsonValue member = it.value();
+                if (!holdsLongText(member))
+                    continue;
+                cut = cutTexts(member);
+            }
+            it.value() = cut;
+        }
         return object;
     }
     return value;
