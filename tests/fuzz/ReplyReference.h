@@ -149,4 +149,38 @@ inline std::optional<QJsonObject> read(const QByteArray& text)
     return cutTexts(JsonNullRewrite::replacingNulls(document.object())).toObject();
 }
 
+// A text read back without a leading byte order mark, at any depth.
+inline QJsonValue withoutLeadingMarks(const QJsonValue& value)
+{
+    if (value.isString()) {
+        const QString text = value.toString();
+        return text.startsWith(QChar(0xFEFF)) ? text.mid(1) : text;
+    }
+    if (value.isArray()) {
+        QJsonArray list;
+        for (const QJsonValue& element : value.toArray())
+            list.append(withoutLeadingMarks(element));
+        return list;
+    }
+    if (value.isObject()) {
+        QJsonObject object;
+        const QJsonObject whole = value.toObject();
+        for (auto it = whole.begin(); it != whole.end(); ++it)
+            object.insert(it.key(), withoutLeadingMarks(it.value()));
+        return object;
+    }
+    return value;
+}
+
+// Whether the door's reading and the reference's are the same. Qt reads a text it keeps as UTF-8 (one
+// written without escapes) without its leading byte order mark, and one written with escapes with it: a
+// long text that begins with the mark and has escapes only where the door cuts it away is read without the
+// mark from the door and with it from the reference, which is all they may differ by.
+inline bool sameReading(const std::optional<QJsonObject>& door, const std::optional<QJsonObject>& reference)
+{
+    if (door == reference)
+        return true;
+    return door && reference && withoutLeadingMarks(*door) == withoutLeadingMarks(*reference);
+}
+
 } // namespace ReplyReference

@@ -205,6 +205,12 @@ QList<QByteArray> craftedDocuments()
     // What is cut away holds an escape the parser refuses, or invalid UTF-8.
     for (const char* tail : {"\\u12", "\\u12g4", "\\中", "\\q", "\xff", "\xed\xa0\x80"})
         documents << "{\"a\":\"" + over(5) + tail + "\"}";
+    // A long text that begins with a byte order mark, which Qt reads without it when the text has no escape.
+    const QByteArray mark = "\xEF\xBB\xBF";
+    for (const QByteArray& tail : {QByteArray(), QByteArray("\\n"), QByteArray(kBound, 'c') + "\\n"})
+        documents << "{\"a\":\"" + mark + QByteArray(kBound - 1, 'b') + "\\n" + tail + "\"}"
+                  << "{\"a\":\"" + mark + QByteArray(kBound + 1, 'b') + tail + "\"}"
+                  << "{\"" + mark + QByteArray(TextBound::kMostKeyChars, 'k') + "\":1}";
     // Cut short inside, or right after, a long text.
     const QByteArray whole = "{\"a\":\"" + over(5) + "\\ud83d\\ude00\",\"b\":null}";
     for (qsizetype end : {qsizetype(10), kBound + 3, kBound + 12, kBound + 20, whole.size() - 1})
@@ -233,7 +239,7 @@ class TestReplyDoor : public QObject
     {
         const std::optional<QJsonObject> door = ReplyReading::parse(text);
         const std::optional<QJsonObject> reference = ReplyReference::read(text);
-        if (door != reference && ++tally.differing <= 5)
+        if (!ReplyReference::sameReading(door, reference) && ++tally.differing <= 5)
             tally.shown << QString::fromLatin1(text.left(200).toPercentEncoding(" {}[]\":,"));
         ++(reference ? tally.read : tally.refused);
     }
