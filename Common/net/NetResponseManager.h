@@ -7,8 +7,9 @@
 
 class CallbackRequest;
 
-// The reply side of every request: decodes the body, turns nulls into empty texts, parses it and calls the
-// request's callback, or shows a failure message in the progress overlay. Main thread only.
+// The reply side of every request: hands the reply, read off the main thread as the request ended (nulls
+// turned into empty texts, texts and shape bounded: CallbackRequest::endWithResponse), to the request's
+// callback, or shows a failure message in the progress overlay. Main thread only.
 class NetResponseManager
 {
 public:
