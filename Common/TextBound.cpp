@@ -219,7 +219,8 @@ std::optional<QByteArray> boundedJson(QByteArray json, Nulls nulls)
         }
         case '{':
         case '[':
-            if (++values > kMostValues || depth == kMostDepth)
+            values += kContainerValues;
+            if (values > kMostValues || depth == kMostDepth)
                 return std::nullopt;
             if (c == '[')
                 lists |= quint64(1) << depth;

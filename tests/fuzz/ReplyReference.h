@@ -59,7 +59,7 @@ inline Shape shapeOf(const QByteArray& bytes)
             }
             i = end + 1;
         } else if (c == '{' || c == '[') {
-            ++shape.values;
+            shape.values += TextBound::kContainerValues;
             shape.depth = std::max(shape.depth, ++depth);
             ++i;
         } else if (c == '}' || c == ']') {

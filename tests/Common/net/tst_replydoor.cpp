@@ -184,9 +184,13 @@ QList<QByteArray> craftedDocuments()
     for (int levels : {TextBound::kMostDepth, TextBound::kMostDepth + 1, 1024, 1025})
         documents << deep(levels);
     documents << QByteArray(1 << 20, '[');
-    for (qsizetype count : {TextBound::kMostValues - 2, TextBound::kMostValues - 1})
+    const qsizetype room = TextBound::kMostValues - 2 * TextBound::kContainerValues;
+    for (qsizetype count : {room, room + 1})
         documents << "{\"L\":[" + QByteArray("0,").repeated(count - 1) + "0]}";
     documents << "{\"L\":[" + QByteArray("\"\",").repeated(3 << 20) + "\"\"]}";
+    // One-member objects: each weighs as a container.
+    for (qsizetype count : {100000, 150000})
+        documents << "{\"L\":[" + QByteArray("{\"a\":0},").repeated(count) + "{}]}";
     // A lone first half followed by another escape, at every place around the bound.
     for (int shift = 0; shift < 12; ++shift)
         documents << "{\"Note\":\"" + QByteArray(shift, 'x') +
