@@ -78,13 +78,17 @@ public:
     static void installAllocatorLimits();
 
     // Image work in progress (photos fetched, decoded or encoded, pictures prefetched): photos go through the
-    // process as buffers of megabytes, several a second, and with the limits above each would be mapped afresh
-    // and handed back (every page faulted in and cleared, every unmapping stopping the other cores to drop it
-    // from their address caches), which over 200 photos cost more processor time than the copies themselves.
-    // While any ImageWork exists, blocks of up to 32 MiB come from the heaps and twice that may stay free on
-    // them, so each photo's buffers are memory the process used a moment before. When the last one goes, the
-    // limits above come back, and what the heaps kept is handed back to the system on the main thread, once it
-    // is idle. Counted; made and dropped on any thread.
+    // process as buffers of megabytes, several a second, and with the limits above each would be mapped
+    // afresh and handed back (every page faulted in and cleared, every unmapping stopping the other cores to
+    // drop it from their address caches), which over 200 photos cost more processor time than the copies
+    // themselves. While any ImageWork exists, blocks of up to 32 MiB come from the heaps and twice that may
+    // stay free on them, so each photo's buffers are memory the process used a moment before. When the last
+    // one goes, the limits above come back, and what the heaps kept is handed back to the system: on the main
+    // thread's next turn, what each thread that made an ImageWork kept at the top of its heap, and once the
+    // main thread is idle, the free pages inside every heap. So a thread whose heap takes photo buffers makes
+    // one while it does (the image transfers, every job of a worker pool). Qt's own network thread, where no
+    // code of the app runs, keeps what Qt read ahead on it until a later free there trims its heap. Counted;
+    // made and dropped on any thread.
     class ImageWork
     {
     public:
