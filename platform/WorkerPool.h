@@ -33,10 +33,12 @@ class WorkerPool : public QThreadPool
 {
 public:
     // How many nice steps the workers run below the main thread. Each step is about 1.25 times the weight:
-    // two leave a thread that shares a core with a worker about three fifths of it, and the scheduler picks
-    // it first when it wakes, while a worker keeps about two fifths against a program at the main thread's
-    // priority (at ten steps it kept a tenth whenever the server or the X server wanted a core).
-    static constexpr int kNiceStep = 2;
+    // one leaves a thread that shares a core with a worker about five ninths of it, and the scheduler picks
+    // it first when it wakes, while a worker keeps about four ninths against a program at the main thread's
+    // priority (at ten steps it kept a tenth whenever the server or the X server wanted a core; at two, two
+    // fifths, and 200 photos beside four busy programs decoded in 1.19 times a plain program's time, against
+    // 1.10 at one step, the main thread's longest stall the same).
+    static constexpr int kNiceStep = 1;
     // The system's lowest priority; at it the workers can go no lower than the main thread.
     static constexpr int kLowestNice = 19;
 
