@@ -44,6 +44,9 @@ public:
     // shown, as the keyboard now leads; false (and nothing changes) otherwise: opened by a tap, or later by a
     // reply.
     static bool showOnKey(QWidget* choice);
+    // Where `area` (in the coordinates of `target`'s parent) starts below what is laid over its top across
+    // its whole width (a section's title over a row taller than its list); its own top when nothing is.
+    static int topUncovered(const QWidget* target, const QRect& area);
 
 protected:
     void paintEvent(QPaintEvent* event) override;

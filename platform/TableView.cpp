@@ -1372,10 +1372,16 @@ int TableView::contentOffsetShowing(const QRect& rect) const
     const int visibleTop = d->offset + d->inset.top();
     const int visibleBottom = d->offset + d->viewportHeight() - covered;
     int offset = d->offset;
-    if (rect.top() < visibleTop)
+    if (rect.height() > visibleBottom - visibleTop) {
+        // Taller than what the list shows (a row of a long text): in sight while it fills the view, else its
+        // top comes to the top. Showing its end instead would move the top out again, and back and forth.
+        if (rect.top() > visibleTop || rect.bottom() + 1 < visibleBottom)
+            offset = rect.top() - d->inset.top();
+    } else if (rect.top() < visibleTop) {
         offset = rect.top() - d->inset.top();
-    else if (rect.bottom() + 1 > visibleBottom)
+    } else if (rect.bottom() + 1 > visibleBottom) {
         offset = rect.bottom() + 1 - d->viewportHeight() + covered;
+    }
     return std::clamp(offset, d->minOffset(), d->maxOffset());
 }
 

@@ -46,4 +46,11 @@ bool readsAfter(const QRect& previous, const QRect& next);
 // A short name of `widget` for messages.
 QString nameOf(const QWidget* widget);
 
+// The kind of each stop a walk reached (its class and object name), to compare the stops of one screen
+// under other data, whose widgets are others.
+QStringList kinds(const Result& result);
+// The kinds of stop that `before` has more of than `after` (each named as often as it is missing): what a
+// screen no longer lets Tab reach.
+QStringList lostStops(const QStringList& before, const QStringList& after);
+
 } // namespace TabWalk
