@@ -2,107 +2,124 @@
 
 #include "Common/JsonScan.h"
 
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QVarLengthArray>
+#include <QByteArrayView>
 
+#include <array>
 #include <cstring>
-#include <initializer_list>
 
 namespace {
 
-bool endsWithAny(QStringView key, std::initializer_list<const char*> ends)
+// The bytes that end a number or a true, false or null: white space and JSON's punctuation.
+constexpr std::array<bool, 256> kEndsBareValue = [] {
+    std::array<bool, 256> ends{};
+    for (const unsigned char c : {' ', '\t', '\n', '\r', ',', ':', '[', ']', '{', '}', '"'})
+        ends[c] = true;
+    return ends;
+}();
+
+int hexValue(char c)
 {
-    for (const char* end : ends) {
-        if (key.endsWith(QLatin1String(end)))
-            return true;
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+// One character of a string's content, as the JSON parser reads it.
+struct Character
+{
+    // 0: a character the parser refuses.
+    qsizetype bytes = 0;
+    // UTF-16 code units: 2 for a character beyond the first plane written in UTF-8, 1 for anything else; an
+    // escape (\uXXXX included) is always one unit, whatever follows it.
+    int units = 0;
+    // An escaped first half of a pair of surrogates (\uD800 to \uDBFF).
+    bool highSurrogate = false;
+};
+
+// The character at `at` of a string whose closing quote is at `end`, in a text of valid UTF-8. The parser
+// refuses an escape of a byte over 127 (it takes the byte for a character and fails on the next one) and \u
+// without four hex digits.
+Character characterAt(const char* text, qsizetype at, qsizetype end)
+{
+    const auto c = static_cast<unsigned char>(text[at]);
+    if (c != '\\') {
+        if (c < 0x80)
+            return {1, 1, false};
+        if (c >= 0xF0)
+            return {4, 2, false};
+        return {c >= 0xE0 ? 3 : 2, 1, false};
     }
-    return false;
+    // The closing quote is never escaped, so an escape ends before it.
+    const auto escaped = static_cast<unsigned char>(text[at + 1]);
+    if (escaped >= 0x80)
+        return {};
+    if (escaped != 'u')
+        return {2, 1, false};
+    if (end - at < 6)
+        return {};
+    int value = 0;
+    for (int i = 2; i < 6; ++i) {
+        const int digit = hexValue(text[at + i]);
+        if (digit < 0)
+            return {};
+        value = value * 16 + digit;
+    }
+    return {6, 1, value >= 0xD800 && value <= 0xDBFF};
 }
 
-// Whether the escape at `at` (a backslash, "u" and four hex digits) is the first half of a pair of
-// surrogates.
-bool isHighSurrogateEscape(const char* at, qsizetype room)
+// Whether every escape from `from` to the closing quote at `end` is one the parser takes.
+bool escapesRead(const char* text, qsizetype from, qsizetype end)
 {
-    return room >= 6 && at[1] == 'u' && (at[2] == 'd' || at[2] == 'D') && std::strchr("89abAB", at[3]) &&
-           at[3] != '\0';
+    for (qsizetype i = from; i < end;) {
+        const void* slash = std::memchr(text + i, '\\', size_t(end - i));
+        if (!slash)
+            return true;
+        i = static_cast<const char*>(slash) - text;
+        const qsizetype bytes = characterAt(text, i, end).bytes;
+        if (bytes == 0)
+            return false;
+        i += bytes;
+    }
+    return true;
 }
 
-// Where the content of a string, from `from` to its closing quote at `end`, is cut so that it holds at most
-// the bound: `end` when all of it fits. Only the start is walked, so a string of megabytes costs what is
-// kept of it.
-qsizetype cutPoint(const char* text, qsizetype from, qsizetype end)
+// Where the content of a string, from `from` to its closing quote at `end`, ends once cut as cut() cuts the
+// parsed text to `most` units: `end` when all of it fits; -1 when the parser refuses the string (so that
+// what is cut away cannot hide what the parser would refuse). Only what is kept is walked character by
+// character; the rest is searched for escapes.
+qsizetype cutPoint(const char* text, qsizetype from, qsizetype end, qsizetype most)
 {
     qsizetype units = 0;
-    qsizetype i = from;
-    while (i < end) {
+    for (qsizetype i = from; i < end;) {
         const auto c = static_cast<unsigned char>(text[i]);
-        qsizetype bytes = 1;
-        qsizetype count = 1;
-        if (c == '\\') {
-            bytes = 2;
-            if (i + 1 < end && text[i + 1] == 'u') {
-                bytes = 6;
-                // A pair written as two escapes is kept whole or not at all.
-                if (isHighSurrogateEscape(text + i, end - i) && end - i >= 12 && text[i + 6] == '\\') {
-                    bytes = 12;
-                    count = 2;
-                }
-            }
-        } else if (c >= 0xF0) {
-            bytes = 4;
-            count = 2;
-        } else if (c >= 0xE0) {
-            bytes = 3;
-        } else if (c >= 0xC0) {
-            bytes = 2;
+        if (c < 0x80 && c != '\\') {
+            if (units == most)
+                return escapesRead(text, i, end) ? i : -1;
+            ++units;
+            ++i;
+            continue;
         }
-        if (units + count > TextBound::kMostChars)
-            return i;
-        units += count;
-        i = qMin(i + bytes, end);
+        const Character character = characterAt(text, i, end);
+        if (character.bytes == 0)
+            return -1;
+        const qsizetype next = i + character.bytes;
+        // A pair is kept whole or not at all: a text cut after its first half loses that half too, unless
+        // the text ends there (it is then within the bound and not cut at all).
+        if (units + character.units > most || (character.highSurrogate && units + 1 == most && next < end))
+            return escapesRead(text, i, end) ? i : -1;
+        units += character.units;
+        i = next;
     }
     return end;
 }
 
-// A member's key as text (keys are short; one written with escapes is read by the JSON parser).
-QString keyText(const char* text, qsizetype from, qsizetype end)
-{
-    const QByteArrayView raw(text + from, end - from);
-    if (!std::memchr(raw.data(), '\\', size_t(raw.size())))
-        return QString::fromUtf8(raw);
-    const QByteArray list = "[\"" + raw.toByteArray() + "\"]";
-    return QJsonDocument::fromJson(list).array().at(0).toString();
-}
-
-struct Level
-{
-    bool list = false;
-    // The key of the member holding this container (its elements' key when it is a list), and, in an
-    // object, the key of the member being read; as byte ranges of the text, empty when there is none.
-    qsizetype holderFrom = 0, holderTo = 0;
-    qsizetype memberFrom = 0, memberTo = 0;
-};
-
 } // namespace
 
 namespace TextBound {
-
-bool isSentBack(QStringView key)
-{
-    if (key == QLatin1String("id") ||
-        endsWithAny(key, {"ID", "Id", "IDs", "Ids", "IdList", "IDList", "Tel", "Phone"}))
-        return true;
-    // The user's name ends every key of a person's name that a request repeats (MaintainUserName...).
-    if (key.endsWith(QLatin1String("UserName")))
-        return true;
-    for (const char* name :
-         {"Session", "UserPwd", "RepairmanName", "VillageName", "UnitName", "OrganizationName"}) {
-        if (key == QLatin1String(name))
-            return true;
-    }
-    return false;
-}
 
 QString cut(const QString& text)
 {
@@ -114,124 +131,121 @@ QString cut(const QString& text)
     return text.left(end);
 }
 
-std::optional<QByteArray> boundedJson(QByteArray json)
+std::optional<QByteArray> boundedJson(QByteArray json, Nulls nulls)
 {
+    // The parser checks most of the UTF-8 as it goes, but takes any byte after a backslash as a character of
+    // its own, and never sees what is cut: the whole text is checked first, in place.
+    if (!QByteArrayView(json).isValidUtf8())
+        return std::nullopt;
     char* data = nullptr;
     const char* text = json.constData();
     const qsizetype size = json.size();
+    const auto writable = [&] {
+        if (!data) {
+            data = json.data();
+            text = data;
+        }
+        return data;
+    };
     // What is kept is moved down over what is cut: `write` is where the next kept byte goes (none cut yet
     // while it is negative), from `keptFrom` on.
     qsizetype write = -1;
     qsizetype keptFrom = 0;
-    QVarLengthArray<Level, 64> levels;
+    // Bit n: whether the container n + 1 levels deep is a list (after a comma a list takes a value, an
+    // object a key).
+    static_assert(kMostDepth <= 64);
+    quint64 lists = 0;
+    int depth = 0;
+    const auto inList = [&] {
+        return depth > 0 && (lists >> (depth - 1) & 1) != 0;
+    };
+    qsizetype values = 0;
+    // The last character outside strings that was not white space.
     char last = 0;
-    for (qsizetype i = 0; i < size; ++i) {
+    // The parser skips a byte order mark before anything else.
+    qsizetype i = size > 3 && std::memcmp(text, "\xEF\xBB\xBF", 3) == 0 ? 3 : 0;
+    for (; i < size; ++i) {
         const char c = text[i];
         switch (c) {
-        case '"': {
-            const qsizetype from = i + 1;
-            i = JsonScan::stringEnd(text, i, size);
-            if (i >= size)
-                return json; // unterminated: the parser refuses it
-            const bool isKey = !levels.isEmpty() && !levels.last().list && (last == '{' || last == ',');
-            if (isKey) {
-                levels.last().memberFrom = from;
-                levels.last().memberTo = i;
-            } else if (i - from > kMostChars) {
-                // Bytes are at least as many as characters: only a string of more bytes can be too long.
-                const qsizetype at = cutPoint(text, from, i);
-                if (at < i) {
-                    qsizetype keyFrom = 0, keyTo = 0;
-                    if (!levels.isEmpty()) {
-                        const Level& level = levels.last();
-                        keyFrom = level.list ? level.holderFrom : level.memberFrom;
-                        keyTo = level.list ? level.holderTo : level.memberTo;
-                    }
-                    if (keyTo > keyFrom && isSentBack(keyText(text, keyFrom, keyTo)))
-                        return std::nullopt;
-                    if (!data) {
-                        data = json.data();
-                        text = data;
-                        write = 0;
-                    }
-                    std::memmove(data + write, data + keptFrom, size_t(at - keptFrom));
-                    write += at - keptFrom;
-                    keptFrom = i; // the closing quote stays
-                }
-            }
-            last = '"';
-            break;
-        }
-        case '{':
-        case '[': {
-            Level level;
-            level.list = c == '[';
-            if (!levels.isEmpty()) {
-                const Level& parent = levels.last();
-                level.holderFrom = parent.list ? parent.holderFrom : parent.memberFrom;
-                level.holderTo = parent.list ? parent.holderTo : parent.memberTo;
-            }
-            levels.append(level);
-            last = c;
-            break;
-        }
-        case '}':
-        case ']':
-            if (!levels.isEmpty())
-                levels.removeLast();
-            last = c;
-            break;
         case ' ':
         case '\t':
         case '\n':
         case '\r':
-            break;
-        default:
+            continue;
+        case '"': {
+            const qsizetype from = i + 1;
+            const qsizetype end = JsonScan::stringEnd(text, i, size);
+            if (end >= size)
+                return std::nullopt;
+            // Bytes are at least as many as units: only a string of more bytes can be too long.
+            if (!inList() && depth > 0 && (last == '{' || last == ',')) {
+                // Keys are never cut: a key's meaning is all of it.
+                if (end - from > kMostKeyChars && cutPoint(text, from, end, kMostKeyChars) != end)
+                    return std::nullopt;
+            } else {
+                if (++values > kMostValues)
+                    return std::nullopt;
+                if (end - from > kMostChars) {
+                    const qsizetype at = cutPoint(text, from, end, kMostChars);
+                    if (at < 0)
+                        return std::nullopt;
+                    if (at < end) {
+                        writable();
+                        if (write < 0)
+                            write = 0;
+                        std::memmove(data + write, data + keptFrom, size_t(at - keptFrom));
+                        write += at - keptFrom;
+                        keptFrom = end; // the closing quote stays
+                    }
+                }
+            }
+            i = end;
             last = c;
             break;
         }
+        case '{':
+        case '[':
+            if (++values > kMostValues || depth == kMostDepth)
+                return std::nullopt;
+            if (c == '[')
+                lists |= quint64(1) << depth;
+            else
+                lists &= ~(quint64(1) << depth);
+            ++depth;
+            last = c;
+            break;
+        case '}':
+        case ']':
+            if (depth > 0)
+                --depth;
+            last = c;
+            break;
+        case ':':
+        case ',':
+            last = c;
+            break;
+        default: {
+            // A number, true, false or null, up to the next white space or punctuation (or something that is
+            // no JSON, which the parser refuses).
+            qsizetype end = i + 1;
+            while (end < size && !kEndsBareValue[static_cast<unsigned char>(text[end])])
+                ++end;
+            if (end - i > kMostNumberChars || ++values > kMostValues)
+                return std::nullopt;
+            if (nulls == Nulls::AsEmptyTexts && end - i == 4 && std::memcmp(text + i, "null", 4) == 0 &&
+                (last == ':' || last == '[' || (last == ',' && inList())))
+                std::memcpy(writable() + i, "\"\"  ", 4);
+            i = end - 1;
+            last = '0';
+            break;
+        }
+        }
     }
-    if (data) {
+    if (write >= 0) {
         std::memmove(data + write, data + keptFrom, size_t(size - keptFrom));
         json.truncate(write + size - keptFrom);
     }
     return json;
-}
-
-std::optional<QVariant> bounded(const QVariant& value, QStringView key)
-{
-    switch (value.typeId()) {
-    case QMetaType::QString: {
-        const QString text = value.toString();
-        if (text.size() <= kMostChars)
-            return value;
-        if (isSentBack(key))
-            return std::nullopt;
-        return QVariant(cut(text));
-    }
-    case QMetaType::QVariantMap: {
-        QVariantMap map = value.toMap();
-        for (auto it = map.begin(); it != map.end(); ++it) {
-            std::optional<QVariant> member = bounded(it.value(), it.key());
-            if (!member)
-                return std::nullopt;
-            *it = *member;
-        }
-        return QVariant(map);
-    }
-    case QMetaType::QVariantList: {
-        QVariantList list = value.toList();
-        for (QVariant& element : list) {
-            std::optional<QVariant> bound = bounded(element, key);
-            if (!bound)
-                return std::nullopt;
-            element = *bound;
-        }
-        return QVariant(list);
-    }
-    default:
-        return value;
-    }
 }
 
 } // namespace TextBound

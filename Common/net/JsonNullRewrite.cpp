@@ -1,11 +1,7 @@
 #include "Common/net/JsonNullRewrite.h"
 
-#include "Common/JsonScan.h"
-
 #include <QJsonArray>
-#include <QVarLengthArray>
 
-#include <cstring>
 #include <optional>
 
 namespace {
@@ -63,60 +59,6 @@ std::optional<QJsonValue> rewritten(const QJsonValue& value)
 } // namespace
 
 namespace JsonNullRewrite {
-
-QByteArray replacingNullsInText(QByteArray json)
-{
-    // Written from the first null on: in place when the text is held here alone, else a copy of it.
-    char* out = nullptr;
-    const char* text = json.constData();
-    const qsizetype size = json.size();
-    // For each container open at this point, whether it is a list: after a comma a list takes a value, an
-    // object a key.
-    QVarLengthArray<bool, 64> lists;
-    // The last character outside strings that was not white space.
-    char last = 0;
-    for (qsizetype i = 0; i < size; ++i) {
-        const char c = text[i];
-        switch (c) {
-        case '"':
-            i = JsonScan::stringEnd(text, i, size);
-            last = c;
-            break;
-        case '{':
-        case '[':
-            lists.append(c == '[');
-            last = c;
-            break;
-        case '}':
-        case ']':
-            if (!lists.isEmpty())
-                lists.removeLast();
-            last = c;
-            break;
-        case ' ':
-        case '\t':
-        case '\n':
-        case '\r':
-            break;
-        case 'n':
-            if ((last == ':' || last == '[' || (last == ',' && !lists.isEmpty() && lists.last())) &&
-                size - i >= 4 && std::memcmp(text + i, "null", 4) == 0) {
-                if (!out) {
-                    out = json.data();
-                    text = out;
-                }
-                std::memcpy(out + i, "\"\"  ", 4);
-                i += 3;
-            }
-            last = c;
-            break;
-        default:
-            last = c;
-            break;
-        }
-    }
-    return json;
-}
 
 QJsonObject replacingNulls(const QJsonObject& object)
 {

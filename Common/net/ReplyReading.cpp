@@ -2,7 +2,6 @@
 
 #include "Common/TextBound.h"
 
-#include "Common/net/JsonNullRewrite.h"
 #include "Common/net/JsonReading.h"
 #include "Common/net/NetLog.h"
 
@@ -14,21 +13,14 @@ namespace ReplyReading {
 
 std::optional<QJsonObject> parse(QByteArray body)
 {
-    // The parser checks most of the UTF-8 as it goes, but takes any byte after a backslash as a character of
-    // its own: the whole body is checked first, in place, without decoding it into a second copy.
-    if (!QByteArrayView(body).isValidUtf8())
+    // Over-long texts are cut and nulls rewritten before anything else reads the reply, in one pass over the
+    // bytes, so that parsing costs what is kept; a reply whose shape is over a bound is not parsed at all.
+    std::optional<QByteArray> bounded =
+        TextBound::boundedJson(std::move(body), TextBound::Nulls::AsEmptyTexts);
+    if (!bounded)
         return std::nullopt;
-    // Over-long texts are cut before anything else reads them, so that parsing costs what is kept.
-    std::optional<QByteArray> bounded = TextBound::boundedJson(std::move(body));
-    if (!bounded) {
-        qCWarning(lcNet) << "a reply's value that goes back to the server is over the bound; refused";
-        return std::nullopt;
-    }
-    // Nulls are rewritten in the text, in one pass over the bytes: on the parsed tree each object holding one
-    // is lifted out and put back, which for a long list costs half as much again as the parse.
     QJsonParseError error;
-    const QJsonDocument document =
-        QJsonDocument::fromJson(JsonNullRewrite::replacingNullsInText(*std::move(bounded)), &error);
+    const QJsonDocument document = QJsonDocument::fromJson(*std::move(bounded), &error);
     if (error.error != QJsonParseError::NoError || !document.isObject())
         return std::nullopt;
     return document.object();
@@ -50,9 +42,11 @@ void logReply(int act, const QByteArray& body, const std::optional<QJsonObject>&
             qCDebug(lcNet).noquote() << "Result:" << result.toString();
         return;
     }
-    // Not a JSON object: a list is shown redacted; anything else by its size only, never as text that
-    // might hold a secret.
-    const QJsonDocument other = QJsonDocument::fromJson(body);
+    // Not a JSON object: a list is shown redacted (read through the door, so that a reply of any shape costs
+    // the log what it costs the reply); anything else by its size only, never as text that might hold a
+    // secret.
+    const std::optional<QByteArray> bounded = TextBound::boundedJson(body);
+    const QJsonDocument other = bounded ? QJsonDocument::fromJson(*bounded) : QJsonDocument();
     if (other.isArray())
         qCDebug(lcNet).noquote() << "reply of act" << act
                                  << "(not an object):" << NetLog::textForLog(other.array());

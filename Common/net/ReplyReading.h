@@ -10,10 +10,10 @@
 namespace ReplyReading {
 
 // The top-level JSON object with every null, at any depth, replaced by an empty text; nothing when the body
-// is not valid UTF-8, not JSON, or not an object at the top. Every text in it is within the one bound
-// (TextBound): a longer one is cut, and a reply whose value that goes back to the server is longer gives
-// nothing. The body is checked and parsed once each, in
-// place; a body handed over (moved, held nowhere else) is rewritten in place too, and goes when this returns.
+// is not valid UTF-8, not JSON, not an object at the top, or over a bound on its shape (TextBound). Every
+// text in it is within the one bound: a longer one is cut. The body is checked, bounded and parsed once each,
+// in place; a body handed over (moved, held nowhere else) is rewritten in place too, and goes when this
+// returns.
 std::optional<QJsonObject> parse(QByteArray body);
 
 // Writes the reply to the network log's debug output (secrets redacted), for a reply of action `act`;

@@ -603,7 +603,7 @@ bool SQLiteManager::fillFromRow(const StoredRow& row, const QMetaObject& meta, v
             const std::optional<QByteArray> json = TextBound::boundedJson(text.toUtf8());
             if (!json) {
                 qCWarning(lcStore) << "a stored" << p.name
-                                   << "holds an id over the bound on texts; its row is not read";
+                                   << "is over the bounds on outside text; its row is not read";
                 return false;
             }
             const QJsonDocument doc = QJsonDocument::fromJson(*json);

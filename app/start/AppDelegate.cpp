@@ -17,6 +17,8 @@
 #include "platform/SmsCodeService.h"
 #include "platform/UserDefaults.h"
 
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLoggingCategory>
 
 Q_LOGGING_CATEGORY(lcStartUp, "kestrune.app")
@@ -115,10 +117,13 @@ void AppDelegate::didFailToRegisterForRemoteNotificationsWithError(Application* 
 void AppDelegate::didReceiveRemoteNotification(Application* application, const QVariantMap& userInfo)
 {
     Q_UNUSED(application);
-    // A push payload is outside text: it is kept within the bound, and one whose id is over it is not kept.
-    const std::optional<QVariant> payload = TextBound::bounded(QVariant(userInfo));
+    // A push payload is outside text: it is read through the same door as a reply, as JSON (lists of texts,
+    // hashes and byte arrays included), and one over the bounds on its shape is not kept.
+    std::optional<QByteArray> payload = TextBound::boundedJson(
+        QJsonDocument(QJsonObject::fromVariantMap(userInfo)).toJson(QJsonDocument::Compact));
     if (payload)
-        PushClient::sharedClient()->handleRemoteNotification(payload->toMap());
+        PushClient::sharedClient()->handleRemoteNotification(
+            QJsonDocument::fromJson(*std::move(payload)).object().toVariantMap());
     // The push only says that something changed: the counters come from the server.
     FunctionManager::sharedInstance()->requestNotRead();
 }

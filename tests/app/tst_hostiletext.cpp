@@ -34,6 +34,21 @@
 #include <functional>
 
 namespace {
+// The keys whose values the reply door refused over the bound, before it cut every text whatever its key.
+bool isSentBack(QStringView key)
+{
+    for (const char* end : {"ID", "Id", "IDs", "Ids", "IdList", "IDList", "Tel", "Phone", "UserName"}) {
+        if (key.endsWith(QLatin1String(end)))
+            return true;
+    }
+    for (const char* name :
+         {"id", "Session", "UserPwd", "RepairmanName", "VillageName", "UnitName", "OrganizationName"}) {
+        if (key == QLatin1String(name))
+            return true;
+    }
+    return false;
+}
+
 // Stands in every outside text of a reply; replaced by the hostile text of the row.
 const QString kMark = QStringLiteral("@@");
 
@@ -350,7 +365,7 @@ void lists(Stage& s)
     // other texts carry the hostile one.
     QJsonObject row = requestRow();
     for (const QString& key : row.keys()) {
-        if (TextBound::isSentBack(key) && row.value(key) == QJsonValue(kMark))
+        if (isSentBack(key) && row.value(key) == QJsonValue(kMark))
             row[key] = QStringLiteral("王建国");
     }
     s.reply(QStringLiteral("services/GetSelfServiceList.ashx"), ok(QJsonArray{row, row}));

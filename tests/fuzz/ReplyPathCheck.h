@@ -5,6 +5,7 @@
 #include "Common/net/JsonReading.h"
 #include "Common/net/NetLog.h"
 #include "Common/net/ReplyReading.h"
+#include "tests/fuzz/ReplyReference.h"
 
 #include <QByteArray>
 #include <QJsonArray>
@@ -108,9 +109,31 @@ inline const char* brokenSuccessRule(const QJsonValue& flag, int code)
     return "an isSuccess that is neither a number nor a text read as a code";
 }
 
+// The fuzzer's inputs are short (64 KiB at most): each of the first eight DEL bytes of an input stands for a
+// run of half the bound of plain characters, so that texts cross the bound wherever the fuzzer puts what
+// follows.
+inline QByteArray expanded(const QByteArray& input)
+{
+    QByteArray bytes;
+    int runs = 0;
+    for (const char c : input) {
+        if (c == '\x7f' && runs < 8) {
+            bytes.append(TextBound::kMostChars / 2 - 1, 'x');
+            ++runs;
+        } else {
+            bytes.append(c);
+        }
+    }
+    return bytes;
+}
+
 inline const char* brokenRule(const QByteArray& bytes)
 {
     const std::optional<QJsonObject> reply = ReplyReading::parse(bytes);
+    // The door's one pass gives what the plain reading of its rule gives: parse it all, refuse what is over
+    // a bound on its shape, cut each text.
+    if (reply != ReplyReference::read(bytes))
+        return "the door read a reply otherwise than its rule";
     // The parse is the UTF-8 check: whatever it accepts must decode without error as a whole.
     if (reply) {
         QStringDecoder whole(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);

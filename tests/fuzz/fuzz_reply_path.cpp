@@ -14,8 +14,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    const QByteArray bytes = QByteArray::fromRawData(reinterpret_cast<const char*>(data), qsizetype(size));
-    if (const char* rule = ReplyPathCheck::brokenRule(bytes)) {
+    const QByteArray input = QByteArray::fromRawData(reinterpret_cast<const char*>(data), qsizetype(size));
+    if (const char* rule = ReplyPathCheck::brokenRule(ReplyPathCheck::expanded(input))) {
         std::fprintf(stderr, "reply path: %s\n", rule);
         std::abort();
     }

@@ -1,3 +1,4 @@
+#include "Common/TextBound.h"
 #include "Common/net/FormFields.h"
 #include "Common/net/JsonNullRewrite.h"
 #include "Common/net/JsonTextWriter.h"
@@ -163,12 +164,13 @@ private slots:
         QByteArray handed = original;
         handed.detach();
         const char* const at = handed.constData();
-        const QByteArray rewritten = JsonNullRewrite::replacingNullsInText(std::move(handed));
+        const QByteArray rewritten =
+            TextBound::boundedJson(std::move(handed), TextBound::Nulls::AsEmptyTexts).value();
         QCOMPARE(rewritten, expected);
         QCOMPARE(rewritten.constData(), at);
 
         const QByteArray held = original;
-        QCOMPARE(JsonNullRewrite::replacingNullsInText(held), expected);
+        QCOMPARE(TextBound::boundedJson(held, TextBound::Nulls::AsEmptyTexts).value(), expected);
         QCOMPARE(held, original);
         QCOMPARE(held.constData(), original.constData());
     }

@@ -35,7 +35,7 @@ private slots:
     void corpusInput()
     {
         QFETCH(QByteArray, bytes);
-        const char* rule = ReplyPathCheck::brokenRule(bytes);
+        const char* rule = ReplyPathCheck::brokenRule(ReplyPathCheck::expanded(bytes));
         QVERIFY2(!rule, rule);
     }
 };

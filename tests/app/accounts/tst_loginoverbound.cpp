@@ -10,6 +10,21 @@ using JsonPaths::collectTexts;
 using JsonPaths::replaced;
 
 namespace {
+// The keys whose values the reply door refused over the bound, before it cut every text whatever its key.
+bool isSentBack(QStringView key)
+{
+    for (const char* end : {"ID", "Id", "IDs", "Ids", "IdList", "IDList", "Tel", "Phone", "UserName"}) {
+        if (key.endsWith(QLatin1String(end)))
+            return true;
+    }
+    for (const char* name :
+         {"id", "Session", "UserPwd", "RepairmanName", "VillageName", "UnitName", "OrganizationName"}) {
+        if (key == QLatin1String(name))
+            return true;
+    }
+    return false;
+}
+
 enum class Account { Resident, Staff };
 
 // The key a text is under: its member's, or for an element of a list the list's.
@@ -82,7 +97,7 @@ private slots:
         const bool signedIn = throughLoginScreen(
             t, staff ? QStringLiteral("13900000001") : QStringLiteral("13800000001"), staff);
         SQLiteManager* store = SQLiteManager::sharedInstance();
-        if (TextBound::isSentBack(keyOf(path))) {
+        if (isSentBack(keyOf(path))) {
             QVERIFY(!signedIn);
             QCOMPARE(ProgressHud::state(), ProgressHud::State::Error);
             QCOMPARE(ProgressHud::text(), QStringLiteral("数据返回有误"));
