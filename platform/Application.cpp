@@ -283,6 +283,12 @@ Application::ImageWork::~ImageWork()
         QMetaObject::invokeMethod(app, &trimWhenIdle, Qt::QueuedConnection);
 }
 
+void Application::releaseFreedMemoryWhenIdle()
+{
+    if (QCoreApplication* app = QCoreApplication::instance())
+        QMetaObject::invokeMethod(app, &trimWhenIdle, Qt::QueuedConnection);
+}
+
 bool Application::imageWorkInProgress()
 {
     AllocatorPolicy& policy = allocatorPolicy();

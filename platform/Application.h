@@ -70,21 +70,22 @@ public:
     // Qt's own texts (file dialogs, the text fields' menus, standard buttons) in Chinese, as the rest of the
     // app. Reading the catalogue costs well under a millisecond. Harmless to call again.
     static void installSystemTranslations();
-    // The allocator's limits (glibc), set here and nowhere else. Freed blocks of a megabyte or more go back to
-    // the system at once, and so does free memory past 128 KiB at a heap's top: by default the C library raises
-    // the size it maps blocks at to the largest block freed (up to 32 MiB) and keeps up to twice that of freed
-    // memory in its heap, so after one reply holding a text of 30 MiB, tens of MiB that later screens freed
-    // stayed with the app. While image work runs (ImageWork), the limits are raised. Harmless to call again.
+    // The allocator's limits (glibc), set here and nowhere else. Freed blocks of a megabyte or more go back
+    // to the system at once, and so does free memory past 128 KiB at a heap's top: by default the C library
+    // raises the size it maps blocks at to the largest block freed (up to 32 MiB) and keeps up to twice that
+    // of freed memory in its heap, so after one reply holding a text of 30 MiB, tens of MiB that later
+    // screens freed stayed with the app. While image work runs (ImageWork), the limits are raised. Harmless
+    // to call again.
     static void installAllocatorLimits();
 
     // Image work in progress (photos fetched, decoded or encoded, pictures prefetched): photos go through the
-    // process as buffers of megabytes, several a second, and with the limits above each would be mapped afresh
-    // and handed back (every page faulted in and cleared, every unmapping stopping the other cores to drop it
-    // from their address caches), which over 200 photos cost more processor time than the copies themselves.
-    // While any ImageWork exists, blocks of up to 32 MiB come from the heaps and twice that may stay free on
-    // them, so each photo's buffers are memory the process used a moment before. When the last one goes, the
-    // limits above come back, and what the heaps kept is handed back to the system on the main thread, once it
-    // is idle. Counted; made and dropped on any thread.
+    // process as buffers of megabytes, several a second, and with the limits above each would be mapped
+    // afresh and handed back (every page faulted in and cleared, every unmapping stopping the other cores to
+    // drop it from their address caches), which over 200 photos cost more processor time than the copies
+    // themselves. While any ImageWork exists, blocks of up to 32 MiB come from the heaps and twice that may
+    // stay free on them, so each photo's buffers are memory the process used a moment before. When the last
+    // one goes, the limits above come back, and what the heaps kept is handed back to the system on the main
+    // thread, once it is idle. Counted; made and dropped on any thread.
     class ImageWork
     {
     public:
@@ -95,6 +96,11 @@ public:
     };
     // Whether any ImageWork exists now.
     static bool imageWorkInProgress();
+    // What the heaps keep free goes back to the system once the main thread is idle (unless image work has
+    // begun again by then). For where a screen's data of megabytes is let go: a parsed reply is a tree of
+    // blocks under a megabyte each (a list of 470 rows of 64 Ki characters: 470 of 128 KiB), which stay with
+    // the heap when freed under blocks still in use. Calls before the idle moment make one hand-back.
+    static void releaseFreedMemoryWhenIdle();
 
     // This machine's token for remote notifications: 32 bytes, made once and kept.
     static QByteArray deviceToken();

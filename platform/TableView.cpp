@@ -1,5 +1,6 @@
 #include "platform/TableView.h"
 
+#include "platform/Application.h"
 #include "platform/FocusRing.h"
 #include "platform/Palette.h"
 #include "platform/TableViewCell.h"
@@ -1050,6 +1051,9 @@ TableView::~TableView()
         disconnect(cell, nullptr, this, nullptr);
     delete d;
     d = nullptr;
+    // The screen's rows go with the list: a reply's texts of megabytes, freed in blocks the heap keeps
+    // (470 rows of 64 Ki characters left 38 MiB with the app after leaving their list).
+    Application::releaseFreedMemoryWhenIdle();
 }
 
 void TableView::layoutCellSubviews(TableViewCell* cell)

@@ -13,6 +13,8 @@ private slots:
     void cleanup() { QVERIFY(SignIn::finish()); }
     void aLongTextCostsWhatShows_data() { m_share.data(); }
     void aLongTextCostsWhatShows() { m_share.run(); }
+    void aReplyOfAnyShapeIsRefused_data() { m_share.replyData(); }
+    void aReplyOfAnyShapeIsRefused() { m_share.replyRun(); }
 };
 
 QTEST_MAIN(TestLongTextSweep6)

@@ -177,7 +177,7 @@ QString subject(QWidget* window)
     return nameOf(window);
 }
 
-Result walk(QWidget* window)
+Result walk(QWidget* window, Rings rings)
 {
     Result result;
     auto* main = qobject_cast<MainWindow*>(window);
@@ -216,7 +216,8 @@ Result walk(QWidget* window)
             // focus back on it (the keys lead by now).
             QWidget* only = expected.first();
             only->setFocus(Qt::TabFocusReason);
-            if (const QString ring = ringFault(window, markedBy(only)); !ring.isEmpty())
+            if (const QString ring = rings == Rings::Checked ? ringFault(window, markedBy(only)) : QString();
+                !ring.isEmpty())
                 fail(nameOf(only) + QStringLiteral(": ") + ring);
             result.stops << only;
             return result;
@@ -253,7 +254,8 @@ Result walk(QWidget* window)
         const QRect box = shownBox(marked, window);
         if (!window->rect().contains(box))
             fail(nameOf(focus) + QStringLiteral(" lies at %1, not in the window").arg(describe(box)));
-        if (const QString ring = ringFault(window, marked); !ring.isEmpty())
+        if (const QString ring = rings == Rings::Checked ? ringFault(window, marked) : QString();
+            !ring.isEmpty())
             fail(nameOf(focus) + QStringLiteral(": ") + ring);
         // Both where they are now: what scrolled moved them alike.
         if (!result.stops.isEmpty() && focus != expected.first()) {

@@ -31,7 +31,9 @@ QString subject(QWidget* window);
 // right; apart from the wrap from the last to the first), every stop carries the focus ring drawn whole
 // (checked on the window's pixels), and Tab reaches every control that FocusChain counts as one, those
 // that a scroll view holds below the fold included. With a panel or alert open, inside it only.
-Result walk(QWidget* window);
+// `Rings::Unchecked` leaves out the look at the drawn pixels (a walk for what Tab reaches, many times over).
+enum class Rings { Checked, Unchecked };
+Result walk(QWidget* window, Rings rings = Rings::Checked);
 
 // A fault when the focus ring does not go whole round `marked` in the window's drawn pixels, else empty.
 QString ringFault(QWidget* window, QWidget* marked);
