@@ -131,6 +131,11 @@ QString cut(const QString& text)
     return text.left(end);
 }
 
+bool mayBeCut(QStringView text)
+{
+    return text.size() >= kMostChars - 1;
+}
+
 std::optional<QByteArray> boundedJson(QByteArray json, Nulls nulls)
 {
     // The parser checks most of the UTF-8 as it goes, but takes any byte after a backslash as a character of
@@ -191,10 +196,13 @@ std::optional<QByteArray> boundedJson(QByteArray json, Nulls nulls)
                         return std::nullopt;
                     if (at < end) {
                         writable();
-                        if (write < 0)
-                            write = 0;
-                        std::memmove(data + write, data + keptFrom, size_t(at - keptFrom));
-                        write += at - keptFrom;
+                        if (write < 0) {
+                            // What comes before the first cut stays where it is.
+                            write = at;
+                        } else {
+                            std::memmove(data + write, data + keptFrom, size_t(at - keptFrom));
+                            write += at - keptFrom;
+                        }
                         keptFrom = end; // the closing quote stays
                     }
                 }

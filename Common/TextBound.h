@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringView>
 
 #include <optional>
 
@@ -34,6 +35,10 @@ constexpr qsizetype kMostKeyChars = 256;
 
 // `text` cut to the bound; as it came when it is within it.
 QString cut(const QString& text);
+
+// Whether `text` may be what cut() left of a longer one: it holds the bound, or one unit less (a cut that
+// would split a pair of surrogates keeps one unit fewer). Such a text is never sent back to the server.
+bool mayBeCut(QStringView text);
 
 // Nulls as the parser reads them, or each null that stands as a value (a member's value or a list's
 // element) written as an empty text: "" and two spaces, so that nothing after it moves.

@@ -1,14 +1,16 @@
 // Nine 4000 × 3000 photos from the album to their nine upload bodies: picked through the album (test source),
 // shown on a form's photo grid and encoded as JPEG at quality 0.7 on the photo workers, against a bare
 // program (photos_baseline) that does the same work as a plain Qt program would, on Qt's default thread pool
-// (one thread per core): first the nine thumbnails the grid shows, then the nine bodies. Each side runs as a
-// process of its own (this program again with --ours, and the bare program), so that neither finds the
-// other's memory, threads or allocator state; each does one photo first, unmeasured (the image plugin, its
-// threads), then the nine, and reports its own figures. The two take turns, each first every other round; the
-// ratio is the median of the pairwise ratios (goal: at most 1.1). Also: the longest stall of the main thread
-// while ours runs (goal: at most 50 ms), and the peak memory of each above its start, in decoded photos
-// (4000 × 3000 × 4 bytes each; goal: ours at most the bare program's, which holds a decoded photo on each of
-// its threads), with the threads each side used.
+// (one thread per core): first the nine thumbnails the grid shows, then the nine bodies. A camera's mix:
+// every third photo is stored as the sensor took it with an EXIF orientation that turns it upright (a quarter
+// turn either way, a half turn), and both sides turn it, the bare program through QImageReader's
+// auto-transform. Each side runs as a process of its own (this program again with --ours, and the bare
+// program), so that neither finds the other's memory, threads or allocator state; each does one photo first,
+// unmeasured (the image plugin, its threads), then the nine, and reports its own figures. The two take turns,
+// each first every other round; the ratio is the median of the pairwise ratios (goal: at most 1.1). Also: the
+// longest stall of the main thread while ours runs (goal: at most 50 ms), and the peak memory of each above
+// its start, in decoded photos (4000 × 3000 × 4 bytes each; goal: ours at most the bare program's, which
+// holds a decoded photo on each of its threads), with the threads each side used.
 //
 // Options: --rounds N (15).
 #include "Common/net/JpegDataList.h"
@@ -41,6 +43,8 @@ constexpr int kRounds = 15;
 constexpr QSize kPhotoSize(4000, 3000);
 constexpr double kDecodedMiB = 4000.0 * 3000.0 * 4.0 / (1024.0 * 1024.0);
 constexpr int kSideTimeoutMs = 300000;
+// The EXIF orientation of each photo: a third of them turned, as a camera held on its side or upside down.
+constexpr int kOrientations[kPhotos] = {1, 1, 6, 1, 1, 8, 1, 1, 3};
 
 // ---- The app's side: a process of its own -------------------------------------------------------------
 
@@ -135,7 +139,7 @@ int measureAll(int rounds)
         QFile file(path);
         if (!album.isValid() || !file.open(QIODevice::WriteOnly) ||
             file.write(PhotoPickerTestSource::jpegWithOrientation(BenchProbes::cameraScene(kPhotoSize, i),
-                                                                  1)) <= 0) {
+                                                                  kOrientations[i])) <= 0) {
             std::fprintf(stderr, "could not write the photos\n");
             return 1;
         }
@@ -188,6 +192,10 @@ int measureAll(int rounds)
     BenchStats::printSamples("ours", oursMs);
     BenchStats::printSamples("stall", stalls);
     BenchProbes::printMachine("end");
+    std::printf("photos: %d of %d turned by their EXIF orientation (6, 8, 3)\n",
+                int(std::count_if(std::begin(kOrientations), std::end(kOrientations),
+                                  [](int orientation) { return orientation != 1; })),
+                kPhotos);
     std::printf("sides: each a process of its own per run (ours: this program with --ours; baseline: "
                 "photos_baseline)\n");
     std::printf("threads: ours %d photo workers (nice %d), baseline %d (Qt's default pool, nice %d)\n",

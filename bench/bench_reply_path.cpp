@@ -1,17 +1,24 @@
-// The reply path: from the bytes of a received reply to the value its callback gets (UTF-8 check, parse,
-// null rewrite, log, callback), through NetResponseManager as every request goes, against a bare
-// QJsonDocument::fromJson of the same bytes (the baseline), alternated in the same run. The replies are
-// realistic list replies: rows with nulls and nested photo and reply lists, of 10 KiB, 1 MiB and 10 MiB.
-// The headline is the 1 MiB ratio.
+// The reply path: from the bytes of a received reply to the value its callback gets (UTF-8 check, bounds,
+// null rewrite and parse on the thread that reads replies, the hand-back to the main thread, log, callback),
+// through CallbackRequest and NetResponseManager as every request goes, against a bare program's
+// QJsonDocument::fromJson of the same bytes on a worker thread of a plain QThreadPool, handed back to the
+// main thread the same way (the baseline), alternated in the same run; each is timed from the bytes to the
+// end of the callback (the reply path lets go of its tree on its worker, the bare program after the
+// measure). The body stays held by the benchmark, so the reply path copies it
+// at its first null (a transfer's body, held nowhere else, is rewritten where it lies): our side pays a copy
+// that the app does not. The replies are realistic list replies: rows with nulls and nested photo and reply
+// lists, of 10 KiB, 1 MiB and 10 MiB. The headline is the 1 MiB ratio.
 #include "Common/net/CallbackRequest.h"
 #include "Common/net/NetResponseManager.h"
 #include "bench/BenchStats.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QThreadPool>
 
 #include <algorithm>
 #include <cstdio>
@@ -65,23 +72,48 @@ double ours(const QByteArray& bytes)
     CallbackRequest request(QUrl(QStringLiteral("http://127.0.0.1/services/GetServiceList.ashx")), 30, {});
     request.setCallBackBlock(
         [](const QJsonObject& value) { g_sink += value.value(QStringLiteral("Data")).toArray().size(); });
+    QEventLoop loop;
     QElapsedTimer timer;
+    qint64 elapsed = 0;
+    // As NetDataManager hands an ended request on.
+    QObject::connect(&request, &CallbackRequest::ended, &loop, [&](CallbackRequest* ended) {
+        NetResponseManager::sharedInstance()->requestDidSuccess(ended);
+        elapsed = timer.nsecsElapsed();
+        loop.quit();
+    });
     timer.start();
-    request.setResponse(200, bytes);
-    NetResponseManager::sharedInstance()->requestDidSuccess(&request);
-    return double(timer.nsecsElapsed()) / 1e6;
+    request.endWithResponse(200, bytes);
+    loop.exec();
+    // The reply's tree goes on the reading thread, before the next reply is read: an empty reply after it
+    // waits for that, outside the measure, as the bare program lets go of its own tree outside it.
+    CallbackRequest after(QUrl(QStringLiteral("http://127.0.0.1/services/GetServiceList.ashx")), 30, {});
+    QObject::connect(&after, &CallbackRequest::ended, &loop, &QEventLoop::quit);
+    after.endWithResponse(200, QByteArray());
+    loop.exec();
+    return double(elapsed) / 1e6;
 }
 
 double baseline(const QByteArray& bytes)
 {
+    static QThreadPool pool;
+    pool.setMaxThreadCount(1);
+    QEventLoop loop;
     QElapsedTimer timer;
+    qint64 elapsed = 0;
     timer.start();
-    {
-        // The tree is let go inside the measure, as the reply path lets go of its own after the callback.
-        const QJsonObject value = QJsonDocument::fromJson(bytes).object();
-        g_sink += value.value(QStringLiteral("Data")).toArray().size();
-    }
-    return double(timer.nsecsElapsed()) / 1e6;
+    pool.start([&] {
+        QJsonObject value = QJsonDocument::fromJson(bytes).object();
+        QMetaObject::invokeMethod(
+            &loop,
+            [value = std::move(value), &loop, &timer, &elapsed]() mutable {
+                g_sink += value.value(QStringLiteral("Data")).toArray().size();
+                elapsed = timer.nsecsElapsed();
+                loop.quit();
+            },
+            Qt::QueuedConnection);
+    });
+    loop.exec();
+    return double(elapsed) / 1e6;
 }
 
 // Median ratio of our path to the baseline over alternated runs of one reply.
@@ -100,10 +132,43 @@ double measure(const char* name, const QByteArray& bytes, int runs)
         }
     }
     const double ratio = BenchStats::median(ourMs) / BenchStats::median(baseMs);
-    std::printf("%s (%lld bytes): reply path %.3f ms, fromJson %.3f ms, ratio %.3f\n", name,
+    std::printf("%s (%lld bytes): reply path %.3f ms, fromJson on a worker %.3f ms, ratio %.3f\n", name,
                 static_cast<long long>(bytes.size()), BenchStats::median(ourMs), BenchStats::median(baseMs),
                 ratio);
     return ratio;
+}
+// Replies of hostile shapes, each near the size limit: how long the reply is read off the main thread, and
+// the main thread's longest turn for it (handing the body on, then the callback), the largest of three.
+void mainThreadTurns(const char* name, const QByteArray& bytes)
+{
+    double longestTurn = 0;
+    double read = 0;
+    for (int i = 0; i < 3; ++i) {
+        CallbackRequest request(QUrl(QStringLiteral("http://127.0.0.1/services/GetNotice.ashx")), 40, {});
+        request.setCallBackBlock(
+            [](const QJsonObject& value) { g_sink += value.value(QStringLiteral("Data")).toArray().size(); });
+        QEventLoop loop;
+        QElapsedTimer timer;
+        QObject::connect(&request, &CallbackRequest::ended, &loop, [&](CallbackRequest* ended) {
+            read = std::max(read, double(timer.nsecsElapsed()) / 1e6);
+            QElapsedTimer turn;
+            turn.start();
+            NetResponseManager::sharedInstance()->requestDidSuccess(ended);
+            longestTurn = std::max(longestTurn, double(turn.nsecsElapsed()) / 1e6);
+            loop.quit();
+        });
+        timer.start();
+        request.endWithResponse(200, bytes);
+        longestTurn = std::max(longestTurn, double(timer.nsecsElapsed()) / 1e6);
+        loop.exec();
+    }
+    std::printf("%s (%lld bytes): read in %.1f ms off the main thread, its longest turn %.2f ms\n", name,
+                static_cast<long long>(bytes.size()), read, longestTurn);
+}
+
+QByteArray envelope(const QByteArray& data)
+{
+    return "{\"isSuccess\":1,\"Data\":" + data + "}";
 }
 } // namespace
 
@@ -117,7 +182,17 @@ int main(int argc, char* argv[])
     });
     measure("10 KiB", reply(10 * 1024), 301);
     const double mid = measure("1 MiB", reply(1024 * 1024), 41);
-    measure("10 MiB", reply(10 * 1024 * 1024), 9);
+    measure("10 MiB", reply(10 * 1024 * 1024), 25);
+    constexpr qsizetype k30MiB = 30 * 1024 * 1024;
+    mainThreadTurns("30 MiB of tiny texts",
+                    envelope("[" + QByteArray("\"\",").repeated(k30MiB / 3) + "\"\"]"));
+    mainThreadTurns("32 MiB of [", QByteArray(32 * 1024 * 1024, '['));
+    mainThreadTurns("30 MiB of digits", envelope(QByteArray(k30MiB, '7')));
+    mainThreadTurns("a text of 30 MiB", envelope("\"" + QByteArray(k30MiB, 'a') + "\""));
+    mainThreadTurns(
+        "1 Mi values",
+        envelope("[" + QByteArray("\"abcdefghijklmnopqrstuvwxyz\",").repeated(1024 * 1024 - 4) + "0]"));
+    mainThreadTurns("a list of 20 MiB", reply(20 * 1024 * 1024));
     if (g_sink == 0)
         return 1;
     std::printf("ratio %.3f\n", mid);

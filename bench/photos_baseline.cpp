@@ -2,8 +2,9 @@
 // process of its own. It does the same work as a plain Qt program would, on Qt's default thread pool (one
 // thread per usable core, normal priority): first the thumbnails a grid shows (QImageReader decoding straight
 // at the square's size in device pixels), then the upload bodies (QImageReader, then QImage::save(..., "JPG",
-// 70)). One photo first, unmeasured (the image plugin and the pool's threads), then all of them, measured as
-// the app's side measures itself; it prints
+// 70)), each picture turned upright by the reader's auto-transform as its EXIF orientation says. One photo
+// first, unmeasured (the image plugin and the pool's threads), then all of them, measured as the app's side
+// measures itself; it prints
 //     done ms=<time> stall-ms=0 busy-ms=0 peak-mib=<peak above the start> threads=<pool threads> nice=<nice>
 //
 // Usage: photos_baseline <thumbnail side in pixels> <photo file>...
@@ -28,6 +29,7 @@ bool run(const QStringList& files, int thumbnailSide)
     for (qsizetype i = 0; i < files.size(); ++i) {
         pool.start([&files, &thumbnails, i, thumbnailSide] {
             QImageReader reader(files.at(i));
+            reader.setAutoTransform(true);
             reader.setScaledSize(
                 reader.size().scaled(thumbnailSide, thumbnailSide, Qt::KeepAspectRatioByExpanding));
             thumbnails[i] = reader.read();
@@ -37,7 +39,9 @@ bool run(const QStringList& files, int thumbnailSide)
     QList<QByteArray> bodies(files.size());
     for (qsizetype i = 0; i < files.size(); ++i) {
         pool.start([&files, &bodies, i] {
-            const QImage image = QImageReader(files.at(i)).read();
+            QImageReader reader(files.at(i));
+            reader.setAutoTransform(true);
+            const QImage image = reader.read();
             QBuffer buffer(&bodies[i]);
             buffer.open(QIODevice::WriteOnly);
             image.save(&buffer, "JPG", 70);

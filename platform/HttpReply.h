@@ -40,6 +40,9 @@ public:
     bool hasError() const { return m_hasError; }
     // What went wrong; empty when nothing did.
     QString errorString() const { return m_errorString; }
+    // Whether the whole body of the request was handed to the connection. A request that ended without a
+    // response after that may have been carried out by the server.
+    bool bodySent() const { return m_bodySent; }
 
 signals:
     void finished();
@@ -53,4 +56,5 @@ protected:
     QByteArray m_body;
     bool m_hasError = false;
     QString m_errorString;
+    bool m_bodySent = false;
 };

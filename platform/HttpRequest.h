@@ -62,6 +62,11 @@ public:
     // no time-out, so every request names one.
     int transferTimeoutMs = 30000;
     RedirectPolicy redirectPolicy = RedirectPolicy::NoLessSafe;
+    // A request that changes something on the server goes out at most once: Qt sends a request again by
+    // itself when its connection closes before any reply, and the server may already have carried it out.
+    // Such a request ends instead; its reply tells whether the whole body had gone out
+    // (HttpReply::bodySent()), after which nobody knows whether the server did.
+    bool sendOnce = false;
     // Milliseconds the whole reply may take, counted from when the body was sent (from the start for a
     // request without a body); 0: no limit. A server trickling bytes never trips the transfer time-out,
     // so this is what bounds how long a caller waits.

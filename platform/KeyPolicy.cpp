@@ -3,6 +3,7 @@
 #include "platform/Keyboard.h"
 
 #include <QAbstractButton>
+#include <QAbstractNativeEventFilter>
 #include <QApplication>
 #include <QKeyEvent>
 #include <QPlainTextEdit>
@@ -11,6 +12,7 @@
 #include <QWindow>
 
 #include <cstdlib>
+#include <optional>
 
 #if QT_CONFIG(xcb)
 // The XKB header names a field `explicit`, which C++ reserves.
@@ -18,6 +20,105 @@
 #include <xcb/xkb.h>
 #undef explicit
 #endif
+
+// The X server's key presses and releases as the app's connection reads them, each key's in the order the
+// server sent them until the key event that reached the app is matched to it (by key code and timestamp).
+// Those that never reach the app (taken by an input method, dropped at a blocked window) are passed over by
+// the next match, so a key's state before a press is what the server did with it, whatever reached the app.
+// When a window of the app loses the server's keyboard focus (to another window of the app, another
+// program, a grab), every key is taken as up from there: its release may go where the app never reads it.
+class KeyPolicy::ServerKeys : public QAbstractNativeEventFilter
+{
+public:
+    bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override
+    {
+#if QT_CONFIG(xcb)
+        if (type != "xcb_generic_event_t")
+            return false;
+        const auto* event = static_cast<const xcb_generic_event_t*>(message);
+        const uint8_t kind = event->response_type & 0x7f;
+        if (kind == XCB_KEY_PRESS || kind == XCB_KEY_RELEASE) {
+            const auto* key = reinterpret_cast<const xcb_key_press_event_t*>(event);
+            add(m_keys[key->detail], {key->time, kind == XCB_KEY_PRESS ? Kind::Press : Kind::Release});
+        } else if (kind == XCB_FOCUS_OUT) {
+            // Not when only the pointer's window changes, or the focus goes to a window inside this one.
+            const uint8_t detail = reinterpret_cast<const xcb_focus_out_event_t*>(event)->detail;
+            if (detail != XCB_NOTIFY_DETAIL_POINTER && detail != XCB_NOTIFY_DETAIL_INFERIOR)
+                for (Key& key : m_keys)
+                    if (key.down || !key.unmatched.isEmpty())
+                        add(key, {0, Kind::FocusLost});
+        }
+#else
+        Q_UNUSED(type);
+        Q_UNUSED(message);
+#endif
+        return false;
+    }
+
+    // Whether the key was down when the server sent its press at `time`; nothing when the server sent no
+    // such press (a key event the app or a test made).
+    std::optional<bool> pressedWhileDown(quint32 code, quint32 time)
+    {
+        const auto it = m_keys.find(code);
+        const qsizetype at = it == m_keys.end() ? -1 : indexOf(*it, time, Kind::Press);
+        if (at < 0)
+            return std::nullopt;
+        pass(*it, at);
+        const bool down = it->down;
+        pass(*it, 1);
+        return down;
+    }
+
+    void released(quint32 code, quint32 time)
+    {
+        const auto it = m_keys.find(code);
+        const qsizetype at = it == m_keys.end() ? -1 : indexOf(*it, time, Kind::Release);
+        if (at >= 0)
+            pass(*it, at + 1);
+    }
+
+private:
+    // A key's events that nothing matches (every letter an input method composes) keep only the latest.
+    static constexpr qsizetype kKept = 32;
+
+    enum class Kind { Press, Release, FocusLost };
+    struct Event
+    {
+        quint32 time;
+        Kind kind;
+    };
+    struct Key
+    {
+        QList<Event> unmatched;
+        bool down = false;
+    };
+
+    static void add(Key& key, Event event)
+    {
+        key.unmatched.append(event);
+        if (key.unmatched.size() > kKept)
+            pass(key, key.unmatched.size() - kKept);
+    }
+
+    static qsizetype indexOf(const Key& key, quint32 time, Kind kind)
+    {
+        for (qsizetype i = 0; i < key.unmatched.size(); ++i)
+            if (key.unmatched.at(i).time == time && key.unmatched.at(i).kind == kind)
+                return i;
+        return -1;
+    }
+
+    // The key's first `count` events have happened.
+    static void pass(Key& key, qsizetype count)
+    {
+        if (count <= 0)
+            return;
+        key.down = key.unmatched.at(count - 1).kind == Kind::Press;
+        key.unmatched.remove(0, count);
+    }
+
+    QHash<quint32, Key> m_keys;
+};
 
 namespace {
 QPointer<KeyPolicy>& sharedPolicy()
@@ -121,11 +222,19 @@ KeyPolicy::KeyPolicy(QObject* parent) : QObject(parent)
 {
     if (auto* app = qobject_cast<QApplication*>(QCoreApplication::instance())) {
         app->installEventFilter(this);
+        // The release of a key down now may go to another program, or to another window of the app.
         connect(app, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
             if (state != Qt::ApplicationActive)
                 forgetKeys();
         });
+        connect(app, &QGuiApplication::focusWindowChanged, this, &KeyPolicy::forgetKeys);
     }
+}
+
+KeyPolicy::~KeyPolicy()
+{
+    if (m_serverKeys && QCoreApplication::instance())
+        QCoreApplication::instance()->removeNativeEventFilter(m_serverKeys.get());
 }
 
 void KeyPolicy::install()
@@ -134,6 +243,10 @@ void KeyPolicy::install()
     if (!policy && qobject_cast<QApplication*>(QCoreApplication::instance())) {
         policy = new KeyPolicy(QCoreApplication::instance());
         asPresses() = askForDetectableAutoRepeat();
+        if (asPresses()) {
+            policy->m_serverKeys = std::make_unique<ServerKeys>();
+            QCoreApplication::instance()->installNativeEventFilter(policy->m_serverKeys.get());
+        }
     }
 }
 
@@ -212,6 +325,8 @@ void KeyPolicy::judgeRelease(const QKeyEvent* key)
 {
     const quint64 id = physicalKey(key);
     m_releasedAt.insert(id, key->timestamp());
+    if (m_serverKeys && key->nativeScanCode() != 0)
+        m_serverKeys->released(key->nativeScanCode(), quint32(key->timestamp()));
     // Where the server sends a held key as presses, every release is one: Qt's xcb flags a release and a
     // press with one timestamp as a repeat, which is then two taps in one millisecond. Elsewhere a flagged
     // release is half of a repeat and the key stays down. A release of a key that is not down changes
@@ -225,8 +340,12 @@ bool KeyPolicy::judgePress(QObject* watched, const QKeyEvent* key)
     const quint64 id = physicalKey(key);
     const bool timed = key->timestamp() != 0;
     // Where the server sends a held key as presses, a repeat is a press of a key that is down, whatever
-    // Qt's flag says; elsewhere the flag alone tells it.
-    const bool repeat = asPresses() ? timed && m_down.contains(id) : key->isAutoRepeat();
+    // Qt's flag says: as the server's own events tell, else as the app's windows saw it. Elsewhere the flag
+    // alone tells it.
+    std::optional<bool> whileDown;
+    if (m_serverKeys && timed && key->nativeScanCode() != 0)
+        whileDown = m_serverKeys->pressedWhileDown(key->nativeScanCode(), quint32(key->timestamp()));
+    const bool repeat = asPresses() ? whileDown.value_or(timed && m_down.contains(id)) : key->isAutoRepeat();
     if (timed && (asPresses() || !key->isAutoRepeat()))
         m_down.insert(id);
     m_pressedAt.insert(id, key->timestamp());

@@ -6,6 +6,8 @@
 #include <QSet>
 #include <QString>
 
+#include <memory>
+
 class QKeyEvent;
 class QWidget;
 
@@ -20,8 +22,18 @@ class QWidget;
 // (Qt's xcb still flags a release and a press that share a timestamp: two taps in one millisecond). Where
 // the server refuses, or on another platform, only the flag tells a repeat: two taps, however close, are two
 // presses, and a release of a key that is not down changes nothing. A press made without a timestamp (a
-// test's, an accessibility tool's) never counts as down, as no release may follow it. What is down is
-// forgotten when the app loses activation, as the releases then go to another program.
+// test's, an accessibility tool's) never counts as down, as no release may follow it.
+//
+// A key's down state ends when its release reaches any window of the app, and when the window loses the
+// keyboard (to another window of the app, another program, a grab), as the release may then go where the
+// app never sees it. On X the app reads the server's own key events and focus changes as its connection
+// receives them (a native event filter), before an input method takes a release for itself (a pinyin
+// method takes a letter's release by how it reads: a capital let go after Shift reads as the lower-case
+// letter whose press the method takes) and before Qt drops one sent to a window that a modal dialog blocks
+// (the album's file dialog, where the window manager leaves the keyboard with the main window): whether a
+// press came while its key was down is read from them. For keys the server did not send (made by
+// the app or a test), what the app's windows received tells, forgotten when the focus window changes or the
+// app loses activation.
 //
 // A repeat goes only where its press went: to the control that took the fresh press. When the press moved
 // the focus (Return walks a form's fields) or opened something, its repeats are dropped. The keys that walk
@@ -55,7 +67,10 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    class ServerKeys;
+
     explicit KeyPolicy(QObject* parent);
+    ~KeyPolicy() override;
     bool seenAlready(QObject* watched, const QKeyEvent* key);
     bool handedOn(const QKeyEvent* key) const;
     bool judgePress(QObject* watched, const QKeyEvent* key);
@@ -76,4 +91,6 @@ private:
     int m_key = 0;
     quint64 m_timestamp = 0;
     bool m_autoRepeat = false;
+    // The X server's key events, where the server sends held keys as presses.
+    std::unique_ptr<ServerKeys> m_serverKeys;
 };

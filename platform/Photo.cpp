@@ -43,8 +43,9 @@ struct Photo::Data
     QSize originalSize;    // upright
     int divisor = 1;       // the upload decodes the stored picture at 1/divisor of each side
     bool scalable = false; // JPEG: decodes straight at a half, quarter or eighth
-    bool turned = false;   // its orientation turns or mirrors the stored picture
-    QRect crop;            // upright coordinates of the original; the whole photo when uncropped
+    // How its orientation turns or mirrors the stored picture to make it upright.
+    QImageIOHandler::Transformations transformation = QImageIOHandler::TransformationNone;
+    QRect crop; // upright coordinates of the original; the whole photo when uncropped
     QImage thumbnail;
     std::shared_ptr<OwnedFile> owned;
 };
@@ -59,6 +60,12 @@ QSize uprightSize(const QSize& stored, QImageIOHandler::Transformations transfor
 QSize divided(const QSize& size, int divisor)
 {
     return QSize((size.width() + divisor - 1) / divisor, (size.height() + divisor - 1) / divisor);
+}
+
+// The upload's whole picture: the stored one decoded at 1/divisor, upright.
+QSize uprightDecoded(const Photo::Data& data)
+{
+    return uprightSize(divided(data.storedSize, data.divisor), data.transformation);
 }
 
 // The crop (upright pixels of the original) in a decoded picture of `decoded` size, one scale for both sides
@@ -119,6 +126,10 @@ Photo::Problem readFile(const QString& path, QByteArray& bytes)
 // shorter side.
 Photo::Problem readPreview(QIODevice* device, Photo::Data& data, int side)
 {
+    // A JPEG of several scans (progressive) is held as all its coefficients while it is decoded, at any
+    // fraction, the thumbnail's too: judged by its header, before anything decodes it.
+    if (JpegStream::coefficientBytes(device) > JpegStream::kCoefficientBudget)
+        return Photo::Problem::TooLarge;
     QImageReader reader(device);
     reader.setAutoTransform(true);
     if (!reader.canRead())
@@ -142,7 +153,7 @@ Photo::Problem readPreview(QIODevice* device, Photo::Data& data, int side)
     data.divisor = divisor;
     data.originalSize = uprightSize(stored, reader.transformation());
     data.scalable = scalable;
-    data.turned = reader.transformation() != QImageIOHandler::TransformationNone;
+    data.transformation = reader.transformation();
     // The scaled size is that of the stored picture; the orientation is applied after it. JPEG decodes at the
     // eighth, quarter or half that still covers it and smooths down from there.
     QSize thumbnail = stored.scaled(side, side, Qt::KeepAspectRatioByExpanding);
@@ -284,14 +295,14 @@ QImage decodeChecked(const Photo::Data& data, int divisor, Photo::Problem* probl
     return image;
 }
 
-// The upload body made as the JPEG library streams the photo, for a JPEG stored upright (see JpegStream);
+// The upload body made as the JPEG library streams the photo, for a grey or colour JPEG (see JpegStream);
 // nothing when it does not take the photo, which then goes through its decoded picture. As for
 // decodePicked(), only the bytes the photo's size and digest were taken from count.
 std::optional<QByteArray> streamBody(const Photo::Data& data, double quality, Photo::Problem* problem)
 {
-    if (!data.scalable || data.turned)
+    if (!data.scalable)
         return std::nullopt;
-    const QRect part = scaledCrop(data.crop, data.originalSize, divided(data.storedSize, data.divisor));
+    const QRect part = scaledCrop(data.crop, data.originalSize, uprightDecoded(data));
     // From the photo's bytes, or from its file as it passes (its size and digest taken on the way).
     QBuffer buffer;
     CheckedFile file(data.path);
@@ -304,8 +315,8 @@ std::optional<QByteArray> streamBody(const Photo::Data& data, double quality, Ph
         return std::nullopt; // a file that cannot be opened: the other way says why
     }
     QByteArray body;
-    const JpegStream::Result result =
-        JpegStream::recompress(device, data.storedSize, data.divisor, part, quality, &body);
+    const JpegStream::Result result = JpegStream::recompress(device, data.storedSize, data.transformation,
+                                                             data.divisor, part, quality, &body);
     if (result == JpegStream::Result::NotTaken)
         return std::nullopt;
     if (device == &file) {
@@ -510,9 +521,7 @@ QSize Photo::uploadSize() const
         return {};
     if (m_data->divisor == 1)
         return m_data->crop.size();
-    const QSize whole = divided(m_data->storedSize, m_data->divisor);
-    const QSize upright = m_data->originalSize == m_data->storedSize ? whole : whole.transposed();
-    return scaledCrop(m_data->crop, m_data->originalSize, upright).size();
+    return scaledCrop(m_data->crop, m_data->originalSize, uprightDecoded(*m_data)).size();
 }
 
 QImage Photo::uploadImage(Problem* problem) const

@@ -27,8 +27,10 @@ class QObject;
 // file, the digest taken as it is read; a file changed or removed since gives nothing, with
 // Problem::Changed). Files are refused when picked rather than failing at the upload: anything but a
 // regular non-empty file, what no image reader takes, and pictures that cannot be decoded within the memory
-// budget (a decompression bomb: a few kilobytes that claim 30000 x 30000 pixels). A JPEG larger than the
-// budget is decoded at its largest half, quarter or eighth that fits, which JPEG decodes directly.
+// budget (a decompression bomb: a few kilobytes that claim 30000 x 30000 pixels; a JPEG of several scans,
+// progressive for one, whose coefficients, which the JPEG library keeps whole at any fraction, are more than
+// JpegStream's budget). A JPEG larger than the budget is decoded at its largest half, quarter or eighth that
+// fits, which JPEG decodes directly.
 //
 // The orientation recorded in the file is applied to everything a photo gives (size, thumbnail, upload
 // image): a photo always comes out upright. A value type, cheap to copy and safe to read from any thread.
@@ -99,11 +101,12 @@ public:
     // The photo decoded for the upload, upright (and cropped), never more than kDecodePixels; null when its
     // file changed or went away since it was picked (`problem` says which). Any thread.
     QImage uploadImage(Problem* problem = nullptr) const;
-    // What is uploaded: the photo as JPEG at `quality` (0 to 1), the picture uploadImage() gives. A JPEG
-    // stored upright (grey or colour, not CMYK) is written again as the JPEG library streams it, a band of
-    // rows at a time, so that its whole decoded picture never exists; any other photo goes through
-    // uploadImage(). Empty when its file changed or went away or its data is broken (`problem` says which);
-    // `streamed` tells which way it was made. Blocks; any thread.
+    // What is uploaded: the photo as JPEG at `quality` (0 to 1), the picture uploadImage() gives. A grey or
+    // colour JPEG (not CMYK) is written again as the JPEG library streams it, a band of rows at a time, so
+    // that its whole decoded picture never exists (one to turn is held once, at 3 bytes a pixel at most, and
+    // turned as it is written); any other photo goes through uploadImage(). Empty when its file changed or
+    // went away or its data is broken (`problem` says which); `streamed` tells which way it was made. Blocks;
+    // any thread.
     QByteArray uploadBody(double quality, Problem* problem = nullptr, bool* streamed = nullptr) const;
     // The photo to show within `bounds` pixels (upright and cropped, kept in proportion, never larger than
     // uploadImage()): decoded straight at the smallest fraction JPEG offers that still fills them, then

@@ -6,6 +6,7 @@
 #include <QThread>
 
 #include <algorithm>
+#include <optional>
 
 #ifdef Q_OS_LINUX
 #include <cerrno>
@@ -24,7 +25,7 @@ void WorkerPool::start(std::function<void()> job)
 {
     // The system's name of a thread holds 15 bytes.
     QThreadPool::start(
-        handOff([job = std::move(job), name = objectName().toUtf8().left(15), steps = m_niceStep] {
+        handOff([job = std::move(job), name = objectName().toUtf8().left(15), steps = m_niceStep, this] {
             thread_local bool prepared = false;
             if (!prepared) {
                 prepared = true;
@@ -35,9 +36,11 @@ void WorkerPool::start(std::function<void()> job)
                     pthread_setname_np(pthread_self(), name.constData());
 #endif
             }
-            // Every job of a pool is image work (decoding, encoding, prefetching, the disk cache): the
-            // allocator's limits for it hold while it runs.
-            const Application::ImageWork work;
+            // A pool's jobs are image work (decoding, encoding, prefetching, the disk cache) unless it says
+            // otherwise: the allocator's limits for it hold while one runs.
+            std::optional<Application::ImageWork> work;
+            if (m_imageWork)
+                work.emplace();
             job();
         }));
 }

@@ -24,7 +24,8 @@
 //     WorkerPool pool(QStringLiteral("images"), QThread::idealThreadCount());
 //     pool.start([bytes] { decode(bytes); });
 //
-// Each job runs inside an Application::ImageWork, so the allocator keeps photo-sized buffers for it.
+// Each job runs inside an Application::ImageWork, so the allocator keeps photo-sized buffers for it, unless
+// the pool's work is not photos (setImageWork(false)).
 //
 // Jobs go in through start(std::function); QThreadPool's own overloads are hidden, so that no job runs on a
 // thread that was not lowered (do not start jobs through a QThreadPool pointer to it).
@@ -53,6 +54,13 @@ public:
     void setNiceStep(int steps) { m_niceStep = std::max(0, steps); }
     int niceStep() const { return m_niceStep; }
 
+    // Whether the jobs run as image work (true unless set); set it before the first job. A pool whose work is
+    // not photos (the replies read off the main thread) keeps the allocator's usual limits: as image work,
+    // each reply ended with the heaps trimmed on the main thread once idle, and the next one paid for the
+    // memory given back.
+    void setImageWork(bool imageWork) { m_imageWork = imageWork; }
+    bool imageWork() const { return m_imageWork; }
+
     // Lowers the calling thread to workerNice(steps), once (a thread already lower stays as it is); what
     // start() does on each worker. False when the system refused.
     static bool lowerCurrentThread(int steps = kNiceStep);
@@ -66,4 +74,5 @@ public:
 
 private:
     int m_niceStep = kNiceStep;
+    bool m_imageWork = true;
 };

@@ -3,6 +3,7 @@
 // The limits (workers, request time-outs, upload size) keep one client from holding the server; tests shorten
 // them. Sessions are issued at sign-in; --fixed-sessions (for tests with data folders of their own, never
 // the demo) also takes the sessions that the canned sign-in replies name.
+#include "sample-server/LongTextProbe.h"
 #include "sample-server/SampleData.h"
 #include "sample-server/SampleRoad.h"
 #include "tests/support/FixtureServer.h"
@@ -95,6 +96,21 @@ int main(int argc, char* argv[])
                       QStringLiteral("For tests with data folders of their own: also accept the sessions the "
                                      "canned sign-in replies name, from the start. Without it (as the demo "
                                      "runs) only sessions issued at sign-in are accepted.")});
+    parser.addOption(
+        {QStringLiteral("probe-log"),
+         QStringLiteral("For the tests of what the app sends back: where the probe writes what it "
+                        "finds (see sample-server/LongTextProbe.h)."),
+         QStringLiteral("FILE")});
+    parser.addOption(
+        {QStringLiteral("probe-bound"),
+         QStringLiteral("The app's bound on a text, in UTF-16 units, for the probe's long text."),
+         QStringLiteral("UNITS")});
+    parser.addOption({QStringLiteral("probe-record"),
+                      QStringLiteral("The probe notes which texts of the replies come back in requests.")});
+    parser.addOption({QStringLiteral("probe-lengthen"),
+                      QStringLiteral("The probe makes the text at this place of an action's replies long and "
+                                     "reports any request holding a run of it."),
+                      QStringLiteral("PATH|KEYS")});
     parser.process(app);
 
     FixtureServer::Limits limits;
@@ -151,6 +167,14 @@ int main(int argc, char* argv[])
     sigaction(SIGINT, &action, nullptr);
     sigaction(SIGTERM, &action, nullptr);
 
+    LongTextProbe probe(
+        {parser.value(QStringLiteral("probe-log")), parser.value(QStringLiteral("probe-bound")).toLongLong(),
+         parser.isSet(QStringLiteral("probe-record")), parser.value(QStringLiteral("probe-lengthen"))});
+    if (!probe.errorString().isEmpty()) {
+        std::fprintf(stderr, "probe: %s\n", qPrintable(probe.errorString()));
+        return 2;
+    }
+
     FixtureServer server(QStringLiteral("127.0.0.1"), quint16(port), limits);
     if (!server.isListening()) {
         std::fprintf(stderr, "cannot listen on 127.0.0.1:%u\n", port);
@@ -158,10 +182,12 @@ int main(int argc, char* argv[])
     }
     // A long run must not keep every request in memory.
     server.setRecording(false);
-    server.setResponder([&data](const FixtureRequest& request) -> std::optional<FixtureReply> {
-        const FixtureReply reply = isAddressedToThisMachine(request)
-                                       ? data.reply(request)
-                                       : FixtureReply::text("Misdirected request\n", 421);
+    server.setResponder([&data, &probe](const FixtureRequest& request) -> std::optional<FixtureReply> {
+        const bool addressed = isAddressedToThisMachine(request);
+        if (addressed)
+            probe.received(request);
+        const FixtureReply reply = addressed ? probe.replied(request, data.reply(request))
+                                             : FixtureReply::text("Misdirected request\n", 421);
         // Method, path and status only: bodies and queries may carry passwords and sessions.
         printLine(QStringLiteral("%1 /%2 %3").arg(request.method, request.path).arg(reply.status));
         return reply;

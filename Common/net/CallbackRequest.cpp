@@ -1,10 +1,16 @@
 #include "Common/net/CallbackRequest.h"
 
 #include "Common/net/JsonTextWriter.h"
+#include "Common/net/NetLog.h"
+#include "Common/net/ReplyReading.h"
 #include "platform/HttpChannel.h"
 #include "platform/HttpReply.h"
 #include "platform/HttpRequest.h"
 #include "platform/ProgressHud.h"
+#include "platform/ThreadHandOff.h"
+#include "platform/WorkerPool.h"
+
+#include <QCoreApplication>
 
 CallbackRequest::CallbackRequest(const QUrl& url, int act, const QJsonObject& appendData, QObject* parent)
     : QObject(parent), m_url(url), m_act(act), m_appendData(appendData)
@@ -93,6 +99,7 @@ void CallbackRequest::start(HttpChannel* channel)
     // The body, the password of a sign-in included, goes nowhere but the server, and only the server
     // answers.
     request.redirectPolicy = HttpRequest::RedirectPolicy::SameOrigin;
+    request.sendOnce = m_sendOnce;
 
     if (!m_isForm) {
         request.contentType = m_contentType;
@@ -116,11 +123,63 @@ void CallbackRequest::start(HttpChannel* channel)
     connect(m_reply, &HttpReply::finished, this, &CallbackRequest::onReplyFinished);
 }
 
-void CallbackRequest::setResponse(int statusCode, const QByteArray& body)
+void CallbackRequest::endWithResponse(int statusCode, QByteArray body)
 {
     m_receivedResponse = true;
     m_statusCode = statusCode;
-    m_responseData = body;
+    m_receivedBytes = body.size();
+    if (lcNet().isDebugEnabled())
+        m_responseData = body;
+    readOffTheMainThread([body = std::move(body)]() mutable {
+        return body.isEmpty() ? std::nullopt : ReplyReading::parse(std::move(body));
+    });
+}
+
+namespace {
+// One thread reads every reply, one after another, so that they reach their callbacks in the order they came,
+// as when the main thread read them.
+WorkerPool* replyReader()
+{
+    static WorkerPool* reader = [] {
+        auto* pool = new WorkerPool(QStringLiteral("replies"), 1);
+        pool->setImageWork(false);
+        return pool;
+    }();
+    return reader;
+}
+} // namespace
+
+void CallbackRequest::letGo(std::optional<QJsonObject> reply)
+{
+    // On the thread that reads replies, after those it is reading: a thread of its own would free into that
+    // thread's heap while it allocates there, and at a lower priority hold the heap's lock while the reader
+    // waits.
+    if (reply && !reply->isEmpty())
+        replyReader()->start([reply = std::move(reply)] {});
+}
+
+void CallbackRequest::readOffTheMainThread(std::function<std::optional<QJsonObject>()> read)
+{
+    // A request that ended without a reply takes its turn too.
+    replyReader()->start([read = std::move(read), self = QPointer<CallbackRequest>(this)] {
+        std::optional<QJsonObject> reply = read();
+        // Back on the main thread; the application object outlives every request.
+        const auto deliver = [self, reply = std::move(reply)]() mutable {
+            if (self)
+                self->finish(std::move(reply));
+        };
+        QMetaObject::invokeMethod(QCoreApplication::instance(), handOff(std::move(deliver)),
+                                  Qt::QueuedConnection);
+    });
+}
+
+void CallbackRequest::finish(std::optional<QJsonObject> reply)
+{
+    if (m_state == State::Finished || m_state == State::Cancelled)
+        return;
+    m_state = State::Finished;
+    m_parsedReply = std::move(reply);
+    emit ended(this);
 }
 
 void CallbackRequest::holdInput()
@@ -160,16 +219,15 @@ void CallbackRequest::onReplyFinished()
 {
     if (m_state != State::Running || !m_reply)
         return;
-    m_state = State::Finished;
-
-    m_receivedResponse = m_reply->receivedResponse();
-    m_statusCode = m_reply->statusCode();
-    // Taken, not shared: the reply lives on until the event loop deletes it, after the reply was read.
-    m_responseData = m_reply->takeBody();
-    if (!m_receivedResponse)
-        m_errorString = m_reply->errorString();
-
-    m_reply->deleteLater();
-    m_reply = nullptr;
-    emit ended(this);
+    HttpReply* reply = std::exchange(m_reply, nullptr);
+    reply->deleteLater();
+    m_bodySent = reply->bodySent();
+    if (reply->receivedResponse()) {
+        // Taken, not shared: the network reply lives on until the event loop deletes it.
+        endWithResponse(reply->statusCode(), reply->takeBody());
+        return;
+    }
+    m_statusCode = reply->statusCode();
+    m_errorString = reply->errorString();
+    readOffTheMainThread([] { return std::nullopt; });
 }

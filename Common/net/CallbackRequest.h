@@ -79,11 +79,16 @@ public:
     State state() const { return m_state; }
 
     // After the request ended: whether an HTTP response arrived (any status, 4xx and 5xx included), its
-    // status and body; otherwise the transport error.
+    // status, the size of its body and the reply read from it (ReplyReading::parse: nothing when the body
+    // was empty or unreadable); otherwise the transport error.
     bool receivedResponse() const { return m_receivedResponse; }
     int responseStatusCode() const { return m_statusCode; }
-    const QByteArray& responseData() const { return m_responseData; }
-    // The body, which the request no longer holds, so that it can go once it is read.
+    qint64 receivedBytes() const { return m_receivedBytes; }
+    const std::optional<QJsonObject>& reply() const { return m_parsedReply; }
+    // The reply, which the request no longer holds, so that it goes once the screen has read it.
+    std::optional<QJsonObject> takeReply() { return std::exchange(m_parsedReply, std::nullopt); }
+    // The body as it came, kept only while the network log's debug output is on (it logs an unreadable
+    // reply by it).
     QByteArray takeResponseData() { return std::exchange(m_responseData, QByteArray()); }
     QString errorString() const { return m_errorString; }
     // The size of the body sent (of its parts for a multipart form), once started.
@@ -91,9 +96,23 @@ public:
 
     // Driven by NetDataManager.
     void start(HttpChannel* channel);
-    // Records a response as a transfer ends with one; also lets a benchmark feed the reply path bytes
-    // without a network.
-    void setResponse(int statusCode, const QByteArray& body);
+    // Ends the request with a response, as a transfer does when one arrives (a benchmark feeds the reply
+    // path bytes this way): the body is read, bounded and parsed on a worker thread, and ended() follows on
+    // this one once the reply is read. Requests that end meanwhile, with or without a response, are handed
+    // on after it, in the order they ended. A request cancelled or deleted meanwhile hands on nothing.
+    void endWithResponse(int statusCode, QByteArray body);
+    // Lets go of a reply off the main thread: a tree of a million values takes over 50 ms to free. What a
+    // screen kept of it stays. A reply read next waits for it.
+    static void letGo(std::optional<QJsonObject> reply);
+    // A request that changes something on the server: the network never sends it a second time by itself
+    // (HttpRequest::sendOnce). Before it starts.
+    void setSendOnce(bool once) { m_sendOnce = once; }
+    bool sendOnce() const { return m_sendOnce; }
+    // After a request sent once ended without a response: whether its whole body had gone out, so that the
+    // server may have carried it out or not (the connection closed before any reply, a time-out after the
+    // upload). A failure before that is an ordinary one: nothing was carried out.
+    bool outcomeUnknown() const { return m_sendOnce && !m_receivedResponse && m_bodySent; }
+
     // Keeps the window from taking input (ProgressHud::holdInput) until releaseInput(), a cancel, or the
     // request's deletion, whichever comes first: a request that changes something on the server is sent once.
     void holdInput();
@@ -107,6 +126,9 @@ signals:
 
 private:
     void onReplyFinished();
+    // Runs `read` on the thread that reads replies, then ends the request with what it read.
+    void readOffTheMainThread(std::function<std::optional<QJsonObject>()> read);
+    void finish(std::optional<QJsonObject> reply);
 
     QUrl m_url;
     int m_act;
@@ -126,11 +148,15 @@ private:
     qint64 m_maxReplyBytes = 0;
     qint64 m_sentBytes = 0;
     bool m_holdsInput = false;
+    bool m_sendOnce = false;
+    bool m_bodySent = false;
 
     State m_state = State::Waiting;
     QPointer<HttpReply> m_reply;
     bool m_receivedResponse = false;
     int m_statusCode = 0;
+    qint64 m_receivedBytes = 0;
+    std::optional<QJsonObject> m_parsedReply;
     QByteArray m_responseData;
     QString m_errorString;
 };

@@ -1,5 +1,6 @@
 #include "Common/net/NetDataManager.h"
 
+#include "Common/net/CutTextCheck.h"
 #include "Common/net/JsonTextWriter.h"
 #include "Common/net/NetActionTable.h"
 #include "Common/net/NetLog.h"
@@ -7,6 +8,7 @@
 #include "platform/BuildSettings.h"
 #include "platform/HttpChannel.h"
 #include "platform/NetModule.h"
+#include "platform/ProgressHud.h"
 
 #include <QDateTime>
 #include <QJsonDocument>
@@ -148,10 +150,14 @@ CallbackRequest* NetDataManager::enqueue(CallbackRequest* request)
     request->setLimits(m_wholeRequestLimitMs, m_maxReplyBytes);
     qCDebug(lcNet).noquote() << "POST" << request->url().toString();
     connect(request, &CallbackRequest::ended, this, &NetDataManager::onRequestEnded);
-    // Every change on the server goes under the blocking overlay, whatever the screen shows meanwhile.
-    if (NetActionTable::changesServer(request->act()))
+    // Every change on the server goes under the blocking overlay, whatever the screen shows meanwhile, and
+    // goes out once: the network never sends it again by itself.
+    if (NetActionTable::changesServer(request->act())) {
         request->holdInput();
+        request->setSendOnce(true);
+    }
     m_waiting.append(request);
+    emit requestQueued(request);
     // Transfers finish on the event loop, so a callback attached right after this returns is in time.
     startWaitingRequests();
     return request;
@@ -243,12 +249,43 @@ void NetDataManager::startWaitingRequests()
             break;
         CallbackRequest* request = *next;
         m_waiting.erase(next);
+        m_running.append(request);
+        if (refusesCutText(request))
+            continue;
         HttpChannel* manager = managerWithFreeConnection();
         ++m_transfersByManager[manager];
         m_managerByRequest.insert(request, manager);
-        m_running.append(request);
         request->start(manager);
     }
+}
+
+bool NetDataManager::refusesCutText(CallbackRequest* request)
+{
+    const QString place = CutTextCheck::cutTextIn(*request);
+    if (place.isEmpty())
+        return false;
+    // Where the text stands, never the text: it may be anything the server sent.
+    qCWarning(lcNet).noquote() << "refused to send act" << request->act() << request->url().path() << "-"
+                               << place << "holds a text that may have been cut";
+    request->failBeforeStart(QStringLiteral("a text that may have been cut: ") + place);
+    // It ends as a request without a reply, once the caller has set its blocks and shown its busy state; a
+    // cancel meanwhile (the same action sent again, the screen gone) takes it out of the running ones first.
+    QMetaObject::invokeMethod(
+        request,
+        [this, request] {
+            if (!m_running.removeOne(request))
+                return;
+            request->disconnect(this);
+            // The server's data is what is wrong: the form keeps what was typed and picked.
+            ProgressHud::showError(QStringLiteral("数据返回有误"));
+            if (const auto block = request->noReplyBlock())
+                block();
+            request->releaseInput();
+            request->deleteLater();
+            startWaitingRequests();
+        },
+        Qt::QueuedConnection);
+    return true;
 }
 
 void NetDataManager::onRequestEnded(CallbackRequest* request)

@@ -268,12 +268,19 @@ public:
     int runningCount() const { return int(m_running.size()); }
     int waitingCount() const { return int(m_waiting.size()); }
 
+signals:
+    // A request method queued this request (it may start at once, after this).
+    void requestQueued(CallbackRequest* request);
+
 private:
     NetDataManager();
     ~NetDataManager() override;
 
     CallbackRequest* enqueue(CallbackRequest* request);
     void startWaitingRequests();
+    // A request whose body holds a text that may have been cut is never sent: it ends without a reply, with
+    // the app's message for a wrong reply. True when it was refused.
+    bool refusesCutText(CallbackRequest* request);
     void onRequestEnded(CallbackRequest* request);
     HttpChannel* managerWithFreeConnection();
 

@@ -4,7 +4,10 @@
 #include "Common/net/CallbackRequest.h"
 #include "Common/net/NetLog.h"
 #include "Common/net/ReplyReading.h"
+#include "Common/net/UnknownOutcome.h"
 #include "platform/ProgressHud.h"
+
+#include <QScopeGuard>
 
 namespace {
 NetResponseManager* g_instance = nullptr;
@@ -36,27 +39,25 @@ std::optional<QJsonObject> NetResponseManager::parseReply(const QByteArray& body
 
 void NetResponseManager::requestDidSuccess(CallbackRequest* request)
 {
-    // Taken from the request: read in place and let go before the screen gets the reply, so a large body is
-    // not held beside the tree and the texts made from it.
-    QByteArray body = request->takeResponseData();
     // The default log names the request and its sizes; bodies only go to the debug output.
     qCInfo(lcNet).noquote() << "request did success:"
                             << "POST"
                             << "act" << request->act() << request->url().path() << "status"
                             << request->responseStatusCode() << "sent" << request->sentBytes()
-                            << "bytes, received" << body.size() << "bytes";
+                            << "bytes, received" << request->receivedBytes() << "bytes";
 
-    if (body.isEmpty()) {
+    if (request->receivedBytes() == 0) {
         qCWarning(lcNet) << "empty reply body, act" << request->act();
         ProgressHud::showError(QStringLiteral("数据返回为空"));
         callNoReplyBlock(request);
         return;
     }
 
-    // Only the debug log of a reply that cannot be read needs the body as it came.
-    const QByteArray logged = lcNet().isDebugEnabled() ? body : QByteArray();
-    const std::optional<QJsonObject> reply = ReplyReading::parse(std::exchange(body, QByteArray()));
-    ReplyReading::logReply(request->act(), logged, reply);
+    // Read off the main thread as the request ended (CallbackRequest::endWithResponse), and taken from the
+    // request, so that the tree goes once the screen has read it, off the main thread too.
+    std::optional<QJsonObject> reply = request->takeReply();
+    const auto letGo = qScopeGuard([&reply] { CallbackRequest::letGo(std::exchange(reply, std::nullopt)); });
+    ReplyReading::logReply(request->act(), request->takeResponseData(), reply);
     if (!reply)
         qCWarning(lcNet) << "unreadable reply, act" << request->act();
 
@@ -84,6 +85,11 @@ void NetResponseManager::requestDidFailed(CallbackRequest* request)
                                << "POST"
                                << "act" << request->act() << request->url().path() << "sent"
                                << request->sentBytes() << "bytes," << request->errorString();
-    ProgressHud::showError(QStringLiteral("数据请求失败"));
+    // A change whose body went out may have been carried out: the user is told so, and its list is asked
+    // again before anything can be sent.
+    if (request->outcomeUnknown())
+        UnknownOutcome::report(request->act());
+    else
+        ProgressHud::showError(QStringLiteral("数据请求失败"));
     callNoReplyBlock(request);
 }

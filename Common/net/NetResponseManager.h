@@ -7,8 +7,9 @@
 
 class CallbackRequest;
 
-// The reply side of every request: decodes the body, turns nulls into empty texts, parses it and calls the
-// request's callback, or shows a failure message in the progress overlay. Main thread only.
+// The reply side of every request: hands the reply, read off the main thread as the request ended (nulls
+// turned into empty texts, texts and shape bounded: CallbackRequest::endWithResponse), to the request's
+// callback, or shows a failure message in the progress overlay. Main thread only.
 class NetResponseManager
 {
 public:
@@ -17,7 +18,8 @@ public:
 
     // The request ended with an HTTP response (whatever its status).
     void requestDidSuccess(CallbackRequest* request);
-    // The request ended without a response: no connection, host unreachable, time-out.
+    // The request ended without a response: no connection, host unreachable, time-out. For a change whose
+    // body went out the outcome is unknown (UnknownOutcome).
     void requestDidFailed(CallbackRequest* request);
 
     // The parsed reply of a body: the top-level JSON object with every null, at any depth, replaced by an

@@ -1,9 +1,11 @@
 #include "Common/views/PagedList.h"
 
 #include "Common/net/JsonReading.h"
+#include "Common/net/UnknownOutcome.h"
 #include "Common/views/ListLoading.h"
 #include "Common/views/SuperViewController.h"
 #include "Common/views/UITableView+TableViewCus.h"
+#include "platform/NotificationCenter.h"
 #include "platform/RefreshControl.h"
 #include "platform/TableViewCell.h"
 
@@ -21,6 +23,9 @@ PagedList::PagedList(SuperViewController* screen, TableView* tableView, const QS
     setEmptyFooterView(tableView);
     m_refreshControl = new RefreshControl(tableView);
     connect(m_refreshControl, &RefreshControl::valueChanged, this, &PagedList::reload);
+    // A change whose outcome is unknown may have added, moved or removed a row.
+    NotificationCenter::defaultCenter().addObserver(this, UnknownOutcome::kRefreshNotification,
+                                                    [this](const Notification&) { reload(); });
 }
 
 PagedList::~PagedList()

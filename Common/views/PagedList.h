@@ -27,7 +27,8 @@ struct PagedRow
 // The rows of a list that the server sends a page at a time, and everything around them: page 1 replaces
 // the rows, a later page appends; the "加载更多" footer while the last page was full; the empty tip only
 // when the whole list is empty; the page number advances only when its page arrived, so a failed page
-// keeps what is shown and can be asked for again; a pull asks for page 1 again.
+// keeps what is shown and can be asked for again; a pull asks for page 1 again, and so does a change whose
+// outcome is unknown (UnknownOutcome).
 //
 // The screen gives how to send page N of a tab, how to read the rows out of a reply (the "Data" list unless
 // told otherwise) and the cell of a row; the list becomes the table's data source. The screen stays the

@@ -4,6 +4,7 @@
 #include "Common/net/CallbackRequest.h"
 #include "Common/net/JsonReading.h"
 #include "Common/net/NetDataManager.h"
+#include "Common/net/UnknownOutcome.h"
 #include "Common/session/ModelsManager.h"
 #include "Common/views/ListLoading.h"
 #include "Common/views/TextBarButton.h"
@@ -12,6 +13,7 @@
 #include "platform/ImageLoader.h"
 #include "platform/Label.h"
 #include "platform/NavigationController.h"
+#include "platform/NotificationCenter.h"
 #include "platform/ProgressHud.h"
 #include "platform/RefreshControl.h"
 #include "platform/RoundImageLabel.h"
@@ -86,6 +88,9 @@ void HouseOwnerListViewController::viewDidLoad()
     m_refreshControl = new RefreshControl(table);
     connect(m_refreshControl, &RefreshControl::valueChanged, this,
             &HouseOwnerListViewController::requestData);
+    // A co-owner added, changed or removed whose outcome is unknown shows once the list is asked again.
+    NotificationCenter::defaultCenter().addObserver(this, UnknownOutcome::kRefreshNotification,
+                                                    [this](const Notification&) { requestData(); });
 }
 
 void HouseOwnerListViewController::viewDidAppear(bool animated)

@@ -4,6 +4,7 @@
 #include "Common/net/CallbackRequest.h"
 #include "Common/net/JsonReading.h"
 #include "Common/net/NetDataManager.h"
+#include "Common/net/UnknownOutcome.h"
 #include "Common/session/ModelsManager.h"
 #include "Common/views/InputView.h"
 #include "Common/views/UITableView+TableViewCus.h"
@@ -122,6 +123,12 @@ void ApproveDetailViewController::viewDidLoad()
     m_inputView->raise();
 
     requestReplys();
+    // A decision or a reply whose outcome is unknown shows once both are asked again.
+    NotificationCenter::defaultCenter().addObserver(this, UnknownOutcome::kRefreshNotification,
+                                                    [this](const Notification&) {
+                                                        requestData();
+                                                        requestReplys();
+                                                    });
 }
 
 void ApproveDetailViewController::viewDidAppear(bool animated)

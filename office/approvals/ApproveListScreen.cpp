@@ -4,9 +4,11 @@
 #include "Common/net/CallbackRequest.h"
 #include "Common/net/JsonReading.h"
 #include "Common/net/NetDataManager.h"
+#include "Common/net/UnknownOutcome.h"
 #include "Common/views/ListLoading.h"
 #include "Common/views/UITableView+TableViewCus.h"
 #include "office/approvals/MyApproveListCell.h"
+#include "platform/NotificationCenter.h"
 #include "platform/ProgressHud.h"
 #include "platform/RefreshControl.h"
 
@@ -29,6 +31,9 @@ void ApproveListScreen::createApproveTable(const QRect& frame)
 
     m_refreshControl = new RefreshControl(table);
     connect(m_refreshControl, &RefreshControl::valueChanged, this, &ApproveListScreen::reRequestData);
+    // An approval filed or decided whose outcome is unknown shows once the list is asked again.
+    NotificationCenter::defaultCenter().addObserver(this, UnknownOutcome::kRefreshNotification,
+                                                    [this](const Notification&) { reRequestData(); });
 }
 
 void ApproveListScreen::viewDidAppear(bool animated)

@@ -4,12 +4,14 @@
 #include "Common/net/CallbackRequest.h"
 #include "Common/net/JsonReading.h"
 #include "Common/net/NetDataManager.h"
+#include "Common/net/UnknownOutcome.h"
 #include "Common/views/ListLoading.h"
 #include "Common/views/UITableView+TableViewCus.h"
 #include "office/devices/AddDeviceViewController.h"
 #include "office/devices/DeviceDetailViewController.h"
 #include "office/devices/DeviceListCell.h"
 #include "platform/NavigationController.h"
+#include "platform/NotificationCenter.h"
 #include "platform/ProgressHud.h"
 #include "platform/RefreshControl.h"
 
@@ -50,6 +52,9 @@ void DeviceListViewController::viewDidLoad()
 
     m_refreshControl = new RefreshControl(table);
     connect(m_refreshControl, &RefreshControl::valueChanged, this, &DeviceListViewController::requestData);
+    // A device added or changed whose outcome is unknown shows once the list is asked again.
+    NotificationCenter::defaultCenter().addObserver(this, UnknownOutcome::kRefreshNotification,
+                                                    [this](const Notification&) { requestData(); });
 }
 
 void DeviceListViewController::viewDidAppear(bool animated)

@@ -4,6 +4,7 @@
 #include "Common/net/CallbackRequest.h"
 #include "Common/net/JsonReading.h"
 #include "Common/net/NetDataManager.h"
+#include "Common/net/UnknownOutcome.h"
 #include "Common/session/HouseInfo.h"
 #include "Common/session/ModelsManager.h"
 #include "Common/views/AdBanner.h"
@@ -14,6 +15,7 @@
 #include "Common/web/WebViewController.h"
 #include "office/notices/NoticeDetail2ViewController.h"
 #include "platform/NavigationController.h"
+#include "platform/NotificationCenter.h"
 #include "platform/ProgressHud.h"
 #include "platform/RefreshControl.h"
 
@@ -44,6 +46,9 @@ void NoticesListViewController::viewDidLoad()
 
     m_refreshControl = new RefreshControl(table);
     connect(m_refreshControl, &RefreshControl::valueChanged, this, &NoticesListViewController::requestData);
+    // A deletion whose outcome is unknown shows once the list is asked again.
+    NotificationCenter::defaultCenter().addObserver(this, UnknownOutcome::kRefreshNotification,
+                                                    [this](const Notification&) { requestData(); });
 
     ProgressHud::show(QStringLiteral("请稍候..."));
     requestData();

@@ -2,6 +2,7 @@
 
 #include "platform/HttpRequest.h"
 #include "platform/net/AccessManagerReply.h"
+#include "platform/net/OnceBody.h"
 
 #include <QHttpMultiPart>
 #include <QNetworkReply>
@@ -19,7 +20,12 @@ QHttpMultiPart* multipartBody(const HttpRequest& request)
         part.setHeader(QNetworkRequest::ContentDispositionHeader, disposition);
         if (!formPart.contentType.isEmpty())
             part.setHeader(QNetworkRequest::ContentTypeHeader, formPart.contentType);
-        part.setBody(formPart.data);
+        // The whole body rewinds only when every part does: one part that cannot keeps Qt from sending it
+        // again.
+        if (request.sendOnce)
+            part.setBodyDevice(new OnceBody(formPart.data, multiPart));
+        else
+            part.setBody(formPart.data);
         multiPart->append(part);
     }
     return multiPart;
@@ -61,7 +67,16 @@ HttpReply* AccessManagerChannel::send(const HttpRequest& request)
         // Without a declared type Qt would label any body as a form.
         if (!request.contentType.isEmpty())
             networkRequest.setHeader(QNetworkRequest::ContentTypeHeader, request.contentType);
-        reply = m_manager.post(networkRequest, request.body);
+        if (request.sendOnce) {
+            // Read from where it lies, with its length declared: Qt keeps no copy of its own to send again.
+            auto* body = new OnceBody(request.body);
+            networkRequest.setHeader(QNetworkRequest::ContentLengthHeader, body->size());
+            networkRequest.setAttribute(QNetworkRequest::DoNotBufferUploadDataAttribute, true);
+            reply = m_manager.post(networkRequest, body);
+            body->setParent(reply);
+        } else {
+            reply = m_manager.post(networkRequest, request.body);
+        }
     }
     return new AccessManagerReply(reply, request, &m_replies);
 }

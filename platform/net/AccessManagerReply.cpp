@@ -1,6 +1,7 @@
 #include "platform/net/AccessManagerReply.h"
 
 #include "platform/HttpRequest.h"
+#include "platform/net/OnceBody.h"
 
 #include <QMetaMethod>
 #include <QNetworkRequest>
@@ -53,6 +54,17 @@ AccessManagerReply::AccessManagerReply(QNetworkReply* reply, const HttpRequest& 
                 m_body.reserve(qsizetype(declared));
         });
     }
+    if (request.sendOnce) {
+        // A 307 or 308 is the server's answer that it did not carry the request out and that the body goes
+        // elsewhere: Qt rewinds the body for that on its network thread as soon as the answer is in, after it
+        // has passed the answer's head on to this thread (and before the redirect is reported).
+        connect(reply, &QNetworkReply::metaDataChanged, this, [this] {
+            const int status =
+                m_reply ? m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() : 0;
+            if (status == 307 || status == 308)
+                allowBodyRewind();
+        });
+    }
     // Qt passes the read-buffer size on to its network thread only when it is set, to the side of the
     // transfer that exists then, and it makes that side anew for each transfer: inside get(), but an
     // event-loop pass after post() (any request with a body), and again for each redirect followed. Set only
@@ -80,8 +92,8 @@ AccessManagerReply::AccessManagerReply(QNetworkReply* reply, const HttpRequest& 
         connect(&m_limit, &QTimer::timeout, this,
                 [this] { giveUp(QStringLiteral("The reply took longer than the request's limit")); });
         m_limit.start();
-        connect(reply, &QNetworkReply::uploadProgress, this, &AccessManagerReply::onUploadProgress);
     }
+    connect(reply, &QNetworkReply::uploadProgress, this, &AccessManagerReply::onUploadProgress);
     // Some failures end the reply inside get() or post(), before anyone could listen: report them from the
     // event loop like any other end.
     if (reply->isFinished())
@@ -126,7 +138,7 @@ void AccessManagerReply::onError(QNetworkReply::NetworkError error)
     // 5xx), whose body is then whole. A content error on any other status is Qt's own, about the body: one it
     // cannot unpack (damaged, or expanding past its safety ratio), after which Qt reads on to the end of
     // the stream, however long, handing the rest on still packed. None of that is of use.
-    if (error < QNetworkReply::ContentAccessDenied)
+    if (error < QNetworkReply::ContentAccessDenied || error == QNetworkReply::ContentReSendError)
         return;
     const int status = m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     if (status >= 400)
@@ -180,10 +192,22 @@ void AccessManagerReply::onRedirected(const QUrl& target)
     giveUp(QStringLiteral("Redirected away from the server to %1").arg(target.host()));
 }
 
+void AccessManagerReply::allowBodyRewind()
+{
+    // A body sent once lies under the reply (a part's body under the multipart body).
+    if (m_reply) {
+        for (OnceBody* body : m_reply->findChildren<OnceBody*>())
+            body->allowRewind();
+    }
+}
+
 void AccessManagerReply::onUploadProgress(qint64 sent, qint64 total)
 {
+    if (total <= 0 || sent != total || m_finished)
+        return;
+    m_bodySent = true;
     // The limit counts from the end of the upload: a large photo on a slow link is not the server's delay.
-    if (total > 0 && sent == total && !m_finished)
+    if (m_limit.interval() > 0)
         m_limit.start();
 }
 
@@ -256,15 +280,21 @@ void AccessManagerReply::onFinished()
         return;
     }
     // Network-layer and proxy errors (below ContentAccessDenied) mean no complete response; content,
-    // protocol and server errors (4xx, 5xx) still come with a response whose body is readable.
-    const bool transportError = error != QNetworkReply::NoError && error < QNetworkReply::ContentAccessDenied;
+    // protocol and server errors (4xx, 5xx) still come with a response whose body is readable. A body that
+    // could not be sent again (HttpRequest::sendOnce) ends a request whose connection closed unanswered.
+    const bool notSentAgain = error == QNetworkReply::ContentReSendError;
+    const bool transportError =
+        error != QNetworkReply::NoError && (error < QNetworkReply::ContentAccessDenied || notSentAgain);
     m_receivedResponse = !transportError && status.isValid();
     if (m_reply->isOpen()) // an aborted reply is closed
         m_body.append(m_reply->readAll());
     // A large reply had room for the whole limit: it keeps what it holds.
     m_body.squeeze();
     m_hasError = error != QNetworkReply::NoError;
-    if (m_hasError)
+    if (notSentAgain)
+        m_errorString =
+            QStringLiteral("The connection closed before any reply; the request is not sent again");
+    else if (m_hasError)
         m_errorString = m_reply->errorString();
     emit finished();
 }

@@ -28,6 +28,8 @@ private:
     void onFinished();
     void onError(QNetworkReply::NetworkError error);
     void onRedirected(const QUrl& target);
+    // Lets a body sent once (OnceBody) go out again, to where a redirect that keeps it points.
+    void allowBodyRewind();
     void onUploadProgress(qint64 sent, qint64 total);
     void onReadyRead();
     void checkSize(qint64 bytes);

@@ -4,6 +4,7 @@
 #include "Common/net/CallbackRequest.h"
 #include "Common/net/JsonReading.h"
 #include "Common/net/NetDataManager.h"
+#include "Common/net/UnknownOutcome.h"
 #include "Common/session/ModelsManager.h"
 #include "Common/views/BannerView.h"
 #include "Common/views/TextBarButton.h"
@@ -11,6 +12,7 @@
 #include "Common/views/UITableViewCus.h"
 #include "Common/views/UIView+Ext.h"
 #include "platform/NavigationController.h"
+#include "platform/NotificationCenter.h"
 #include "platform/Palette.h"
 #include "platform/ProgressHud.h"
 #include "platform/RefreshControl.h"
@@ -51,6 +53,9 @@ void MyRepairReportViewController::viewDidLoad()
     setTableView(table);
     m_refreshControl = new RefreshControl(table);
     connect(m_refreshControl, &RefreshControl::valueChanged, this, &MyRepairReportViewController::reload);
+    // A request filed from the form above whose outcome is unknown shows here once it is in.
+    NotificationCenter::defaultCenter().addObserver(this, UnknownOutcome::kRefreshNotification,
+                                                    [this](const Notification&) { reload(); });
 
     m_bannerView = RepairListBanner::addTo(this, this);
 }

@@ -4,6 +4,7 @@
 #include "Common/net/CallbackRequest.h"
 #include "Common/net/JsonReading.h"
 #include "Common/net/NetDataManager.h"
+#include "Common/net/UnknownOutcome.h"
 #include "Common/views/InputView.h"
 #include "Common/views/UITableView+TableViewCus.h"
 #include "Common/views/UITableViewCus.h"
@@ -211,6 +212,14 @@ void RequestDetailScreen::viewDidLoad()
     }
     if (fetchesDetail())
         fetchDetail();
+    // A reply, or a step on the request, whose outcome is unknown shows once both are asked again.
+    NotificationCenter::defaultCenter().addObserver(this, UnknownOutcome::kRefreshNotification,
+                                                    [this](const Notification&) {
+                                                        if (hasReplies())
+                                                            requestReplys();
+                                                        if (fetchesDetail())
+                                                            fetchDetail();
+                                                    });
 }
 
 void RequestDetailScreen::refreshHeader()

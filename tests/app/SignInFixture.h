@@ -184,8 +184,14 @@ inline bool throughLoginScreen(ScreenTest& t, const QString& phone, bool staff)
                          TestWaits::kLimitMs))
         return false;
     if (auto* picker = qobject_cast<CourtListViewController*>(t.nav()->topViewController())) {
-        if (!QTest::qWaitFor([picker] { return picker->tableView()->numberOfRowsInSection(0) > 0; },
-                             TestWaits::kLimitMs))
+        // The list comes, or its request ends with a message (one that was refused is not sent at all).
+        if (!QTest::qWaitFor(
+                [picker] {
+                    return picker->tableView()->numberOfRowsInSection(0) > 0 ||
+                           ProgressHud::state() == ProgressHud::State::Error;
+                },
+                TestWaits::kLimitMs) ||
+            picker->tableView()->numberOfRowsInSection(0) == 0)
             return false;
         picker->tableView()->selectRowAtIndexPath({0, 0});
     } else if (auto* houses = qobject_cast<HousesListViewController*>(t.nav()->topViewController())) {

@@ -1,4 +1,3 @@
-#include "Common/TextBound.h"
 #include "Common/net/NetActionTable.h"
 #include "Common/net/NetDataManager.h"
 #include "Common/session/ModelsManager.h"
@@ -34,21 +33,6 @@
 #include <functional>
 
 namespace {
-// The keys whose values the reply door refused over the bound, before it cut every text whatever its key.
-bool isSentBack(QStringView key)
-{
-    for (const char* end : {"ID", "Id", "IDs", "Ids", "IdList", "IDList", "Tel", "Phone", "UserName"}) {
-        if (key.endsWith(QLatin1String(end)))
-            return true;
-    }
-    for (const char* name :
-         {"id", "Session", "UserPwd", "RepairmanName", "VillageName", "UnitName", "OrganizationName"}) {
-        if (key == QLatin1String(name))
-            return true;
-    }
-    return false;
-}
-
 // Stands in every outside text of a reply; replaced by the hostile text of the row.
 const QString kMark = QStringLiteral("@@");
 
@@ -361,13 +345,11 @@ void requests(Stage& s)
 void lists(Stage& s)
 {
     ServiceFixture::signInResident();
-    // A name the app sends back is never cut, so a list holding a long one is refused whole: the row's
-    // other texts carry the hostile one.
-    QJsonObject row = requestRow();
-    for (const QString& key : row.keys()) {
-        if (isSentBack(key) && row.value(key) == QJsonValue(kMark))
-            row[key] = QStringLiteral("王建国");
-    }
+    // The row's own texts carry the hostile one; the people's names, which the list does not show, are the
+    // detail's (a long one is cut, and a request that would send it back refuses to).
+    QJsonObject row = ServiceFixture::requestRow(31, 6, kMark);
+    row["HouseInfo"] = kMark;
+    row["RepairTypeName"] = kMark;
     s.reply(QStringLiteral("services/GetSelfServiceList.ashx"), ok(QJsonArray{row, row}));
     s.show(new MyRepairReportViewController);
     s.nextScreen();

@@ -288,8 +288,9 @@ private slots:
         QTest::newRow("request description") << detail(false);
         QTest::newRow("thread message") << detail(true);
 
-        // The user's name in the sign-in reply, signed in on the login screen: a name the app sends back is
-        // never cut, so a long one refuses the sign-in with the app's message.
+        // The user's name in the sign-in reply, signed in on the login screen: cut to the bound (the name is
+        // then never sent back: a request holding it refuses to go), or the sign-in refused with the app's
+        // message by a door that refuses a reply for a name.
         QTest::newRow("user name at sign-in") << Place{
             [] {},
             [mark](FixtureServer& server, const QByteArray& text) {
@@ -313,9 +314,11 @@ private slots:
                     return false;
                 if (length == 0)
                     return user.isLogin && user.name == QString::fromUtf8(kShortText);
-                return ProgressHud::state() == ProgressHud::State::Error &&
-                       ProgressHud::text() == QStringLiteral("数据返回有误") &&
-                       user.name.size() <= TextBound::kMostChars;
+                const bool refused = ProgressHud::state() == ProgressHud::State::Error &&
+                                     ProgressHud::text() == QStringLiteral("数据返回有误");
+                return (refused && user.name.size() <= TextBound::kMostChars) ||
+                       (user.isLogin && TextBound::mayBeCut(user.name) &&
+                        user.name.size() <= TextBound::kMostChars);
             },
             false};
     }

@@ -1,4 +1,5 @@
 #include "tests/support/FixtureServer.h"
+#include "tests/support/RawHttp.h"
 
 #include <QHttpMultiPart>
 #include <QJsonArray>
@@ -265,6 +266,51 @@ private slots:
         QVERIFY(reply->readAll().isEmpty());
         // The request was still received and recorded.
         QCOMPARE(server.lastRequestTo("services/GetUser.ashx").json.value("a").toString(), QString("1"));
+    }
+
+    // A server that took the request and carried it out, then failed before a byte of its answer: the
+    // responder runs once the whole body is in, and the client reads nothing before the connection closes.
+    void unansweredRequestIsCarriedOutThenClosed()
+    {
+        FixtureServer server;
+        std::atomic<int> carriedOut = 0;
+        server.setResponder([&carriedOut](const FixtureRequest& r) -> std::optional<FixtureReply> {
+            if (r.path != "file")
+                return std::nullopt;
+            ++carriedOut;
+            return FixtureReply::json({{"isSuccess", 1}});
+        });
+        server.closeUnanswered("/file");
+        const QByteArray body = QByteArray(200 * 1024, 'b');
+        const QByteArray request = "POST /file HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: text/plain\r\n"
+                                   "Content-Length: " +
+                                   QByteArray::number(body.size()) + "\r\n\r\n" + body;
+        QTcpSocket socket;
+        socket.connectToHost(QHostAddress::LocalHost, server.port());
+        QVERIFY(socket.waitForConnected(kWaitMs));
+        socket.write(request);
+        QByteArray answer;
+        while (socket.state() == QAbstractSocket::ConnectedState && socket.waitForReadyRead(kWaitMs))
+            answer += socket.readAll();
+        answer += socket.readAll();
+        QCOMPARE(socket.state(), QAbstractSocket::UnconnectedState);
+        QCOMPARE(answer, QByteArray());
+        QCOMPARE(carriedOut.load(), 1);
+        QCOMPARE(server.requestCount("file"), 1);
+        QCOMPARE(server.lastRequestTo("file").body, body);
+
+        // Other paths, and the path once it is answered again, get their answers.
+        server.setJsonReply("other", {{"ok", 1}});
+        QCOMPARE(RawHttp::exchange(server.port(),
+                                   "POST /other HTTP/1.1\r\nHost: 127.0.0.1\r\n"
+                                   "Content-Length: 0\r\n\r\n",
+                                   kWaitMs)
+                     .status,
+                 200);
+        server.closeUnanswered("file", false);
+        const RawHttp::Answer answered = RawHttp::exchange(server.port(), request, kWaitMs);
+        QCOMPARE(answered.status, 200);
+        QCOMPARE(carriedOut.load(), 2);
     }
 
     void hungReplyAnswersOnRelease()

@@ -1,3 +1,4 @@
+#include "Common/views/PhotoGrid.h"
 #include "Common/views/SuperViewController.h"
 #include "app/accounts/LoginViewController.h"
 #include "app/home/OfficeScreens.h"
@@ -14,6 +15,7 @@
 #include "tests/support/WindowKeys.h"
 #include "tests/support/XTestKeys.h"
 
+#include <QFileDialog>
 #include <QGuiApplication>
 #include <QProcess>
 #include <QPushButton>
@@ -72,6 +74,33 @@ protected:
 private:
     Qt::Key m_key;
 };
+
+// The album's file dialog the app shows, if any.
+QFileDialog* shownAlbum()
+{
+    for (QWidget* top : QApplication::topLevelWidgets())
+        if (auto* dialog = qobject_cast<QFileDialog*>(top); dialog && dialog->isVisible())
+            return dialog;
+    return nullptr;
+}
+
+QString nameOf(const QWidget* widget)
+{
+    if (!widget)
+        return QStringLiteral("nothing");
+    const auto* button = qobject_cast<const QAbstractButton*>(widget);
+    return QString::fromLatin1(widget->metaObject()->className()) +
+           (button ? QStringLiteral(" \"%1\"").arg(button->text()) : QString()) + QStringLiteral(" in ") +
+           QString::fromLatin1(widget->parentWidget() ? widget->parentWidget()->metaObject()->className()
+                                                      : "");
+}
+
+// The window takes the keyboard again, as a desktop gives it back when what covered it closes.
+bool activate(QWidget* window)
+{
+    window->activateWindow();
+    return QTest::qWaitForWindowActive(window);
+}
 
 // Each key's taps 1 ms apart, and with no time between them (the server then gives a release and the next
 // press one timestamp, as a fast typing tool's taps often get).
@@ -167,6 +196,94 @@ private slots:
         QVERIFY(QTest::qWaitForWindowActive(t.window()));
         WindowKeys::press(t.window()->windowHandle(), Qt::Key_Escape);
         QTRY_COMPARE(t.nav()->topViewController(), t.root());
+    }
+
+    // Return on 从手机选择 opens the album, a window of its own that blocks the form's. Where the window
+    // manager leaves the keyboard with the form's window, Return's release goes there, and Qt drops a key
+    // event sent to a blocked window. Once the album is closed, the form's next Return acts at once, round
+    // after round.
+    void returnAfterTheAlbumActsAtOnce()
+    {
+        ServiceFixture::signInResident();
+        ScreenTest t;
+        auto* form = new RepairReportViewController;
+        form->setServiceType(1);
+        t.push(form);
+        QVERIFY(activate(t.window()));
+        QPushButton* add = form->photoGrid()->addButton();
+        for (int round = 1; round <= 3; ++round) {
+            add->setFocus(Qt::TabFocusReason);
+            QVERIFY(XTestKeys::tap(Qt::Key_Return));
+            QVERIFY2(Alert::current(),
+                     qPrintable(QStringLiteral("round %1: Return on + opened nothing").arg(round)));
+            QVERIFY(XTestKeys::tap(Qt::Key_Down));
+            QVERIFY(
+                nameOf(QApplication::focusWidget()).startsWith(QStringLiteral("QPushButton \"从手机选择\"")));
+            QVERIFY(XTestKeys::hold(Qt::Key_Return, true));
+            QFileDialog* album = nullptr;
+            QTRY_VERIFY((album = shownAlbum()));
+            QVERIFY(QTest::qWaitForWindowActive(album));
+            QVERIFY(XTestKeys::giveFocus(t.window()->winId()));
+            QVERIFY(XTestKeys::letUp(Qt::Key_Return));
+            // Its 取消.
+            album->reject();
+            QTRY_VERIFY(!shownAlbum());
+            QVERIFY(activate(t.window()));
+            qInfo("round %d: after the album the focus is on %s", round,
+                  QApplication::focusWidget() == add ? "+" : qPrintable(nameOf(QApplication::focusWidget())));
+        }
+        add->setFocus(Qt::TabFocusReason);
+        QVERIFY(XTestKeys::tap(Qt::Key_Return));
+        QVERIFY(Alert::current());
+        QVERIFY(XTestKeys::tap(Qt::Key_Escape));
+        QTRY_VERIFY(!Alert::current());
+        QVERIFY(SignIn::finish());
+    }
+
+    void aKeyLetUpElsewhereActsAfresh_data()
+    {
+        QTest::addColumn<QString>("where");
+        QTest::newRow("over another window of the app") << QStringLiteral("window");
+        QTest::newRow("while the window had lost the focus") << QStringLiteral("no focus");
+    }
+
+    // Return goes down on a button of the window (which it presses) and comes up elsewhere: the next Return
+    // on the button is a fresh press and presses it.
+    void aKeyLetUpElsewhereActsAfresh()
+    {
+        QFETCH(QString, where);
+        ScreenTest t;
+        auto* button = new QPushButton(QStringLiteral("确定"), t.root());
+        button->setGeometry(20, 200, 120, 44);
+        button->show();
+        QVERIFY(activate(t.window()));
+        button->setFocus(Qt::TabFocusReason);
+        QSignalSpy pressed(button, &QAbstractButton::clicked);
+        QWidget other;
+        other.setWindowTitle(QStringLiteral("other"));
+        other.resize(200, 100);
+
+        QVERIFY(XTestKeys::hold(Qt::Key_Return, true));
+        QTRY_COMPARE(pressed.count(), 1);
+        if (where == QStringLiteral("window")) {
+            other.show();
+            QVERIFY(activate(&other));
+        } else {
+            t.window()->hide();
+            QTRY_VERIFY_WITH_TIMEOUT(QGuiApplication::applicationState() != Qt::ApplicationActive,
+                                     TestWaits::kLimitMs);
+        }
+        // Where the app has no window with the keyboard, the release goes to none of its windows.
+        if (where == QStringLiteral("no focus"))
+            QVERIFY(XTestKeys::hold(Qt::Key_Return, false));
+        else
+            QVERIFY(XTestKeys::letUp(Qt::Key_Return));
+        other.hide();
+        t.window()->show();
+        QVERIFY(activate(t.window()));
+        button->setFocus(Qt::TabFocusReason);
+        QVERIFY(XTestKeys::tap(Qt::Key_Return));
+        QCOMPARE(pressed.count(), 2);
     }
 
     void tapsOneMillisecondApartAllAct_data() { addTapKeys(); }

@@ -200,6 +200,110 @@ private slots:
         QCOMPARE(watch->finished, 1);
     }
 
+    // The server takes the whole request, carries it out and closes the connection without a byte of reply.
+    // Qt sends such a request again by itself; one that changes something on the server goes out once and
+    // ends as a failure whose body went out, and one that changes nothing is still tried again.
+    void closedBeforeAnyReply_data()
+    {
+        QTest::addColumn<bool>("once");
+        QTest::addColumn<bool>("multipart");
+        QTest::newRow("changing, JSON") << true << false;
+        QTest::newRow("changing, multipart") << true << true;
+        QTest::newRow("reading, JSON") << false << false;
+    }
+    void closedBeforeAnyReply()
+    {
+        QFETCH(bool, once);
+        QFETCH(bool, multipart);
+        m_server->setReply("file", FixtureReply::json({{"isSuccess", 1}}));
+        m_server->closeUnanswered("file");
+        HttpRequest request(m_server->url("file"), HttpRequest::Method::Post);
+        request.headers.append({QByteArray("Connection"), QByteArray("close")});
+        request.sendOnce = once;
+        request.contentType = multipart ? "multipart/form-data" : "application/json";
+        request.body = R"({"ServiceContent":"水管漏水"})";
+        if (multipart) {
+            request.addFormField("ServiceContent", "水管漏水");
+            request.addFilePart("File1", "file", "application/octet-stream", QByteArray(300 * 1024, 'p'));
+        }
+        auto watch = send(request);
+        QTRY_COMPARE_WITH_TIMEOUT(watch->finished, 1, kWaitMs);
+        const int received = m_server->requestCount("file");
+        if (once)
+            QCOMPARE(received, 1);
+        else
+            QVERIFY2(received > 1, qPrintable(QString::number(received)));
+        QVERIFY(!watch->reply->receivedResponse());
+        QVERIFY(watch->reply->hasError());
+        QVERIFY(watch->reply->bodySent());
+        const FixtureRequest r = m_server->lastRequestTo("file");
+        if (multipart) {
+            QCOMPARE(r.field("ServiceContent"), QStringLiteral("水管漏水"));
+            QCOMPARE(r.files.value(0).data, QByteArray(300 * 1024, 'p'));
+        } else {
+            QCOMPARE(r.json.value("ServiceContent").toString(), QStringLiteral("水管漏水"));
+        }
+
+        // Answered, the same request is an ordinary one.
+        m_server->closeUnanswered("file", false);
+        auto answered = send(request);
+        QTRY_COMPARE_WITH_TIMEOUT(answered->finished, 1, kWaitMs);
+        QVERIFY(answered->reply->receivedResponse());
+        QCOMPARE(answered->reply->statusCode(), 200);
+        QVERIFY(answered->reply->bodySent());
+        QCOMPARE(m_server->requestCount("file"), received + 1);
+    }
+
+    // A 307 is the server's answer that the request goes elsewhere: a changing request follows it, body and
+    // all, as any other.
+    void sentOnceFollowsATemporaryRedirect_data()
+    {
+        QTest::addColumn<bool>("multipart");
+        QTest::newRow("JSON") << false;
+        QTest::newRow("multipart") << true;
+    }
+    void sentOnceFollowsATemporaryRedirect()
+    {
+        QFETCH(bool, multipart);
+        m_server->setReply("old", FixtureReply::text("moved", 307).withHeader("Location", "/new"));
+        m_server->setReply("new", FixtureReply::text("filed"));
+        HttpRequest request(m_server->url("old"), HttpRequest::Method::Post);
+        request.sendOnce = true;
+        request.redirectPolicy = HttpRequest::RedirectPolicy::SameOrigin;
+        request.contentType = multipart ? "multipart/form-data" : "application/json";
+        request.body = R"({"ServiceID":7})";
+        if (multipart) {
+            request.addFormField("ServiceID", "7");
+            request.addFilePart("File1", "file", "application/octet-stream", QByteArray(100 * 1024, 'p'));
+        }
+        auto watch = send(request);
+        QTRY_COMPARE_WITH_TIMEOUT(watch->finished, 1, kWaitMs);
+        QVERIFY2(watch->reply->receivedResponse(), qPrintable(watch->reply->errorString()));
+        QCOMPARE(watch->reply->body(), QByteArray("filed"));
+        QCOMPARE(m_server->requestCount("old"), 1);
+        QCOMPARE(m_server->requestCount("new"), 1);
+        const FixtureRequest moved = m_server->lastRequestTo("new");
+        if (multipart) {
+            QCOMPARE(moved.field("ServiceID"), QStringLiteral("7"));
+            QCOMPARE(moved.files.value(0).data, QByteArray(100 * 1024, 'p'));
+        } else {
+            QCOMPARE(moved.body, request.body);
+        }
+    }
+
+    // Nothing went out when nobody listens: an ordinary failure.
+    void refusedConnectionSentNoBody()
+    {
+        HttpRequest request(m_server->url("file"), HttpRequest::Method::Post);
+        request.sendOnce = true;
+        request.body = "{}";
+        m_server.reset();
+        auto watch = send(request);
+        QTRY_COMPARE_WITH_TIMEOUT(watch->finished, 1, kWaitMs);
+        QVERIFY(!watch->reply->receivedResponse());
+        QVERIFY(!watch->reply->bodySent());
+    }
+
     void abortEndsTheReplyInsideTheCall()
     {
         m_server->setReply("slow", FixtureReply::json({{"isSuccess", 1}}).hanging());

@@ -267,7 +267,7 @@ private slots:
         QCOMPARE(demo.process.exitCode(), 0);
         QVERIFY(demo.output().contains(QStringLiteral("throw-away home")));
         const QString home = readText(demo.file("home"));
-        QVERIFY(home.startsWith(QStringLiteral("/tmp/kestrune-run.")));
+        QVERIFY(home.startsWith(QDir::tempPath() + QStringLiteral("/kestrune-run.")));
         QVERIFY(home != QDir::homePath());
         // The throw-away home, the bus and the keyring are gone with the script.
         QVERIFY(!QFileInfo::exists(home));

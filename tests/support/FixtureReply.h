@@ -18,8 +18,10 @@ struct FixtureReply
     QList<std::pair<QByteArray, QByteArray>> headers;
     // Waits this long before answering (the server's stop cuts it short).
     int delayMs = 0;
-    // Closes the connection without writing any reply. Qt resends a request once when its connection closes
-    // unanswered, so a dropped request is usually recorded twice.
+    // Closes the connection without writing any reply. Qt sends a request again by itself when its
+    // connection closes unanswered (unless it is sent once, HttpRequest::sendOnce), so a dropped request is
+    // usually recorded more than once. FixtureServer::closeUnanswered drops a request's answer after its
+    // responder carried it out.
     bool drop = false;
     // Waits until FixtureServer::releaseHung() (then answers as above) or the server stops (then drops).
     bool hang = false;

@@ -664,6 +664,15 @@ void FixtureServer::setResponder(Responder responder)
     m_responder = std::move(responder);
 }
 
+void FixtureServer::closeUnanswered(const QString& path, bool on)
+{
+    std::lock_guard lock(m_mutex);
+    if (on)
+        m_unanswered.insert(normalizedPath(path));
+    else
+        m_unanswered.remove(normalizedPath(path));
+}
+
 void FixtureServer::releaseHung()
 {
     {
@@ -791,6 +800,7 @@ bool FixtureServer::serve(const FixtureRequest& request, FixtureReply& reply)
         scripted = responder(request);
     std::unique_lock lock(m_mutex);
     reply = scripted ? *scripted : m_defaultReply;
+    const bool unanswered = m_unanswered.contains(request.path);
     if (reply.hang) {
         ++m_hung;
         m_wake.wait(lock, [&] { return m_stopping || m_releaseGeneration != generation; });
@@ -798,5 +808,5 @@ bool FixtureServer::serve(const FixtureRequest& request, FixtureReply& reply)
     }
     if (reply.delayMs > 0)
         m_wake.wait_for(lock, std::chrono::milliseconds(reply.delayMs), [&] { return m_stopping; });
-    return !m_stopping && !reply.drop;
+    return !m_stopping && !reply.drop && !unanswered;
 }

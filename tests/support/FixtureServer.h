@@ -8,6 +8,7 @@
 #include <QList>
 #include <QObject>
 #include <QQueue>
+#include <QSet>
 #include <QString>
 #include <QUrl>
 
@@ -87,6 +88,10 @@ public:
     // Returning nothing falls through to the default reply.
     using Responder = std::function<std::optional<FixtureReply>(const FixtureRequest&)>;
     void setResponder(Responder responder);
+    // Requests to the path are carried out as usual (recorded, and answered by their script or the responder,
+    // which does its work) once their whole body is in, and then their connection is closed without a byte
+    // of that answer: a server that took a request and failed before it could reply. `on` false ends it.
+    void closeUnanswered(const QString& path, bool on = true);
     // Answers every reply now hanging.
     void releaseHung();
     int hungCount() const;
@@ -137,6 +142,7 @@ private:
     QHash<QString, FixtureReply> m_replies;
     QHash<QString, QQueue<FixtureReply>> m_queued;
     QHash<QString, QPair<QByteArray, QByteArray>> m_static;
+    QSet<QString> m_unanswered;
     FixtureReply m_defaultReply;
     Responder m_responder;
 };

@@ -5,6 +5,9 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 
+#include <csignal>
+#include <sys/prctl.h>
+
 namespace {
 constexpr int kWaitMs = TestWaits::kSlowLimitMs;
 } // namespace
@@ -29,9 +32,14 @@ bool SampleServerProcess::start(const QStringList& arguments, const QString& dat
         return false;
     }
     m_process.setProcessChannelMode(QProcess::SeparateChannels);
+    // It goes with the test that started it, however that ends (a sweep stops road programs by killing them).
+    m_process.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
+    // A test that runs other test programs gives their servers more arguments (its probe's).
+    const QStringList more =
+        qEnvironmentVariable(kArgumentsVariable).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     m_process.start(
         program, QStringList{QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--data"), data} +
-                     arguments);
+                     arguments + more);
     if (!m_process.waitForStarted(kWaitMs)) {
         m_error = m_process.errorString();
         return false;

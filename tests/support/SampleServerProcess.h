@@ -14,12 +14,14 @@ public:
     SampleServerProcess(const SampleServerProcess&) = delete;
     SampleServerProcess& operator=(const SampleServerProcess&) = delete;
 
-    // Starts it on `dataFolder` (empty: the source tree's) with any further `arguments` (its limits), and
-    // waits for its address; false (with the reason in errorString()) when it cannot start.
+    // Starts it on `dataFolder` (empty: the source tree's) with any further `arguments` (its limits), then
+    // those of the environment variable kArgumentsVariable (one a line), and waits for its address; false
+    // (with the reason in errorString()) when it cannot start.
     bool start(const QStringList& arguments = {}, const QString& dataFolder = {});
     void stop();
     // The data folder of the source tree, which start() uses when given none.
     static QString sourceDataFolder();
+    static constexpr const char* kArgumentsVariable = "KESTRUNE_SAMPLE_SERVER_ARGS";
     // "http://127.0.0.1:<port>/", the value of the build settings that point the app at it.
     QString baseUrl() const { return m_baseUrl; }
     quint16 port() const { return m_port; }

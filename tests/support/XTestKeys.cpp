@@ -1,9 +1,9 @@
 #include "tests/support/XTestKeys.h"
 
+#include <QAbstractNativeEventFilter>
 #include <QCoreApplication>
-#include <QEvent>
 #include <QTest>
-#include <QWindow>
+#include <qpa/qwindowsysteminterface.h>
 
 #include "tests/support/TestWaits.h"
 
@@ -11,6 +11,7 @@
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
+#include <xcb/xcb.h>
 // Xlib's names for the event types hide Qt's.
 #undef KeyPress
 #undef KeyRelease
@@ -26,17 +27,17 @@ Display*& display()
     return shared;
 }
 
-// Counts the key releases the app's windows receive.
-class Releases : public QObject
+// Counts the key releases the X server sends the app, as its connection reads them: before an input method
+// takes any, or Qt drops one sent to a window a modal dialog blocks.
+class Releases : public QAbstractNativeEventFilter
 {
 public:
     int count = 0;
 
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override
+    bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override
     {
-        // Once per key: where the window system hands it to the app, before the widgets.
-        if (event->type() == QEvent::KeyRelease && watched->isWindowType())
+        if (type == "xcb_generic_event_t" &&
+            (static_cast<const xcb_generic_event_t*>(message)->response_type & 0x7f) == XCB_KEY_RELEASE)
             ++count;
         return false;
     }
@@ -46,11 +47,19 @@ Releases* releases()
 {
     static Releases* shared = [] {
         auto* r = new Releases;
-        r->setParent(QCoreApplication::instance());
-        QCoreApplication::instance()->installEventFilter(r);
+        QCoreApplication::instance()->installNativeEventFilter(r);
         return r;
     }();
     return shared;
+}
+
+// Waits until the app has read `count` releases, and has handled what it read.
+bool awaitReleases(int count)
+{
+    if (!QTest::qWaitFor([count] { return releases()->count >= count; }, kWaitMs))
+        return false;
+    QWindowSystemInterface::flushWindowSystemEvents();
+    return true;
 }
 
 KeySym symOf(Qt::Key key)
@@ -104,6 +113,28 @@ bool send(KeyCode code, bool down, unsigned long delay = 0)
     XFlush(display());
     return true;
 }
+
+bool tapCode(KeyCode code, Qt::KeyboardModifiers modifiers, XTestKeys::ShiftUp shiftUp)
+{
+    QList<KeyCode> held;
+    if (modifiers & Qt::ShiftModifier)
+        held << XKeysymToKeycode(display(), XK_Shift_L);
+    if (modifiers & Qt::ControlModifier)
+        held << XKeysymToKeycode(display(), XK_Control_L);
+    const int expected = releases()->count + 1 + int(held.size());
+    bool sent = true;
+    for (KeyCode modifier : held)
+        sent = sent && send(modifier, true, kPressDelayMs);
+    sent = sent && send(code, true, kPressDelayMs);
+    // A typist often lets Shift go a moment before the key it shifted.
+    const bool shiftFirst = shiftUp == XTestKeys::ShiftUp::BeforeTheKey && !held.isEmpty();
+    if (shiftFirst)
+        sent = sent && send(held.takeFirst(), false, kPressDelayMs);
+    sent = sent && send(code, false, shiftFirst ? kPressDelayMs : 0);
+    for (auto it = held.crbegin(); it != held.crend(); ++it)
+        sent = sent && send(*it, false);
+    return sent && awaitReleases(expected);
+}
 } // namespace
 
 namespace XTestKeys {
@@ -133,28 +164,14 @@ bool open(QString* why)
     return true;
 }
 
-bool tap(Qt::Key key, Qt::KeyboardModifiers modifiers)
+bool tap(Qt::Key key, Qt::KeyboardModifiers modifiers, ShiftUp shiftUp)
 {
     if (!display())
         return false;
     const KeySym sym = symOf(key);
     const KeyCode code = sym == NoSymbol ? 0 : XKeysymToKeycode(display(), sym);
-    if (code == 0)
-        return false;
-    QList<KeyCode> held;
-    if (modifiers & Qt::ShiftModifier || key == Qt::Key_Backtab)
-        held << XKeysymToKeycode(display(), XK_Shift_L);
-    if (modifiers & Qt::ControlModifier)
-        held << XKeysymToKeycode(display(), XK_Control_L);
-    const int before = releases()->count;
-    bool sent = true;
-    for (KeyCode modifier : held)
-        sent = sent && send(modifier, true, kPressDelayMs);
-    sent = sent && send(code, true, kPressDelayMs) && send(code, false);
-    for (auto it = held.crbegin(); it != held.crend(); ++it)
-        sent = sent && send(*it, false);
-    const int expected = before + 1 + int(held.size());
-    return sent && QTest::qWaitFor([expected] { return releases()->count >= expected; }, kWaitMs);
+    return code != 0 &&
+           tapCode(code, modifiers | (key == Qt::Key_Backtab ? Qt::ShiftModifier : Qt::NoModifier), shiftUp);
 }
 
 bool taps(Qt::Key key, int count, unsigned long apartMs)
@@ -169,24 +186,21 @@ bool taps(Qt::Key key, int count, unsigned long apartMs)
     bool sent = true;
     for (int i = 0; i < count; ++i)
         sent = sent && send(code, true, i == 0 ? kPressDelayMs : apartMs) && send(code, false);
-    return sent && QTest::qWaitFor([expected] { return releases()->count >= expected; }, kWaitMs);
+    return sent && awaitReleases(expected);
 }
 
-bool type(const QString& text)
+bool type(const QString& text, ShiftUp shiftUp)
 {
+    if (!display())
+        return false;
     for (const QChar c : text) {
-        Qt::Key key = Qt::Key_unknown;
-        Qt::KeyboardModifiers modifiers;
-        if (c.isDigit())
-            key = Qt::Key(Qt::Key_0 + c.digitValue());
-        else if (c == QLatin1Char(' '))
-            key = Qt::Key_Space;
-        else if (c.isLetter() && c.toLatin1() != 0) {
-            key = Qt::Key(Qt::Key_A + (c.toLower().toLatin1() - 'a'));
-            if (c.isUpper())
-                modifiers = Qt::ShiftModifier;
-        }
-        if (key == Qt::Key_unknown || !tap(key, modifiers))
+        // The keysyms of printable ASCII are its character codes.
+        const KeySym sym = c.unicode() >= 0x20 && c.unicode() < 0x7f ? KeySym(c.unicode()) : NoSymbol;
+        const KeyCode code = sym == NoSymbol ? 0 : XKeysymToKeycode(display(), sym);
+        if (code == 0)
+            return false;
+        const bool shifted = XkbKeycodeToKeysym(display(), code, 0, 0) != sym;
+        if (!tapCode(code, shifted ? Qt::ShiftModifier : Qt::NoModifier, shiftUp))
             return false;
     }
     return true;
@@ -198,7 +212,25 @@ bool hold(Qt::Key key, bool down)
         return false;
     const KeySym sym = symOf(key);
     const KeyCode code = sym == NoSymbol ? 0 : XKeysymToKeycode(display(), sym);
-    return code != 0 && send(code, down);
+    if (code == 0 || !send(code, down))
+        return false;
+    XSync(display(), False);
+    return true;
+}
+
+bool letUp(Qt::Key key)
+{
+    const int expected = releases()->count + 1;
+    return hold(key, false) && awaitReleases(expected);
+}
+
+bool giveFocus(quintptr window)
+{
+    if (!display())
+        return false;
+    XSetInputFocus(display(), Window(window), RevertToParent, CurrentTime);
+    XSync(display(), False);
+    return true;
 }
 
 QString setAutoRepeat(unsigned delayMs, unsigned perSecond)

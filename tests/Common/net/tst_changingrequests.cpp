@@ -129,10 +129,14 @@ private slots:
         QVERIFY(!overlayBlocks());
         QCOMPARE(ProgressHud::state(), ProgressHud::State::Hidden);
 
-        // A transport failure: the failure message shows and input is free.
-        m_fixture->server.setReply(path, FixtureReply::dropped());
+        // A transport failure before anything went out: the failure message shows and input is free.
+        {
+            FixtureServer closed; // its port is free again once it goes
+            BuildSettings::setOverride(QStringLiteral("ServerBaseURL"), closed.baseUrl());
+        }
         NetDataManager::sharedInstance()->postData(QByteArrayLiteral("{}"), decide, QJsonObject(),
                                                    [](const QJsonObject&) {});
+        BuildSettings::setOverride(QStringLiteral("ServerBaseURL"), m_fixture->server.baseUrl());
         QVERIFY(ProgressHud::isInputHeld());
         QTRY_COMPARE_WITH_TIMEOUT(ProgressHud::text(), QStringLiteral("数据请求失败"), kWaitMs);
         QVERIFY(!ProgressHud::isInputHeld());

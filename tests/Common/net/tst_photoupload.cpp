@@ -17,7 +17,12 @@
 #include <QTemporaryFile>
 #include <QtTest>
 
+#include <cstdio>
+#include <cstdlib>
+#include <malloc.h>
 #include <unistd.h>
+
+#include <jpeglib.h>
 
 // Picked photos go out as the multipart parts the server knows, their JPEG made off the main thread.
 namespace {
@@ -73,6 +78,98 @@ double meanDifference(const QImage& a, const QImage& b)
                    qAbs(qBlue(p[column]) - qBlue(q[column]));
     }
     return sum / (3.0 * x.width() * x.height());
+}
+
+// How a JPEG made by the JPEG library's own encoder codes its picture.
+enum class Coding {
+    Progressive,
+    Arithmetic,
+    ArithmeticProgressive,
+    Restarts,         // a restart marker every few blocks, not at row ends
+    ScanPerComponent, // sequential, but its components one after another
+};
+
+// JPEG bytes of `source` (grey if it is Grayscale8, else colour) as the JPEG library encodes it with
+// `coding`.
+QByteArray encodedWith(const QImage& source, Coding coding, int quality = 90)
+{
+    const bool grey = source.format() == QImage::Format_Grayscale8;
+    const QImage image = grey ? source : source.convertToFormat(QImage::Format_RGB888);
+    jpeg_compress_struct out{};
+    jpeg_error_mgr error{};
+    out.err = jpeg_std_error(&error);
+    jpeg_create_compress(&out);
+    unsigned char* bytes = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&out, &bytes, &size);
+    out.image_width = JDIMENSION(image.width());
+    out.image_height = JDIMENSION(image.height());
+    out.input_components = grey ? 1 : 3;
+    out.in_color_space = grey ? JCS_GRAYSCALE : JCS_RGB;
+    jpeg_set_defaults(&out);
+    jpeg_set_quality(&out, quality, TRUE);
+    static const jpeg_scan_info perComponent[] = {
+        {1, {0}, 0, 63, 0, 0}, {1, {1}, 0, 63, 0, 0}, {1, {2}, 0, 63, 0, 0}};
+    switch (coding) {
+    case Coding::Progressive:
+        jpeg_simple_progression(&out);
+        break;
+    case Coding::ArithmeticProgressive:
+        jpeg_simple_progression(&out);
+        out.arith_code = TRUE;
+        break;
+    case Coding::Arithmetic:
+        out.arith_code = TRUE;
+        break;
+    case Coding::Restarts:
+        out.restart_interval = 7;
+        break;
+    case Coding::ScanPerComponent:
+        out.scan_info = perComponent;
+        out.num_scans = grey ? 1 : 3;
+        break;
+    }
+    jpeg_start_compress(&out, TRUE);
+    while (out.next_scanline < out.image_height) {
+        auto* row = const_cast<JSAMPLE*>(image.constScanLine(int(out.next_scanline)));
+        jpeg_write_scanlines(&out, &row, 1);
+    }
+    jpeg_finish_compress(&out);
+    jpeg_destroy_compress(&out);
+    const QByteArray jpeg(reinterpret_cast<const char*>(bytes), qsizetype(size));
+    std::free(bytes);
+    return jpeg;
+}
+
+// `jpeg` with an EXIF orientation recorded, as a camera records it.
+QByteArray withOrientation(QByteArray jpeg, int orientation)
+{
+    // The segment the test source writes, right after the start marker.
+    const QByteArray marked =
+        PhotoPickerTestSource::jpegWithOrientation(QImage(8, 8, QImage::Format_RGB32), orientation);
+    const int length = (quint8(marked.at(4)) << 8) | quint8(marked.at(5));
+    jpeg.insert(2, marked.mid(2, 2 + length));
+    return jpeg;
+}
+
+// `jpeg` with its frame header claiming `size`: its data still that of the picture it was made from, which
+// nothing may decode before it is refused.
+QByteArray claiming(QByteArray jpeg, const QSize& size)
+{
+    qsizetype at = 2;
+    while (at + 9 < jpeg.size() && quint8(jpeg.at(at)) == 0xFF) {
+        const quint8 marker = quint8(jpeg.at(at + 1));
+        // The start-of-frame markers the library writes: sequential, progressive, each also arithmetic.
+        if (marker == 0xC0 || marker == 0xC1 || marker == 0xC2 || marker == 0xC9 || marker == 0xCA) {
+            jpeg[at + 5] = char(size.height() >> 8);
+            jpeg[at + 6] = char(size.height() & 0xFF);
+            jpeg[at + 7] = char(size.width() >> 8);
+            jpeg[at + 8] = char(size.width() & 0xFF);
+            return jpeg;
+        }
+        at += 2 + ((quint8(jpeg.at(at + 2)) << 8) | quint8(jpeg.at(at + 3)));
+    }
+    return {};
 }
 
 // What the process wrote to its stderr (the file descriptor, where a C library writes) while `work` ran.
@@ -251,13 +348,67 @@ private slots:
                    PhotoPickerTestSource::jpegWithOrientation(
                        scene(huge.width(), huge.height()).convertToFormat(QImage::Format_Grayscale8), 1, 70)))
             << true << none << QSize(4096, (huge.height() + 1) / 2) << QColorSpace();
-        // Stored on its side with an orientation that turns it upright: decoded and turned.
+        // Stored on its side with an orientation that turns it upright: turned as it is written.
         QTransform turn;
         turn.rotate(-90);
         QTest::newRow("JPEG to turn")
             << Photo::fromFile(file(QStringLiteral("turned.jpg"),
                                     PhotoPickerTestSource::jpegWithOrientation(colour.transformed(turn), 6)))
-            << false << none << QSize(640, 480) << QColorSpace();
+            << true << none << QSize(640, 480) << QColorSpace();
+        // Every orientation a camera records, whole (half turn, quarter either way) or cropped, each turned
+        // as Qt's reader turns it.
+        const QRect crop(101, 37, 301, 203);
+        for (int orientation = 2; orientation <= 8; ++orientation) {
+            const Photo turned =
+                Photo::fromFile(file(QStringLiteral("orientation-%1.jpg").arg(orientation),
+                                     PhotoPickerTestSource::jpegWithOrientation(colour, orientation)));
+            const QSize upright = orientation >= 5 ? QSize(480, 640) : QSize(640, 480);
+            if (orientation == 3 || orientation == 6 || orientation == 8)
+                QTest::addRow("orientation %d", orientation)
+                    << turned << true << none << upright << QColorSpace();
+            QTest::addRow("orientation %d, cropped", orientation)
+                << turned.cropped(crop) << true << none << crop.size() << QColorSpace();
+        }
+        QTest::newRow("grey JPEG to turn")
+            << Photo::fromFile(file(QStringLiteral("grey-turned.jpg"),
+                                    PhotoPickerTestSource::jpegWithOrientation(
+                                        colour.convertToFormat(QImage::Format_Grayscale8), 8)))
+            << true << none << QSize(480, 640) << QColorSpace();
+        // On its side, above the decode limit and cropped: the crop taken back through the turn at the
+        // fraction decoded.
+        QTest::newRow("JPEG above the decode limit, turned and cropped")
+            << Photo::fromFile(
+                   file(QStringLiteral("huge-turned.jpg"),
+                        PhotoPickerTestSource::jpegWithOrientation(
+                            scene(huge.width(), huge.height()).convertToFormat(QImage::Format_Grayscale8), 6,
+                            70)))
+                   .cropped(QRect(1001, 2003, 1501, 3001))
+            << true << none << QSize(751, 1501) << QColorSpace();
+        // Made by the JPEG library's own encoder in the codings a camera or an editor may choose.
+        const QImage grey = colour.convertToFormat(QImage::Format_Grayscale8);
+        QTest::newRow("progressive JPEG") << Photo::fromEncoded(encodedWith(colour, Coding::Progressive))
+                                          << true << none << QSize(640, 480) << QColorSpace();
+        QTest::newRow("progressive grey JPEG") << Photo::fromEncoded(encodedWith(grey, Coding::Progressive))
+                                               << true << none << QSize(640, 480) << QColorSpace();
+        QTest::newRow("progressive JPEG to turn, cropped")
+            << Photo::fromFile(file(QStringLiteral("progressive-turned.jpg"),
+                                    withOrientation(encodedWith(colour, Coding::Progressive), 6)))
+                   .cropped(crop)
+            << true << none << crop.size() << QColorSpace();
+        QTest::newRow("arithmetic-coded JPEG")
+            << Photo::fromFile(
+                   file(QStringLiteral("arithmetic.jpg"), encodedWith(colour, Coding::Arithmetic)))
+            << true << none << QSize(640, 480) << QColorSpace();
+        QTest::newRow("arithmetic-coded progressive JPEG")
+            << Photo::fromEncoded(encodedWith(colour, Coding::ArithmeticProgressive)) << true << none
+            << QSize(640, 480) << QColorSpace();
+        QTest::newRow("JPEG with restart markers")
+            << Photo::fromFile(file(QStringLiteral("restarts.jpg"), encodedWith(colour, Coding::Restarts)))
+                   .cropped(crop)
+            << true << none << crop.size() << QColorSpace();
+        QTest::newRow("JPEG of a scan per component")
+            << Photo::fromEncoded(encodedWith(colour, Coding::ScanPerComponent)) << true << none
+            << QSize(640, 480) << QColorSpace();
         QTest::newRow("PNG") << Photo::fromImage(colour) << false << none << QSize(640, 480) << QColorSpace();
         // Broken files the reader still takes (what is missing decodes grey, for the thumbnail as for the
         // upload): the same picture either way.
@@ -314,20 +465,38 @@ private slots:
     }
 
     // A 4000 × 3000 photo's body costs this thread far less memory than its decoded picture (46 MiB), which
-    // the JPEG library never holds whole.
+    // the JPEG library never holds whole; a progressive one costs at most its coefficients, which the
+    // library keeps whole to decode it (2 bytes for each of a pixel's components at most), where Qt's reader
+    // holds them and the decoded picture; one to turn costs less than one decoded picture (3 bytes a pixel),
+    // where Qt's reader holds two while it turns it.
+    void bodyOfALargePhotoNeedsNoDecodedPicture_data()
+    {
+        QTest::addColumn<QByteArray>("jpeg");
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<qint64>("budget");
+        const QSize large(4000, 3000);
+        const qint64 pixels = qint64(large.width()) * large.height();
+        const QImage picture = scene(large.width(), large.height());
+        QTest::newRow("upright") << PhotoPickerTestSource::jpegWithOrientation(picture, 1, 90) << large
+                                 << pixels; // a quarter of its decoded picture
+        QTest::newRow("progressive") << encodedWith(picture, Coding::Progressive) << large << pixels * 3 * 2;
+        QTest::newRow("to turn") << PhotoPickerTestSource::jpegWithOrientation(picture, 6, 90)
+                                 << large.transposed() << pixels * 4;
+    }
     void bodyOfALargePhotoNeedsNoDecodedPicture()
     {
-        const QSize large(4000, 3000);
-        const qint64 decodedBytes = qint64(large.width()) * large.height() * 4;
-        QString path = m_files->filePath(QStringLiteral("large.jpg"));
+        QFETCH(QByteArray, jpeg);
+        QFETCH(QSize, size);
+        QFETCH(qint64, budget);
+        const QString path = m_files->filePath(QStringLiteral("large.jpg"));
         {
             QFile out(path);
             QVERIFY(out.open(QIODevice::WriteOnly));
-            QVERIFY(out.write(PhotoPickerTestSource::jpegWithOrientation(scene(large.width(), large.height()),
-                                                                         1, 90)) > 0);
+            QVERIFY(out.write(jpeg) == jpeg.size());
         }
         const Photo photo = Photo::fromFile(path);
         QVERIFY(!photo.isNull());
+        malloc_trim(0);
         QVERIFY(resetPeak());
         const qint64 before = statusBytes("VmHWM:");
         QVERIFY(before > 0);
@@ -335,11 +504,117 @@ private slots:
         bool streamed = false;
         const QByteArray body = photo.uploadBody(0.7, &problem, &streamed);
         const qint64 rise = statusBytes("VmHWM:") - before;
-        qInfo("peak rose by %.1f MiB", double(rise) / (1 << 20));
-        QVERIFY(rise < decodedBytes / 4);
+        qInfo("peak rose by %.1f MiB (budget %.1f MiB)", double(rise) / (1 << 20),
+              double(budget) / (1 << 20));
+        QVERIFY(rise < budget);
         QCOMPARE(problem, Photo::Problem::None);
         QVERIFY(streamed);
-        QCOMPARE(QImage::fromData(body, "JPG").size(), large);
+        QCOMPARE(QImage::fromData(body, "JPG").size(), size);
+    }
+
+    // A JPEG whose coefficients the JPEG library would keep whole (progressive, or its components one after
+    // another) is refused when picked, with the message of a photo too large, if they are more than a
+    // decoded picture may take: judged by its header, so that nothing is decoded (the peak of memory stays
+    // far below the coefficients, which decoding fills). One just within is taken.
+    void photoWhoseCoefficientsPassTheBudgetIsRefusedUndecoded_data()
+    {
+        QTest::addColumn<QByteArray>("jpeg");
+        QTest::addColumn<qint64>("coefficientBytes"); // what decoding it would fill
+        QTest::addColumn<bool>("refused");
+        const QImage colour = scene(64, 64);
+        const QImage grey = colour.convertToFormat(QImage::Format_Grayscale8);
+        // 4:2:0 colour: 6 blocks of 128 bytes for each 16 × 16 pixels.
+        const auto colourBytes = [](const QSize& size) {
+            return qint64(size.width()) * size.height() * 6 / 2;
+        };
+        const QSize overBudget(8192, 5472); // 128.25 MiB of coefficients
+        QTest::newRow("progressive, 16000 x 16000")
+            << claiming(encodedWith(colour, Coding::Progressive), QSize(16000, 16000))
+            << colourBytes(QSize(16000, 16000)) << true;
+        QTest::newRow("progressive, a row of blocks over")
+            << claiming(encodedWith(colour, Coding::Progressive), overBudget) << colourBytes(overBudget)
+            << true;
+        QTest::newRow("progressive grey, a row of blocks over")
+            << claiming(encodedWith(grey, Coding::Progressive), QSize(8192, 8200)) << qint64(8192) * 8200 * 2
+            << true;
+        QTest::newRow("arithmetic-coded progressive, over")
+            << claiming(encodedWith(colour, Coding::ArithmeticProgressive), overBudget)
+            << colourBytes(overBudget) << true;
+        QTest::newRow("a scan per component, over")
+            << claiming(encodedWith(colour, Coding::ScanPerComponent), overBudget) << colourBytes(overBudget)
+            << true;
+        QTest::newRow("progressive, a row of blocks within")
+            << claiming(encodedWith(colour, Coding::Progressive), QSize(8192, 5456))
+            << colourBytes(QSize(8192, 5456)) << false;
+    }
+    void photoWhoseCoefficientsPassTheBudgetIsRefusedUndecoded()
+    {
+        QFETCH(QByteArray, jpeg);
+        QFETCH(qint64, coefficientBytes);
+        QFETCH(bool, refused);
+        QVERIFY(!jpeg.isEmpty());
+        const QString path = m_files->filePath(QStringLiteral("claiming.jpg"));
+        {
+            QFile out(path);
+            QVERIFY(out.open(QIODevice::WriteOnly));
+            QVERIFY(out.write(jpeg) == jpeg.size());
+        }
+        malloc_trim(0);
+        QVERIFY(resetPeak());
+        const qint64 before = statusBytes("VmHWM:");
+        Photo::Problem problem = Photo::Problem::None;
+        const Photo photo = Photo::fromFile(path, &problem);
+        const qint64 rise = statusBytes("VmHWM:") - before;
+        qInfo("peak rose by %.1f MiB; its coefficients %.1f MiB", double(rise) / (1 << 20),
+              double(coefficientBytes) / (1 << 20));
+        if (!refused) {
+            QCOMPARE(problem, Photo::Problem::None);
+            QVERIFY(!photo.isNull());
+            // Decoding fills its coefficients: what the peak would show for those refused.
+            QVERIFY(rise > coefficientBytes / 2);
+            return;
+        }
+        QCOMPARE(problem, Photo::Problem::TooLarge);
+        QCOMPARE(Photo::messageFor(problem), QStringLiteral("照片过大，无法上传"));
+        QVERIFY(photo.isNull());
+        QVERIFY(rise < coefficientBytes / 16);
+        // Held as bytes, the same.
+        QVERIFY(Photo::fromEncoded(jpeg, &problem).isNull());
+        QCOMPARE(problem, Photo::Problem::TooLarge);
+    }
+
+    // A photo replaced after it was picked by one of the same size whose coefficients pass the budget is not
+    // decoded for its upload either: the upload finds it changed, its memory far below the coefficients.
+    void photoReplacedByOneOverTheBudgetIsNotDecoded()
+    {
+        const QSize size(8192, 8200);
+        const qint64 coefficientBytes = qint64(size.width()) * size.height() * 2;
+        QImage flat(size, QImage::Format_Grayscale8);
+        flat.fill(128);
+        const QString path = m_files->filePath(QStringLiteral("replaced-by-progressive.jpg"));
+        const auto write = [&](const QByteArray& bytes) {
+            QFile out(path);
+            return out.open(QIODevice::WriteOnly) && out.write(bytes) == bytes.size();
+        };
+        QVERIFY(write(PhotoPickerTestSource::jpegWithOrientation(flat, 1, 50)));
+        const Photo photo = Photo::fromFile(path);
+        QVERIFY(!photo.isNull());
+        QVERIFY(write(claiming(
+            encodedWith(scene(64, 64).convertToFormat(QImage::Format_Grayscale8), Coding::Progressive),
+            size)));
+        malloc_trim(0);
+        QVERIFY(resetPeak());
+        const qint64 before = statusBytes("VmHWM:");
+        Photo::Problem problem = Photo::Problem::None;
+        bool streamed = false;
+        const QByteArray body = photo.uploadBody(0.7, &problem, &streamed);
+        const qint64 rise = statusBytes("VmHWM:") - before;
+        qInfo("peak rose by %.1f MiB; its coefficients %.1f MiB", double(rise) / (1 << 20),
+              double(coefficientBytes) / (1 << 20));
+        QCOMPARE(problem, Photo::Problem::Changed);
+        QVERIFY(body.isEmpty());
+        QVERIFY(streamed);
+        QVERIFY(rise < coefficientBytes / 16);
     }
 
     // Requests sent while the photos are encoded are not held up behind them.

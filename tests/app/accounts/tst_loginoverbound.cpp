@@ -10,22 +10,44 @@ using JsonPaths::collectTexts;
 using JsonPaths::replaced;
 
 namespace {
-// The keys whose values the reply door refused over the bound, before it cut every text whatever its key.
-bool isSentBack(QStringView key)
+enum class Account { Resident, Staff };
+
+// Every text a request carried: its JSON body's at any depth, its form fields' and its raw body.
+void collectSent(const QJsonValue& value, QStringList& into)
 {
-    for (const char* end : {"ID", "Id", "IDs", "Ids", "IdList", "IDList", "Tel", "Phone", "UserName"}) {
-        if (key.endsWith(QLatin1String(end)))
-            return true;
+    if (value.isString()) {
+        into << value.toString();
+    } else if (value.isObject()) {
+        for (const QJsonValue& member : value.toObject())
+            collectSent(member, into);
+    } else if (value.isArray()) {
+        for (const QJsonValue& element : value.toArray())
+            collectSent(element, into);
     }
-    for (const char* name :
-         {"id", "Session", "UserPwd", "RepairmanName", "VillageName", "UnitName", "OrganizationName"}) {
-        if (key == QLatin1String(name))
-            return true;
-    }
-    return false;
 }
 
-enum class Account { Resident, Staff };
+QStringList textsSent(const FixtureRequest& request)
+{
+    QStringList texts;
+    if (request.isJson)
+        collectSent(request.json, texts);
+    else
+        texts << QString::fromUtf8(request.body);
+    for (const auto& field : request.formFields)
+        texts << field.second;
+    return texts;
+}
+
+// The app's log while a test runs: whether it refused to send a request.
+QStringList* g_log = nullptr;
+QtMessageHandler g_previousHandler = nullptr;
+void captureMessage(QtMsgType type, const QMessageLogContext& context, const QString& message)
+{
+    if (g_log)
+        g_log->append(message);
+    if (g_previousHandler)
+        g_previousHandler(type, context, message);
+}
 
 // The key a text is under: its member's, or for an element of a list the list's.
 QString keyOf(const QStringList& path)
@@ -50,16 +72,34 @@ QString longText(qsizetype length)
 }
 } // namespace
 
-// Every text of the sign-in reply, in turn one character over the bound: a value the app sends back to the
-// server (an id, a phone number, a name, the session) refuses the whole reply with the app's message and
-// nothing of it is stored; any other is cut to the bound. A value at the bound is kept whole, through the
+// Every text of the sign-in reply, in turn one character over the bound: the reply is read with the text cut
+// to the bound, no record holds more, and a request that would carry the cut text back (an id, a phone
+// number, a name, the session) is not sent: the user sees the app's message for a wrong reply. (A door that
+// refuses the whole reply for such a value, nothing of it stored, keeps the same promise.) Whatever happens,
+// the server never receives a text that may have been cut. A value at the bound is kept whole, through the
 // store too.
 class TestLoginOverBound : public QObject
 {
     Q_OBJECT
 
+    QStringList m_log;
+
 private slots:
-    void init() { QVERIFY(freshStart()); }
+    void initTestCase()
+    {
+        g_log = &m_log;
+        g_previousHandler = qInstallMessageHandler(captureMessage);
+    }
+    void cleanupTestCase()
+    {
+        qInstallMessageHandler(g_previousHandler);
+        g_log = nullptr;
+    }
+    void init()
+    {
+        QVERIFY(freshStart());
+        m_log.clear();
+    }
     void cleanup() { QVERIFY(finish()); }
 
     void aTextOverTheBound_data()
@@ -96,11 +136,26 @@ private slots:
         MainPosts mainPosts;
         const bool signedIn = throughLoginScreen(
             t, staff ? QStringLiteral("13900000001") : QStringLiteral("13800000001"), staff);
+        QVERIFY(QTest::qWaitFor(
+            [] {
+                return NetDataManager::sharedInstance()->runningCount() == 0 &&
+                       NetDataManager::sharedInstance()->waitingCount() == 0;
+            },
+            TestWaits::kLimitMs));
+        for (const FixtureRequest& request : server.requests()) {
+            for (const QString& sent : textsSent(request))
+                QVERIFY2(!TextBound::mayBeCut(sent),
+                         qPrintable(request.path + QStringLiteral(" carried a cut text")));
+        }
         SQLiteManager* store = SQLiteManager::sharedInstance();
-        if (isSentBack(keyOf(path))) {
-            QVERIFY(!signedIn);
+        const bool refusedToSend =
+            m_log.join(QLatin1Char('\n')).contains(QStringLiteral("refused to send act"));
+        if (refusedToSend) {
             QCOMPARE(ProgressHud::state(), ProgressHud::State::Error);
             QCOMPARE(ProgressHud::text(), QStringLiteral("数据返回有误"));
+        } else if (ProgressHud::text() == QStringLiteral("数据返回有误")) {
+            // Refused at the door: nothing of the reply is kept.
+            QVERIFY(!signedIn);
             QCOMPARE(mainPosts.count, 0);
             QVERIFY(store->fetchUserInfo(SQLiteManager::Secrets::Later).userId.isEmpty());
             QVERIFY(store->fetchWorkerInfo(SQLiteManager::Secrets::Later).workerId.isEmpty());
@@ -108,14 +163,11 @@ private slots:
             QVERIFY(store->fetchCourt().isEmpty());
             QVERIFY(store->fetchModule().isEmpty());
             return;
-        }
-        // Any other text is cut: the reply is read (a code made unreadable may still keep the account out),
-        // and no record, in memory or stored, holds more than the bound.
-        QVERIFY(QTest::qWaitFor([] { return NetDataManager::sharedInstance()->runningCount() == 0; },
-                                TestWaits::kLimitMs));
-        QVERIFY(ProgressHud::text() != QStringLiteral("数据返回有误"));
-        if (keyOf(path) != QLatin1String("UserType") && keyOf(path) != QLatin1String("isSuccess"))
+        } else if (keyOf(path) != QLatin1String("UserType") && keyOf(path) != QLatin1String("isSuccess")) {
+            // Nothing refused: signed in (a code made unreadable may still keep the account out).
             QVERIFY(signedIn);
+        }
+        // The reply was read with the text cut: no record, in memory or stored, holds more than the bound.
         const auto within = [](const QVariant& v) {
             return v.toString().size() <= TextBound::kMostChars;
         };

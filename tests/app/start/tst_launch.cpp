@@ -21,7 +21,6 @@
 
 #include <QFileInfo>
 #include <QProcess>
-#include <QSettings>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -105,7 +104,6 @@ private slots:
             BuildSettings::clearOverrides();
             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         });
-        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, dir.filePath("config"));
         const UserInfo user = StoredSignIn::resident(QStringLiteral("launch-session"));
         QVERIFY(
             StoredSignIn::storeResident(dir.filePath("Base.sqlite"), user, {StoredSignIn::houseOf(user)}));
@@ -136,10 +134,10 @@ private slots:
         QVERIFY(mappedEngineLibraries().isEmpty());
         QVERIFY2(mappedQtSql().isEmpty(), qPrintable(mappedQtSql().join(", ")));
 
-        // As the program's entry does it, with this test's own settings and store.
+        // As the program's entry does it, with this test's own store. The settings stay in the program's
+        // own folder: the user defaults outlive any test's folder and write their file again at exit.
         QTemporaryDir dir;
         QVERIFY(dir.isValid());
-        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, dir.filePath("config"));
         SQLiteManager::sharedInstance()->closeDB();
         SQLiteManager::sharedInstance()->setDatabasePath(dir.filePath("Base.sqlite"));
         BuildSettings::setOverride("ServerBaseURL", "http://127.0.0.1:9/");

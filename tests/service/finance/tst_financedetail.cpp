@@ -304,7 +304,8 @@ private slots:
                                  << "该报修单现在不能结单";
         QTest::newRow("not JSON") << FixtureReply::text("<html>") << "数据返回有误";
         QTest::newRow("no envelope") << FixtureReply::json(QJsonObject{{"Result", "结单成功"}}) << "结单成功";
-        QTest::newRow("dropped") << FixtureReply::dropped() << "数据请求失败";
+        // The settlement went out and no answer came: it may have been carried out.
+        QTest::newRow("dropped") << FixtureReply::dropped() << "提交结果未知，请刷新后查看";
     }
 
     void failedSettlementStays()
