@@ -731,8 +731,12 @@ public:
             ++fields;
             screens.insert(road->second.screen);
         }
-        qInfo("%d of %lld text fields reached, on %zu screens; this program takes every %dth from %d", fields,
-              m_fields.size(), screens.size(), m_shares, m_share);
+        qInfo(
+            "%d of %lld text fields reached, on %zu screens: %d cases of long texts in %zu shapes, and %lld "
+            "of replies (%lld canned replies in %zu shapes); this program takes every %dth from %d",
+            fields, m_fields.size(), screens.size(), fields * int(std::size(kTextShapes)),
+            std::size(kTextShapes), qlonglong(replyFiles().size() * std::size(kReplyShapes)),
+            qlonglong(replyFiles().size()), std::size(kReplyShapes), m_shares, m_share);
         for (const auto& [key, road] : m_roads)
             qInfo("road to %s: %s as %s, then %s -> %s", qPrintable(key), road.staff ? "staff" : "resident",
                   qPrintable(road.account), qPrintable(road.names.join(QStringLiteral(", "))),
@@ -797,12 +801,7 @@ public:
     {
         QTest::addColumn<QString>("file");
         QTest::addColumn<ReplyShape>("shape");
-        QStringList files;
-        for (const Field& field : std::as_const(m_fields)) {
-            if (reachable(field) && !field.file.endsWith(QLatin1String(".rotate.json")) &&
-                !files.contains(field.file))
-                files << field.file;
-        }
+        const QStringList files = replyFiles();
         for (qsizetype i = m_share; i < files.size() * qsizetype(std::size(kReplyShapes)); i += m_shares) {
             const ReplyShape shape = kReplyShapes[i / files.size()];
             QTest::addRow("%s, %s", qPrintable(files.at(i % files.size())), nameOf(shape))
@@ -837,6 +836,18 @@ public:
     }
 
 private:
+    // The canned replies a road reaches, but those that rotate among several.
+    QStringList replyFiles() const
+    {
+        QStringList files;
+        for (const Field& field : std::as_const(m_fields)) {
+            if (reachable(field) && !field.file.endsWith(QLatin1String(".rotate.json")) &&
+                !files.contains(field.file))
+                files << field.file;
+        }
+        return files;
+    }
+
     // The same road with the replies as they are, measured once per road (after a first opening, so that
     // fonts and the first build of each screen are not counted).
     Runner::Figures plainFigures(const Road& road)

@@ -1,11 +1,11 @@
 #include "tests/app/LongTextSweep.h"
 
-// Share 3 of 6 of the long-text sweep (see LongTextSweep.h).
+// Share 3 of 9 of the long-text sweep (see LongTextSweep.h).
 class TestLongTextSweep3 : public QObject
 {
     Q_OBJECT
 
-    LongTextSweep::Share m_share{2, 6};
+    LongTextSweep::Share m_share{2, 9};
 
 private slots:
     void initTestCase() { m_share.initTestCase(); }

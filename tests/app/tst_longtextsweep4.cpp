@@ -1,11 +1,11 @@
 #include "tests/app/LongTextSweep.h"
 
-// Share 4 of 6 of the long-text sweep (see LongTextSweep.h).
+// Share 4 of 9 of the long-text sweep (see LongTextSweep.h).
 class TestLongTextSweep4 : public QObject
 {
     Q_OBJECT
 
-    LongTextSweep::Share m_share{3, 6};
+    LongTextSweep::Share m_share{3, 9};
 
 private slots:
     void initTestCase() { m_share.initTestCase(); }
