@@ -9,11 +9,14 @@
 // them on Qt's default pool at normal priority to the same thumbnail size and sets them on labels. Measured:
 // from the tap until every thumbnail is set and those in view have painted it (the child reports its clock).
 // The three runs of a round (bare, ours, ours on a request without photos) take turns: the rounds go through
-// every order of the three, so that each side runs after each other side as often. Printed: every round, the
-// medians and spread of the pairwise ratio (goal: at most 1.1), the main thread's longest stall of both sides
-// (goal for ours: at most 50 ms), the peak memory of ours above the same detail without photos opened the
-// same way (goal: at most 100 MiB), the bare program's peak, the load and processors at the start and end;
-// last `ratio <median>`.
+// every order of the three, so that each side runs after each other side as often. Right after ours, the app
+// is started again on the same folders and opens the detail a second time (after a restart: only the disk
+// cache holds the photos it kept). Printed: every round, the medians and spread of the pairwise ratio (goal:
+// at most 1.1), the main thread's longest stall of both sides (goal for ours: at most 50 ms), the peak memory
+// of ours above the same detail without photos opened the same way (goal: at most 100 MiB), the bare
+// program's peak, the photo requests the server had from each run (an opening of ours: the 200 photos once;
+// the second opening: those the disk cache could not keep), the second opening's time and longest stall
+// (goal: at most 50 ms), the load and processors at the start and end; last `ratio <median>`.
 //
 // Options: --rounds N (10); --busy N starts N processes that spin at normal priority on the same processors
 // as the benchmark (pin it with taskset), and stops them at the end.
@@ -55,6 +58,8 @@
 #include <cstdio>
 #include <memory>
 #include <optional>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -128,11 +133,13 @@ int runApp(const QString& base, const QString& session, const QString& content, 
             return watcher.done();
         },
         [] {
-            // The disk copies are written after the thumbnails: how many the disk cache kept.
-            ImageLoader::shared().waitForDiskCache();
-            std::printf("cached %lld\n",
-                        static_cast<long long>(
-                            QDir(ImageLoader::shared().diskCacheDirectory()).entryList(QDir::Files).size()));
+            // How many photos the disk cache keeps: each was written as it arrived.
+            long long kept = 0;
+            QDirIterator files(ImageLoader::shared().diskCacheDirectory(), QDir::Files,
+                               QDirIterator::Subdirectories);
+            for (; files.hasNext(); files.next())
+                ++kept;
+            std::printf("cached %lld\n", kept);
             std::fflush(stdout);
             QCoreApplication::exit(0);
         });
@@ -246,6 +253,7 @@ struct Sample
     double busyMs = 0;
     double peakMiB = 0;
     int cached = -1;
+    int photoRequests = 0; // at the server
 };
 
 // One run of a side's process, tapped where it says; the app's side also reports its disk cache.
@@ -309,9 +317,27 @@ int measureAll(int rounds, int busy)
         std::fprintf(stderr, "the sample server did not start: %s\n", qPrintable(server.errorString()));
         return 1;
     }
-    // Its log of every request is not kept.
-    QObject::connect(&server.process(), &QProcess::readyReadStandardOutput, &server.process(),
-                     [&server] { server.process().readAllStandardOutput(); });
+    // Its log of every request, a line each, is not kept: only the photo requests are counted.
+    int photoRequests = 0;
+    QByteArray logTail;
+    const auto readLog = [&] {
+        logTail += server.process().readAllStandardOutput();
+        const qsizetype end = logTail.lastIndexOf('\n') + 1;
+        photoRequests += int(logTail.left(end).count("GET /photos/"));
+        logTail.remove(0, end);
+    };
+    // Gone before the count and the log it reads into (the server outlives them, and logs as it stops).
+    QObject logReader;
+    QObject::connect(&server.process(), &QProcess::readyReadStandardOutput, &logReader, readLog);
+    // The photo requests of one run: its side has ended, the server has logged each request before answering
+    // it, and what it logged is read to the end.
+    const auto counted = [&](Sample sample) {
+        while (server.process().waitForReadyRead(200))
+            readLog();
+        readLog();
+        sample.photoRequests = std::exchange(photoRequests, 0);
+        return sample;
+    };
     const QString session =
         SampleSignIn::session(server.port(), QString::fromLatin1(kAccount), SampleSignIn::Kind::Resident);
     if (session.isEmpty()) {
@@ -335,30 +361,35 @@ int measureAll(int rounds, int busy)
     const QString baseline = bin + QStringLiteral("/detail_photos_baseline");
     const QString self = QCoreApplication::applicationFilePath();
     const auto runBare = [&] {
-        return runSide(baseline, {server.baseUrl(), QString::number(kPhotos), QString::number(thumbnail)},
-                       env, screen);
+        return counted(runSide(
+            baseline, {server.baseUrl(), QString::number(kPhotos), QString::number(thumbnail)}, env, screen));
     };
-    const auto runOurs = [&](bool withPhotos) {
-        // Every run starts with an empty disk cache, as a first look at the request does.
-        QTemporaryDir home;
+    // Ours on the cache folder `home` (empty: a first look at the request).
+    const auto runOursIn = [&](const QTemporaryDir& home, bool withPhotos) {
         QProcessEnvironment own = env;
         own.insert(QStringLiteral("XDG_CACHE_HOME"), home.filePath(QStringLiteral("cache")));
-        return runSide(self,
-                       {QStringLiteral("--app"), server.baseUrl(), session,
-                        withPhotos ? QStringLiteral("with") : QStringLiteral("without")},
-                       own, screen);
+        return counted(runSide(self,
+                               {QStringLiteral("--app"), server.baseUrl(), session,
+                                withPhotos ? QStringLiteral("with") : QStringLiteral("without")},
+                               own, screen));
+    };
+    // The first opening, then the app started again on the same folders opens it a second time.
+    const auto runOursTwice = [&] {
+        QTemporaryDir home;
+        const Sample first = runOursIn(home, true);
+        return std::pair{first, runOursIn(home, true)};
     };
 
     // Warm-up: the files into the page cache, the programs' libraries loaded once.
     runBare();
-    runOurs(true);
+    runOursTwice();
 
     BenchProbes::printMachine("start");
     std::printf("busy processes on the same processors: %d\n", busy);
     std::vector<double> baseMs, oursMs, ratios, stalls, busyStretches, baseStalls, extraMiB, basePeaks,
-        cached;
+        cached, requests, baseRequests, againMs, againStalls, againBusy, againRequests, againExtraMiB;
     bool complete = true;
-    static const char* const kNames[] = {"bare", "ours", "ours without photos"};
+    static const char* const kNames[] = {"bare", "ours (then again)", "ours without photos"};
     // Every order of the three in turn, so that each side follows each other side as often: a run is slower
     // or faster by what ran just before it (seen here: ours right after the bare program took a tenth longer
     // than right after the detail without photos), and rotating one order only would have ours follow the
@@ -366,16 +397,24 @@ int measureAll(int rounds, int busy)
     static constexpr int kOrders[6][3] = {{0, 1, 2}, {1, 0, 2}, {2, 0, 1}, {0, 2, 1}, {1, 2, 0}, {2, 1, 0}};
     for (int round = 0; round < rounds; ++round) {
         Sample samples[3];
+        Sample again;
         QByteArray order;
         for (int step = 0; step < 3; ++step) {
             const int which = kOrders[round % 6][step];
-            samples[which] = which == 0 ? runBare() : runOurs(which == 1);
+            if (which == 0) {
+                samples[0] = runBare();
+            } else if (which == 1) {
+                std::tie(samples[1], again) = runOursTwice();
+            } else {
+                QTemporaryDir home;
+                samples[2] = runOursIn(home, false);
+            }
             order += QByteArray(step ? ", " : "") + kNames[which];
         }
         const Sample& base = samples[0];
         const Sample& ours = samples[1];
         const Sample& plain = samples[2];
-        complete = complete && base.complete && ours.complete && plain.complete;
+        complete = complete && base.complete && ours.complete && plain.complete && again.complete;
         baseMs.push_back(base.ms);
         oursMs.push_back(ours.ms);
         ratios.push_back(ours.ms / base.ms);
@@ -385,13 +424,23 @@ int measureAll(int rounds, int busy)
         extraMiB.push_back(ours.peakMiB - plain.peakMiB);
         basePeaks.push_back(base.peakMiB);
         cached.push_back(ours.cached);
+        requests.push_back(ours.photoRequests);
+        baseRequests.push_back(base.photoRequests);
+        againMs.push_back(again.ms);
+        againStalls.push_back(again.stallMs);
+        againBusy.push_back(again.busyMs);
+        againRequests.push_back(again.photoRequests);
+        againExtraMiB.push_back(again.peakMiB - plain.peakMiB);
         std::printf("round %d (%s): bare %.0f ms, ours %.0f ms (ratio %.3f); longest main-thread stall: ours "
                     "%.1f ms (its longest busy stretch %.1f ms), bare %.1f ms; peak: ours %.1f MiB above the "
                     "detail without photos (%.1f and %.1f MiB above their ready screens), bare %.1f MiB; "
-                    "%d of %d photos in the disk cache\n",
+                    "%d of %d photos in the disk cache; photo requests: ours %d, bare %d; second opening: "
+                    "%.0f ms, stall %.1f ms (busy stretch %.1f ms), %d photo requests, peak %.1f MiB above "
+                    "the detail without photos\n",
                     round + 1, order.constData(), base.ms, ours.ms, ours.ms / base.ms, ours.stallMs,
                     ours.busyMs, base.stallMs, ours.peakMiB - plain.peakMiB, ours.peakMiB, plain.peakMiB,
-                    base.peakMiB, ours.cached, kPhotos);
+                    base.peakMiB, ours.cached, kPhotos, ours.photoRequests, base.photoRequests, again.ms,
+                    again.stallMs, again.busyMs, again.photoRequests, again.peakMiB - plain.peakMiB);
         std::fflush(stdout);
     }
     for (auto& spinner : spinners) {
@@ -401,6 +450,8 @@ int measureAll(int rounds, int busy)
     BenchStats::printSamples("bare", baseMs);
     BenchStats::printSamples("ours", oursMs);
     BenchStats::printSamples("stall", stalls);
+    BenchStats::printSamples("second opening", againMs);
+    BenchStats::printSamples("second opening stall", againStalls);
     BenchProbes::printMachine("end");
     std::printf(
         "photos: %d distinct %d x %d JPEG files, %.1f MiB in all, served from disk by the sample server "
@@ -420,10 +471,23 @@ int measureAll(int rounds, int busy)
     printSpread("bare: longest main-thread stall ms", baseStalls);
     printSpread("ours: peak memory above the detail without photos MiB (goal <= 100)", extraMiB);
     printSpread("bare: peak memory above its ready screen MiB", basePeaks);
-    // The app also keeps the downloaded photos on disk (the bare program keeps nothing), on a thread of its
-    // own and never ahead of a thumbnail; copies that could not wait in memory are fetched again afterwards,
-    // up to the disk cache's limit.
+    // The app also keeps the downloaded photos on disk as they arrive (the bare program keeps nothing), each
+    // downloaded once.
     printSpread("ours: photos in the disk cache after the detail", cached);
+    printSpread("ours: photo requests of one opening (goal 200)", requests);
+    printSpread("bare: photo requests", baseRequests);
+    // After a restart, from the disk what it kept; downloaded only what it could not keep.
+    printSpread("second opening: ms", againMs);
+    printSpread("second opening: pairwise ratio to bare", [&] {
+        std::vector<double> r;
+        for (std::size_t i = 0; i < againMs.size(); ++i)
+            r.push_back(againMs[i] / baseMs[i]);
+        return r;
+    }());
+    printSpread("second opening: longest main-thread stall ms (goal <= 50)", againStalls);
+    printSpread("second opening: main thread's longest busy stretch, processor ms", againBusy);
+    printSpread("second opening: photo requests (goal: 200 less those kept)", againRequests);
+    printSpread("second opening: peak memory above the detail without photos MiB", againExtraMiB);
     if (!complete)
         std::printf("some runs did not show every photo: the figures are not valid\n");
     std::printf("ratio %.3f\n", median(ratios));

@@ -110,10 +110,11 @@ Alert::Alert(Style style, const QString& title, const QString& message, const QS
 Alert::~Alert()
 {
     alerts().removeAll(QPointer<Alert>(this));
-    // Whoever was to give focus back to this one gives it back to what this one had taken it from.
+    // Whoever was to give focus back to this one (or to a button of it) gives it back to what this one had
+    // taken it from.
     for (const auto& other : std::as_const(alerts())) {
-        if (other && other->m_previousFocus == this)
-            other->m_previousFocus = m_previousFocus;
+        if (other && (other->m_opener.opener() == this || isAncestorOf(other->m_opener.opener())))
+            other->m_opener = m_opener;
     }
     QWidget* window = parentWidget();
     if (!window)
@@ -125,12 +126,8 @@ Alert::~Alert()
     };
     const bool hadFocus = holdsFocus();
     restack(window);
-    if (hadFocus && holdsFocus()) {
-        if (m_previousFocus && m_previousFocus->isVisible())
-            m_previousFocus->setFocus(Qt::OtherFocusReason);
-        else
-            clearFocus();
-    }
+    if (hadFocus && holdsFocus() && !m_opener.giveBack(this))
+        clearFocus();
 }
 
 QPushButton* Alert::makeButton(int index, bool bold)
@@ -392,8 +389,8 @@ void Alert::restack(QWidget* window)
     top->raise();
     QWidget* focused = window->focusWidget();
     if (focused != top && !top->isAncestorOf(focused)) {
-        if (!wasShown && !top->m_previousFocus)
-            top->m_previousFocus = focused;
+        if (!wasShown && !top->m_opener.opener())
+            top->m_opener.keepOpener(focused);
         // Opened by a key, the ring shows on its default choice; else the alert itself holds the focus, so
         // that keys do not reach the focused field of the screen under the mask.
         if (wasShown || !FocusRing::showOnKey(keyChoice(top)))

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/FocusReturn.h"
+
 #include <QList>
 #include <QPointer>
 #include <QString>
@@ -125,5 +127,6 @@ private:
     QList<QPushButton*> m_buttons; // in index order
     QRect m_panelRect;
     QRect m_cancelRect;
-    QPointer<QWidget> m_previousFocus;
+    // The control that had the focus when the alert came up: it gets it back as the alert goes.
+    FocusReturn m_opener;
 };

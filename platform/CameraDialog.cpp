@@ -1,10 +1,12 @@
 #include "platform/CameraDialog.h"
 
 #include "platform/CameraBackend.h"
+#include "platform/FocusRing.h"
 #include "platform/MainWindow.h"
 #include "platform/Palette.h"
 #include "platform/PrivateFiles.h"
 
+#include <QApplication>
 #include <QPainter>
 #include <QPushButton>
 
@@ -26,6 +28,15 @@ CameraDialog* CameraDialog::open(std::unique_ptr<CameraBackend> camera, const QS
     shownDialog() = dialog;
     dialog->show();
     dialog->raise();
+    MainWindow::closeOnEscape(dialog, [self = QPointer<CameraDialog>(dialog)] {
+        if (!self || self->m_finished)
+            return false;
+        self->cancel();
+        return true;
+    });
+    // Keys reach nothing under it.
+    if (!FocusRing::showOnKey(dialog->m_shutter))
+        dialog->setFocus(Qt::OtherFocusReason);
     return dialog;
 }
 
@@ -40,6 +51,8 @@ CameraDialog::CameraDialog(std::unique_ptr<CameraBackend> camera, const QString&
     : QWidget(parent), m_camera(std::move(camera)), m_filePath(filePath), m_done(std::move(done))
 {
     setAttribute(Qt::WA_OpaquePaintEvent);
+    // The layer holds the focus so that keys stop here; it is no control to mark.
+    FocusRing::setTarget(this, nullptr);
     if (parent)
         setGeometry(parent->rect());
     else
@@ -132,6 +145,10 @@ void CameraDialog::finish(const QString& filePath)
     if (m_finished)
         return;
     m_finished = true;
+    // No longer open: the focus goes back to the control that opened the camera, before the layer hides.
+    MainWindow::closeOnEscape(this, {});
+    if (QWidget* focus = QApplication::focusWidget(); focus && (focus == this || isAncestorOf(focus)))
+        focus->clearFocus();
     hide();
     DoneBlock done = std::move(m_done);
     // The camera stops with the layer; the answer comes once it is gone.

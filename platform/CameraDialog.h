@@ -13,6 +13,9 @@ class QPushButton;
 // The camera as the pickers present it: a full-window layer over the key window with the live picture, a
 // round shutter "拍照" and "取消". The shutter saves the shot as a JPEG file; `done` then gets its path (an
 // empty text when the user cancelled or the shot failed) after the layer has closed. Main thread only.
+// It is a panel of the window (MainWindow::closeOnEscape): Escape cancels, Tab stays on its two buttons, and
+// as it closes the focus goes back to the control that had it (the add button of a photo grid). Opened by a
+// key, it comes up with the focus and the ring on the shutter; else it holds the focus itself.
 class CameraDialog : public QWidget
 {
     Q_OBJECT

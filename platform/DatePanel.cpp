@@ -1,13 +1,14 @@
 #include "platform/DatePanel.h"
 
 #include "platform/DatePanelPicker.h"
-#include "platform/Keyboard.h"
+#include "platform/FocusRing.h"
 #include "platform/MainWindow.h"
 #include "platform/Palette.h"
 #include "platform/WheelColumn.h"
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QSignalBlocker>
 
 #include <QPropertyAnimation>
 #include <QPushButton>
@@ -110,11 +111,14 @@ QString DatePanel::text() const
     return dateTime().toString(format(m_mode));
 }
 
-void DatePanel::showPanel()
+void DatePanel::showPanel(std::function<void()> cancelled)
 {
     QWidget* host = parentWidget();
     if (!host)
         return;
+    if (!m_shown)
+        m_shownWith = dateTime();
+    m_cancelled = std::move(cancelled);
     m_shown = true;
     resize(host->width(), panelHeight);
     m_picker->resize(host->width(), pickerHeight);
@@ -123,18 +127,17 @@ void DatePanel::showPanel()
     show();
     raise();
     slideTo(host->height() - panelHeight);
-    QWidget* focus = QApplication::focusWidget();
-    if (!isAncestorOf(focus))
-        m_returnFocus = focus;
-    if (auto* wheel = m_picker->findChild<WheelColumn*>(); wheel && !isAncestorOf(focus))
-        wheel->setFocus(Qt::OtherFocusReason);
-    // Escape closes the panel and leaves the form as it is.
+    // Escape closes the panel and leaves the form as it was. Given before the focus moves in, so that the
+    // panel's record keeps the control that opened it.
     MainWindow::closeOnEscape(this, [this] {
         if (!m_shown)
             return false;
-        hidePanel();
+        cancel();
         return true;
     });
+    auto* wheel = m_picker->findChild<WheelColumn*>();
+    if (wheel && !isAncestorOf(QApplication::focusWidget()) && !FocusRing::showOnKey(wheel))
+        wheel->setFocus(Qt::OtherFocusReason);
 }
 
 void DatePanel::hidePanel()
@@ -143,17 +146,27 @@ void DatePanel::hidePanel()
     if (!host)
         return;
     m_shown = false;
-    // Sliding away it is no longer open: Tab goes back to the form at once.
+    m_cancelled = nullptr;
+    // Sliding away it is no longer open: Tab goes back to the form at once, and the focus to the control
+    // that opened the panel. Before it hides: Qt would hand a hidden control's focus on down the chain.
     MainWindow::closeOnEscape(this, {});
-    // Before it hides: Qt would hand a hidden control's focus on down the chain.
-    if (isAncestorOf(QApplication::focusWidget())) {
-        // Back to the control that opened the panel; a field is not edited again unasked.
-        if (m_returnFocus && m_returnFocus->isVisible() && !Keyboard::isTextInput(m_returnFocus))
-            m_returnFocus->setFocus(Qt::OtherFocusReason);
-        else
-            QApplication::focusWidget()->clearFocus();
-    }
+    if (isAncestorOf(QApplication::focusWidget()))
+        QApplication::focusWidget()->clearFocus();
     slideTo(host->height());
+}
+
+void DatePanel::cancel()
+{
+    if (!m_shown)
+        return;
+    std::function<void()> cancelled = std::move(m_cancelled);
+    {
+        const QSignalBlocker quiet(m_picker);
+        m_picker->setDateTime(m_shownWith);
+    }
+    hidePanel();
+    if (cancelled)
+        cancelled();
 }
 
 void DatePanel::keyPressEvent(QKeyEvent* event)

@@ -18,10 +18,13 @@ class QPushButton;
 // picker turns wheels as a phone's does: year, month and day; the same with hour and minute; or, for a month,
 // year, month and day of which the day is dropped from the text. Every change is reported (changed) and
 // "确定" reports the picker's current value (confirmed) and slides the panel away. Escape, while the panel is
-// up, slides it away as well and leaves the form under it as it is.
+// up, cancels: the wheels go back to where they stood when the panel came up (with no report), the panel
+// slides away, and the form that followed the turns puts back what it showed (the `cancelled` action given
+// to showPanel).
 // From the keyboard: the panel takes the focus as it comes up, on its first wheel (Up and Down turn it, Left
-// and Right go to the next wheel, Tab reaches "确定"); Return or Enter anywhere in it presses "确定". As it
-// goes, the focus goes back to where it was.
+// and Right go to the next wheel, Tab reaches "确定"), with the ring when a key opened it; Return or Enter
+// anywhere in it presses "确定". As it goes, the focus goes back to the control that opened it (not to a
+// field: the window's panel record, see MainWindow::closeOnEscape).
 class DatePanel : public QWidget
 {
     Q_OBJECT
@@ -47,8 +50,11 @@ public:
     QString text() const;
     static QString format(Mode mode);
 
-    void showPanel();
+    // `cancelled` runs when Escape closes the panel opened now, after the wheels went back.
+    void showPanel(std::function<void()> cancelled = {});
     void hidePanel();
+    // What Escape does: the wheels back to their value at showPanel, the panel away, `cancelled` run.
+    void cancel();
     // True while the panel is up or on its way up.
     bool isShown() const { return m_shown; }
 
@@ -74,5 +80,6 @@ private:
     QPushButton* m_okButton;
     QPointer<QPropertyAnimation> m_animation;
     bool m_shown = false;
-    QPointer<QWidget> m_returnFocus;
+    QDateTime m_shownWith;
+    std::function<void()> m_cancelled;
 };

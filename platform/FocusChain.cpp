@@ -5,6 +5,7 @@
 #include "platform/TableView.h"
 #include "platform/TableViewCell.h"
 
+#include <QApplication>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QWidget>
@@ -92,6 +93,18 @@ bool coveredInParent(const QWidget* widget, const QRect& area)
             return true;
     }
     return false;
+}
+
+// Whether the whole of `widget` shows in its window where it is now (no scroll view moved for it).
+bool wholeInSight(const QWidget* widget)
+{
+    QRect area = widget->rect();
+    for (const QWidget* child = widget; !child->isWindow(); child = child->parentWidget()) {
+        area.translate(child->pos());
+        if (area != (area & child->parentWidget()->rect()) || coveredInParent(child, area))
+            return false;
+    }
+    return true;
 }
 
 // A widget, or a list's rows, where they read among their siblings (parent coordinates).
@@ -331,13 +344,26 @@ QWidget* next(QWidget* within, QWidget* from, bool forward)
     return found;
 }
 
-bool giveBack(QWidget* opener)
+void keepFocusInSight(QWidget* view, bool down)
 {
-    // What closes may still lie over it (a layer fading away), so no look at what covers it.
-    if (!opener || !(opener->focusPolicy() & Qt::TabFocus) || !opener->isEnabled() || !opener->isVisible())
-        return false;
-    opener->setFocus(Qt::OtherFocusReason);
-    return true;
+    QWidget* focus = QApplication::focusWidget();
+    if (!view || !focus || focus == view || !view->isAncestorOf(focus) || wholeInSight(focus))
+        return;
+    QWidget* to = nullptr;
+    for (QWidget* stop : stops(view)) {
+        // A list shows its rows in sight; its own rows follow the page.
+        if (!(qobject_cast<TableView*>(stop) ? wholeInSight(static_cast<TableView*>(stop)->viewport())
+                                             : wholeInSight(stop)))
+            continue;
+        to = stop;
+        if (down)
+            break;
+    }
+    // None: a list's rows, when the view is one.
+    if (!to && isStop(view))
+        to = view;
+    if (to)
+        to->setFocus(down ? Qt::TabFocusReason : Qt::BacktabFocusReason);
 }
 
 void bringIntoView(QWidget* widget, int margin)

@@ -25,10 +25,6 @@ QList<QWidget*> stops(QWidget* within);
 // after it.
 QWidget* next(QWidget* within, QWidget* from, bool forward);
 
-// Gives the focus back to `opener`, the control that opened a screen, panel or alert that is closing, when
-// it can still take it (shown, enabled, a Tab stop); false when it cannot.
-bool giveBack(QWidget* opener);
-
 // Whether Tab may stop on `widget` now.
 bool isStop(const QWidget* widget);
 
@@ -42,5 +38,10 @@ QRect shownRect(const QWidget* widget);
 // starts. A view that a finger is dragging is left where it is. The focus ring calls this for the control
 // it comes to, which is how the keyboard's focus is brought into view.
 void bringIntoView(QWidget* widget, int margin = 0);
+
+// After `view` scrolled a page (Page Down when `down`): when the focus lies inside it on a control that went
+// out of sight, it goes to the first control of `view` wholly in sight (the last, going up), so that the ring
+// stays where the user looks. A list's own rows are the list's (TableView).
+void keepFocusInSight(QWidget* view, bool down);
 
 } // namespace FocusChain

@@ -147,9 +147,12 @@ protected:
         case QEvent::Show:
         case QEvent::Hide:
         case QEvent::ZOrderChange:
+            // Also when what holds the control moves: a panel sliding up brings the ring into view.
             if (ring && watched != ring &&
                 (watched == ring->target() ||
-                 (event->type() == QEvent::Resize && watched == ring->parentWidget())))
+                 (event->type() == QEvent::Resize && watched == ring->parentWidget()) ||
+                 (event->type() == QEvent::Move && watched->isWidgetType() &&
+                  static_cast<QWidget*>(watched)->isAncestorOf(ring))))
                 ring->place();
             break;
         default:
@@ -230,6 +233,12 @@ bool FocusRing::showOnKey(QWidget* choice)
     choice->setFocus(Qt::TabFocusReason);
     f->takeOver();
     return true;
+}
+
+bool FocusRing::keyActsNow()
+{
+    const FocusRingFollower* f = follower();
+    return f && f->keyActs;
 }
 
 void FocusRing::mark(QWidget* target, bool inside)

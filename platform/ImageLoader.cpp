@@ -2,6 +2,7 @@
 
 #include "platform/Application.h"
 #include "platform/BuildSettings.h"
+#include "platform/CachingHttpChannel.h"
 #include "platform/HttpChannel.h"
 #include "platform/HttpReply.h"
 #include "platform/HttpRequest.h"
@@ -13,8 +14,6 @@
 #include <QAbstractButton>
 #include <QBuffer>
 #include <QCoreApplication>
-#include <QCryptographicHash>
-#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QImageReader>
@@ -22,12 +21,13 @@
 #include <QLoggingCategory>
 #include <QMimeDatabase>
 #include <QPixmapCache>
-#include <QSaveFile>
 #include <QScopeGuard>
-#include <QSemaphore>
 #include <QStandardPaths>
 #include <QThread>
 
+#include <condition_variable>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <utility>
 
@@ -62,29 +62,6 @@ qint64 sizeLimitBytes()
 qint64 diskCacheLimitBytes()
 {
     return qint64(std::min(positiveSetting("ImageCacheLimitMiB", 256), 1024.0 * 1024.0) * double(kMiB));
-}
-
-// A file of the disk cache (empty when missing, unreadable or over `limit`), marked used now, so that the
-// cache keeps what was looked at lately.
-QByteArray readCacheFile(const QString& path, qint64 limit)
-{
-    QFile file(path);
-    if (file.size() > limit || !file.open(QIODevice::ReadOnly))
-        return {};
-    file.setFileTime(QDateTime::currentDateTimeUtc(), QFileDevice::FileModificationTime);
-    return file.readAll();
-}
-
-// The bytes as downloaded, written whole or not at all, readable by the user only.
-bool writeCacheFile(const QString& path, const QString& directory, const QByteArray& data)
-{
-    QSaveFile file(path);
-    if (PrivateFiles::makeFolder(directory) && file.open(QIODevice::WriteOnly) &&
-        file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner) &&
-        file.write(data) == data.size() && file.commit())
-        return true;
-    qCWarning(lcImages) << "cannot write the image cache file" << path;
-    return false;
 }
 
 int wholeRequestLimitMs()
@@ -208,14 +185,34 @@ ImageLoader& ImageLoader::shared()
     return *instance;
 }
 
-// The transfer thread's side of the loader: its channel, made there on the first download.
+// The transfer thread's side of the loader: its channel, made there on the first need, with the disk cache
+// that keeps each download as it arrives.
 class ImageLoader::Transfers : public QObject
 {
 public:
-    void fetch(const HttpRequest& request, std::function<void(const Download&)> done)
+    explicit Transfers(const QString& directory) : m_directory(directory) {}
+
+    // The address from the disk cache when it keeps it (unless `fresh`: what it keeps is dropped first), else
+    // downloaded, and kept as it arrives.
+    void fetch(const HttpRequest& request, qint64 cacheLimit, bool fresh,
+               std::function<void(const Download&)> done)
     {
-        if (!m_channel)
-            m_channel = NetModule::createChannel();
+        if (CachingHttpChannel* cache = channel(cacheLimit)) {
+            if (fresh) {
+                cache->remove(request.url);
+            } else {
+                QByteArray body = cache->cachedBody(request.url, request.maxReplyBytes);
+                cache->release(request.url);
+                if (!body.isEmpty()) {
+                    Download download;
+                    download.received = true;
+                    download.fromCache = true;
+                    download.body = std::move(body);
+                    done(download);
+                    return;
+                }
+            }
+        }
         HttpReply* reply = m_channel->send(request);
         connect(reply, &HttpReply::finished, this, [reply, done = std::move(done)] {
             reply->deleteLater();
@@ -232,8 +229,65 @@ public:
         });
     }
 
+    // The disk cache keeps these files until each is read or released.
+    void hold(const QList<QUrl>& urls, qint64 cacheLimit)
+    {
+        if (CachingHttpChannel* cache = channel(cacheLimit))
+            cache->hold(urls);
+    }
+    void release(const QUrl& url)
+    {
+        if (m_cache)
+            m_cache->release(url);
+    }
+    void remove(const QUrl& url)
+    {
+        if (m_cache)
+            m_cache->remove(url);
+    }
+    void clear(qint64 cacheLimit)
+    {
+        if (CachingHttpChannel* cache = channel(cacheLimit))
+            cache->clear();
+        else
+            QDir(m_directory).removeRecursively();
+    }
+    QByteArray cachedBody(const QUrl& url, qint64 maxBytes, qint64 cacheLimit)
+    {
+        CachingHttpChannel* cache = channel(cacheLimit);
+        return cache ? cache->cachedBody(url, maxBytes) : QByteArray();
+    }
+
 private:
+    // The disk cache, made with the channel; none when it cannot be (the channel then fails every request,
+    // saying why).
+    CachingHttpChannel* channel(qint64 cacheLimit)
+    {
+        if (!m_channel) {
+            // The user's alone. The files of the former layout (one per address, beside the cache's folders)
+            // go.
+            if (PrivateFiles::makeFolder(m_directory)) {
+                const QDir folder(m_directory);
+                for (const QString& name : folder.entryList(QDir::Files | QDir::Hidden))
+                    QFile::remove(folder.filePath(name));
+                std::unique_ptr<CachingHttpChannel> caching =
+                    NetModule::createCachingChannel(m_directory, cacheLimit);
+                m_cache = caching.get();
+                m_channel = std::move(caching);
+            } else {
+                qCWarning(lcImages) << "cannot make the image cache folder" << m_directory;
+            }
+            if (!m_channel)
+                m_channel = NetModule::createChannel();
+        }
+        if (m_cache)
+            m_cache->setMaximumSize(cacheLimit);
+        return m_cache;
+    }
+
+    QString m_directory;
     std::unique_ptr<HttpChannel> m_channel;
+    CachingHttpChannel* m_cache = nullptr; // m_channel when it keeps its replies
 };
 
 ImageLoader::ImageLoader(QObject* parent) : QObject(parent)
@@ -244,42 +298,15 @@ ImageLoader::ImageLoader(QObject* parent) : QObject(parent)
     // has work, where at the same priority it waited behind the decoders for tens of milliseconds at a time.
     m_workers.setMaxThreadCount(qMax(2, QThread::idealThreadCount()));
     m_workers.setObjectName(QStringLiteral("images"));
-    // One file at a time, off the decoding threads: writing a photo to disk can take longer than decoding
-    // its thumbnail, and a thumbnail never waits for it.
-    m_diskWriter.setMaxThreadCount(1);
-    m_diskWriter.setObjectName(QStringLiteral("image cache"));
-    // Nobody waits for the disk copy. Writing a photo costs about as much as decoding it, and more than the
-    // writer's own processor time: the system's page cache takes memory afresh, and the file goes to disk.
-    // Written beside the transfers and decoders, the copies of a 200-photo detail held its thumbnails up by
-    // a tenth. So files wait while images load (within the backlog; past it the copy is owed and fetched
-    // again) and are written once the loader is idle, at the lowest priority, so that what the user waits for
-    // on this and other programs comes first.
-    m_diskWriter.setNiceStep(WorkerPool::kLowestNice);
-    // A transfer that stalls (up to its time-out) keeps the loader loading; the copies wait for it only so
-    // long after the last image made progress.
-    m_gateTimer.setSingleShot(true);
-    m_gateTimer.setInterval(kDiskGateLimitMs);
-    connect(&m_gateTimer, &QTimer::timeout, this, [this] {
-        m_gateTimedOut = true;
-        updateDiskGate();
-    });
 }
 
 ImageLoader::~ImageLoader()
 {
-    // Ends the transfers (their channel goes with the thread) before anything they report to is gone.
-    {
-        // A copy fetched again on the disk-cache thread stops waiting for its transfer.
-        const std::lock_guard lock(m_copyMutex);
-        m_closing = true;
-        m_copyArrived.notify_all();
-    }
+    // Ends the transfers (their channel and disk cache go with the thread) before anything they report to is
+    // gone.
     m_transferThread.quit();
     m_transferThread.wait();
-    holdDiskCache(false);
-    blockDiskWriter(m_diskGate, false);
     m_workers.waitForDone();
-    m_diskWriter.waitForDone();
 }
 
 bool ImageLoader::isFetchable(const QUrl& url)
@@ -310,12 +337,6 @@ QString ImageLoader::diskCacheDirectory() const
     return QStandardPaths::writableLocation(QStandardPaths::CacheLocation) + QStringLiteral("/images");
 }
 
-QString ImageLoader::diskPath(const QString& key) const
-{
-    const QByteArray hash = QCryptographicHash::hash(key.toUtf8(), QCryptographicHash::Sha256).toHex();
-    return diskCacheDirectory() + QLatin1Char('/') + QString::fromLatin1(hash);
-}
-
 QImage ImageLoader::memoryImage(const QString& key) const
 {
     const QImage* image = m_memory.object(key);
@@ -336,8 +357,10 @@ QImage ImageLoader::cachedImage(const QUrl& url)
     QImage image = memoryImage(key);
     if (!image.isNull())
         return image;
-    const QByteArray* unwritten = unwrittenBytes(key);
-    const QByteArray data = unwritten ? *unwritten : readCacheFile(diskPath(key), sizeLimitBytes());
+    // The disk cache belongs to the transfer thread, which reads the file (it has no long work of its own).
+    const QByteArray data =
+        onTransfersThread([url, cacheLimit = diskCacheLimitBytes(), limit = sizeLimitBytes()](
+                              Transfers& transfers) { return transfers.cachedBody(url, limit, cacheLimit); });
     if (data.isEmpty())
         return {};
     image = decodeImage(data);
@@ -374,207 +397,58 @@ void ImageLoader::clearMemoryCache()
 
 void ImageLoader::clearDiskCache()
 {
-    waitForDiskCache();
-    m_unwritten.clear();
-    QDir(diskCacheDirectory()).removeRecursively();
-    // Counted afresh by the disk-cache thread, which has no work now.
-    m_diskCacheBytes = -1;
+    if (!m_transfers) {
+        QDir(diskCacheDirectory()).removeRecursively();
+        return;
+    }
+    onTransfersThread([cacheLimit = diskCacheLimitBytes()](Transfers& transfers) {
+        transfers.clear(cacheLimit);
+        return QByteArray();
+    });
 }
 
-void ImageLoader::waitForDiskCache()
+QByteArray ImageLoader::onTransfersThread(std::function<QByteArray(Transfers&)> work)
 {
-    // Written now, whether images are loading or not; the copies owed are fetched again and written too.
-    blockDiskWriter(m_diskGate, false);
-    m_diskWriter.waitForDone();
+    startTransfers();
+    // Shared on the heap and waited for through the standard library's lock, which ThreadSanitizer sees
+    // into: Qt's own blocking call has the other thread use the caller's stack, ordered by Qt alone.
+    struct Call
+    {
+        std::mutex mutex;
+        std::condition_variable finished;
+        bool done = false;
+        QByteArray result;
+    };
+    const auto call = std::make_shared<Call>();
+    QMetaObject::invokeMethod(m_transfers, handOff([call, work = std::move(work), transfers = m_transfers] {
+                                  QByteArray result = work(*transfers);
+                                  const std::lock_guard lock(call->mutex);
+                                  call->result = std::move(result);
+                                  call->done = true;
+                                  call->finished.notify_one();
+                              }));
+    std::unique_lock lock(call->mutex);
+    call->finished.wait(lock, [&call] { return call->done; });
+    return std::move(call->result);
 }
 
 void ImageLoader::updateLoading()
 {
     const bool loading = !m_pending.isEmpty() || !m_waiting.isEmpty();
-    if (loading != m_loading) {
-        m_loading = loading;
-        if (loading)
-            m_imageWork.emplace();
-        else
-            m_imageWork.reset();
-    }
-    // Every change of what loads is progress: the copies wait again, for at most the gate's limit.
-    m_gateTimedOut = false;
+    if (loading == m_loading)
+        return;
+    m_loading = loading;
     if (loading)
-        m_gateTimer.start();
+        m_imageWork.emplace();
     else
-        m_gateTimer.stop();
-    updateDiskGate();
-}
-
-void ImageLoader::updateDiskGate()
-{
-    blockDiskWriter(m_diskGate, m_loading && !m_gateTimedOut);
-}
-
-void ImageLoader::setDiskGateLimit(int ms)
-{
-    m_gateTimer.setInterval(std::max(0, ms));
+        m_imageWork.reset();
 }
 
 bool ImageLoader::isIdle() const
 {
-    // An address leaves m_pending only once its decodes came back, which hand its bytes to the disk cache
-    // first; those leave m_unwritten once the disk-cache thread is through with them (written or not).
-    return m_pending.isEmpty() && m_waiting.isEmpty() && m_unwritten.isEmpty() && m_copiesOwed.load() == 0;
-}
-
-void ImageLoader::holdDiskCache(bool held)
-{
-    blockDiskWriter(m_diskHold, held);
-}
-
-void ImageLoader::blockDiskWriter(std::shared_ptr<QSemaphore>& latch, bool blocked)
-{
-    if (blocked && !latch) {
-        // The disk-cache thread takes no file until the latch is let go: files handed to it meanwhile wait
-        // (within the backlog) behind this job.
-        latch = std::make_shared<QSemaphore>();
-        m_diskWriter.start([latch = latch] { latch->acquire(); });
-    } else if (!blocked && latch) {
-        latch->release();
-        latch.reset();
-    }
-}
-
-void ImageLoader::trimDiskCache(const QString& directory, qint64 added)
-{
-    const qint64 limit = diskCacheLimitBytes();
-    if (m_diskCacheBytes >= 0) {
-        m_diskCacheBytes += added;
-        if (m_diskCacheBytes <= limit)
-            return;
-    }
-    // Not counted yet in this run, or over the limit: count the folder. Over the limit, the longest unused
-    // files go until it is within the limit again, no further: what stays is what the next opening of the
-    // same screen does not download.
-    const QFileInfoList files =
-        QDir(directory).entryInfoList(QDir::Files | QDir::Hidden, QDir::Time | QDir::Reversed);
-    qint64 total = 0;
-    for (const QFileInfo& file : files)
-        total += file.size();
-    for (const QFileInfo& file : files) {
-        if (total <= limit)
-            break;
-        if (QFile::remove(file.filePath()))
-            total -= file.size();
-    }
-    m_diskCacheBytes = total;
-}
-
-qint64 ImageLoader::diskCacheRoom(const QString& directory)
-{
-    if (m_diskCacheBytes < 0)
-        trimDiskCache(directory, 0);
-    return diskCacheLimitBytes() - m_diskCacheBytes;
-}
-
-const QByteArray* ImageLoader::unwrittenBytes(const QString& key)
-{
-    const auto unwritten = m_unwritten.find(key);
-    if (unwritten == m_unwritten.end())
-        return nullptr;
-    if (unwritten->settled->load()) {
-        m_unwritten.erase(unwritten);
-        return nullptr;
-    }
-    return &unwritten->bytes;
-}
-
-void ImageLoader::writeToDiskCache(const QString& key, quint64 serial,
-                                   std::shared_ptr<std::atomic<bool>> settled, const QString& path,
-                                   const QString& directory, const QByteArray& data)
-{
-    // The bytes wait in memory until written. A disk slower than the downloads, or a detail of many large
-    // photos while its images load, would let them pile up: past the backlog's limit the copy is owed
-    // instead (fetched again once the disk cache may write). A file is always taken when nothing waits,
-    // however large.
-    const qint64 size = data.size();
-    const qint64 before = m_diskBacklog.fetch_add(size);
-    if (before > 0 && before + size > kDiskBacklogBytes) {
-        m_diskBacklog.fetch_sub(size);
-        settleDiskCopy(key, serial, settled, size);
-        return;
-    }
-    m_diskWriter.start([this, key, serial, settled, path, directory, data, size] {
-        if (!QFile::exists(path) && writeCacheFile(path, directory, data))
-            trimDiskCache(directory, size);
-        m_diskBacklog.fetch_sub(size);
-        settleDiskCopy(key, serial, settled);
-    });
-}
-
-void ImageLoader::oweDiskCopy(const QString& key, qint64 size)
-{
-    // Owed copies never come to more than the disk cache keeps: past that they would only push each other
-    // out again.
-    if (m_owedBytes.load() + size > diskCacheLimitBytes() || !m_transfers)
-        return;
-    m_owedBytes.fetch_add(size);
-    m_copiesOwed.fetch_add(1);
-    const HttpRequest request = imageRequest(QUrl::fromEncoded(key.toLatin1()));
-    // Behind the gate, as the other copies: fetched again and written once no image loads, one at a time,
-    // so that only one such download is in memory.
-    m_diskWriter.start([this, request, size, path = diskPath(key), directory = diskCacheDirectory()] {
-        const auto settle = qScopeGuard([this, size] {
-            m_owedBytes.fetch_sub(size);
-            m_copiesOwed.fetch_sub(1);
-        });
-        // Only into room the folder has: when it is full, its files were shown as lately as this one (an
-        // opening of more photos than it holds), and pushing one out for it is a download that saves none.
-        if (QFile::exists(path) || diskCacheRoom(directory) < size)
-            return;
-        auto arrived = std::make_shared<std::optional<Download>>();
-        {
-            const std::lock_guard lock(m_copyMutex);
-            if (m_closing)
-                return;
-        }
-        const auto fetch = [this, transfers = m_transfers, request, arrived] {
-            // The loader outlives the transfer thread.
-            transfers->fetch(request, [this, arrived](const Download& download) {
-                const std::lock_guard lock(m_copyMutex);
-                *arrived = download;
-                m_copyArrived.notify_all();
-            });
-        };
-        QMetaObject::invokeMethod(m_transfers, handOff(fetch));
-        QByteArray body;
-        {
-            std::unique_lock lock(m_copyMutex);
-            m_copyArrived.wait(lock, [&] { return arrived->has_value() || m_closing; });
-            if (!arrived->has_value() || !(*arrived)->received)
-                return;
-            body = std::exchange((*arrived)->body, {});
-        }
-        if (!body.isEmpty() && writeCacheFile(path, directory, body))
-            trimDiskCache(directory, body.size());
-    });
-}
-
-void ImageLoader::settleDiskCopy(const QString& key, quint64 serial,
-                                 const std::shared_ptr<std::atomic<bool>>& settled, qint64 owed)
-{
-    // None when the disk cache was cleared meanwhile.
-    if (settled)
-        settled->store(true);
-    QMetaObject::invokeMethod(
-        this, handOff([this, key, serial, owed, cleared = !settled] { diskCopyDone(key, serial, owed, cleared); }),
-        Qt::QueuedConnection);
-}
-
-void ImageLoader::diskCopyDone(const QString& key, quint64 serial, qint64 owed, bool cleared)
-{
-    const auto unwritten = m_unwritten.find(key);
-    if (unwritten != m_unwritten.end() && unwritten->serial == serial)
-        m_unwritten.erase(unwritten);
-    if (owed > 0 && !cleared)
-        oweDiskCopy(key, owed);
+    // An address leaves m_pending only once its decodes came back, and a download that was no image only
+    // once the disk cache has let it go.
+    return m_pending.isEmpty() && m_waiting.isEmpty();
 }
 
 void ImageLoader::load(const QUrl& url, QObject* context, Done done)
@@ -620,7 +494,7 @@ void ImageLoader::load(const QUrl& url, const QString& key, const QSize& pixelSi
     auto pending = m_pending.find(key);
     const bool isNew = pending == m_pending.end();
     if (isNew)
-        pending = m_pending.insert(key, Pending{url, {}, false, false, {}, ++m_lastPending});
+        pending = m_pending.insert(key, Pending{url, {}, false, {}, ++m_lastPending});
     // One transfer per address, however many wait for it and at whatever sizes.
     qsizetype at = variantIndex(*pending, sized);
     if (at < 0) {
@@ -633,17 +507,39 @@ void ImageLoader::load(const QUrl& url, const QString& key, const QSize& pixelSi
     variant.waiters.append(std::move(waiter));
     if (isNew) {
         m_waiting.append(key);
-        startWaiting();
-    } else if ((pending->fromDisk || !pending->bytes.isEmpty()) && !variant.decoding) {
+        m_asked.append(url);
+        scheduleStart();
+    } else if (!pending->bytes.isEmpty() && !variant.decoding) {
         // The bytes are here already and other sizes decode: this one follows.
         decodeInBackground(key);
     }
 }
 
+void ImageLoader::scheduleStart()
+{
+    if (std::exchange(m_startScheduled, true))
+        return;
+    QMetaObject::invokeMethod(this, &ImageLoader::startAsked, Qt::QueuedConnection);
+}
+
+void ImageLoader::startAsked()
+{
+    m_startScheduled = false;
+    startWaiting();
+}
+
 void ImageLoader::startWaiting()
 {
-    // Every change of what loads comes through here: the disk cache waits while anything does.
-    const auto gate = qScopeGuard([this] { updateLoading(); });
+    const auto loading = qScopeGuard([this] { updateLoading(); });
+    if (!m_asked.isEmpty()) {
+        startTransfers();
+        // Ahead of any download of theirs: a detail of more photos than the folder holds, opened again, reads
+        // what the folder kept of it before a download of the others may push it out.
+        QMetaObject::invokeMethod(
+            m_transfers,
+            handOff([transfers = m_transfers, urls = std::exchange(m_asked, {}),
+                     cacheLimit = diskCacheLimitBytes()] { transfers->hold(urls, cacheLimit); }));
+    }
     while (m_active < kMaxActive && !m_waiting.isEmpty()) {
         const QString key = m_waiting.takeFirst();
         const auto pending = m_pending.find(key);
@@ -654,8 +550,11 @@ void ImageLoader::startWaiting()
             for (const Waiter& waiter : variant.waiters)
                 wanted = wanted || waiter.wanted();
         }
-        // Everyone who asked has gone (a screen closed before its turn came): nothing to fetch.
+        // Everyone who asked has gone (a screen closed before its turn came): nothing to fetch, nothing held.
         if (!wanted) {
+            QMetaObject::invokeMethod(m_transfers, handOff([transfers = m_transfers, url = pending->url] {
+                                          transfers->release(url);
+                                      }));
             m_pending.erase(pending);
             continue;
         }
@@ -668,21 +567,6 @@ void ImageLoader::start(const QString& key)
     Pending& pending = m_pending[key];
     pending.active = true;
     ++m_active;
-    // Downloaded a moment ago, its disk copy still to be written: decoded from those bytes.
-    if (const QByteArray* unwritten = unwrittenBytes(key)) {
-        pending.bytes = *unwritten;
-        decodeInBackground(key);
-        return;
-    }
-    QFile file(diskPath(key));
-    if (file.exists() && file.size() <= sizeLimitBytes()) {
-        pending.fromDisk = true;
-        decodeInBackground(key);
-        return;
-    }
-    // Nothing larger than the limit stays in the cache (a file of an earlier build).
-    if (file.exists())
-        file.remove();
     startDownload(key);
 }
 
@@ -701,25 +585,31 @@ HttpRequest ImageLoader::imageRequest(const QUrl& url) const
     return request;
 }
 
-void ImageLoader::startDownload(const QString& key)
+void ImageLoader::startTransfers()
+{
+    if (m_transfers)
+        return;
+    // The transfer thread makes its channel when it first needs it; the module it comes from is loaded here,
+    // on the main thread.
+    NetModule::load();
+    m_transfers = new Transfers(diskCacheDirectory());
+    m_transfers->moveToThread(&m_transferThread);
+    // Made and deleted on the transfer thread, as its channel must be.
+    connect(&m_transferThread, &QThread::finished, m_transfers, &QObject::deleteLater);
+    m_transferThread.setObjectName(QStringLiteral("image transfers"));
+    m_transferThread.start();
+}
+
+void ImageLoader::startDownload(const QString& key, bool fresh)
 {
     const auto pending = m_pending.constFind(key);
     if (pending == m_pending.constEnd())
         return;
     const HttpRequest request = imageRequest(pending->url);
-    if (!m_transfers) {
-        // The transfer thread makes its channel with the first download; the module it comes from is loaded
-        // here, on the main thread.
-        NetModule::load();
-        m_transfers = new Transfers;
-        m_transfers->moveToThread(&m_transferThread);
-        // Made and deleted on the transfer thread, as its channel must be.
-        connect(&m_transferThread, &QThread::finished, m_transfers, &QObject::deleteLater);
-        m_transferThread.setObjectName(QStringLiteral("image transfers"));
-        m_transferThread.start();
-    }
-    const auto fetch = [this, transfers = m_transfers, request, key] {
-        transfers->fetch(request, [this, key](const Download& download) {
+    startTransfers();
+    const auto fetch = [this, transfers = m_transfers, request, key, fresh,
+                        cacheLimit = diskCacheLimitBytes()] {
+        transfers->fetch(request, cacheLimit, fresh, [this, key](const Download& download) {
             // The loader outlives the transfer thread (its destructor ends the thread first).
             const auto finished = [this, key, download] {
                 downloadFinished(key, download);
@@ -738,14 +628,29 @@ void ImageLoader::downloadFinished(const QString& key, const Download& download)
     if (!download.received || download.body.isEmpty()) {
         qCDebug(lcImages) << "image download failed:" << describe(pending->url) << download.status
                           << download.error;
-        finish(key);
+        // An empty body is no image: the disk cache does not keep it.
+        if (download.received)
+            dropDownload(key, [this, key] { finish(key); });
+        else
+            finish(key);
         return;
     }
     pending->bytes = download.body;
-    pending->toDisk = true;
-    m_unwritten.insert(
-        key, Unwritten{pending->bytes, pending->serial, std::make_shared<std::atomic<bool>>(false)});
+    pending->fromCache = download.fromCache;
+    pending->downloaded = !download.fromCache;
     decodeInBackground(key);
+}
+
+void ImageLoader::dropDownload(const QString& key, std::function<void()> then)
+{
+    const auto pending = m_pending.constFind(key);
+    if (pending == m_pending.constEnd())
+        return;
+    const auto drop = [this, transfers = m_transfers, url = pending->url, then = std::move(then)] {
+        transfers->remove(url);
+        QMetaObject::invokeMethod(this, handOff(then), Qt::QueuedConnection);
+    };
+    QMetaObject::invokeMethod(m_transfers, handOff(drop));
 }
 
 void ImageLoader::decodeInBackground(const QString& key)
@@ -768,44 +673,23 @@ void ImageLoader::decodeInBackground(const QString& key)
     }
     if (jobs.isEmpty())
         return;
-    const bool fromDisk = pending->fromDisk;
     const QByteArray bytes = pending->bytes;
     const quint64 serial = pending->serial;
-    // The first sizes decoded from a download hand it to the disk cache; later sizes have nothing to add.
-    const bool toDisk = std::exchange(pending->toDisk, false);
-    const auto unwritten = m_unwritten.constFind(key);
-    const std::shared_ptr<std::atomic<bool>> settled =
-        toDisk && unwritten != m_unwritten.constEnd() && unwritten->serial == serial ? unwritten->settled
-                                                                                     : nullptr;
-    const QString path = diskPath(key);
-    const QString directory = diskCacheDirectory();
-    const qint64 limit = sizeLimitBytes();
-    m_workers.start([this, key, serial, jobs, bytes, fromDisk, toDisk, settled, path, directory, limit] {
+    m_workers.start([this, key, serial, jobs, bytes] {
         // Decoding has begun: the next address may be fetched meanwhile.
         QMetaObject::invokeMethod(this, handOff([this, key, serial] { releaseSlot(key, serial); }),
                                   Qt::QueuedConnection);
-        QByteArray data = bytes;
-        if (fromDisk)
-            data = readCacheFile(path, limit);
         QHash<QString, QImage> images;
         bool any = false;
         for (const Job& job : jobs) {
-            const QImage image = decodeImage(data, job.size, job.aspect);
+            const QImage image = decodeImage(bytes, job.size, job.aspect);
             any = any || !image.isNull();
             images.insert(job.key, image);
         }
-        // Handed to the disk cache before the images go back, so that whoever sees them can wait for the
-        // file (waitForDiskCache()). Bytes that are no image are not kept.
-        if (toDisk && any) {
-            writeToDiskCache(key, serial, settled, path, directory, data);
-        } else if (settled) {
-            settleDiskCopy(key, serial, settled);
-        }
-        const bool damaged = fromDisk && !any;
         // The loader outlives its workers (its destructor waits for them).
-        QMetaObject::invokeMethod(this,
-                                  handOff([this, key, images, damaged] { decoded(key, images, damaged); }),
-                                  Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, handOff([this, key, serial, images, any] { decoded(key, serial, images, !any); }),
+            Qt::QueuedConnection);
     });
 }
 
@@ -820,22 +704,31 @@ void ImageLoader::releaseSlot(const QString& key, quint64 serial)
     startWaiting();
 }
 
-void ImageLoader::decoded(const QString& key, const QHash<QString, QImage>& images, bool damaged)
+void ImageLoader::decoded(const QString& key, quint64 serial, const QHash<QString, QImage>& images,
+                          bool noImage)
 {
     const auto pending = m_pending.find(key);
-    if (pending == m_pending.end())
+    // Bytes given up meanwhile (a damaged file of the disk cache) answer nobody.
+    if (pending == m_pending.end() || pending->serial != serial)
         return;
-    if (damaged) {
-        // A damaged cache file: forget it and fetch the image again, as a transfer like any other.
-        QFile::remove(diskPath(key));
-        pending->fromDisk = false;
+    if (noImage && pending->fromCache) {
+        // A damaged file of the disk cache: dropped, and the image downloaded as a transfer like any other.
+        qCDebug(lcImages) << "damaged image cache file:" << describe(pending->url);
+        pending->fromCache = false;
+        pending->bytes.clear();
+        pending->serial = ++m_lastPending;
         if (!pending->active) {
             pending->active = true;
             ++m_active;
         }
         for (Variant& variant : pending->variants)
             variant.decoding = false;
-        startDownload(key);
+        startDownload(key, true);
+        return;
+    }
+    if (noImage && std::exchange(pending->downloaded, false)) {
+        // The disk cache kept the download as it arrived; bytes that are no image go before anyone hears.
+        dropDownload(key, [this, key, serial, images] { decoded(key, serial, images, true); });
         return;
     }
     QList<std::pair<QList<Waiter>, QImage>> answers;

@@ -3,6 +3,7 @@
 #include "platform/Alert.h"
 #include "platform/Application.h"
 #include "platform/FocusChain.h"
+#include "platform/FocusReturn.h"
 #include "platform/FocusRing.h"
 #include "platform/KeyPolicy.h"
 #include "platform/Keyboard.h"
@@ -28,21 +29,6 @@ namespace {
 QList<QPointer<MainWindow>>& windows()
 {
     static QList<QPointer<MainWindow>> list;
-    return list;
-}
-
-struct EscapePanel
-{
-    QPointer<QWidget> panel;
-    std::function<bool()> close;
-    // The control that had the focus when the panel opened: it gets it back when the panel closes.
-    QPointer<QWidget> opener;
-};
-
-// Oldest first.
-QList<EscapePanel>& escapePanels()
-{
-    static QList<EscapePanel> list;
     return list;
 }
 
@@ -131,39 +117,46 @@ void MainWindow::resizeEvent(QResizeEvent* event)
 
 void MainWindow::closeOnEscape(QWidget* panel, std::function<bool()> close)
 {
-    QList<EscapePanel>& list = escapePanels();
-    QPointer<QWidget> opener;
+    auto* window = panel ? qobject_cast<MainWindow*>(panel->window()) : nullptr;
+    if (!window)
+        window = keyWindow();
+    if (window)
+        window->givePanel(panel, std::move(close));
+}
+
+void MainWindow::givePanel(QWidget* panel, std::function<bool()> close)
+{
+    FocusReturn opener;
     bool wasOpen = false;
-    for (const EscapePanel& entry : std::as_const(list)) {
+    for (const Panel& entry : std::as_const(m_panels)) {
         if (entry.panel && entry.panel == panel) {
             opener = entry.opener;
             wasOpen = true;
         }
     }
-    list.removeIf([panel](const EscapePanel& entry) { return !entry.panel || entry.panel == panel; });
+    m_panels.removeIf([panel](const Panel& entry) { return !entry.panel || entry.panel == panel; });
     if (!panel)
         return;
     if (close) {
-        if (!wasOpen) {
-            QWidget* focus = QApplication::focusWidget();
-            if (focus && focus != panel && !panel->isAncestorOf(focus) && focus->window() == panel->window())
-                opener = focus;
-        }
-        list.append({panel, std::move(close), opener});
+        if (!wasOpen)
+            opener.keep(panel);
+        m_panels.append({panel, std::move(close), opener});
+        emit panelsChanged();
         return;
     }
-    // Closed: the focus goes back to the control that opened the panel, as a dialog gives it back.
-    QWidget* focus = QApplication::focusWidget();
-    if (wasOpen && (!focus || focus == panel || panel->isAncestorOf(focus)))
-        FocusChain::giveBack(opener);
+    if (wasOpen)
+        emit panelsChanged();
+    // Closed: the focus goes back to the control that opened the panel, as a dialog gives it back; a field
+    // is not edited again unasked.
+    if (wasOpen && FocusReturn::isLeftBy(panel))
+        opener.giveBack(panel, false);
 }
 
 bool MainWindow::closeTopPanel()
 {
-    QList<EscapePanel>& list = escapePanels();
-    list.removeIf([](const EscapePanel& entry) { return !entry.panel; });
+    m_panels.removeIf([](const Panel& entry) { return !entry.panel; });
     // A copy: closing may give or drop panels.
-    const QList<EscapePanel> panels = list;
+    const QList<Panel> panels = m_panels;
     for (auto it = panels.crbegin(); it != panels.crend(); ++it) {
         QWidget* panel = it->panel;
         // A panel of a screen that is covered or gone is not shown.
@@ -180,8 +173,7 @@ QWidget* MainWindow::openPanel() const
         if ((*it)->window() == this && (*it)->isVisible())
             return *it;
     }
-    const QList<EscapePanel>& list = escapePanels();
-    for (auto it = list.crbegin(); it != list.crend(); ++it) {
+    for (auto it = m_panels.crbegin(); it != m_panels.crend(); ++it) {
         // A panel waiting out of sight (a date panel slid below its form) is not open.
         QWidget* panel = it->panel;
         if (panel && panel->window() == this && panel->isVisible() && !FocusChain::shownRect(panel).isEmpty())
@@ -214,8 +206,7 @@ bool MainWindow::closeKeyboard()
 }
 
 namespace {
-// Scrolls `view` a page down (up when not `down`); false when it cannot move that way.
-bool scrollPage(QWidget* view, bool down)
+bool scrollOnePage(QWidget* view, bool down)
 {
     if (auto* area = qobject_cast<QAbstractScrollArea*>(view)) {
         QScrollBar* bar = area->verticalScrollBar();
@@ -229,6 +220,16 @@ bool scrollPage(QWidget* view, bool down)
     const QPoint before = scroll->contentOffset();
     scroll->setContentOffset(before + QPoint(0, down ? scroll->height() : -scroll->height()));
     return scroll->contentOffset() != before;
+}
+
+// Scrolls `view` a page down (up when not `down`); false when it cannot move that way. The focus stays in
+// sight.
+bool scrollPage(QWidget* view, bool down)
+{
+    const bool moved = scrollOnePage(view, down);
+    if (moved)
+        FocusChain::keepFocusInSight(view, down);
+    return moved;
 }
 
 bool scrollsDown(const QWidget* view)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/FocusReturn.h"
+
 #include <QList>
 #include <QPointer>
 #include <QWidget>
@@ -29,7 +31,9 @@ public:
     // A panel over a screen that Escape closes rather than going back (a date panel, a slide-up panel on a
     // dimmed layer): `close` closes it and tells whether it did (false: it was not open). Of the panels
     // shown in the window, the one given here last is closed first; giving one again makes it the last. A
-    // deleted panel drops out by itself; one given with no `close` drops out (a panel on its way out).
+    // deleted panel drops out by itself; one given with no `close` drops out (a panel on its way out). The
+    // panel belongs to the window it lies in; it keeps the control that had the focus as it opened, which
+    // gets the focus back as it drops out (FocusReturn).
     static void closeOnEscape(QWidget* panel, std::function<bool()> close);
 
     // What lies open over the screen and keeps Tab inside it: the alert shown in this window, else the
@@ -48,6 +52,8 @@ public:
 signals:
     // The first frame has been drawn; emitted once, on the turn after it, before the work put off until then.
     void firstFrameDrawn();
+    // A panel was given to closeOnEscape or dropped out: what openPanel() tells may have changed.
+    void panelsChanged();
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -57,6 +63,13 @@ protected:
     bool focusNextPrevChild(bool next) override;
 
 private:
+    struct Panel
+    {
+        QPointer<QWidget> panel;
+        std::function<bool()> close;
+        FocusReturn opener;
+    };
+    void givePanel(QWidget* panel, std::function<bool()> close);
     bool closeTopPanel();
     bool closeKeyboard();
     void firstFrameDone();
@@ -65,4 +78,6 @@ private:
     QPointer<NavigationController> m_root;
     bool m_firstFrameDrawn = false;
     QList<std::pair<QPointer<QObject>, std::function<void()>>> m_afterFirstFrame;
+    // Oldest first.
+    QList<Panel> m_panels;
 };

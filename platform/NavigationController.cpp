@@ -4,24 +4,13 @@
 #include "platform/NavigationBar.h"
 #include "platform/Screen.h"
 
-#include "platform/FocusChain.h"
+#include "platform/FocusRing.h"
 
 #include <QAbstractButton>
 #include <QApplication>
-#include <QHash>
 #include <QPointer>
 
 #include <algorithm>
-
-namespace {
-// The control of each covered screen that had the focus when the next screen was pushed over it: the screen
-// gives it the focus back when a pop uncovers it (the row, field or button that opened the screen gone).
-QHash<const Screen*, QPointer<QWidget>>& openers()
-{
-    static QHash<const Screen*, QPointer<QWidget>> map;
-    return map;
-}
-} // namespace
 
 NavigationController::NavigationController(Screen* root, QWidget* parent)
     : QWidget(parent), m_bar(new NavigationBar(this))
@@ -43,11 +32,20 @@ void NavigationController::attach(Screen* screen)
     screen->loadViewIfNeeded();
 }
 
+NavigationController::Entry* NavigationController::entryOf(const Screen* screen)
+{
+    for (Entry& entry : m_stack) {
+        if (screen && entry.screen == screen)
+            return &entry;
+    }
+    return nullptr;
+}
+
 void NavigationController::display(Screen* screen)
 {
-    for (const QPointer<Screen>& s : std::as_const(m_stack)) {
-        if (s && s != screen)
-            s->hide();
+    for (const Entry& entry : std::as_const(m_stack)) {
+        if (entry.screen && entry.screen != screen)
+            entry.screen->hide();
     }
     m_bar->setItem(screen ? screen->navigationItem() : nullptr);
     if (screen) {
@@ -63,7 +61,7 @@ void NavigationController::push(Screen* screen, bool animated)
         return;
     Screen* previous = topAppearedViewController();
     // On the stack before its view loads, so that a screen pushed from its viewDidLoad goes above it.
-    m_stack.append(screen);
+    m_stack.append(Entry{screen, {}});
     m_loading.append(screen);
     attach(screen);
     m_loading.removeAll(screen);
@@ -72,23 +70,44 @@ void NavigationController::push(Screen* screen, bool animated)
         screen->hide();
         return;
     }
-    if (previous) {
+    if (Entry* covered = entryOf(previous)) {
         // The control that opened the screen gets the focus back when the user returns (a row, a field, a
         // button of the bar).
         QWidget* focus = QApplication::focusWidget();
-        if (!openers().contains(previous))
-            connect(previous, &QObject::destroyed, this, [previous] { openers().remove(previous); });
-        openers().insert(previous, previous->isAncestorOf(focus) || m_bar->isAncestorOf(focus)
-                                       ? QPointer<QWidget>(focus)
-                                       : QPointer<QWidget>());
+        covered->opener.keepOpener(previous->isAncestorOf(focus) || m_bar->isAncestorOf(focus) ? focus
+                                                                                               : nullptr);
         previous->viewWillDisappear(animated);
     }
+    const bool byKey = FocusRing::keyActsNow();
     screen->viewWillAppear(animated);
     display(screen);
     if (previous)
         previous->viewDidDisappear(animated);
     screen->viewDidAppear(animated);
+    if (byKey && previous)
+        focusPushed(screen);
     emit stackChanged();
+}
+
+void NavigationController::focusPushed(Screen* screen)
+{
+    // Unless the screen put the focus somewhere of its own as it appeared.
+    QWidget* focus = QApplication::focusWidget();
+    if (topViewController() != screen || (focus && screen->isAncestorOf(focus)))
+        return;
+    if (QWidget* first = Screen::firstControl(screen)) {
+        FocusRing::showOnKey(first);
+        return;
+    }
+    // No control yet (the rows of a list are still coming), or a field first: the screen holds the focus, so
+    // that nothing of the covered screen or of the bar keeps it, and Tab goes on from the screen's top.
+    screen->holdFocus();
+}
+
+bool NavigationController::giveBackFocus()
+{
+    Entry* top = entryOf(topViewController());
+    return top && top->opener.giveBackToOpener();
 }
 
 Screen* NavigationController::pop(bool animated)
@@ -120,20 +139,21 @@ QList<Screen*> NavigationController::popTo(Screen* screen, bool animated)
                                        [focus](const Screen* s) { return s->isAncestorOf(focus); });
     top->viewWillDisappear(animated);
     screen->viewWillAppear(animated);
-    m_stack = m_stack.mid(0, index + 1);
+    m_stack.removeIf(
+        [&popped](const Entry& entry) { return !entry.screen || popped.contains(entry.screen); });
     display(screen);
     top->viewDidDisappear(animated);
     screen->viewDidAppear(animated);
     for (Screen* s : popped) {
-        openers().remove(s);
         s->m_navigationController = nullptr;
         s->hide();
         s->deleteLater();
     }
     // Back where the user left: on the control that opened the screen gone, as a browser returns to the
-    // link followed; never on the back button.
-    const QPointer<QWidget> opener = openers().take(screen);
-    if (focusGoes && !FocusChain::giveBack(opener)) {
+    // link followed; never on the back button. While the busy overlay or an alert holds the focus, the
+    // control waits on the entry until that gives the focus back (giveBackFocus).
+    Entry* uncovered = entryOf(screen);
+    if (focusGoes && !(uncovered && uncovered->opener.giveBackToOpener())) {
         if (QWidget* now = QApplication::focusWidget(); now && m_bar->isAncestorOf(now))
             now->clearFocus();
     }
@@ -144,9 +164,9 @@ QList<Screen*> NavigationController::popTo(Screen* screen, bool animated)
 QList<Screen*> NavigationController::viewControllers() const
 {
     QList<Screen*> list;
-    for (const QPointer<Screen>& s : m_stack) {
-        if (s)
-            list.append(s);
+    for (const Entry& entry : m_stack) {
+        if (entry.screen)
+            list.append(entry.screen);
     }
     return list;
 }
@@ -177,11 +197,8 @@ bool NavigationController::contains(const Screen* screen) const
 {
     if (!screen)
         return false;
-    for (const QPointer<Screen>& s : m_stack) {
-        if (s == screen)
-            return true;
-    }
-    return false;
+    return std::any_of(m_stack.cbegin(), m_stack.cend(),
+                       [screen](const Entry& entry) { return entry.screen == screen; });
 }
 
 void NavigationController::setNavigationBarHidden(bool hidden, bool animated)

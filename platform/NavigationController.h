@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/FocusReturn.h"
+
 #include <QList>
 #include <QPointer>
 #include <QWidget>
@@ -13,6 +15,10 @@ class Screen;
 // uncovers. Moves are immediate; the animated flag is passed on to the hooks. A screen may push another from
 // its viewDidLoad (the launch root does): the new screen goes above it and the loading one never appears.
 // Screens stay below the bar; views added to the controller afterwards lie over the bar and every screen.
+// The keyboard's focus follows the stack: a screen pushed by a key press comes up with the focus on its first
+// control (not a field; a list whose rows are still coming takes it when they come), and a pop gives the
+// focus back to the control of the uncovered screen that had it when the next screen was pushed (the row,
+// field or button that opened it), never to the back button.
 class NavigationController : public QWidget
 {
     Q_OBJECT
@@ -52,6 +58,11 @@ public:
     // Where the top screen's view starts.
     int contentTop() const;
 
+    // Gives the focus to the control where the top screen was left when a screen was pushed over it, when a
+    // pop could not (the busy overlay or an alert held the focus then); false when there is none to give it
+    // to. What held the focus asks for this as it goes (FocusReturn).
+    bool giveBackFocus();
+
     // Presses the back button the bar shows for the top screen (its left bar button, or the first button
     // of a left bar view that holds several), as a tap would; false when the bar shows none. The Escape key
     // of the window does this.
@@ -70,7 +81,17 @@ private:
     // The top screen, not counting screens whose view is still loading.
     Screen* topAppearedViewController() const;
 
-    QList<QPointer<Screen>> m_stack;
+    // A screen on the stack, with the control of it that had the focus when the next one was pushed.
+    struct Entry
+    {
+        QPointer<Screen> screen;
+        FocusReturn opener;
+    };
+    Entry* entryOf(const Screen* screen);
+    // On a screen just pushed by a key press: the focus goes to its first control.
+    void focusPushed(Screen* screen);
+
+    QList<Entry> m_stack;
     QList<Screen*> m_loading; // pushed, view loading
     NavigationBar* m_bar;
     bool m_barHidden = false;

@@ -1,5 +1,7 @@
 #include "platform/NetModule.h"
 
+#include "platform/CachingHttpChannel.h"
+#include "platform/CachingHttpChannelFactory.h"
 #include "platform/HttpChannel.h"
 #include "platform/HttpChannelFactory.h"
 #include "platform/HttpReply.h"
@@ -89,6 +91,19 @@ std::unique_ptr<HttpChannel> NetModule::createChannel()
     if (auto* factory = qobject_cast<HttpChannelFactory*>(module().instance()))
         return std::unique_ptr<HttpChannel>(factory->createChannel());
     return std::make_unique<UnavailableChannel>(module().errorString());
+}
+
+std::unique_ptr<CachingHttpChannel> NetModule::createCachingChannel(const QString& directory,
+                                                                    qint64 maximumBytes)
+{
+    const QMutexLocker locker(&moduleLock());
+    QCoreApplication* app = QCoreApplication::instance();
+    const bool mayLoad = !app || QThread::currentThread() == app->thread();
+    if (!mayLoad && !module().isLoaded())
+        return nullptr;
+    if (auto* factory = qobject_cast<CachingHttpChannelFactory*>(module().instance()))
+        return std::unique_ptr<CachingHttpChannel>(factory->createCachingChannel(directory, maximumBytes));
+    return nullptr;
 }
 
 bool NetModule::load()

@@ -4,6 +4,7 @@
 
 #include <memory>
 
+class CachingHttpChannel;
 class HttpChannel;
 
 // The network module (Qt Network behind the HttpChannel interface) is a plugin loaded with the first
@@ -21,6 +22,11 @@ public:
     // On another thread than the main one, the module must be loaded already (load()): until it is, the
     // channel is one whose every request fails, saying so.
     static std::unique_ptr<HttpChannel> createChannel();
+    // A new channel that keeps its GET replies in `directory` (see CachingHttpChannel); nothing when the
+    // module cannot be loaded, or is not loaded yet on another thread than the main one (createChannel() then
+    // makes the channel that says why).
+    static std::unique_ptr<CachingHttpChannel> createCachingChannel(const QString& directory,
+                                                                    qint64 maximumBytes);
     // Loads the module now unless it is loaded; false when it cannot be (logged). Main thread only.
     static bool load();
 

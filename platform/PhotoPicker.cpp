@@ -153,6 +153,11 @@ void deliverSelection(const Request& request, QStringList paths, int maxCount)
 }
 } // namespace
 
+QString PhotoPicker::noCameraMessage()
+{
+    return QStringLiteral("摄像头不可用！");
+}
+
 QString PhotoPicker::cutMessage(int maxCount)
 {
     return QStringLiteral("最多只能选择%1张照片").arg(maxCount);
@@ -222,12 +227,10 @@ void PhotoPicker::takePhoto(QObject* context, Callback done, bool squareCrop)
     std::unique_ptr<CameraBackend> camera =
         g_testSource ? g_testSource->openCamera()
                      : (CameraModule::hasCamera() ? CameraModule::openCamera() : nullptr);
-    if (!camera) {
-        request.answerLater(Status::Unavailable);
-        return;
-    }
-    const QString shotPath = newShotPath();
+    const QString shotPath = camera ? newShotPath() : QString();
     if (shotPath.isEmpty()) {
+        // Said here, once for every screen that asks for the camera.
+        ProgressHud::showError(noCameraMessage());
         request.answerLater(Status::Unavailable);
         return;
     }

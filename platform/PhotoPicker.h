@@ -23,9 +23,10 @@ class PhotoPickerTestSource;
 //   A maximum of 0 or less opens nothing and answers Cancelled with no photo.
 // - Files that cannot be photos (Photo::Problem: unreadable, too large to decode) are left out and the
 //   overlay says why (Photo::messageFor); with none left the answer is Cancelled.
-// - Camera: the camera dialog (viewfinder, shutter, "取消") on the default camera; with no camera the answer
-//   is Unavailable at once (the asking screen shows its own message, or nothing). Shots are kept in a
-//   folder of this run that only the user can read, each removed with its photo (uploaded or discarded).
+// - Camera: the camera dialog (viewfinder, shutter, "取消") on the default camera; with no camera the overlay
+//   says so (noCameraMessage, the one message wherever a camera is asked for) and the answer is Unavailable.
+//   Shots are kept in a folder of this run that only the user can read, each removed with its photo
+//   (uploaded or discarded).
 // - squareCrop: after the photo is chosen or taken, the user picks a square of it (the profile photo); the
 //   answer then carries the square as the photo (see Photo::cropped), or Cancelled.
 //
@@ -47,6 +48,8 @@ public:
     static bool isCameraAvailable();
     static void takePhoto(QObject* context, Callback done, bool squareCrop = false);
 
+    // The overlay text when there is no camera to take a photo with.
+    static QString noCameraMessage();
     // The overlay text when a selection was cut to `maxCount`.
     static QString cutMessage(int maxCount);
 

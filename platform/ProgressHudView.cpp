@@ -113,7 +113,7 @@ void ProgressHudView::setBlocking(bool blocking)
     if (blocking) {
         QWidget* focused = window() ? window()->focusWidget() : nullptr;
         if (focused != this && !m_blocking)
-            m_previousFocus = focused;
+            m_opener.keepOpener(focused);
         m_blocking = true;
         setAttribute(Qt::WA_TransparentForMouseEvents, false);
         setFocusPolicy(Qt::StrongFocus);
@@ -132,13 +132,11 @@ void ProgressHudView::setBlocking(bool blocking)
 void ProgressHudView::restoreFocus()
 {
     // The window's own focus widget, so this works whether or not the window is active.
-    if (window() && window()->focusWidget() == this) {
-        if (m_previousFocus && m_previousFocus->isVisible())
-            m_previousFocus->setFocus(Qt::OtherFocusReason);
-        else
-            clearFocus();
-    }
-    m_previousFocus = nullptr;
+    // A form sent under the overlay may have gone meanwhile: the focus then goes where the screen now shown
+    // was left.
+    if (window() && window()->focusWidget() == this && !m_opener.giveBack(this))
+        clearFocus();
+    m_opener.forget();
 }
 
 void ProgressHudView::relayout()

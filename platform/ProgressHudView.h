@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/FocusReturn.h"
+
 #include <QPointer>
 #include <QTimer>
 #include <QWidget>
@@ -51,5 +53,6 @@ private:
     QRectF m_textRect;
     int m_phase = 0;
     QTimer m_spin;
-    QPointer<QWidget> m_previousFocus;
+    // While blocking: the control that had the focus before, which gets it back.
+    FocusReturn m_opener;
 };

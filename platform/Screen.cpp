@@ -1,5 +1,7 @@
 #include "platform/Screen.h"
 
+#include "platform/FocusChain.h"
+#include "platform/Keyboard.h"
 #include "platform/NavigationController.h"
 
 NavigationItem::NavigationItem(QWidget* owner) : QObject(owner), m_owner(owner) {}
@@ -76,4 +78,42 @@ NavigationController* Screen::navigationController() const
 bool Screen::isOnTop() const
 {
     return m_navigationController && m_navigationController->topViewController() == this;
+}
+
+QWidget* Screen::firstControl(Screen* screen)
+{
+    const QList<QWidget*> stops = FocusChain::stops(screen);
+    QWidget* first = stops.value(0);
+    if (!first || Keyboard::isTextInput(first))
+        return nullptr;
+    // Nor a web page, which would keep Escape from going back.
+    for (const QWidget* w = first; w && w != screen; w = w->parentWidget()) {
+        if (w->inherits("QWebEngineView"))
+            return nullptr;
+    }
+    return first;
+}
+
+void Screen::holdFocus()
+{
+    m_holdsFocus = true;
+    setFocus(Qt::OtherFocusReason);
+}
+
+void Screen::offerFocus(QWidget* control)
+{
+    Screen* screen = nullptr;
+    for (QWidget* w = control ? control->parentWidget() : nullptr; w && !screen; w = w->parentWidget())
+        screen = qobject_cast<Screen*>(w);
+    if (!screen || !screen->m_holdsFocus)
+        return;
+    if (!screen->hasFocus()) {
+        screen->m_holdsFocus = false;
+        return;
+    }
+    if (firstControl(screen) != control)
+        return;
+    screen->m_holdsFocus = false;
+    // The keyboard opened the screen: the ring shows where the focus lands.
+    control->setFocus(Qt::TabFocusReason);
 }

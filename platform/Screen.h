@@ -58,6 +58,17 @@ public:
     // Whether the screen is on top of its stack and in view.
     bool isOnTop() const;
 
+    // The control a key press that opened the screen puts the focus on: its first Tab stop, unless that is
+    // a field (the keyboard is not brought up unasked) or a web page (which keeps Escape); nullptr when
+    // there is none.
+    static QWidget* firstControl(Screen* screen);
+    // The screen holds the keyboard's focus itself, with no ring, until its first control comes (a list
+    // whose rows are still coming), which then takes it: see offerFocus.
+    void holdFocus();
+    // Called by a control that has just become a Tab stop (a list given its first rows): it takes the focus
+    // when its screen holds it and it is the screen's first control.
+    static void offerFocus(QWidget* control);
+
 protected:
     virtual void viewDidLoad() {}
     virtual void viewWillAppear(bool animated) { Q_UNUSED(animated); }
@@ -70,4 +81,5 @@ private:
     QPointer<NavigationController> m_navigationController;
     NavigationItem* m_navigationItem;
     bool m_viewLoaded = false;
+    bool m_holdsFocus = false;
 };

@@ -1,8 +1,10 @@
 #include "platform/TableView.h"
 
 #include "platform/Application.h"
+#include "platform/FocusChain.h"
 #include "platform/FocusRing.h"
 #include "platform/Palette.h"
+#include "platform/Screen.h"
 #include "platform/TableViewCell.h"
 
 #include <QApplication>
@@ -221,6 +223,49 @@ struct TableView::Private
         return QRect(0, pixel(top), viewportWidth(), pixel(bottom) - pixel(top));
     }
 
+    // How much of the rows of `rect`'s section (content coordinates) the section's header covers while a
+    // plain list keeps it pinned at the top: a row scrolled up to the top must lie below it to be seen.
+    int pinnedOver(const QRect& rect) const
+    {
+        const double local = rect.top() - headerHeight();
+        if (q->m_style != Style::Plain || sections.empty() || local < 0)
+            return 0;
+        const SectionLayout& section = sections[size_t(sectionAt(local))];
+        return local < section.rowsTop() ? 0 : int(std::ceil(section.headerHeight));
+    }
+
+    // Whether the row shows whole: below what is pinned over it, above what covers the list's bottom.
+    bool inSight(const RowKey& key) const
+    {
+        const QRect r = rowRect(key);
+        return r.top() >= offset + inset.top() + pinnedOver(r) &&
+               r.bottom() + 1 <= offset + viewportHeight() - coveredAtBottom();
+    }
+
+    // After a page: the focused row that went out of sight gives the focus to the first row in sight (the
+    // last, going up), so that the ring stays where the user looks. Where no row is whole in sight (a header
+    // taller than the list), the page goes only as far as shows the row nearest to what it showed.
+    void keepFocusedRowInSight(bool down)
+    {
+        layout();
+        if (!isValidRow(focusRow) || inSight(keyOf(focusRow)) || visible.empty())
+            return;
+        std::optional<RowKey> pick;
+        for (const auto& [key, cell] : visible) {
+            if (!inSight(key))
+                continue;
+            pick = key;
+            if (down)
+                break;
+        }
+        if (pick) {
+            focusRow = pathOf(*pick);
+            layout();
+            return;
+        }
+        focusOn(pathOf(down ? visible.rbegin()->first : visible.begin()->first));
+    }
+
     // The section whose band holds y (below the table header view), clamped to the sections.
     int sectionAt(double y) const
     {
@@ -361,6 +406,9 @@ struct TableView::Private
     {
         const bool selectable = q->m_allowsSelection && firstRow().isValid();
         q->setFocusPolicy(selectable ? Qt::TabFocus : Qt::NoFocus);
+        // A screen opened by a key waits for its rows to put the focus on them.
+        if (selectable && !q->hasFocus() && q->isVisible())
+            Screen::offerFocus(q);
         if (!q->hasFocus())
             return;
         const bool entering = focusEntering && q->isVisible();
@@ -1372,17 +1420,19 @@ int TableView::contentOffsetShowing(const QRect& rect) const
 {
     // Only as far as the rectangle needs to be seen: one already in sight moves nothing, so a walk down rows
     // that fit never leaves the first one cut under the bar.
+    // A row goes below its section's header that a plain list pins at the top.
     const int covered = d->coveredAtBottom();
-    const int visibleTop = d->offset + d->inset.top();
+    const int pinned = d->pinnedOver(rect);
+    const int visibleTop = d->offset + d->inset.top() + pinned;
     const int visibleBottom = d->offset + d->viewportHeight() - covered;
     int offset = d->offset;
     if (rect.height() > visibleBottom - visibleTop) {
         // Taller than what the list shows (a row of a long text): in sight while it fills the view, else its
         // top comes to the top. Showing its end instead would move the top out again, and back and forth.
         if (rect.top() > visibleTop || rect.bottom() + 1 < visibleBottom)
-            offset = rect.top() - d->inset.top();
+            offset = rect.top() - d->inset.top() - pinned;
     } else if (rect.top() < visibleTop) {
-        offset = rect.top() - d->inset.top();
+        offset = rect.top() - d->inset.top() - pinned;
     } else if (rect.bottom() + 1 > visibleBottom) {
         offset = rect.bottom() + 1 - d->viewportHeight() + covered;
     }
@@ -1441,6 +1491,20 @@ void TableView::keyPressEvent(QKeyEvent* event)
         const IndexPath next = d->stepRow(d->focusRow, event->key() == Qt::Key_Down ? 1 : -1);
         if (next.isValid())
             d->focusOn(next);
+        event->accept();
+        return;
+    }
+    case Qt::Key_PageUp:
+    case Qt::Key_PageDown: {
+        // A page of the list; the focus stays in sight: on a row in view, or on a control of its header or
+        // footer in view.
+        const bool down = event->key() == Qt::Key_PageDown;
+        verticalScrollBar()->triggerAction(down ? QAbstractSlider::SliderPageStepAdd
+                                                : QAbstractSlider::SliderPageStepSub);
+        if (hasFocus())
+            d->keepFocusedRowInSight(down);
+        else
+            FocusChain::keepFocusInSight(this, down);
         event->accept();
         return;
     }

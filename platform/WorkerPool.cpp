@@ -36,8 +36,8 @@ void WorkerPool::start(std::function<void()> job)
                     pthread_setname_np(pthread_self(), name.constData());
 #endif
             }
-            // A pool's jobs are image work (decoding, encoding, prefetching, the disk cache) unless it says
-            // otherwise: the allocator's limits for it hold while one runs.
+            // A pool's jobs are image work (decoding, encoding, prefetching) unless it says otherwise: the
+            // allocator's limits for it hold while one runs.
             std::optional<Application::ImageWork> work;
             if (m_imageWork)
                 work.emplace();

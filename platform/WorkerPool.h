@@ -7,8 +7,8 @@
 #include <algorithm>
 #include <functional>
 
-// The pool every background job of the app runs on (image decoding, photo encoding, the image disk cache,
-// the pictures a screen prefetches). Its threads run a little below the main thread's priority: the user
+// The pool every background job of the app runs on (image decoding, photo encoding, the pictures a
+// screen prefetches). Its threads run a little below the main thread's priority: the user
 // waits on the main thread for every frame and every tap, so when it needs a core it gets one first, even
 // while decoders keep every core busy; when it does not, the workers have the cores to themselves and lose
 // nothing. They stay close to the other programs' priority, so that a server, the X server or anything else
@@ -49,7 +49,7 @@ public:
     void start(std::function<void()> job);
 
     // How many nice steps below the main thread this pool's threads run (kNiceStep unless set); set it
-    // before the first job. Work that nobody waits for (the image disk cache) runs at kLowestNice steps: it
+    // before the first job. Work that nobody waits for may run at kLowestNice steps: it
     // has the cores whenever they are idle, and gives them up to everything else when they are not.
     void setNiceStep(int steps) { m_niceStep = std::max(0, steps); }
     int niceStep() const { return m_niceStep; }

@@ -4,6 +4,7 @@
 #include "platform/Alert.h"
 #include "platform/ImageLoader.h"
 #include "platform/Images.h"
+#include "platform/Keyboard.h"
 #include "platform/NavigationController.h"
 #include "platform/Palette.h"
 #include "platform/PhotoPicker.h"
@@ -218,8 +219,9 @@ void PhotoGrid::updateImageArray()
 
 void PhotoGrid::showImageSelect()
 {
-    // Editing ends: the keyboard goes away before the sheet or the camera shows.
-    if (QWidget* focused = QApplication::focusWidget())
+    // Editing ends: the keyboard goes away before the sheet or the camera shows. The add button itself keeps
+    // the focus a key gave it, which the sheet and the camera give back as they close.
+    if (QWidget* focused = QApplication::focusWidget(); focused && Keyboard::isTextInput(focused))
         focused->clearFocus();
     if (remaining() == 0)
         return;

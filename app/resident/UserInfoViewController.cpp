@@ -305,18 +305,10 @@ void UserInfoViewController::modifyPhoto()
 
 void UserInfoViewController::pickPhoto(bool fromCamera)
 {
-    if (fromCamera && !PhotoPicker::isCameraAvailable()) {
-        ProgressHud::showError(QStringLiteral("摄像头不可用！"));
-        return;
-    }
-    // The user crops a square; nothing is sent before "保存修改".
-    auto done = [self = QPointer(this), fromCamera](const PhotoPicker::Result& result) {
-        if (!self)
-            return;
-        if (result.status == PhotoPicker::Status::Picked && !result.photos.isEmpty())
+    // The user crops a square; nothing is sent before "保存修改". Without a camera the picker says so.
+    auto done = [self = QPointer(this)](const PhotoPicker::Result& result) {
+        if (self && result.status == PhotoPicker::Status::Picked && !result.photos.isEmpty())
             self->imagePickerDidFinish(result.photos.first());
-        else if (fromCamera && result.status == PhotoPicker::Status::Unavailable)
-            ProgressHud::showError(QStringLiteral("摄像头不可用！"));
     };
     if (fromCamera)
         PhotoPicker::takePhoto(this, done, true);

@@ -110,8 +110,7 @@ void GuideView::takeFocus()
     QWidget* focus = QApplication::focusWidget();
     if (!isVisible() || m_fading || isAncestorOf(focus))
         return;
-    if (focus && focus->window() == window())
-        m_previousFocus = focus;
+    m_opener.keep(this);
     m_scrollView->setFocus(Qt::OtherFocusReason);
 }
 
@@ -191,8 +190,8 @@ void GuideView::deleteSelf()
     m_fade->setStartValue(effect->opacity());
     m_fade->setEndValue(0.0);
     connect(m_fade, &QPropertyAnimation::finished, this, [this] {
-        if (isAncestorOf(QApplication::focusWidget()) && m_previousFocus && m_previousFocus->isVisible())
-            m_previousFocus->setFocus(Qt::OtherFocusReason);
+        if (isAncestorOf(QApplication::focusWidget()))
+            m_opener.giveBackToOpener();
         hide();
         setParent(nullptr);
         deleteLater();

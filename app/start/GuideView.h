@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/FocusReturn.h"
 #include "platform/ScrollView.h"
 
 #include <QPointer>
@@ -68,7 +69,7 @@ private:
     QPushButton* m_closeButton = nullptr;
     QPointer<QPropertyAnimation> m_fade;
     // What had the focus before the guide took it; it gets it back when the guide goes.
-    QPointer<QWidget> m_previousFocus;
+    FocusReturn m_opener;
     bool m_fading = false;
     bool m_removalPending = false;
 };

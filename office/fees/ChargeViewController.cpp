@@ -134,7 +134,12 @@ void ChargeViewController::selectTime(QPushButton* sender)
                 &ChargeViewController::datePickerChange);
     }
     m_datePickerContentView->raise();
-    m_datePickerContentView->showPanel();
+    // Escape puts back what the month button showed.
+    m_datePickerContentView->showPanel([this, sender = QPointer<QPushButton>(sender),
+                                        shown = ConView::isChosen(sender) ? sender->text() : QString()] {
+        if (sender)
+            m_conView->restoreMonth(sender, shown);
+    });
 }
 
 void ChargeViewController::datePickerChange()

@@ -9,6 +9,8 @@
 
 namespace {
 const char* kTag = "tag";
+const QString kBeginPlaceholder = QStringLiteral("开始月份");
+const QString kEndPlaceholder = QStringLiteral("结束月份");
 
 QPushButton* monthButton(const QString& placeholder, QWidget* parent)
 {
@@ -22,9 +24,8 @@ QPushButton* monthButton(const QString& placeholder, QWidget* parent)
 } // namespace
 
 ConView::ConView(QWidget* parent)
-    : QWidget(parent), m_beginBtn(monthButton(QStringLiteral("开始月份"), this)),
-      m_endBtn(monthButton(QStringLiteral("结束月份"), this)),
-      m_searchBtn(new QPushButton(QStringLiteral("查询"), this))
+    : QWidget(parent), m_beginBtn(monthButton(kBeginPlaceholder, this)),
+      m_endBtn(monthButton(kEndPlaceholder, this)), m_searchBtn(new QPushButton(QStringLiteral("查询"), this))
 {
     setAutoFillBackground(true);
     QPalette palette = this->palette();
@@ -48,6 +49,14 @@ void ConView::setMonth(const QString& month)
     m_monthTime = month;
     m_currentBtn->setProperty(kTag, 1);
     m_currentBtn->setText(month);
+}
+
+void ConView::restoreMonth(QPushButton* button, const QString& month)
+{
+    if (!button)
+        return;
+    button->setProperty(kTag, month.isEmpty() ? 0 : 1);
+    button->setText(!month.isEmpty() ? month : button == m_beginBtn ? kBeginPlaceholder : kEndPlaceholder);
 }
 
 void ConView::initView()

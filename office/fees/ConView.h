@@ -25,6 +25,8 @@ public:
 
     // Writes the month into the current month button and marks it chosen.
     void setMonth(const QString& month);
+    // Puts `button` back as it was: showing `month` and chosen, or with no month (its placeholder).
+    void restoreMonth(QPushButton* button, const QString& month);
     static bool isChosen(const QPushButton* button);
 
     void initView();

@@ -12,6 +12,8 @@ public:
     AccessManagerChannel() = default;
 
     HttpReply* send(const HttpRequest& request) override;
+    // GET replies are written to `cache` as they arrive (Qt's rules); the channel's manager owns it.
+    void setCache(QAbstractNetworkCache* cache) { m_manager.setCache(cache); }
 
 private:
     QNetworkAccessManager m_manager;

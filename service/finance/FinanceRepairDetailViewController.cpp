@@ -87,7 +87,8 @@ void FinanceRepairDetailViewController::selectTime()
         connect(panel, &DatePanel::confirmed, this, &FinanceRepairDetailViewController::submit);
         m_datePickerContentView = panel;
     }
-    m_datePickerContentView->showPanel();
+    // Escape keeps the month chosen before, or none.
+    m_datePickerContentView->showPanel([this, chosen = m_timeString] { m_timeString = chosen; });
 }
 
 void FinanceRepairDetailViewController::datePickerChange()

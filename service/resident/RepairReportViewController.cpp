@@ -156,7 +156,11 @@ void RepairReportViewController::selectTime()
         connect(m_datePanel, &DatePanel::changed, this, &RepairReportViewController::setTime);
         connect(m_datePanel, &DatePanel::confirmed, this, &RepairReportViewController::setTime);
     }
-    m_datePanel->showPanel();
+    // Escape puts back the time shown before, or none.
+    m_datePanel->showPanel([this, shown = m_repairTime, title = m_timeButton->text()] {
+        m_repairTime = shown;
+        m_timeButton->setText(title);
+    });
 }
 
 void RepairReportViewController::setTime(const QDateTime& dateTime)

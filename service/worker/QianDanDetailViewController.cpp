@@ -159,7 +159,12 @@ void QianDanDetailViewController::selectTime()
         connect(m_datePanel, &DatePanel::confirmed, this, &QianDanDetailViewController::datePickerChange);
     }
     m_datePanel->raise();
-    m_datePanel->showPanel();
+    // Escape puts back the time shown before, or none.
+    m_datePanel->showPanel([this, shown = m_arriveTime] {
+        m_arriveTime = shown;
+        if (tableView())
+            tableView()->reloadData();
+    });
 }
 
 void QianDanDetailViewController::datePickerChange(const QDateTime& dateTime)

@@ -2,7 +2,6 @@
 
 #include "platform/Label.h"
 #include "platform/Palette.h"
-#include "platform/ProgressHud.h"
 #include "platform/Screen.h"
 
 #include <QLabel>
@@ -25,12 +24,6 @@ SelectImagePartView::SelectImagePartView(const QRect& frame, QWidget* parent) : 
     m_separator->setStyleSheet(Palette::sheet(QStringLiteral("background: @line;")));
     m_separator->setGeometry(0, frame.height() - 1, frame.width(), 1);
     connect(m_grid, &PhotoGrid::layoutChanged, this, &SelectImagePartView::updateImageArray);
-    connect(m_grid, &PhotoGrid::cameraUnavailable, this, [] { ProgressHud::showError(noCameraMessage()); });
-}
-
-QString SelectImagePartView::noCameraMessage()
-{
-    return QStringLiteral("没有可用的相机，无法拍照");
 }
 
 void SelectImagePartView::setVc(Screen* vc)

@@ -16,7 +16,8 @@ class Screen;
 // The photo strip on top of the completion form: the hint "提示：请拍照签到", the photos taken so far as
 // 70-point squares four to a row, and the camera button in the next free place (8 photos at most). It
 // grows and shrinks by whole rows and calls its update block after every re-layout so that its owner can
-// lay its list out again. Photos come from the camera only; without a camera it adds nothing and says so.
+// lay its list out again. Photos come from the camera only; without a camera it adds nothing (the picker
+// says so).
 class SelectImagePartView : public QWidget
 {
     Q_OBJECT
@@ -41,9 +42,6 @@ public:
 
     // The camera button's action.
     void showImageSelect() { m_grid->showImageSelect(); }
-
-    // The overlay text when the device has no camera.
-    static QString noCameraMessage();
 
 private:
     void updateImageArray();

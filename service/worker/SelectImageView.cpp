@@ -65,8 +65,6 @@ SelectImageView::SelectImageView(const QRect& frame, QWidget* parent) : QWidget(
     m_grid = new PhotoGrid(PhotoGrid::Config::arrivalPanel(), width, this);
     m_grid->move(0, m_imgY);
     connect(m_grid, &PhotoGrid::layoutChanged, this, &SelectImageView::updateImageArray);
-    connect(m_grid, &PhotoGrid::cameraUnavailable, this,
-            [] { ProgressHud::showError(SelectImagePartView::noCameraMessage()); });
 
     m_submitButton = new QPushButton(QStringLiteral("提交"), this);
     m_submitButton->setStyleSheet(Palette::sheet(QStringLiteral(
@@ -170,7 +168,11 @@ void SelectImageView::selectTime()
         connect(m_datePanel, &DatePanel::confirmed, this, &SelectImageView::setTime);
     }
     m_datePanel->raise();
-    m_datePanel->showPanel();
+    // Escape puts back the time shown before, or none.
+    m_datePanel->showPanel([this, shown = m_arriveTime] {
+        m_arriveTime = shown;
+        m_timeButton->setText(timeTitle(m_arriveTime));
+    });
 }
 
 void SelectImageView::setTime(const QDateTime& dateTime)

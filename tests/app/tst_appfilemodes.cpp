@@ -162,8 +162,10 @@ class TestAppFileModes : public QObject
                                    [&loaded](const QImage& image) { loaded = image; });
         QTRY_VERIFY(loaded);
         QCOMPARE(loaded->size(), QSize(24, 16));
-        ImageLoader::shared().waitForDiskCache();
-        QVERIFY(!QDir(ImageLoader::shared().diskCacheDirectory()).entryList(QDir::Files).isEmpty());
+        // Kept as it arrived, in the folders of the cache.
+        QVERIFY(QDirIterator(ImageLoader::shared().diskCacheDirectory(), QDir::Files,
+                             QDirIterator::Subdirectories)
+                    .hasNext());
     }
 
     // The album as the desktop shows it, Qt's own dialog: it keeps its own settings when it closes.

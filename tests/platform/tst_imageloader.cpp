@@ -6,6 +6,7 @@
 #include "tests/support/TestImages.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QLabel>
 #include <QProcess>
 #include <QPushButton>
@@ -18,6 +19,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <thread>
 
 #if defined(__GLIBC__)
 #include <malloc.h>
@@ -36,14 +38,14 @@ QImage filled(const QSize& size, const QColor& color)
     return image;
 }
 
-// A picture that does not compress: its file is about its pixels' size.
-QByteArray noisePng(const QSize& size)
+// A picture that does not compress: its file is about its pixels' size. Another seed, another picture.
+QByteArray noisePng(const QSize& size, quint32 seed = 7)
 {
     QImage image(size, QImage::Format_RGB32);
-    QRandomGenerator random(7);
+    QRandomGenerator random(seed);
     for (int y = 0; y < size.height(); ++y) {
-        for (int x = 0; x < size.width(); ++x)
-            image.setPixel(x, y, random.generate());
+        auto* line = reinterpret_cast<quint32*>(image.scanLine(y));
+        random.fillRange(line, size.width());
     }
     return TestImages::encoded(image, "PNG");
 }
@@ -101,17 +103,25 @@ bool openDetail(const QList<QUrl>& urls)
         kWaitMs);
 }
 
-// The restarted app's side: `--open-detail <cache limit MiB> <address>...`. Opens the detail and stays until
-// the loader is idle (the disk copies too, whatever they fetch); 0 when every picture showed.
+// The restarted app's side: `--open-detail <cache limit MiB> <photos per detail> <address>...`. Opens the
+// details one after another, each once the loader is idle after the one before (whatever it fetches after
+// its pictures show), and stays until it is idle after the last; 0 when every picture showed.
 int openDetailAfterRestart(const QStringList& arguments)
 {
     BuildSettings::setOverride("ImageCacheLimitMiB", arguments.value(0));
+    const int perDetail = arguments.value(1).toInt();
     QList<QUrl> urls;
-    for (const QString& address : arguments.mid(1))
+    for (const QString& address : arguments.mid(2))
         urls << QUrl(address);
-    if (urls.isEmpty() || !openDetail(urls))
+    if (urls.isEmpty() || perDetail <= 0)
         return 1;
-    return QTest::qWaitFor([] { return ImageLoader::shared().isIdle(); }, kWaitMs) ? 0 : 2;
+    for (qsizetype first = 0; first < urls.size(); first += perDetail) {
+        if (!openDetail(urls.mid(first, perDetail)))
+            return 1;
+        if (!QTest::qWaitFor([] { return ImageLoader::shared().isIdle(); }, kWaitMs))
+            return 2;
+    }
+    return 0;
 }
 
 // This program again, as a process that has decoded nothing yet: decodes the images at these addresses.
@@ -155,6 +165,30 @@ void startThisProgram(QProcess& process, const QStringList& arguments)
     process.start(QCoreApplication::applicationFilePath(), arguments);
 }
 
+// The files the image disk cache keeps, in its folder and the folders in it.
+QFileInfoList keptFiles()
+{
+    QFileInfoList files;
+    QDirIterator it(ImageLoader::shared().diskCacheDirectory(), QDir::Files | QDir::Hidden,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        it.next();
+        files << it.fileInfo();
+    }
+    return files;
+}
+
+// The file the image disk cache keeps that holds these bytes as downloaded; empty when none does.
+QString keptFileOf(const QByteArray& bytes)
+{
+    for (const QFileInfo& info : keptFiles()) {
+        QFile file(info.filePath());
+        if (file.open(QIODevice::ReadOnly) && file.readAll().endsWith(bytes))
+            return info.filePath();
+    }
+    return {};
+}
+
 QColor centreColour(const QPixmap& pixmap)
 {
     const QImage image = pixmap.toImage();
@@ -186,6 +220,21 @@ private:
         return result;
     }
 
+    // This program again, as the app started afresh on the same folders: opens details of `perDetail` of the
+    // photos at `urls` each, one after another; true when every picture showed.
+    static bool openDetailsAfterRestart(double limitMiB, int perDetail, const QList<QUrl>& urls)
+    {
+        QProcess restarted;
+        restarted.setProcessChannelMode(QProcess::ForwardedChannels);
+        QStringList arguments{QString::fromLatin1(kOpenDetailOption), QString::number(limitMiB),
+                              QString::number(perDetail)};
+        for (const QUrl& url : urls)
+            arguments << url.toString();
+        startThisProgram(restarted, arguments);
+        return restarted.waitForFinished(TestWaits::kSlowLimitMs) &&
+               restarted.exitStatus() == QProcess::NormalExit && restarted.exitCode() == 0;
+    }
+
     static std::unique_ptr<QLabel> makeLabel()
     {
         auto label = std::make_unique<QLabel>();
@@ -198,7 +247,6 @@ private slots:
     {
         m_server = std::make_unique<FixtureServer>();
         loader().setTimeout(kWaitMs);
-        loader().setDiskGateLimit(ImageLoader::kDiskGateLimitMs);
         loader().clearMemoryCache();
         loader().clearDiskCache();
     }
@@ -236,20 +284,23 @@ private slots:
         QCOMPARE(loadAndWait(url).size(), QSize(40, 20));
         QCOMPARE(m_server->requestCount("images/red.png"), 1);
 
-        // The disk cache holds the bytes as downloaded and answers once memory is cleared.
-        loader().waitForDiskCache();
+        // The disk cache holds the bytes as downloaded (after the cache's own header), written as they came,
+        // and answers once memory is cleared.
         const QDir cacheDir(loader().diskCacheDirectory());
-        const QStringList files = cacheDir.entryList(QDir::Files);
+        const QFileInfoList files = keptFiles();
         QCOMPARE(files.size(), 1);
-        QFile file(cacheDir.filePath(files.first()));
+        QFile file(files.first().filePath());
         QVERIFY(file.open(QIODevice::ReadOnly));
-        QCOMPARE(file.readAll(), bytes);
+        QVERIFY(file.readAll().endsWith(bytes));
         // The user's own: others can neither list nor read what the user looked at.
         QCOMPARE(file.permissions() & ~(QFileDevice::ReadUser | QFileDevice::WriteUser),
                  QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-        QCOMPARE(QFile::permissions(cacheDir.path()) &
-                     ~(QFileDevice::ReadUser | QFileDevice::WriteUser | QFileDevice::ExeUser),
-                 QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        for (QString folder = files.first().path(); folder.startsWith(cacheDir.path());
+             folder = QFileInfo(folder).path()) {
+            QCOMPARE(QFile::permissions(folder) &
+                         ~(QFileDevice::ReadUser | QFileDevice::WriteUser | QFileDevice::ExeUser),
+                     QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        }
         loader().clearMemoryCache();
         const QImage fromDisk = loadAndWait(url);
         QCOMPARE(fromDisk.size(), QSize(40, 20));
@@ -325,8 +376,7 @@ private slots:
         QCoreApplication::processEvents();
         QCOMPARE(label->pixmap().cacheKey(), placeholderKey);
         QVERIFY(loader().cachedImage(url).isNull());
-        loader().waitForDiskCache();
-        QVERIFY(QDir(loader().diskCacheDirectory()).entryList(QDir::Files).isEmpty());
+        QVERIFY(keptFiles().isEmpty());
         m_server->releaseHung();
     }
 
@@ -447,8 +497,7 @@ private slots:
         QCoreApplication::processEvents();
         QCOMPARE(label->pixmap().cacheKey() != placeholderKey, shown);
         // Nothing refused is cached, and nothing was asked of another host.
-        loader().waitForDiskCache();
-        QCOMPARE(QDir(loader().diskCacheDirectory()).entryList(QDir::Files).size(), shown ? 1 : 0);
+        QCOMPARE(keptFiles().size(), shown ? 1 : 0);
         QCOMPARE(elsewhere.requestCount(), 0);
     }
 
@@ -479,19 +528,19 @@ private slots:
         QCOMPARE(m_server->requestCount("photo.jpg"), 1);
     }
 
-    // The disk copy is written on a thread of its own after the picture shows; a slow disk can keep it
-    // waiting. Meanwhile another size, the full image and the cached full image come from the download.
-    void otherSizesComeFromTheDownloadWhileItsDiskCopyWaits()
+    // A download is on the disk by the time its picture shows (written as it came); another size, the full
+    // image and the cached full image come from that file, never from a second fetch.
+    void otherSizesComeFromTheDiskCopy()
     {
-        m_server->serveStatic("held.jpg", jpeg({1600, 1200}, Qt::darkBlue), "image/jpeg");
-        const QUrl url = m_server->url("held.jpg");
-        loader().holdDiskCache(true);
+        const QByteArray bytes = jpeg({1600, 1200}, Qt::darkBlue);
+        m_server->serveStatic("kept.jpg", bytes, "image/jpeg");
+        const QUrl url = m_server->url("kept.jpg");
         QPushButton button;
         button.resize(74, 74);
         loader().setImage(&button, url, "defaultImg");
         const QSize shown = QSize(74, 74) * button.devicePixelRatioF();
         QTRY_VERIFY_WITH_TIMEOUT(!loader().cachedImage(url, shown, Qt::IgnoreAspectRatio).isNull(), kWaitMs);
-        QVERIFY(QDir(loader().diskCacheDirectory()).entryList(QDir::Files).isEmpty());
+        QVERIFY(!keptFileOf(bytes).isEmpty());
 
         QImage fitted;
         QObject context;
@@ -502,15 +551,8 @@ private slots:
         QCOMPARE(loader().cachedImage(url).size(), QSize(1600, 1200));
         loader().clearMemoryCache();
         QCOMPARE(loadAndWait(url).size(), QSize(1600, 1200));
-        QCOMPARE(m_server->requestCount("held.jpg"), 1);
-
-        loader().holdDiskCache(false);
-        loader().waitForDiskCache();
-        QCOMPARE(QDir(loader().diskCacheDirectory()).entryList(QDir::Files).size(), 1);
-        // Written: the next start reads the disk copy, still without a fetch.
-        loader().clearMemoryCache();
-        QCOMPARE(loadAndWait(url).size(), QSize(1600, 1200));
-        QCOMPARE(m_server->requestCount("held.jpg"), 1);
+        QCOMPARE(m_server->requestCount("kept.jpg"), 1);
+        QCOMPARE(keptFiles().size(), 1);
     }
 
     void fewDownloadsRunAtOnce()
@@ -619,121 +661,74 @@ private slots:
         QVERIFY(!called);
     }
 
+    // A damaged file of the disk cache (its header, or the picture after it) is dropped and the image fetched
+    // again, and kept again.
+    void damagedDiskFileIsFetchedAgain_data()
+    {
+        QTest::addColumn<bool>("headerKept");
+        QTest::newRow("damaged header") << false;
+        QTest::newRow("damaged picture") << true;
+    }
     void damagedDiskFileIsFetchedAgain()
     {
-        m_server->serveStatic("d.png", TestImages::filledPng({8, 8}, Qt::red), "image/png");
+        QFETCH(bool, headerKept);
+        const QByteArray bytes = TestImages::filledPng({8, 8}, Qt::red);
+        m_server->serveStatic("d.png", bytes, "image/png");
         const QUrl url = m_server->url("d.png");
         QVERIFY(!loadAndWait(url).isNull());
-        loader().waitForDiskCache();
-        const QDir cacheDir(loader().diskCacheDirectory());
-        const QString file = cacheDir.filePath(cacheDir.entryList(QDir::Files).value(0));
-        QFile f(file);
-        QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        f.write("broken");
+        const QString kept = keptFileOf(bytes);
+        QVERIFY(!kept.isEmpty());
+        QFile f(kept);
+        QVERIFY(f.open(QIODevice::ReadWrite));
+        const QByteArray header = headerKept ? f.readAll().chopped(bytes.size()) : QByteArray();
+        QVERIFY(f.resize(0));
+        f.write(header + QByteArray(bytes.size(), 'x'));
         f.close();
         loader().clearMemoryCache();
         QCOMPARE(loadAndWait(url).pixelColor(0, 0), QColor(Qt::red));
         QCOMPARE(m_server->requestCount("d.png"), 2);
+        QTRY_VERIFY_WITH_TIMEOUT(loader().isIdle(), kWaitMs);
+        QCOMPARE(keptFiles().size(), 1);
+        QVERIFY(!keptFileOf(bytes).isEmpty());
     }
 
-    void aSlowDiskHoldsUpNoPicture()
+    // Each photo is on the disk as soon as it shows, while another transfer still runs: nothing waits for the
+    // loader to be idle, and nothing is fetched again to be kept.
+    void photosReachTheDiskAsTheyArrive()
     {
-        // A disk that takes nothing while the pictures arrive: every picture still comes, and what waits
-        // in memory for the disk stays bounded; the copies past it are owed, fetched again and written once
-        // the disk takes them.
-        const QByteArray bytes = noisePng({720, 720});
-        QVERIFY(bytes.size() * 3 > ImageLoader::kDiskBacklogBytes);
-        QList<QUrl> urls;
-        const auto fetches = [&] {
-            int count = 0;
-            for (int i = 0; i < urls.size(); ++i)
-                count += m_server->requestCount(QStringLiteral("slow/%1.png").arg(i));
-            return count;
-        };
-        for (int i = 0; i < 4; ++i) {
-            const QString path = QStringLiteral("slow/%1.png").arg(i);
-            m_server->serveStatic(path, bytes, "image/png");
-            urls << m_server->url(path);
-        }
-        loader().holdDiskCache(true);
-        for (const QUrl& url : std::as_const(urls))
-            QCOMPARE(loadAndWait(url).size(), QSize(720, 720));
-        QCOMPARE(fetches(), urls.size());
-        loader().holdDiskCache(false);
-        loader().waitForDiskCache();
-
-        const QDir cacheDir(loader().diskCacheDirectory());
-        QCOMPARE(cacheDir.entryList(QDir::Files).size(), urls.size());
-        // At most what the backlog held came from memory; the rest was fetched once more.
-        const int again = fetches() - int(urls.size());
-        QVERIFY2(again >= urls.size() - ImageLoader::kDiskBacklogBytes / bytes.size() - 1,
-                 qPrintable(QString::number(again)));
-        QVERIFY2(again < urls.size(), qPrintable(QString::number(again)));
-        loader().clearMemoryCache();
-        for (const QUrl& url : std::as_const(urls))
-            QVERIFY(!loadAndWait(url).isNull());
-        QCOMPARE(fetches(), urls.size() + again);
-    }
-
-    // While a photo still downloads the others' copies wait (within the backlog in memory, the rest owed),
-    // and are all written once the last picture has come; a transfer that stalls keeps them waiting only
-    // for the gate's limit after the last progress.
-    void diskCopiesWaitWhileImagesLoad_data()
-    {
-        QTest::addColumn<int>("gateLimitMs");
-        QTest::addColumn<bool>("writtenWhileStalled");
-        QTest::newRow("the last photo comes within the limit") << 10 * kWaitMs << false;
-        QTest::newRow("the last photo stalls past the limit") << 0 << true;
-    }
-    void diskCopiesWaitWhileImagesLoad()
-    {
-        QFETCH(int, gateLimitMs);
-        QFETCH(bool, writtenWhileStalled);
-        loader().setDiskGateLimit(gateLimitMs);
-        m_server->setReply("waiting/last.png",
-                           FixtureReply::bytes(TestImages::filledPng({8, 8}, Qt::red), "image/png").hanging());
+        m_server->setReply(
+            "waiting/last.png",
+            FixtureReply::bytes(TestImages::filledPng({8, 8}, Qt::red), "image/png").hanging());
         QObject context;
         QImage last;
-        loader().load(m_server->url("waiting/last.png"), &context, [&](const QImage& image) { last = image; });
+        loader().load(m_server->url("waiting/last.png"), &context,
+                      [&](const QImage& image) { last = image; });
         QVERIFY(m_server->waitForRequestsTo("waiting/last.png"));
-        const QByteArray bytes = noisePng({720, 720});
-        QVERIFY(bytes.size() * 3 > ImageLoader::kDiskBacklogBytes);
-        QList<QUrl> urls;
+        QList<QByteArray> photos;
         for (int i = 0; i < 4; ++i) {
             const QString path = QStringLiteral("waiting/%1.png").arg(i);
-            m_server->serveStatic(path, bytes, "image/png");
-            urls << m_server->url(path);
-            QCOMPARE(loadAndWait(urls.last()).size(), QSize(720, 720));
+            photos << noisePng({360, 360}, quint32(i));
+            m_server->serveStatic(path, photos.last(), "image/png");
+            QCOMPARE(loadAndWait(m_server->url(path)).size(), QSize(360, 360));
+            QVERIFY(!keptFileOf(photos.last()).isEmpty());
+            QCOMPARE(keptFiles().size(), i + 1);
         }
-        const QDir cacheDir(loader().diskCacheDirectory());
-        if (writtenWhileStalled)
-            QTRY_COMPARE_WITH_TIMEOUT(cacheDir.entryList(QDir::Files).size(), urls.size(), kWaitMs);
-        else
-            QVERIFY(cacheDir.entryList(QDir::Files).isEmpty());
         QCOMPARE(m_server->hungCount(), 1);
         QVERIFY(!loader().isIdle());
-
         m_server->releaseHung();
         QTRY_VERIFY_WITH_TIMEOUT(!last.isNull(), kWaitMs);
-        // Idle: every copy, owed ones too, is written or given up.
-        QTRY_VERIFY_WITH_TIMEOUT(loader().isIdle(), kWaitMs);
-        QCOMPARE(cacheDir.entryList(QDir::Files).size(), urls.size() + 1);
+        QCOMPARE(keptFiles().size(), photos.size() + 1);
         // From the disk now, every one.
         loader().clearMemoryCache();
-        for (int i = 0; i < urls.size(); ++i) {
-            const QString path = QStringLiteral("waiting/%1.png").arg(i);
-            const int before = m_server->requestCount(path);
-            QVERIFY(!loadAndWait(urls.at(i)).isNull());
-            QCOMPARE(m_server->requestCount(path), before);
-        }
+        for (int i = 0; i < photos.size(); ++i)
+            QVERIFY(!loadAndWait(m_server->url(QStringLiteral("waiting/%1.png").arg(i))).isNull());
         QVERIFY(!loadAndWait(m_server->url("waiting/last.png")).isNull());
-        QCOMPARE(m_server->requestCount("waiting/last.png"), 1);
+        QCOMPARE(m_server->requestCount(), photos.size() + 1);
     }
 
-    // A detail of many photos, opened once until every one shows and its copies are on the disk, and again
-    // in a process of its own on the same folders (the app restarted: nothing in memory, nothing owed, only
-    // the disk): the second opening, with what it writes to the disk afterwards, downloads only what the
-    // disk cache could not keep within its limit.
+    // A detail of many photos, opened once until every one shows, and again in a process of its own on the
+    // same folders (the app restarted: nothing in memory, only the disk): the first opening downloads each
+    // photo once, the second only what the disk cache could not keep within its limit.
     void aSecondOpeningDownloadsOnlyWhatTheCacheCannotHold_data()
     {
         QTest::addColumn<double>("limitMiB");
@@ -757,8 +752,6 @@ private slots:
             urls << m_server->url(path);
         }
         const qint64 limit = qint64(limitMiB * 1024 * 1024);
-        // Far more than waits in memory while the photos load.
-        QVERIFY(total > 3 * ImageLoader::kDiskBacklogBytes);
         const auto fetches = [&] {
             int count = 0;
             for (int i = 0; i < kPhotos; ++i)
@@ -766,10 +759,8 @@ private slots:
             return count;
         };
         QVERIFY(openDetail(urls));
-        // The copies, owed ones too, are written after the pictures show.
         QTRY_VERIFY_WITH_TIMEOUT(loader().isIdle(), kWaitMs);
-        const QDir cacheDir(loader().diskCacheDirectory());
-        const QFileInfoList kept = cacheDir.entryInfoList(QDir::Files);
+        const QFileInfoList kept = keptFiles();
         qint64 keptBytes = 0;
         for (const QFileInfo& file : kept)
             keptBytes += file.size();
@@ -779,17 +770,116 @@ private slots:
         else // Full, to within one photo.
             QVERIFY2(keptBytes > limit - largest, qPrintable(QString::number(keptBytes)));
         const int first = fetches();
+        QCOMPARE(first, kPhotos);
 
-        QProcess restarted;
-        restarted.setProcessChannelMode(QProcess::ForwardedChannels);
-        QStringList arguments{QString::fromLatin1(kOpenDetailOption), QString::number(limitMiB)};
-        for (const QUrl& url : std::as_const(urls))
-            arguments << url.toString();
-        startThisProgram(restarted, arguments);
-        QVERIFY(restarted.waitForFinished(2 * kWaitMs));
-        QCOMPARE(restarted.exitStatus(), QProcess::NormalExit);
-        QCOMPARE(restarted.exitCode(), 0);
+        QVERIFY(openDetailsAfterRestart(limitMiB, kPhotos, urls));
         QCOMPARE(fetches() - first, kPhotos - int(kept.size()));
+    }
+
+    // Requests of many photos opened one after another, as the user opens them, with a folder that holds
+    // three quarters of one (and more than a few photos): the first opening downloads each photo once; after
+    // a quit and a restart the same request downloads only what the folder could not hold; after two more
+    // requests of new photos the folder holds the photos of the last one, as many as fit, and none of the
+    // first.
+    void theRequestOpenedLastKeepsItsPhotos()
+    {
+        constexpr double kLimitMiB = 6;
+        constexpr qint64 kLimit = qint64(kLimitMiB * 1024 * 1024);
+        constexpr int kPhotos = 200;
+        // Three requests (a, b, c) of distinct photos of about 40 KB each, 8 MB a request.
+        const QStringList requests{"a", "b", "c"};
+        QHash<QString, QByteArray> bytes;
+        // Made on a thread of their own, whose heap they are freed to: thousands of blocks freed on the main
+        // thread's heap would leave holes there that the allocator test's blocks then come from.
+        std::thread maker([&] {
+            for (qsizetype r = 0; r < requests.size(); ++r) {
+                for (int i = 0; i < kPhotos; ++i)
+                    bytes.insert(QStringLiteral("%1/%2.png").arg(requests.at(r)).arg(i),
+                                 noisePng({120, 110}, quint32(r * kPhotos + i)));
+            }
+        });
+        maker.join();
+        QHash<QByteArray, QString> photoByTail; // the end of a photo's file, which a kept file ends with
+        QHash<QString, QList<QUrl>> urls;
+        qint64 largest = 0;
+        for (const QString& request : requests) {
+            for (int i = 0; i < kPhotos; ++i) {
+                const QString path = QStringLiteral("%1/%2.png").arg(request).arg(i);
+                const QByteArray file = bytes.value(path);
+                m_server->serveStatic(path, file, "image/png");
+                urls[request] << m_server->url(path);
+                photoByTail.insert(file.right(64), path);
+                largest = std::max<qint64>(largest, file.size());
+            }
+        }
+        QCOMPARE(photoByTail.size(), requests.size() * kPhotos);
+        const auto fetches = [&](const QString& request) {
+            int count = 0;
+            for (int i = 0; i < kPhotos; ++i)
+                count += m_server->requestCount(QStringLiteral("%1/%2.png").arg(request).arg(i));
+            return count;
+        };
+        // The photos the folder holds, by path (an unknown file counts as "?").
+        const auto kept = [&](qint64* keptBytes) {
+            QStringList paths;
+            *keptBytes = 0;
+            QDirIterator files(loader().diskCacheDirectory(), QDir::Files | QDir::Hidden,
+                               QDirIterator::Subdirectories);
+            while (files.hasNext()) {
+                QFile file(files.next());
+                if (!file.open(QIODevice::ReadOnly))
+                    continue;
+                *keptBytes += file.size();
+                const QByteArray content = file.readAll();
+                const QString path = photoByTail.value(content.right(64), QStringLiteral("?"));
+                paths << (content.endsWith(bytes.value(path)) ? path : QStringLiteral("?"));
+            }
+            return paths;
+        };
+
+        BuildSettings::setOverride("ImageCacheLimitMiB", QString::number(kLimitMiB));
+        QVERIFY(openDetail(urls["a"]));
+        QTRY_VERIFY_WITH_TIMEOUT(loader().isIdle(), kWaitMs);
+        QCOMPARE(fetches("a"), kPhotos);
+        qint64 keptBytes = 0;
+        const QStringList first = kept(&keptBytes);
+        QVERIFY2(keptBytes <= kLimit && keptBytes > kLimit - largest, qPrintable(QString::number(keptBytes)));
+        QVERIFY(std::all_of(first.begin(), first.end(), [](const QString& p) { return p.startsWith("a/"); }));
+
+        QVERIFY(openDetailsAfterRestart(kLimitMiB, kPhotos, urls["a"]));
+        QCOMPARE(fetches("a"), 2 * kPhotos - int(first.size()));
+
+        QVERIFY(openDetailsAfterRestart(kLimitMiB, kPhotos, urls["b"] + urls["c"]));
+        QCOMPARE(fetches("b"), kPhotos);
+        QCOMPARE(fetches("c"), kPhotos);
+        const QStringList last = kept(&keptBytes);
+        QVERIFY2(keptBytes <= kLimit && keptBytes > kLimit - largest, qPrintable(QString::number(keptBytes)));
+        QVERIFY2(std::all_of(last.begin(), last.end(), [](const QString& p) { return p.startsWith("c/"); }),
+                 qPrintable(last.join(' ')));
+    }
+
+    // What earlier runs left in the cache's folder goes when the next run opens the cache: a file of the
+    // former layout (one per address, named by its digest) and a body that was arriving when a run was killed.
+    void leftoversOfEarlierRunsGo()
+    {
+        const QByteArray bytes = TestImages::filledPng({8, 8}, Qt::red);
+        m_server->serveStatic("next.png", bytes, "image/png");
+        // A run of this process has made the folders already.
+        QVERIFY(!loadAndWait(m_server->url("next.png")).isNull());
+        const QDir cacheDir(loader().diskCacheDirectory());
+        const QStringList leftovers{cacheDir.filePath(QString(64, QLatin1Char('a'))),
+                                    cacheDir.filePath(QStringLiteral("prepared/Ab3dEf.d"))};
+        for (const QString& path : leftovers) {
+            QFile file(path);
+            QVERIFY2(file.open(QIODevice::WriteOnly), qPrintable(path));
+            file.write(bytes);
+        }
+        QVERIFY(openDetailsAfterRestart(256, 1, {m_server->url("next.png")}));
+        for (const QString& path : leftovers)
+            QVERIFY2(!QFile::exists(path), qPrintable(path));
+        QCOMPARE(keptFiles().size(), 1);
+        QVERIFY(!keptFileOf(bytes).isEmpty());
+        QCOMPARE(m_server->requestCount("next.png"), 1);
     }
 
     // A reader left to find an image's format itself loads every installed format plugin (and their
@@ -847,24 +937,23 @@ private slots:
             labels.push_back(makeLabel());
             loader().setImage(labels.back().get(), m_server->url(path), "defaultImg");
         }
-        m_server->setReply("limits/held.png",
-                           FixtureReply::bytes(TestImages::filledPng({8, 8}, Qt::red), "image/png").hanging());
+        m_server->setReply(
+            "limits/held.png",
+            FixtureReply::bytes(TestImages::filledPng({8, 8}, Qt::red), "image/png").hanging());
         if (whileLoading)
             loader().setImage(labels.front().get(), m_server->url("limits/held.png"), "defaultImg");
         for (int i = whileLoading ? 1 : 0; i < int(labels.size()); ++i) {
             const QSize shown = labels.at(i)->size() * labels.at(i)->devicePixelRatioF();
-            QTRY_VERIFY_WITH_TIMEOUT(
-                !loader()
-                     .cachedImage(m_server->url(QStringLiteral("limits/%1.png").arg(i)), shown,
-                                  Qt::IgnoreAspectRatio)
-                     .isNull(),
-                kWaitMs);
+            QTRY_VERIFY_WITH_TIMEOUT(!loader()
+                                          .cachedImage(m_server->url(QStringLiteral("limits/%1.png").arg(i)),
+                                                       shown, Qt::IgnoreAspectRatio)
+                                          .isNull(),
+                                     kWaitMs);
         }
         if (whileLoading) {
             QVERIFY(m_server->waitForRequestsTo("limits/held.png"));
             QVERIFY(Application::imageWorkInProgress());
         } else {
-            loader().waitForDiskCache();
             QTRY_VERIFY_WITH_TIMEOUT(loader().isIdle() && !Application::imageWorkInProgress(), kWaitMs);
         }
         QCOMPARE(mappedOnItsOwn(std::size_t(blockKiB) * 1024), mapped);
@@ -885,25 +974,18 @@ private slots:
             m_server->serveStatic(path, images.last(), "image/png");
             urls << m_server->url(path);
         }
-        const QDir cacheDir(loader().diskCacheDirectory());
         const auto fileOf = [&](int i) {
-            for (const QString& name : cacheDir.entryList(QDir::Files)) {
-                QFile file(cacheDir.filePath(name));
-                if (file.open(QIODevice::ReadOnly) && file.readAll() == images.at(i))
-                    return file.fileName();
-            }
-            return QString();
+            return keptFileOf(images.at(i));
         };
         const auto folderBytes = [&] {
             qint64 total = 0;
-            for (const QFileInfo& info : cacheDir.entryInfoList(QDir::Files | QDir::Hidden))
+            for (const QFileInfo& info : keptFiles())
                 total += info.size();
             return total;
         };
         // Six files, made to look an hour old.
         for (int i = 0; i < 6; ++i)
             QVERIFY(!loadAndWait(urls.at(i)).isNull());
-        loader().waitForDiskCache();
         const QDateTime hourAgo = QDateTime::currentDateTimeUtc().addSecs(-3600);
         for (int i = 0; i < 6; ++i) {
             QFile file(fileOf(i));
@@ -918,7 +1000,6 @@ private slots:
 
         for (int i = 6; i < urls.size(); ++i) {
             QVERIFY(!loadAndWait(urls.at(i)).isNull());
-            loader().waitForDiskCache();
             QVERIFY(folderBytes() <= 1024 * 1024);
         }
         QVERIFY(!fileOf(0).isEmpty());

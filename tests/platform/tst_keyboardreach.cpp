@@ -8,23 +8,39 @@
 #include "app/home/TileScreens.h"
 #include "app/resident/AddHouseOwnerViewController.h"
 #include "app/start/GuideView.h"
+#include "office/approvals/AddApproveViewController.h"
 #include "office/approvals/ApproveDetailViewController.h"
+#include "office/approvals/FlowViewController.h"
+#include "office/approvals/MyApproveListViewController.h"
 #include "platform/Alert.h"
+#include "platform/CameraDialog.h"
 #include "platform/DatePanel.h"
 #include "platform/FocusRing.h"
 #include "platform/MainScreen.h"
 #include "platform/MainWindow.h"
 #include "platform/NavigationController.h"
+#include "platform/PhotoPicker.h"
+#include "platform/PhotoPickerTestSource.h"
 #include "platform/ScrollView.h"
 #include "platform/WheelColumn.h"
+#include "service/resident/MyRepairReportViewController.h"
 #include "service/resident/RepairReportViewController.h"
 #include "tests/app/SignInFixture.h"
 #include "tests/office/approvals/ApprovalStage.h"
+#include "tests/support/TabWalk.h"
 #include "tests/support/WindowKeys.h"
 
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QtTest>
+
+#define CHECK_FOCUS(control, where)                                                                          \
+    do {                                                                                                     \
+        checkFocusOn(control, where);                                                                        \
+        if (QTest::currentTestFailed())                                                                      \
+            return;                                                                                          \
+    } while (false)
 
 namespace {
 constexpr int kWaitMs = TestWaits::kLimitMs;
@@ -115,6 +131,21 @@ class TestKeyboardReach : public QObject
             auto* screen = new AddHouseOwnerViewController;
             screen->setInfoDic(
                 QJsonObject{{"OwnerID", 5}, {"OwnerName", "李雷"}, {"OwnerCellPhone", "13700000005"}});
+            m_t->push(screen);
+            return screen;
+        }
+        if (name == QStringLiteral("我的报修")) {
+            m_server->setJsonReply(QStringLiteral("services/GetSelfServiceList.ashx"),
+                                   ApprovalStage::ok(QJsonArray{}));
+            auto* screen = new MyRepairReportViewController;
+            screen->setServiceType(1);
+            m_t->push(screen);
+            return screen;
+        }
+        if (name == QStringLiteral("我的审批")) {
+            ApprovalStage::signInStaff("7");
+            m_server->setJsonReply(ApprovalStage::kListPath, ApprovalStage::ok(QJsonArray{}));
+            auto* screen = new MyApproveListViewController;
             m_t->push(screen);
             return screen;
         }
@@ -389,6 +420,166 @@ private slots:
         QCOMPARE(form->timeButton()->text(),
                  QStringLiteral("时间：%1").arg(opened.addYears(1).toString("yyyy-MM-dd HH:mm")));
         QCOMPARE(QApplication::focusWidget(), form->timeButton());
+    }
+
+    // The focus where the keyboard left it, with the ring drawn whole round it (CHECK_FOCUS ends the test
+    // where it fails).
+    void checkFocusOn(QWidget* control, const char* where)
+    {
+        QVERIFY2(QApplication::focusWidget() == control,
+                 qPrintable(QStringLiteral("%1: the focus is on %2, not on %3")
+                                .arg(QLatin1String(where), TabWalk::nameOf(QApplication::focusWidget()),
+                                     TabWalk::nameOf(control))));
+        const QString ring = TabWalk::ringFault(m_t->window(), TabWalk::markedBy(control));
+        QVERIFY2(ring.isEmpty(), qPrintable(QStringLiteral("%1: %2").arg(QLatin1String(where), ring)));
+    }
+
+    void aSentFormGivesTheFocusBackToItsOpener_data()
+    {
+        QTest::addColumn<QString>("list");
+        QTest::addColumn<QString>("opener");
+        QTest::newRow("我的报修: 添加") << "我的报修"
+                                        << "添加";
+        QTest::newRow("我的审批: 发起审批") << "我的审批"
+                                            << "发起审批";
+    }
+
+    // A form opened from its list by Return and sent from the keyboard closes onto its list with the focus
+    // and the ring on the button that opened it; on the way, the approval type is chosen from the keyboard:
+    // the list of types, opened by Return while its rows are still coming, takes the focus with them, and
+    // Down then Return chooses the second.
+    void aSentFormGivesTheFocusBackToItsOpener()
+    {
+        QFETCH(QString, list);
+        QFETCH(QString, opener);
+        Screen* screen = open(list);
+        QVERIFY(screen);
+        QAbstractButton* button = nullptr;
+        QVERIFY(QTest::qWaitFor([&] { return (button = controlOf(opener)) != nullptr; }, kWaitMs));
+        tabTo(button);
+        QVERIFY(button->hasFocus());
+        WindowKeys::click(window(), Qt::Key_Return);
+        QPushButton* submit = nullptr;
+        QString sentPath;
+        if (auto* form = qobject_cast<RepairReportViewController*>(m_t->nav()->topViewController())) {
+            sentPath = QStringLiteral("services/AddUserService.ashx");
+            form->textView()->setPlainText(QStringLiteral("水龙头漏水"));
+            submit = form->submitButton();
+        } else if (auto* form = qobject_cast<AddApproveViewController*>(m_t->nav()->topViewController())) {
+            sentPath = QStringLiteral("services/AddApproval.ashx");
+            m_server->setReply(ApprovalStage::kFlowsPath,
+                               FixtureReply::json(ApprovalStage::ok(QJsonArray{
+                                                      QJsonObject{{"FLOWID", 1}, {"FLOWName", "请假申请"}},
+                                                      QJsonObject{{"FLOWID", 2}, {"FLOWName", "费用报销"}}}))
+                                   .hanging());
+            tabTo(form->typeButton());
+            QVERIFY(form->typeButton()->hasFocus());
+            WindowKeys::click(window(), Qt::Key_Return);
+            auto* types = qobject_cast<FlowViewController*>(m_t->nav()->topViewController());
+            QVERIFY(types);
+            QVERIFY(m_server->waitForRequestsTo(ApprovalStage::kFlowsPath));
+            m_server->releaseHung();
+            QTRY_COMPARE_WITH_TIMEOUT(QApplication::focusWidget(), types->tableView(), kWaitMs);
+            CHECK_FOCUS(types->tableView(), "选择审批类型");
+            WindowKeys::click(window(), Qt::Key_Down);
+            WindowKeys::click(window(), Qt::Key_Return);
+            QTRY_COMPARE(m_t->nav()->topViewController(), form);
+            QCOMPARE(form->typeButton()->text(), QStringLiteral("审批类型：费用报销"));
+            CHECK_FOCUS(form->typeButton(), "after the type");
+            form->textField()->setText(QStringLiteral("出差"));
+            submit = form->submitBtn();
+        }
+        QVERIFY(submit);
+        m_server->setJsonReply(sentPath, ApprovalStage::ok(QString(), QStringLiteral("提交成功")));
+        tabTo(submit);
+        QVERIFY(submit->hasFocus());
+        WindowKeys::click(window(), Qt::Key_Return);
+        const FixtureRequest sent = ScreenTest::awaitRequest(*m_server, sentPath);
+        QVERIFY(!sent.path.isEmpty());
+        if (sentPath.contains(QStringLiteral("Approval")))
+            QCOMPARE(sent.field("FLOWID"), QStringLiteral("2"));
+        QTRY_COMPARE_WITH_TIMEOUT(m_t->nav()->topViewController(), screen, kWaitMs);
+        QTRY_VERIFY(!ProgressHud::isInputHeld() && ProgressHud::state() != ProgressHud::State::BusyBlocking);
+        CHECK_FOCUS(button, "after the form was sent");
+        m_t->shot(QStringLiteral("focus_after_sent_") + opener);
+    }
+
+    void thePhotoSheetGivesTheFocusBack_data()
+    {
+        QTest::addColumn<QString>("answer");
+        QTest::newRow("Escape") << "Escape";
+        QTest::newRow("取消") << "取消";
+        QTest::newRow("拍照 with no camera") << "no camera";
+        QTest::newRow("拍照, the camera cancelled by Escape") << "camera";
+    }
+
+    // The repair form's photo sheet, opened by Return on +, gives the focus back to + whichever way it
+    // closes; with no camera, 拍照 says so.
+    void thePhotoSheetGivesTheFocusBack()
+    {
+        QFETCH(QString, answer);
+        PhotoPickerTestSource photos;
+        photos.setCameraAvailable(answer == QStringLiteral("camera"));
+        auto* form = static_cast<RepairReportViewController*>(open(QStringLiteral("报修")));
+        QVERIFY(form);
+        QAbstractButton* add = controlOf(QStringLiteral("+"));
+        tabTo(add);
+        QVERIFY(add->hasFocus());
+        WindowKeys::click(window(), Qt::Key_Return);
+        Alert* sheet = m_t->waitForAlert();
+        QVERIFY(sheet);
+        QCOMPARE(QApplication::focusWidget(), sheet->buttonAtIndex(0)); // 拍照
+        if (answer == QStringLiteral("Escape")) {
+            WindowKeys::click(window(), Qt::Key_Escape);
+        } else if (answer == QStringLiteral("取消")) {
+            WindowKeys::click(window(), Qt::Key_Backtab, Qt::ShiftModifier);
+            QCOMPARE(QApplication::focusWidget(), sheet->buttonAtIndex(sheet->cancelButtonIndex()));
+            WindowKeys::click(window(), Qt::Key_Return);
+        } else {
+            WindowKeys::click(window(), Qt::Key_Return);
+        }
+        QTRY_VERIFY(!Alert::current());
+        if (answer == QStringLiteral("no camera")) {
+            QTRY_COMPARE(ProgressHud::text(), PhotoPicker::noCameraMessage());
+            QCOMPARE(ProgressHud::state(), ProgressHud::State::Error);
+        } else if (answer == QStringLiteral("camera")) {
+            QTRY_VERIFY(CameraDialog::current());
+            WindowKeys::click(window(), Qt::Key_Escape);
+            QTRY_VERIFY(!CameraDialog::current());
+            QCOMPARE(m_t->nav()->topViewController(), form);
+        }
+        CHECK_FOCUS(add, qPrintable(answer));
+        QCOMPARE(form->photoGrid()->count(), 0);
+    }
+
+    // The date panel opened by Return slides up with the ring whole round its first wheel; Escape puts the
+    // wheel and the form's time back as they were and the focus on 时间.
+    void aWheelOpenedByAKeyShowsTheRingAndEscapeCancels()
+    {
+        auto* form = static_cast<RepairReportViewController*>(open(QStringLiteral("报修")));
+        QVERIFY(form);
+        const QString unchosen = form->timeButton()->text();
+        DatePanel::setAnimationDuration(60);
+        const auto instant = qScopeGuard([] { DatePanel::setAnimationDuration(0); });
+        tabTo(form->timeButton());
+        QVERIFY(form->timeButton()->hasFocus());
+        WindowKeys::click(window(), Qt::Key_Return);
+        auto* panel = form->findChild<DatePanel*>();
+        QVERIFY(panel && panel->isShown());
+        QTRY_COMPARE_WITH_TIMEOUT(panel->y(), form->height() - DatePanel::panelHeight, kWaitMs);
+        auto* wheel = qobject_cast<WheelColumn*>(QApplication::focusWidget());
+        QVERIFY(wheel && panel->isAncestorOf(wheel));
+        CHECK_FOCUS(wheel, "the wheel opened by Return");
+        const QDateTime opened = panel->dateTime();
+        WindowKeys::click(window(), Qt::Key_Down);
+        QCOMPARE(panel->dateTime(), opened.addYears(1));
+        QVERIFY(form->timeButton()->text() != unchosen);
+        WindowKeys::click(window(), Qt::Key_Escape);
+        QVERIFY(!panel->isShown());
+        QCOMPARE(panel->dateTime(), opened);
+        QCOMPARE(form->timeButton()->text(), unchosen);
+        CHECK_FOCUS(form->timeButton(), "after Escape");
+        QTRY_VERIFY_WITH_TIMEOUT(!panel->isVisible(), kWaitMs);
     }
 };
 

@@ -31,8 +31,6 @@ class TestWorkerPool : public QObject
     Q_OBJECT
 
 private slots:
-    void cleanup() { ImageLoader::shared().holdDiskCache(false); }
-
     // The process as the suite started it, and as a CI runner may start it: under `nice`, in a process of
     // its own that runs the first row (the system's lowest priority leaves no room below the main thread).
     void jobsRunBelowTheMainThread_data()
@@ -94,7 +92,7 @@ private slots:
     }
 
     // Each pool of the app, after it has done its work as the app has it done: a little below the main
-    // thread, and work that nobody waits for (the disk cache) as low as the system allows.
+    // thread.
     void everyPoolOfTheAppRunsBelowTheMainThread_data()
     {
         QTest::addColumn<QByteArrayList>("pools");
@@ -113,12 +111,6 @@ private slots:
                                                   done = true;
                                               });
                    return QTest::qWaitFor([&] { return done; }, kWaitMs) && !loaded.isNull();
-               });
-        // Held, the disk cache's thread waits in a job of its own until it is let go.
-        QTest::newRow("image loader: disk cache")
-            << QByteArrayList{"image cache"} << int(WorkerPool::kLowestNice) << std::function<bool()>([] {
-                   ImageLoader::shared().holdDiskCache(true);
-                   return true;
                });
         QTest::newRow("photos: picked files")
             << QByteArrayList{"photos"} << int(WorkerPool::kNiceStep) << std::function<bool()>([] {

@@ -6,6 +6,7 @@
 #include "platform/NavigationController.h"
 #include "platform/ProgressHud.h"
 #include "platform/Screen.h"
+#include "tests/support/ChoiceSweep.h"
 #include "tests/support/FieldCheck.h"
 #include "tests/support/FixtureServer.h"
 #include "tests/support/FontCheck.h"
@@ -64,6 +65,20 @@ void walkWithTab(MainWindow* window)
     if (!result.faults.isEmpty())
         QTest::qFail(qPrintable(result.faults.join(QLatin1Char('\n'))), __FILE__, __LINE__);
 }
+
+// Then the choices the test opened, each kind once per program (see ChoiceSweep): its faults fail the test.
+void sweepChoices(MainWindow* window, ChoiceSweep* choices)
+{
+    // KESTRUNE_CHOICE_SWEEP=0 leaves it out, for looking at a test alone.
+    if (qEnvironmentVariableIsSet("KESTRUNE_CHOICE_SWEEP") &&
+        qEnvironmentVariableIntValue("KESTRUNE_CHOICE_SWEEP") == 0)
+        return;
+    if (!QTest::currentTestFunction() || !window->isVisible())
+        return;
+    const QStringList faults = choices->sweep();
+    if (!faults.isEmpty())
+        QTest::qFail(qPrintable(faults.join(QLatin1Char('\n'))), __FILE__, __LINE__);
+}
 } // namespace
 
 ScreenTest::ScreenTest(Screen* root)
@@ -72,6 +87,7 @@ ScreenTest::ScreenTest(Screen* root)
     m_nav = new NavigationController(root ? root : new Screen);
     m_window->setRootViewController(m_nav);
     m_plainText = std::make_unique<PlainTextCheck>(m_window.get());
+    m_choices = std::make_unique<ChoiceSweep>(m_window.get());
     m_window->show();
     if (!QTest::qWaitForWindowExposed(m_window.get()))
         qWarning("ScreenTest: the window was not exposed");
@@ -85,8 +101,11 @@ ScreenTest::~ScreenTest()
         checkMasks("at the end of the test");
         checkFields("at the end of the test");
         walkWithTab(m_window.get());
+        if (!QTest::currentTestFailed())
+            sweepChoices(m_window.get(), m_choices.get());
     }
     failOnMarkup();
+    m_choices.reset();
     m_plainText.reset();
     m_window.reset();
     if (m_overridesServer) {

@@ -7,6 +7,7 @@
 #include <memory>
 
 class Alert;
+class ChoiceSweep;
 class FixtureServer;
 class MainWindow;
 class NavigationController;
@@ -21,7 +22,8 @@ struct FixtureRequest;
 // app's family (FontCheck).
 // The test fails when a label of the window reads its text as markup (see PlainTextCheck), and when a text
 // input of the window would cut or garble what the user has (see FieldCheck): checked on push(), shot() and
-// at the end.
+// at the end. At the end the screen left is walked with Tab (TabWalk), and the choices the test opened are
+// opened again and closed from the keyboard (ChoiceSweep).
 //
 //   FixtureServer server;
 //   ScreenTest t;
@@ -79,6 +81,7 @@ private:
 
     std::unique_ptr<MainWindow> m_window;
     std::unique_ptr<PlainTextCheck> m_plainText;
+    std::unique_ptr<ChoiceSweep> m_choices;
     NavigationController* m_nav = nullptr;
     bool m_overridesServer = false;
 };

@@ -290,7 +290,7 @@ private slots:
         QCOMPARE(addButtonPosition(strip), QPoint(86, 36));
     }
 
-    void noCameraChangesNothing()
+    void noCameraAddsNothing()
     {
         ScreenTest t;
         PhotoPickerTestSource source;
@@ -303,7 +303,9 @@ private slots:
         QTRY_COMPARE(unavailable.size(), 1);
         QCOMPARE(strip->count(), 0);
         QCOMPARE(strip->height(), 114);
-        QCOMPARE(ProgressHud::state(), ProgressHud::State::Hidden);
+        // The picker says so, as wherever a camera is asked for.
+        QCOMPARE(ProgressHud::state(), ProgressHud::State::Error);
+        QCOMPARE(ProgressHud::text(), PhotoPicker::noCameraMessage());
     }
 
     // Photos already on the server count toward the maximum, stay out of photos(), and report their entry

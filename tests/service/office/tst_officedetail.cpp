@@ -9,6 +9,7 @@
 #include "tests/service/ServiceFixture.h"
 #include "tests/support/FixtureServer.h"
 #include "tests/support/ScreenTest.h"
+#include "tests/support/TabWalk.h"
 #include "tests/support/WindowKeys.h"
 
 #include <QPushButton>
@@ -228,6 +229,63 @@ private slots:
             WindowKeys::click(window, Qt::Key_PageUp);
         QCOMPARE(table->contentOffsetY(), top);
         QCOMPARE(QApplication::focusWidget(), focus);
+    }
+
+    // With the focus on a reply, Page Down and Page Up keep it in sight, with its ring whole: a page that
+    // takes the focused reply out of view, or under the 留言 header the list keeps at its top, moves the
+    // focus to a reply in view; Up and Down bring a reply out from under the header.
+    void pageKeysKeepTheFocusedReplyInSight()
+    {
+        QJsonArray replies;
+        for (int i = 1; i <= 10; ++i)
+            replies << reply(QStringLiteral("第%1条留言").arg(i));
+        m_server->setJsonReply(replysPath, ok(replies));
+        m_server->setJsonReply(detailPath, ok(QJsonArray{requestRow(31, 1)}));
+        auto* screen = new SCRepairDetailViewController;
+        screen->setReportInfo(requestRow(31, 1));
+        screen->setStatus(1);
+        m_t->push(screen);
+        awaitLoad();
+        TableView* table = screen->tableView();
+        QTRY_COMPARE(table->numberOfRowsInSection(0), int(replies.size()));
+        m_t->window()->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(m_t->window()));
+        QWindow* window = m_t->window()->windowHandle();
+        for (int i = 0; i < 30 && !table->hasFocus(); ++i)
+            WindowKeys::click(window, Qt::Key_Tab);
+        QVERIFY(table->hasFocus());
+        const auto ringWhole = [&](const QString& after) {
+            const QString fault = TabWalk::ringFault(m_t->window(), TabWalk::markedBy(table));
+            return fault.isEmpty() ? QString() : after + QStringLiteral(": ") + fault;
+        };
+        QCOMPARE(ringWhole(QStringLiteral("Tab")), QString());
+        const int top = table->contentOffsetY();
+        QList<int> rows{table->focusedRow().row};
+        for (int page = 1; page < 10 && table->focusedRow().row < int(replies.size()) - 1; ++page) {
+            const int before = table->contentOffsetY();
+            WindowKeys::click(window, Qt::Key_PageDown);
+            table->layoutIfNeeded();
+            if (table->contentOffsetY() == before)
+                break;
+            QCOMPARE(ringWhole(QStringLiteral("Page Down %1").arg(page)), QString());
+            rows << table->focusedRow().row;
+        }
+        // The pages went down the thread, and the focus with them.
+        QVERIFY2(table->contentOffsetY() > top && rows.last() > rows.first(),
+                 qPrintable(QStringLiteral("focused rows %1 to %2").arg(rows.first()).arg(rows.last())));
+        // Up walks back under the header: the list scrolls the reply out from under it.
+        for (int i = 0; i < 3 && table->focusedRow().row > 0; ++i) {
+            WindowKeys::click(window, Qt::Key_Up);
+            table->layoutIfNeeded();
+            QCOMPARE(ringWhole(QStringLiteral("Up %1").arg(i + 1)), QString());
+        }
+        for (int page = 1; page < 10 && table->contentOffsetY() > top; ++page) {
+            WindowKeys::click(window, Qt::Key_PageUp);
+            table->layoutIfNeeded();
+            QCOMPARE(ringWhole(QStringLiteral("Page Up %1").arg(page)), QString());
+        }
+        QCOMPARE(table->contentOffsetY(), top);
+        QCOMPARE(QApplication::focusWidget(), table);
     }
 
     void headerGrowsWithTheDetail()

@@ -6,6 +6,7 @@
 #include "platform/DatePanel.h"
 #include "platform/MainScreen.h"
 #include "platform/NavigationController.h"
+#include "platform/PhotoPicker.h"
 #include "platform/PhotoPickerTestSource.h"
 #include "platform/ProgressHud.h"
 #include "service/worker/SelectImagePartView.h"
@@ -270,7 +271,7 @@ private slots:
 
         source.setCameraAvailable(false);
         QTest::mouseClick(view->addButton(), Qt::LeftButton);
-        QTRY_COMPARE(ProgressHud::text(), SelectImagePartView::noCameraMessage());
+        QTRY_COMPARE(ProgressHud::text(), PhotoPicker::noCameraMessage());
         QCOMPARE(ProgressHud::state(), ProgressHud::State::Error);
         QCOMPARE(view->imageArray().size(), 1);
     }
