@@ -110,8 +110,9 @@ inline QString longText(TextShape shape)
 }
 
 // The shapes a whole reply takes: lists in lists, and a list of millions of tiny values (two bytes each),
-// kLongBytes in all, in an object as a reply is (a top level that is no object is refused before its shape
-// is looked at). Both are far over the reply door's bounds.
+// kLongBytes in all (the tiny values at least twice the door's bound on values, as under AddressSanitizer
+// kLongBytes holds fewer), in an object as a reply is (a top level that is no object is refused before its
+// shape is looked at). Both are far over the reply door's bounds.
 enum class ReplyShape { DeepNesting, TinyValues };
 constexpr ReplyShape kReplyShapes[] = {ReplyShape::DeepNesting, ReplyShape::TinyValues};
 
@@ -123,7 +124,8 @@ inline const char* nameOf(ReplyShape shape)
 inline QByteArray replyOf(ReplyShape shape)
 {
     QByteArray data;
-    const qint64 room = kLongBytes - 40;
+    const qint64 room = shape == ReplyShape::DeepNesting ? kLongBytes - 40
+                                                         : qMax(kLongBytes - 40, 4 * TextBound::kMostValues);
     if (shape == ReplyShape::DeepNesting) {
         data = QByteArray(room / 2, '[') + QByteArray(room / 2, ']');
     } else {
