@@ -54,5 +54,7 @@ void QuestionOptionButton::paintEvent(QPaintEvent*)
 void QuestionOptionButton::resizeEvent(QResizeEvent* event)
 {
     QPushButton::resizeEvent(event);
-    m_label->setGeometry(rect().adjusted(0, kPadding, 0, -kPadding));
+    // A line's button holds its line in the middle of its whole height, as a button's text is.
+    const int padding = height() > kOneLineHeight ? kPadding : 0;
+    m_label->setGeometry(rect().adjusted(0, padding, 0, -padding));
 }
