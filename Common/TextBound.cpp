@@ -94,7 +94,13 @@ bool escapesRead(const char* text, qsizetype from, qsizetype end)
 qsizetype cutPoint(const char* text, qsizetype from, qsizetype end, qsizetype most)
 {
     qsizetype units = 0;
-    for (qsizetype i = from; i < end;) {
+    qsizetype i = from;
+    // Qt reads a text without escapes from the UTF-8 it keeps, dropping a leading byte order mark: such a
+    // mark is no character of what is read.
+    if (end - from >= 3 && std::memcmp(text + from, "\xEF\xBB\xBF", 3) == 0 &&
+        !std::memchr(text + from, '\\', size_t(end - from)))
+        i += 3;
+    while (i < end) {
         const auto c = static_cast<unsigned char>(text[i]);
         if (c < 0x80 && c != '\\') {
             if (units == most)
@@ -213,7 +219,8 @@ std::optional<QByteArray> boundedJson(QByteArray json, Nulls nulls)
         }
         case '{':
         case '[':
-            if (++values > kMostValues || depth == kMostDepth)
+            values += kContainerValues;
+            if (values > kMostValues || depth == kMostDepth)
                 return std::nullopt;
             if (c == '[')
                 lists |= quint64(1) << depth;

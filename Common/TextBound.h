@@ -20,13 +20,15 @@ constexpr qsizetype kMostChars = 64 * 1024;
 // Lists and objects one inside another. A real reply nests under ten levels; each level is a call deep in
 // every reader of the tree.
 constexpr int kMostDepth = 32;
-// Values in one message: every text, number, true, false and null, every list and object (a member's key
-// is not counted). The parsed tree costs 16 bytes a value and a text's own characters, a list or object
-// about 170 bytes more: a million values parse into at most about 130 MiB (half a million one-member
-// objects), a million tiny texts into 28 MiB, where the 6 to 10 million of 30 MiB of tiny texts took 220 to
-// 280 MiB. A real list of thousands of rows holds a few hundred thousand (20 000 rows of a request list, a
-// reply of 10 MiB, hold 464 000).
+// Values in one message: every text, number, true, false and null, and every list and object counted as
+// kContainerValues of them (a member's key is not counted). The parsed tree costs 16 bytes a value and a
+// text's own characters, a list or object about 170 bytes more, so a container weighs as much as about ten
+// values: a million values parse into at most about 30 MiB (a million tiny texts take 28 MiB, 128 Ki
+// one-member objects 23 MiB), where the 6 to 10 million of 30 MiB of tiny texts took 220 to 280 MiB and
+// half a million one-member objects, counted as one value each, 130 MiB. A real list of thousands of rows
+// weighs a few hundred thousand (20 000 rows of a request list, a reply of 10 MiB, weigh 604 000).
 constexpr qsizetype kMostValues = 1024 * 1024;
+constexpr qsizetype kContainerValues = 8;
 // Characters of a number as written (or of a true, false or null). The longest a server writes is a
 // decimal's full expansion, under 64.
 constexpr qsizetype kMostNumberChars = 256;

@@ -132,7 +132,7 @@ inline const char* brokenRule(const QByteArray& bytes)
     const std::optional<QJsonObject> reply = ReplyReading::parse(bytes);
     // The door's one pass gives what the plain reading of its rule gives: parse it all, refuse what is over
     // a bound on its shape, cut each text.
-    if (reply != ReplyReference::read(bytes))
+    if (!ReplyReference::sameReading(reply, ReplyReference::read(bytes)))
         return "the door read a reply otherwise than its rule";
     // The parse is the UTF-8 check: whatever it accepts must decode without error as a whole.
     if (reply) {

@@ -59,7 +59,7 @@ inline Shape shapeOf(const QByteArray& bytes)
             }
             i = end + 1;
         } else if (c == '{' || c == '[') {
-            ++shape.values;
+            shape.values += TextBound::kContainerValues;
             shape.depth = std::max(shape.depth, ++depth);
             ++i;
         } else if (c == '}' || c == ']') {
@@ -79,21 +79,55 @@ inline Shape shapeOf(const QByteArray& bytes)
     return shape;
 }
 
+inline bool holdsLongText(const QJsonValue& value)
+{
+    if (value.isString())
+        return value.toString().size() > TextBound::kMostChars;
+    if (value.isArray()) {
+        const QJsonArray list = value.toArray();
+        return std::any_of(list.begin(), list.end(), [](const QJsonValue& v) { return holdsLongText(v); });
+    }
+    if (value.isObject()) {
+        const QJsonObject object = value.toObject();
+        return std::any_of(object.begin(), object.end(),
+                           [](const QJsonValue& v) { return holdsLongText(v); });
+    }
+    return false;
+}
+
+// Each text over the bound cut, in place: a key is kept as the parser stored it (one read back as a QString
+// may differ from it: a leading byte order mark is dropped). A text read from a list or object holds on to
+// it, so each is let go before its place is written (else every write would copy the whole list).
 inline QJsonValue cutTexts(const QJsonValue& value)
 {
     if (value.isString())
-        return TextBound::cut(value.toString());
+        return QJsonValue(TextBound::cut(value.toString()));
     if (value.isArray()) {
-        QJsonArray list;
-        for (const QJsonValue& element : value.toArray())
-            list.append(cutTexts(element));
+        QJsonArray list = value.toArray();
+        for (qsizetype i = 0; i < list.size(); ++i) {
+            QJsonValue cut;
+            {
+                const QJsonValue element = list.at(i);
+                if (!holdsLongText(element))
+                    continue;
+                cut = cutTexts(element);
+            }
+            list.replace(i, cut);
+        }
         return list;
     }
     if (value.isObject()) {
-        QJsonObject object;
-        const QJsonObject whole = value.toObject();
-        for (auto it = whole.constBegin(); it != whole.constEnd(); ++it)
-            object.insert(it.key(), cutTexts(it.value()));
+        QJsonObject object = value.toObject();
+        for (auto it = object.begin(); it != object.end(); ++it) {
+            QJsonValue cut;
+            {
+                const QJsonValue member = it.value();
+                if (!holdsLongText(member))
+                    continue;
+                cut = cutTexts(member);
+            }
+            it.value() = cut;
+        }
         return object;
     }
     return value;
@@ -113,6 +147,40 @@ inline std::optional<QJsonObject> read(const QByteArray& text)
         shape.longestBare > TextBound::kMostNumberChars || shape.longestKey > TextBound::kMostKeyChars)
         return std::nullopt;
     return cutTexts(JsonNullRewrite::replacingNulls(document.object())).toObject();
+}
+
+// A text read back without a leading byte order mark, at any depth.
+inline QJsonValue withoutLeadingMarks(const QJsonValue& value)
+{
+    if (value.isString()) {
+        const QString text = value.toString();
+        return text.startsWith(QChar(0xFEFF)) ? text.mid(1) : text;
+    }
+    if (value.isArray()) {
+        QJsonArray list;
+        for (const QJsonValue& element : value.toArray())
+            list.append(withoutLeadingMarks(element));
+        return list;
+    }
+    if (value.isObject()) {
+        QJsonObject object;
+        const QJsonObject whole = value.toObject();
+        for (auto it = whole.begin(); it != whole.end(); ++it)
+            object.insert(it.key(), withoutLeadingMarks(it.value()));
+        return object;
+    }
+    return value;
+}
+
+// Whether the door's reading and the reference's are the same. Qt reads a text it keeps as UTF-8 (one
+// written without escapes) without its leading byte order mark, and one written with escapes with it: a
+// long text that begins with the mark and has escapes only where the door cuts it away is read without the
+// mark from the door and with it from the reference, which is all they may differ by.
+inline bool sameReading(const std::optional<QJsonObject>& door, const std::optional<QJsonObject>& reference)
+{
+    if (door == reference)
+        return true;
+    return door && reference && withoutLeadingMarks(*door) == withoutLeadingMarks(*reference);
 }
 
 } // namespace ReplyReference

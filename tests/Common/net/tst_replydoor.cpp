@@ -111,7 +111,9 @@ private:
             return "\"\\u0055" + QByteArray(units - 1, 'k') + "\"";
         }
         return pick<const char*>({"\"a\"", "\"Data\"", "\"UserID\"", "\"\\u0055serID\"", "\"UserIDs\"",
-                                  "\"isSuccess\"", "\"Result\"", "\"\"", "\"k\\\"ey\""});
+                                  "\"isSuccess\"", "\"Result\"", "\"\"", "\"k\\\"ey\"",
+                                  "\"\xEF\xBB\xBF"
+                                  "a\""});
     }
 
     QByteArray number()
@@ -182,9 +184,13 @@ QList<QByteArray> craftedDocuments()
     for (int levels : {TextBound::kMostDepth, TextBound::kMostDepth + 1, 1024, 1025})
         documents << deep(levels);
     documents << QByteArray(1 << 20, '[');
-    for (qsizetype count : {TextBound::kMostValues - 2, TextBound::kMostValues - 1})
+    const qsizetype room = TextBound::kMostValues - 2 * TextBound::kContainerValues;
+    for (qsizetype count : {room, room + 1})
         documents << "{\"L\":[" + QByteArray("0,").repeated(count - 1) + "0]}";
     documents << "{\"L\":[" + QByteArray("\"\",").repeated(3 << 20) + "\"\"]}";
+    // One-member objects: each weighs as a container.
+    for (qsizetype count : {100000, 150000})
+        documents << "{\"L\":[" + QByteArray("{\"a\":0},").repeated(count) + "{}]}";
     // A lone first half followed by another escape, at every place around the bound.
     for (int shift = 0; shift < 12; ++shift)
         documents << "{\"Note\":\"" + QByteArray(shift, 'x') +
@@ -203,6 +209,12 @@ QList<QByteArray> craftedDocuments()
     // What is cut away holds an escape the parser refuses, or invalid UTF-8.
     for (const char* tail : {"\\u12", "\\u12g4", "\\中", "\\q", "\xff", "\xed\xa0\x80"})
         documents << "{\"a\":\"" + over(5) + tail + "\"}";
+    // A long text that begins with a byte order mark, which Qt reads without it when the text has no escape.
+    const QByteArray mark = "\xEF\xBB\xBF";
+    for (const QByteArray& tail : {QByteArray(), QByteArray("\\n"), QByteArray(kBound, 'c') + "\\n"})
+        documents << "{\"a\":\"" + mark + QByteArray(kBound - 1, 'b') + "\\n" + tail + "\"}"
+                  << "{\"a\":\"" + mark + QByteArray(kBound + 1, 'b') + tail + "\"}"
+                  << "{\"" + mark + QByteArray(TextBound::kMostKeyChars, 'k') + "\":1}";
     // Cut short inside, or right after, a long text.
     const QByteArray whole = "{\"a\":\"" + over(5) + "\\ud83d\\ude00\",\"b\":null}";
     for (qsizetype end : {qsizetype(10), kBound + 3, kBound + 12, kBound + 20, whole.size() - 1})
@@ -231,7 +243,7 @@ class TestReplyDoor : public QObject
     {
         const std::optional<QJsonObject> door = ReplyReading::parse(text);
         const std::optional<QJsonObject> reference = ReplyReference::read(text);
-        if (door != reference && ++tally.differing <= 5)
+        if (!ReplyReference::sameReading(door, reference) && ++tally.differing <= 5)
             tally.shown << QString::fromLatin1(text.left(200).toPercentEncoding(" {}[]\":,"));
         ++(reference ? tally.read : tally.refused);
     }

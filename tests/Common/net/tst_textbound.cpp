@@ -167,9 +167,10 @@ private slots:
         QTest::newRow("nesting one over") << nested(TextBound::kMostDepth) << false;
         QTest::newRow("32 MiB of lists") << QByteArray(32 << 20, '[') << false;
         QTest::newRow("nesting in a text") << QByteArray("{\"a\":\"" + QByteArray(100, '[') + "\"}") << true;
-        // The object and the list are two of the values.
-        QTest::newRow("values at the bound") << withValues(TextBound::kMostValues - 2) << true;
-        QTest::newRow("values one over") << withValues(TextBound::kMostValues - 1) << false;
+        // The object and the list weigh as containers do.
+        const qsizetype room = TextBound::kMostValues - 2 * TextBound::kContainerValues;
+        QTest::newRow("values at the bound") << withValues(room) << true;
+        QTest::newRow("values one over") << withValues(room + 1) << false;
         QTest::newRow("millions of tiny texts")
             << "{\"Data\":[" + QByteArray("\"\",").repeated(3 << 20) + "\"\"]}" << false;
         QTest::newRow("a number at the bound")
