@@ -17,7 +17,10 @@
 #include <QTimer>
 #include <QTranslator>
 
+#include <cstdlib>
 #include <mutex>
+#include <utility>
+#include <vector>
 
 #if defined(__GLIBC__)
 #include <malloc.h>
@@ -34,11 +37,23 @@ namespace {
 [[maybe_unused]] constexpr int kImageWorkMappedBytes = 32 * 1024 * 1024;
 [[maybe_unused]] constexpr int kImageWorkKeptFreeBytes = 2 * kImageWorkMappedBytes;
 
-// How many ImageWork scopes are open, on any thread.
+// A block of a thread's heap, kept while image work runs. glibc hands back the free memory at the top of a
+// thread's heap (other than the main thread's) only inside free(), when a block of that heap, freed, makes
+// 64 KiB or more with the free memory beside it; malloc_trim() gives back the main heap's top and the free
+// pages inside every heap, never another heap's top, so what a transfer or a decoder freed there under the
+// raised limits stayed with the process. Each thread that image work runs on keeps such a block with the
+// policy; freed once the application's limits are back, from whichever thread, it hands back what that heap
+// kept at its top. Well below the size blocks are mapped at, so that it comes from the thread's heap.
+[[maybe_unused]] constexpr std::size_t kHeapBlockBytes = 128 * 1024;
+
+// How many ImageWork scopes are open, on any thread, and the blocks of the heaps they ran on.
 struct AllocatorPolicy
 {
     std::mutex mutex;
     int imageWork = 0;
+    std::vector<void*> heapBlocks;
+    // Counts the times the blocks were freed: a thread keeps a new block once in each round.
+    quint64 heapRound = 1;
 };
 
 AllocatorPolicy& allocatorPolicy()
@@ -57,9 +72,39 @@ void applyAllocatorLimits([[maybe_unused]] bool imageWork)
 #endif
 }
 
+// Called with the policy's mutex held, on the thread whose heap the block is of (see kHeapBlockBytes).
+void keepHeapBlock([[maybe_unused]] AllocatorPolicy& policy)
+{
+#if defined(__GLIBC__)
+    thread_local quint64 keptInRound = 0;
+    if (keptInRound == policy.heapRound)
+        return;
+    if (void* block = std::malloc(kHeapBlockBytes)) {
+        policy.heapBlocks.push_back(block);
+        keptInRound = policy.heapRound;
+    }
+#endif
+}
+
+// On the main thread's next turn after the last image work ended, unless image work has begun again: the
+// heaps image work ran on hand back what they kept at their tops. The mutex is held while the blocks are
+// freed, so that no image work raises the limits again before the last one (freed under the raised limits, a
+// block trims nothing); image work beginning meanwhile waits only for the frees, each trimming one heap.
+void handBackThreadHeaps()
+{
+    AllocatorPolicy& policy = allocatorPolicy();
+    const std::lock_guard lock(policy.mutex);
+    if (policy.imageWork > 0)
+        return;
+    for (void* block : std::exchange(policy.heapBlocks, {}))
+        std::free(block);
+    ++policy.heapRound;
+}
+
 // On the main thread: once it has nothing left to do, and no image work has begun again meanwhile, the
-// memory the heaps kept goes back to the system. There no thread waits behind the trim for a heap it holds:
-// the main thread, which the user waits for, is the one doing it, between two of its turns.
+// memory the heaps kept goes back to the system (the main heap's top, and the free pages inside every heap).
+// There no thread waits behind the trim for a heap it holds: the main thread, which the user waits for, is
+// the one doing it, between two of its turns.
 void trimWhenIdle()
 {
     static bool armed = false;
@@ -82,6 +127,13 @@ void trimWhenIdle()
 #endif
         },
         Qt::SingleShotConnection);
+}
+
+// On the main thread, queued by the last image work to end.
+void imageWorkEnded()
+{
+    handBackThreadHeaps();
+    trimWhenIdle();
 }
 
 Application*& instance()
@@ -270,6 +322,7 @@ Application::ImageWork::ImageWork()
     const std::lock_guard lock(policy.mutex);
     if (policy.imageWork++ == 0)
         applyAllocatorLimits(true);
+    keepHeapBlock(policy);
 }
 
 Application::ImageWork::~ImageWork()
@@ -280,7 +333,7 @@ Application::ImageWork::~ImageWork()
         return;
     applyAllocatorLimits(false);
     if (QCoreApplication* app = QCoreApplication::instance())
-        QMetaObject::invokeMethod(app, &trimWhenIdle, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(app, &imageWorkEnded, Qt::QueuedConnection);
 }
 
 void Application::releaseFreedMemoryWhenIdle()

@@ -70,12 +70,11 @@ public:
     // Qt's own texts (file dialogs, the text fields' menus, standard buttons) in Chinese, as the rest of the
     // app. Reading the catalogue costs well under a millisecond. Harmless to call again.
     static void installSystemTranslations();
-    // The allocator's limits (glibc), set here and nowhere else. Freed blocks of a megabyte or more go back
-    // to the system at once, and so does free memory past 128 KiB at a heap's top: by default the C library
-    // raises the size it maps blocks at to the largest block freed (up to 32 MiB) and keeps up to twice that
-    // of freed memory in its heap, so after one reply holding a text of 30 MiB, tens of MiB that later
-    // screens freed stayed with the app. While image work runs (ImageWork), the limits are raised. Harmless
-    // to call again.
+    // The allocator's limits (glibc), set here and nowhere else. Freed blocks of a megabyte or more go back to
+    // the system at once, and so does free memory past 128 KiB at a heap's top: by default the C library raises
+    // the size it maps blocks at to the largest block freed (up to 32 MiB) and keeps up to twice that of freed
+    // memory in its heap, so after one reply holding a text of 30 MiB, tens of MiB that later screens freed
+    // stayed with the app. While image work runs (ImageWork), the limits are raised. Harmless to call again.
     static void installAllocatorLimits();
 
     // Image work in progress (photos fetched, decoded or encoded, pictures prefetched): photos go through the
@@ -84,8 +83,12 @@ public:
     // drop it from their address caches), which over 200 photos cost more processor time than the copies
     // themselves. While any ImageWork exists, blocks of up to 32 MiB come from the heaps and twice that may
     // stay free on them, so each photo's buffers are memory the process used a moment before. When the last
-    // one goes, the limits above come back, and what the heaps kept is handed back to the system on the main
-    // thread, once it is idle. Counted; made and dropped on any thread.
+    // one goes, the limits above come back, and what the heaps kept is handed back to the system: on the main
+    // thread's next turn, what each thread that made an ImageWork kept at the top of its heap, and once the
+    // main thread is idle, the free pages inside every heap. So a thread whose heap takes photo buffers makes
+    // one while it does (the image transfers, every job of a worker pool). Qt's own network thread, where no
+    // code of the app runs, keeps what Qt read ahead on it until a later free there trims its heap. Counted;
+    // made and dropped on any thread.
     class ImageWork
     {
     public:

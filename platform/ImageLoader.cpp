@@ -197,6 +197,10 @@ public:
     void fetch(const HttpRequest& request, qint64 cacheLimit, bool fresh,
                std::function<void(const Download&)> done)
     {
+        // Image work on this thread, whose heap takes the photo's bytes (read from the disk, or the body as
+        // it arrives): the allocator's limits for it hold, and the heap gives back what it kept once image
+        // work is over.
+        auto work = std::make_shared<Application::ImageWork>();
         if (CachingHttpChannel* cache = channel(cacheLimit)) {
             if (fresh) {
                 cache->remove(request.url);
@@ -214,7 +218,7 @@ public:
             }
         }
         HttpReply* reply = m_channel->send(request);
-        connect(reply, &HttpReply::finished, this, [reply, done = std::move(done)] {
+        connect(reply, &HttpReply::finished, this, [reply, done = std::move(done), work]() mutable {
             reply->deleteLater();
             const int status = reply->statusCode();
             Download download;
@@ -226,6 +230,7 @@ public:
             if (download.received)
                 download.body = reply->takeBody();
             done(download);
+            work.reset();
         });
     }
 

@@ -48,9 +48,9 @@ constexpr qint64 kPeakMargin = 12 * kMiB;
 constexpr qint64 kUnpackingMargin = 12 * kMiB;
 // What may stay allocated once a reply is dropped: nothing of the reply itself.
 constexpr qint64 kReturnMargin = 2 * kMiB;
-// What may stay resident besides: the allocator keeps what a thread freed at the top of that thread's heap,
-// out of malloc_trim()'s reach, for the thread's next allocations. Measured: up to 9 MiB, after Qt's network
-// thread had briefly read ahead.
+// What may stay resident besides: the allocator keeps what Qt's network thread freed at the top of that
+// thread's heap, out of malloc_trim()'s reach, for its next allocations (the app's own threads hand theirs
+// back once image work is over). Measured: up to 8 MiB, after it had read ahead of the image loader.
 constexpr qint64 kResidentReturnMargin = 12 * kMiB;
 
 // The most that the connection itself may hold between the server and the client: the largest TCP send

@@ -25,6 +25,13 @@
 namespace {
 const char* const kKindNames[] = {"nothing", "sheet", "alert", "panel", "screen"};
 
+// The filter is application-wide, so it is handed the browser engine's own objects too, whose classes carry
+// no type information for the sanitizer's vptr check: this first look is the one call that may land on one.
+__attribute__((no_sanitize("vptr"))) bool isWidget(const QObject* watched)
+{
+    return watched->isWidgetType();
+}
+
 // The list whose row `widget` is, or lies in; with that row.
 TableView* listRowOf(QWidget* widget, const QPoint& at, IndexPath& row)
 {
@@ -100,7 +107,7 @@ ChoiceSweep::Kind ChoiceSweep::opened(const State& before, const State& after)
 
 bool ChoiceSweep::eventFilter(QObject* watched, QEvent* event)
 {
-    if (m_sweeping || !watched->isWidgetType())
+    if (m_sweeping || !isWidget(watched))
         return false;
     auto* widget = static_cast<QWidget*>(watched);
     switch (event->type()) {
