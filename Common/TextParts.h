@@ -17,6 +17,8 @@ constexpr qsizetype kMostParts = 200;
 
 // `text` split at `separator` as QString::split does, but into at most kMostParts parts: the parts after
 // those are left out (with a log line saying how much was), the last part kept ending at its separator.
+// When the text may have been cut (TextBound::mayBeCut), the part after its last separator (the whole text,
+// when it has none) is left out as well, with a log line: only parts that ended at a separator are whole.
 QStringList split(const QString& text, QChar separator, Qt::SplitBehavior behavior = Qt::KeepEmptyParts);
 
 } // namespace TextParts

@@ -255,10 +255,10 @@ private slots:
         QCOMPARE(stored.isExamYH, examYH);
     }
 
-    // A long text in the first question (an unbroken title, a title of Chinese, an unbroken option, options
-    // of separators only) hides nothing: each question's title wraps, its options follow below it within its
-    // row, every option answers a tap, the list scrolls to the last question, and Tab reaches every stop the
-    // same questionnaire has with its short texts.
+    // A long text in the first question (an unbroken title, a title of Chinese, an unbroken option, an option
+    // cut at the door, options of separators only) hides nothing: each question's title wraps, its options
+    // follow below it within its row, every option answers a tap, the list scrolls to the last question, and
+    // Tab reaches every stop the same questionnaire has with its short texts.
     void aLongTextHidesNoQuestion_data()
     {
         QTest::addColumn<QString>("key");
@@ -268,8 +268,12 @@ private slots:
         const int parts = int(TextParts::kMostParts);
         QTest::newRow("unbroken title") << "QueTitle" << QString(most, 'x') << 3;
         QTest::newRow("title of Chinese") << "QueTitle" << QString(most, QChar(0x957F)) << 3;
+        // Two units under the bound: a text of the bound, or one unit less, may have been cut at the door.
         QTest::newRow("unbroken option") << "QueItem"
-                                         << "满意#" + QString(most - 8, 'x') + "#不满意" << 3;
+                                         << "满意#" + QString(most - 9, 'x') + "#不满意" << 3;
+        // Cut at the door inside its last option, which is left out: "不满" was never an option.
+        QTest::newRow("option cut at the door") << "QueItem"
+                                                << "满意#" + QString(most - 6, 'x') + "#不满意很多" << 2;
         QTest::newRow("separators only") << "QueItem" << QString(most, '#') << parts;
     }
     void aLongTextHidesNoQuestion()
@@ -335,7 +339,13 @@ private slots:
                 shortStops = TabWalk::kinds(walk);
                 continue;
             }
-            const QStringList lost = TabWalk::lostStops(shortStops, TabWalk::kinds(walk));
+            QStringList lost = TabWalk::lostStops(shortStops, TabWalk::kinds(walk));
+            // An option left out is one stop fewer, and nothing else is.
+            const QPushButton* option = s.cell(0)->optionButtons().value(0);
+            QVERIFY(option);
+            for (int i = options; i < 3; ++i)
+                QVERIFY(lost.removeOne(QString::fromLatin1(option->metaObject()->className()) +
+                                       QLatin1Char('#') + option->objectName()));
             QVERIFY2(lost.isEmpty(), qPrintable(lost.join(QStringLiteral(", "))));
         }
     }
