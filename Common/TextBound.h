@@ -23,11 +23,11 @@ constexpr int kMostDepth = 32;
 // Values in one message: every text, number, true, false and null, and every list and object counted as
 // kContainerValues of them (a member's key is not counted). The parsed tree costs 16 bytes a value and a
 // text's own characters, a list or object about 170 bytes more, so a container weighs as much as about ten
-// values: a million values parse into at most about 30 MiB (a million tiny texts take 28 MiB, 128 Ki
-// one-member objects 23 MiB), where the 6 to 10 million of 30 MiB of tiny texts took 220 to 280 MiB and
-// half a million one-member objects, counted as one value each, 130 MiB. A real list of thousands of rows
-// weighs a few hundred thousand (20 000 rows of a request list, a reply of 10 MiB, weigh 604 000).
-constexpr qsizetype kMostValues = 1024 * 1024;
+// values: 2 Mi values parse into at most about 60 MiB (2 Mi tiny texts take 56 MiB, 233 000 one-member
+// objects about 45 MiB), where the 6 to 10 million of 30 MiB of tiny texts took 220 to 280 MiB and half a
+// million one-member objects, counted as one value each, 130 MiB. A real list of thousands of rows weighs
+// far less (20 000 rows of a request list with their photos and replies, a reply of 10 MiB, weigh 1 362 000).
+constexpr qsizetype kMostValues = 2 * 1024 * 1024;
 constexpr qsizetype kContainerValues = 8;
 // Characters of a number as written (or of a true, false or null). The longest a server writes is a
 // decimal's full expansion, under 64.

@@ -22,6 +22,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <vector>
 
 namespace {
@@ -66,12 +67,18 @@ QByteArray reply(qsizetype bytes)
 }
 
 qsizetype g_sink = 0;
+// The rows each side's last callback got: a reply the path refused would time a refusal, not a parse.
+qsizetype g_ourRows = -1;
+qsizetype g_bareRows = -1;
 
 double ours(const QByteArray& bytes)
 {
     CallbackRequest request(QUrl(QStringLiteral("http://127.0.0.1/services/GetServiceList.ashx")), 30, {});
-    request.setCallBackBlock(
-        [](const QJsonObject& value) { g_sink += value.value(QStringLiteral("Data")).toArray().size(); });
+    g_ourRows = -1;
+    request.setCallBackBlock([](const QJsonObject& value) {
+        g_ourRows = value.value(QStringLiteral("Data")).toArray().size();
+        g_sink += g_ourRows;
+    });
     QEventLoop loop;
     QElapsedTimer timer;
     qint64 elapsed = 0;
@@ -106,7 +113,8 @@ double baseline(const QByteArray& bytes)
         QMetaObject::invokeMethod(
             &loop,
             [value = std::move(value), &loop, &timer, &elapsed]() mutable {
-                g_sink += value.value(QStringLiteral("Data")).toArray().size();
+                g_bareRows = value.value(QStringLiteral("Data")).toArray().size();
+                g_sink += g_bareRows;
                 elapsed = timer.nsecsElapsed();
                 loop.quit();
             },
@@ -130,6 +138,11 @@ double measure(const char* name, const QByteArray& bytes, int runs)
             baseMs.push_back(baseline(bytes));
             ourMs.push_back(ours(bytes));
         }
+    }
+    if (g_ourRows != g_bareRows || g_ourRows <= 0) {
+        std::printf("%s: the reply path gave %lld rows, the bare program %lld\n", name,
+                    static_cast<long long>(g_ourRows), static_cast<long long>(g_bareRows));
+        std::exit(1);
     }
     const double ratio = BenchStats::median(ourMs) / BenchStats::median(baseMs);
     std::printf("%s (%lld bytes): reply path %.3f ms, fromJson on a worker %.3f ms, ratio %.3f\n", name,

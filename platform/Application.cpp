@@ -54,6 +54,13 @@ struct AllocatorPolicy
     std::vector<void*> heapBlocks;
     // Counts the times the blocks were freed: a thread keeps a new block once in each round.
     quint64 heapRound = 1;
+
+    // At exit: blocks of image work that ended without a turn of the main thread after it.
+    ~AllocatorPolicy()
+    {
+        for (void* block : heapBlocks)
+            std::free(block);
+    }
 };
 
 AllocatorPolicy& allocatorPolicy()

@@ -599,8 +599,11 @@ void ImageLoader::startTransfers()
     NetModule::load();
     m_transfers = new Transfers(diskCacheDirectory());
     m_transfers->moveToThread(&m_transferThread);
-    // Made and deleted on the transfer thread, as its channel must be.
-    connect(&m_transferThread, &QThread::finished, m_transfers, &QObject::deleteLater);
+    // Made and deleted on the transfer thread, as its channel must be: `finished` is emitted there, as the
+    // thread's last act. (A deleteLater() posted from it was never run, so the channel and its disk cache
+    // were never closed.)
+    connect(&m_transferThread, &QThread::finished, this, [transfers = m_transfers] { delete transfers; },
+            Qt::DirectConnection);
     m_transferThread.setObjectName(QStringLiteral("image transfers"));
     m_transferThread.start();
 }

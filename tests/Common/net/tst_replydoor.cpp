@@ -189,7 +189,7 @@ QList<QByteArray> craftedDocuments()
         documents << "{\"L\":[" + QByteArray("0,").repeated(count - 1) + "0]}";
     documents << "{\"L\":[" + QByteArray("\"\",").repeated(3 << 20) + "\"\"]}";
     // One-member objects: each weighs as a container.
-    for (qsizetype count : {100000, 150000})
+    for (qsizetype count : {200000, 250000})
         documents << "{\"L\":[" + QByteArray("{\"a\":0},").repeated(count) + "{}]}";
     // A lone first half followed by another escape, at every place around the bound.
     for (int shift = 0; shift < 12; ++shift)
