@@ -3,6 +3,7 @@
 
 #include "Common/FunctionManager.h"
 
+#include "Common/TextParts.h"
 #include "Common/net/CallbackRequest.h"
 #include "Common/net/JsonReading.h"
 #include "Common/net/NetDataManager.h"
@@ -52,7 +53,7 @@ std::optional<QList<qulonglong>> versionNumbers(const QString& version)
     if (text.isEmpty())
         return std::nullopt;
     QList<qulonglong> numbers;
-    for (const QString& part : text.split(QLatin1Char('.'))) {
+    for (const QString& part : TextParts::split(text, QLatin1Char('.'))) {
         const auto n = versionNumber(part);
         if (!n)
             return std::nullopt;

@@ -343,6 +343,12 @@ Application::ImageWork::~ImageWork()
         QMetaObject::invokeMethod(app, &imageWorkEnded, Qt::QueuedConnection);
 }
 
+void Application::releaseFreedMemoryWhenIdle()
+{
+    if (QCoreApplication* app = QCoreApplication::instance())
+        QMetaObject::invokeMethod(app, &trimWhenIdle, Qt::QueuedConnection);
+}
+
 bool Application::imageWorkInProgress()
 {
     AllocatorPolicy& policy = allocatorPolicy();

@@ -99,6 +99,11 @@ public:
     };
     // Whether any ImageWork exists now.
     static bool imageWorkInProgress();
+    // What the heaps keep free goes back to the system once the main thread is idle (unless image work has
+    // begun again by then). For where a screen's data of megabytes is let go: a parsed reply is a tree of
+    // blocks under a megabyte each (a list of 470 rows of 64 Ki characters: 470 of 128 KiB), which stay with
+    // the heap when freed under blocks still in use. Calls before the idle moment make one hand-back.
+    static void releaseFreedMemoryWhenIdle();
 
     // This machine's token for remote notifications: 32 bytes, made once and kept.
     static QByteArray deviceToken();

@@ -3,6 +3,7 @@
 #include "platform/FocusRing.h"
 #include "platform/ScrollView.h"
 #include "platform/TableView.h"
+#include "platform/TableViewCell.h"
 
 #include <QApplication>
 #include <QScrollArea>
@@ -188,8 +189,11 @@ void collect(QWidget* parent, QList<QWidget*>& out, const QWidget* extra, TableV
         const bool stop = child == extra || FocusChain::isStop(child);
         // A list that takes the focus reads its rows after its header and before its footer.
         if (auto* table = qobject_cast<TableView*>(child); table && stop) {
+            // Where the content's rows start, as the list has scrolled them (a row taller than the list may
+            // start above its top and still show).
             const QWidget* header = table->tableHeaderView();
-            const int top = header && !header->isHidden() ? header->geometry().bottom() + 1 : 0;
+            const int top =
+                header && !header->isHidden() ? header->geometry().bottom() + 1 : -table->contentOffsetY();
             collect(table->viewport(), out, extra, table, QRect(0, top, table->viewport()->width(), 1));
             continue;
         }
@@ -204,6 +208,66 @@ void collect(QWidget* parent, QList<QWidget*>& out, const QWidget* extra, TableV
             out << child;
         collect(child, out, extra);
     }
+}
+
+// The list whose row holds `widget` (a control in a row's cell), and that row; nullptr for anything else.
+TableView* listRowOf(const QWidget* widget, IndexPath* row)
+{
+    for (const QWidget* child = widget; child && !child->isWindow(); child = child->parentWidget()) {
+        if (TableView* list = listOfViewportChild(child)) {
+            if (!qobject_cast<const TableViewCell*>(child))
+                return nullptr;
+            *row = list->indexPathForRowAtPoint(child->geometry().topLeft());
+            return row->isValid() ? list : nullptr;
+        }
+    }
+    return nullptr;
+}
+
+// The row after (before) `row` in `list`, across its sections; invalid past either end.
+IndexPath stepRow(const TableView* list, IndexPath row, bool forward)
+{
+    row.row += forward ? 1 : -1;
+    while (row.section >= 0 && row.section < list->numberOfSections()) {
+        if (row.row >= 0 && row.row < list->numberOfRowsInSection(row.section))
+            return row;
+        row.section += forward ? 1 : -1;
+        row.row = forward ? 0 : list->numberOfRowsInSection(row.section) - 1;
+    }
+    return {-1, -1};
+}
+
+// The stop after (before) `from` in reading order among the widgets inside `within`.
+QWidget* stopAfter(QWidget* within, QWidget* from, bool forward)
+{
+    const bool inside = from && within->isAncestorOf(from);
+    QList<QWidget*> order;
+    collect(within, order, inside ? from : nullptr);
+    const qsizetype count = order.size();
+    const qsizetype at = inside ? order.indexOf(from) : -1;
+    if (at < 0)
+        return count == 0 ? nullptr : forward ? order.first() : order.last();
+    for (qsizetype step = 1; step < count; ++step) {
+        QWidget* widget = order.at((at + (forward ? step : count - step)) % count);
+        if (widget != from)
+            return widget;
+    }
+    return nullptr;
+}
+
+// Whether `stop` lies in a row of `list` from `row` on (up to it when not `forward`), `row` itself only
+// when `sameRow`.
+bool inRowFrom(QWidget* stop, const TableView* list, const IndexPath& row, bool forward, bool sameRow)
+{
+    IndexPath its;
+    if (!stop || listRowOf(stop, &its) != list)
+        return false;
+    const auto order = [](const IndexPath& p) {
+        return std::pair(p.section, p.row);
+    };
+    if (order(its) == order(row))
+        return sameRow;
+    return forward ? order(its) > order(row) : order(its) < order(row);
 }
 
 } // namespace
@@ -252,19 +316,32 @@ QWidget* next(QWidget* within, QWidget* from, bool forward)
 {
     if (!within)
         return nullptr;
-    const bool inside = from && within->isAncestorOf(from);
-    QList<QWidget*> order;
-    collect(within, order, inside ? from : nullptr);
-    const qsizetype count = order.size();
-    const qsizetype at = inside ? order.indexOf(from) : -1;
-    if (at < 0)
-        return count == 0 ? nullptr : forward ? order.first() : order.last();
-    for (qsizetype step = 1; step < count; ++step) {
-        QWidget* widget = order.at((at + (forward ? step : count - step)) % count);
-        if (widget != from)
-            return widget;
+    QWidget* found = stopAfter(within, from, forward);
+    // A list lays out only the rows in its view: from a control in a row, Tab goes on to the controls of the
+    // rows out of view first (a questionnaire going on below the window), each row brought into view in turn
+    // until one holds a stop. The list stays where it was when none does.
+    IndexPath row;
+    TableView* list = from && within->isAncestorOf(from) ? listRowOf(from, &row) : nullptr;
+    if (!list || found == from || inRowFrom(found, list, row, forward, true))
+        return found;
+    const int offset = list->contentOffsetY();
+    for (IndexPath other = stepRow(list, row, forward); other.row >= 0;
+         other = stepRow(list, other, forward)) {
+        if (list->cellForRowAtIndexPath(other))
+            continue; // laid out already, and holding no stop
+        list->scrollToRowAtIndexPath(other);
+        list->layoutIfNeeded();
+        // `from` may be out of view by now: the first stop in reading order past its row.
+        QList<QWidget*> order = stops(within);
+        if (!forward)
+            std::reverse(order.begin(), order.end());
+        for (QWidget* stop : std::as_const(order)) {
+            if (inRowFrom(stop, list, row, forward, false))
+                return stop;
+        }
     }
-    return nullptr;
+    list->setContentOffsetY(offset);
+    return found;
 }
 
 void keepFocusInSight(QWidget* view, bool down)
@@ -303,7 +380,8 @@ void bringIntoView(QWidget* widget, int margin)
         // as the ring needs.
         if (TableView* list = view ? nullptr : listOfViewportChild(child)) {
             const IndexPath row = list->indexPathForRowAtPoint(child->geometry().center());
-            if (!row.isValid())
+            // A row taller than the list (a question of many options) shows the control, not its top.
+            if (!row.isValid() || list->rectForRowAtIndexPath(row).height() > list->viewport()->height())
                 list->scrollRectToVisible(
                     ringed.translated(child->pos() + QPoint(0, list->contentOffsetY())));
             else if (!list->viewport()->rect().contains(ringed.translated(child->pos())))

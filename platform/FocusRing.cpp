@@ -268,7 +268,11 @@ void FocusRing::place()
         return;
     }
     const int out = m_inside ? 0 : Palette::kFocusRingGap + Palette::kFocusRingWidth;
-    const QRect ring = m_target->geometry().adjusted(-out, -out, out, out) & shownPart(parent);
+    QRect ring = m_target->geometry().adjusted(-out, -out, out, out) & shownPart(parent);
+    // A row taller than its list shows only a part, which a title laid over the list's top (a section's,
+    // that stays while its rows scroll) may cut: the ring goes round the part below the title.
+    if (m_target->height() > parent->height())
+        ring.setTop(FocusRing::topUncovered(m_target, ring));
     if (ring.isEmpty()) {
         hide();
         return;
@@ -294,6 +298,23 @@ void FocusRing::place()
     }
     show();
     update();
+}
+
+int FocusRing::topUncovered(const QWidget* target, const QRect& area)
+{
+    int top = area.top();
+    const QObjectList& siblings = target->parentWidget()->children();
+    for (qsizetype i = siblings.indexOf(target) + 1; i < siblings.size(); ++i) {
+        const auto* sibling = qobject_cast<const QWidget*>(siblings.at(i));
+        if (!sibling || sibling->isHidden() || sibling->objectName() == QLatin1String("focusRing") ||
+            sibling->testAttribute(Qt::WA_TransparentForMouseEvents))
+            continue;
+        const QRect over = sibling->geometry();
+        if (over.left() <= area.left() && over.right() >= area.right() && over.top() <= top &&
+            over.bottom() >= top)
+            top = over.bottom() + 1;
+    }
+    return top;
 }
 
 void FocusRing::paintEvent(QPaintEvent*)

@@ -46,6 +46,9 @@ public:
     static bool showOnKey(QWidget* choice);
     // Whether a key's press or release is being handled now, so that what opens now is opened by that key.
     static bool keyActsNow();
+    // Where `area` (in the coordinates of `target`'s parent) starts below what is laid over its top across
+    // its whole width (a section's title over a row taller than its list); its own top when nothing is.
+    static int topUncovered(const QWidget* target, const QRect& area);
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -5,7 +5,9 @@
 #include <QResizeEvent>
 #include <QStyle>
 #include <QTextDocument>
+#include <QTextLayout>
 #include <QVariant>
+#include <QtMath>
 
 #include <utility>
 
@@ -98,6 +100,36 @@ qint64 budgetOf(const QFontMetrics& metrics, QSize size)
 {
     const auto [lines, perLine] = linesOf(metrics, size);
     return lines * perLine;
+}
+
+// `text` wrapped at `width` as a label wraps it: at word boundaries, and a word wider than a line anywhere in
+// it. Lines are laid out until they pass `most` in height. Returns the height and the widest line's width.
+QSizeF layOutAnywhere(QTextLayout& layout, const QString& text, const QFont& font, int width, int flags,
+                      qreal most)
+{
+    QString lines = text;
+    // A line break of the text ends a line, as in QLabel's drawing.
+    lines.replace(QLatin1Char('\n'), QChar::LineSeparator);
+    layout.setText(lines);
+    layout.setFont(font);
+    QTextOption option(Qt::Alignment(flags & Qt::AlignHorizontal_Mask));
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    if (flags & Qt::TextForceRightToLeft)
+        option.setTextDirection(Qt::RightToLeft);
+    else if (flags & Qt::TextForceLeftToRight)
+        option.setTextDirection(Qt::LeftToRight);
+    layout.setTextOption(option);
+    qreal height = 0;
+    qreal widest = 0;
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid() && height < most; line = layout.createLine()) {
+        line.setLineWidth(qMax(0, width));
+        line.setPosition(QPointF(0, height));
+        height += line.height();
+        widest = qMax(widest, line.naturalTextWidth());
+    }
+    layout.endLayout();
+    return {widest, height};
 }
 
 // `at`, or one before it when that would split a pair of surrogates.
@@ -262,6 +294,27 @@ bool Label::cutsText() const
     return cutsAt(textArea().size());
 }
 
+bool Label::hasWordWiderThan(const QString& shown, int width) const
+{
+    const size_t key = qHashMulti(0, shown, width, font().key());
+    if (key != m_wideWordKey) {
+        m_wideWordKey = key;
+        // QLabel's own measure of the wrapped text: wider than the box only where a word runs past it.
+        m_wideWord =
+            fontMetrics().boundingRect(0, 0, qMax(0, width), kOpenExtent, Qt::TextWordWrap, shown).width() >
+            width;
+    }
+    return m_wideWord;
+}
+
+bool Label::measuresItselfAt(QSize area) const
+{
+    if (cutsAt(area))
+        return true;
+    return textFormat() == Qt::PlainText && pixmap().isNull() && wordWrap() &&
+           hasWordWiderThan(text(), area.width());
+}
+
 QString Label::laidOutText() const
 {
     if (textFormat() != Qt::PlainText)
@@ -271,18 +324,21 @@ QString Label::laidOutText() const
 
 void Label::paintEvent(QPaintEvent* event)
 {
-    if (!cutsText()) {
+    if (!measuresItselfAt(textArea().size())) {
         QLabel::paintEvent(event);
         return;
     }
-    // As QLabel draws a plain text, but only the part that can show.
+    // As QLabel draws a plain text, but only the part that can show, and a word too wide for a line broken.
     const QString shown = laidOutText();
     QPainter painter(this);
     drawFrame(&painter);
     const Qt::LayoutDirection direction = shown.isRightToLeft() ? Qt::RightToLeft : Qt::LeftToRight;
     int flags = int(QStyle::visualAlignment(direction, alignment())) | (wordWrap() ? Qt::TextWordWrap : 0);
     flags |= direction == Qt::LeftToRight ? Qt::TextForceLeftToRight : Qt::TextForceRightToLeft;
-    drawCut(painter, shown, flags);
+    if (cutsText())
+        drawCut(painter, shown, flags);
+    else
+        drawText(painter, textArea(), flags, shown);
 }
 
 void Label::drawCut(QPainter& painter, const QString& shown, int flags) const
@@ -296,7 +352,28 @@ void Label::drawCut(QPainter& painter, const QString& shown, int flags) const
         area.setHeight(qMax(lineSpacing, area.height() / lineSpacing * lineSpacing));
         painter.setClipRect(area, Qt::IntersectClip);
     }
-    style()->drawItemText(&painter, area, flags, palette(), isEnabled(), shown, foregroundRole());
+    drawText(painter, area, flags, shown);
+}
+
+void Label::drawText(QPainter& painter, const QRect& area, int flags, const QString& shown) const
+{
+    if (!(flags & Qt::TextWordWrap) || !hasWordWiderThan(shown, area.width())) {
+        style()->drawItemText(&painter, area, flags, palette(), isEnabled(), shown, foregroundRole());
+        return;
+    }
+    QTextLayout layout;
+    const qreal height = layOutAnywhere(layout, shown, font(), area.width(), flags, area.height()).height();
+    // Aligned in the area as QLabel aligns its text; a text taller than the area shows its first lines.
+    qreal top = area.top();
+    if (height < area.height() && (flags & Qt::AlignBottom))
+        top += area.height() - height;
+    else if (height < area.height() && (flags & Qt::AlignVCenter))
+        top += (area.height() - height) / 2;
+    painter.save();
+    painter.setClipRect(area, Qt::IntersectClip);
+    painter.setPen(palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, foregroundRole()));
+    layout.draw(&painter, QPointF(area.left(), top));
+    painter.restore();
 }
 
 void Label::resizeEvent(QResizeEvent* event)
@@ -338,7 +415,11 @@ QSize Label::cutSizeForWidth(int width) const
     const auto bounds = [&](int w) {
         const QString part =
             visiblePart(text(), metrics, QSize(qBound(0, w, kOpenExtent), kOpenExtent), wordWrap());
-        return metrics.boundingRect(0, 0, w, kOpenExtent, flags, part);
+        if (!wordWrap() || !hasWordWiderThan(part, w))
+            return metrics.boundingRect(0, 0, w, kOpenExtent, flags, part);
+        QTextLayout layout;
+        const QSizeF size = layOutAnywhere(layout, part, font(), w, flags, kOpenExtent);
+        return QRect(0, 0, qCeil(size.width()), qCeil(size.height()));
     };
     QRect br = bounds(width);
     if (tryWidth && br.height() < 4 * metrics.lineSpacing() && br.width() > width / 2)
@@ -356,9 +437,13 @@ QSize Label::cutSizeForWidth(int width) const
 
 QSize Label::sizeHint() const
 {
-    if (!cutsAt(QSize(kOpenExtent, kOpenExtent)))
-        return QLabel::sizeHint();
-    return cutSizeForWidth(-1);
+    if (cutsAt(QSize(kOpenExtent, kOpenExtent)))
+        return cutSizeForWidth(-1);
+    // QLabel's first try for a wrapped text is a line of 80 average characters.
+    const int tried = qMin(fontMetrics().averageCharWidth() * 80, maximumWidth()) - textExtra();
+    if (wordWrap() && measuresItselfAt(QSize(qBound(0, tried, kOpenExtent), kOpenExtent)))
+        return cutSizeForWidth(-1);
+    return QLabel::sizeHint();
 }
 
 QSize Label::minimumSizeHint() const
@@ -371,9 +456,15 @@ QSize Label::minimumSizeHint() const
 
 int Label::heightForWidth(int width) const
 {
-    if (!cutsAt(QSize(qBound(0, width, kOpenExtent), kOpenExtent)))
+    if (!cutsAt(QSize(qBound(0, width, kOpenExtent), kOpenExtent)) &&
+        !measuresItselfAt(QSize(qBound(0, width - textExtra(), kOpenExtent), kOpenExtent)))
         return QLabel::heightForWidth(width);
     return cutSizeForWidth(width).height();
+}
+
+int Label::textExtra() const
+{
+    return width() - textArea().width();
 }
 
 bool Label::showsNoOutsideMarkup(const QLabel* label)

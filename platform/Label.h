@@ -44,6 +44,11 @@ QString visiblePart(const QString& text, const QFontMetrics& metrics, QSize size
 // It lays out only what it can show: a text longer than its size could hold is drawn and measured by its
 // start (visiblePart() of its area), a wrapped one from the top; text() stays whole. An outside text of the
 // app's markup is cut to that length too.
+//
+// Wrapped, a word too wide for a line (a long unbroken text, an address, a run of digits) is broken
+// anywhere in it, drawn and measured alike, as a phone's label does: QLabel lets it run past the label's
+// edge in one line, and a screen that measured the text as wrapped left the rest of that height blank. A
+// text whose words all fit draws as QLabel draws it.
 class Label : public QLabel
 {
     Q_OBJECT
@@ -77,9 +82,19 @@ protected:
     // Draws `shown`, a text cut to what the label can show, with QLabel's drawing `flags`: wrapped, from the
     // top, in the whole lines the label has room for.
     void drawCut(QPainter& painter, const QString& shown, int flags) const;
+    // Draws `shown` in `area` as the style draws a label's text with `flags`, but wrapped (Qt::TextWordWrap)
+    // a word wider than the area is broken anywhere in it; lines below the area are not laid out.
+    void drawText(QPainter& painter, const QRect& area, int flags, const QString& shown) const;
+    // Whether `shown`, wrapped at `width`, has a word wider than that (QLabel would draw it past the edge).
+    bool hasWordWiderThan(const QString& shown, int width) const;
 
 private:
     bool cutsAt(QSize area) const;
+    // Whether the label lays out and measures its text itself at a text area of `area`: a text longer than
+    // it can show, or a wrapped one with a word too wide for its lines.
+    bool measuresItselfAt(QSize area) const;
+    // How much narrower than the label its text area is (frame, margin, indent).
+    int textExtra() const;
     // QLabel's size for a width (-1: its own choice) of a plain text longer than it could lay out at once.
     QSize cutSizeForWidth(int width) const;
     void showMarkup();
@@ -88,6 +103,10 @@ private:
     QString m_markup;
     // The length the outside texts of the markup were cut to (-1: none was).
     qsizetype m_markupCut = -1;
+    // The last answer of hasWordWiderThan(), by what it was asked of: measured and drawn again and again,
+    // the same text is laid out once for it.
+    mutable size_t m_wideWordKey = 0;
+    mutable bool m_wideWord = false;
 };
 
 // Sets a tooltip that shows `text` as it stands (tooltips that look like markup are read as markup).

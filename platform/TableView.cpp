@@ -1,5 +1,6 @@
 #include "platform/TableView.h"
 
+#include "platform/Application.h"
 #include "platform/FocusChain.h"
 #include "platform/FocusRing.h"
 #include "platform/Palette.h"
@@ -1098,6 +1099,9 @@ TableView::~TableView()
         disconnect(cell, nullptr, this, nullptr);
     delete d;
     d = nullptr;
+    // The screen's rows go with the list: a reply's texts of megabytes, freed in blocks the heap keeps
+    // (470 rows of 64 Ki characters left 38 MiB with the app after leaving their list).
+    Application::releaseFreedMemoryWhenIdle();
 }
 
 void TableView::layoutCellSubviews(TableViewCell* cell)
@@ -1422,10 +1426,16 @@ int TableView::contentOffsetShowing(const QRect& rect) const
     const int visibleTop = d->offset + d->inset.top() + pinned;
     const int visibleBottom = d->offset + d->viewportHeight() - covered;
     int offset = d->offset;
-    if (rect.top() < visibleTop)
+    if (rect.height() > visibleBottom - visibleTop) {
+        // Taller than what the list shows (a row of a long text): in sight while it fills the view, else its
+        // top comes to the top. Showing its end instead would move the top out again, and back and forth.
+        if (rect.top() > visibleTop || rect.bottom() + 1 < visibleBottom)
+            offset = rect.top() - d->inset.top() - pinned;
+    } else if (rect.top() < visibleTop) {
         offset = rect.top() - d->inset.top() - pinned;
-    else if (rect.bottom() + 1 > visibleBottom)
+    } else if (rect.bottom() + 1 > visibleBottom) {
         offset = rect.bottom() + 1 - d->viewportHeight() + covered;
+    }
     return std::clamp(offset, d->minOffset(), d->maxOffset());
 }
 

@@ -33,5 +33,5 @@ void UnitKeepingLabel::paintEvent(QPaintEvent* event)
         return;
     }
     const QRect area = contentsRect().adjusted(margin(), margin(), -margin(), -margin());
-    style()->drawItemText(&p, area, flags, palette(), isEnabled(), joinedText(text()), foregroundRole());
+    drawText(p, area, flags, joinedText(text()));
 }

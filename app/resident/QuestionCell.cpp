@@ -2,6 +2,7 @@
 
 #include "Common/FunctionManager.h"
 #include "Common/net/JsonReading.h"
+#include "app/resident/QuestionOptionButton.h"
 #include "platform/Keyboard.h"
 #include "platform/Label.h"
 #include "platform/LineField.h"
@@ -26,6 +27,32 @@ QString QuestionCell::letterForOption(int index)
     return QString(letters.at(qBound(0, index, int(letters.size()) - 1)));
 }
 
+QString QuestionCell::titleText(int index, const QString& title)
+{
+    return QStringLiteral("%1.%2").arg(index + 1).arg(title);
+}
+
+QString QuestionCell::optionText(int index, const QString& option)
+{
+    return QStringLiteral("%1.%2").arg(letterForOption(index), option);
+}
+
+int QuestionCell::titleHeight(const QString& text, int cellWidth)
+{
+    const QFont font = Palette::font(15, true);
+    const int width = cellWidth - 7;
+    // Only what the most height can show of a long title is laid out.
+    const QString shown = visiblePart(text, QFontMetrics(font), QSize(width, kMostTextHeight), true);
+    return qMin(kMostTextHeight,
+                FunctionManager::heightForStr(shown, font, QTextOption::WrapAtWordBoundaryOrAnywhere, width) -
+                    1);
+}
+
+int QuestionCell::optionHeight(const QString& text, int cellWidth)
+{
+    return QuestionOptionButton::heightFor(text, cellWidth - kOptionsLeft, kMostTextHeight);
+}
+
 void QuestionCell::updateWithInfo(const QJsonObject& info, int andIndex)
 {
     m_info = info;
@@ -38,27 +65,23 @@ void QuestionCell::updateWithInfo(const QJsonObject& info, int andIndex)
 
     if (!m_titleLabel) {
         m_titleLabel = new Label(contentView());
-        QFont bold = m_titleLabel->font();
-        bold.setPixelSize(15);
-        bold.setBold(true);
-        m_titleLabel->setFont(bold);
+        m_titleLabel->setFont(Palette::font(15, true));
         m_titleLabel->setWordWrap(true);
         m_titleLabel->setAlignment(Qt::AlignLeft | Qt::AlignTop);
         Palette::setTextColor(m_titleLabel, Qt::black);
     }
-    m_titleLabel->setText(
-        QStringLiteral("%1.%2").arg(andIndex + 1).arg(textOf(info.value(QStringLiteral("QueTitle")))));
-    m_titleLabel->setGeometry(7, 4, cellWidth - 7, 20);
-    const int titleHeight = int(FunctionManager::getFitSizeWithLabel(m_titleLabel).height());
-    m_titleLabel->setGeometry(7, 4, cellWidth - 7, titleHeight);
+    const QString title = titleText(andIndex, textOf(info.value(QStringLiteral("QueTitle"))));
+    m_titleLabel->setText(title);
+    m_titleLabel->setGeometry(7, 4, cellWidth - 7, titleHeight(title, cellWidth));
 
-    const int x0 = m_titleLabel->x() + 10;
+    const int x0 = kOptionsLeft;
     int y = m_titleLabel->y() + m_titleLabel->height();
     if (hasOptions(m_type)) {
         for (int i = 0; i < m_options.size(); ++i) {
-            auto* button = new QPushButton(QStringLiteral("%1.%2").arg(letterForOption(i), m_options.at(i)),
-                                           contentView());
-            button->setGeometry(x0, y, cellWidth - x0, 30);
+            const QString text = optionText(i, m_options.at(i));
+            auto* button = new QuestionOptionButton(text, contentView());
+            const int height = optionHeight(text, cellWidth);
+            button->setGeometry(x0, y, cellWidth - x0, height);
             button->setFlat(true);
             button->setObjectName(QStringLiteral("questionOption"));
             Palette::setTextColor(button, Palette::kTextOption);
@@ -66,7 +89,7 @@ void QuestionCell::updateWithInfo(const QJsonObject& info, int andIndex)
             button->show();
             m_buttons << button;
             m_selected << false;
-            y += 30;
+            y += height;
         }
     }
     if (hasRemark(m_type)) {

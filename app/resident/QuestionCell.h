@@ -23,6 +23,19 @@ public:
     static bool hasRemark(qint64 type) { return type == 2 || type == 3 || type == 5; }
     // The letter shown before an option: A to E, later options keep E.
     static QString letterForOption(int index);
+    // What the title and an option show: the question's number or the option's letter, and its text.
+    static QString titleText(int index, const QString& title);
+    static QString optionText(int index, const QString& option);
+    // The heights of the title and of an option in a cell `cellWidth` wide, as the cell lays them out: a
+    // long text wraps, a word too wide for a line broken anywhere, up to the most a title or an option is
+    // given.
+    static int titleHeight(const QString& text, int cellWidth);
+    static int optionHeight(const QString& text, int cellWidth);
+    // Where the options start, from the cell's left.
+    static constexpr int kOptionsLeft = 17;
+    // The most height a title or an option takes: what a long text shows of itself before the next
+    // question's controls.
+    static constexpr int kMostTextHeight = 999;
 
     // Builds the cell's content for the question row (with its "selectArr") at the zero-based position.
     void updateWithInfo(const QJsonObject& info, int andIndex);

@@ -1,6 +1,7 @@
 #include "app/resident/QuestionsViewController.h"
 
 #include "Common/FunctionManager.h"
+#include "Common/TextParts.h"
 #include "Common/net/JsonReading.h"
 #include "Common/net/NetDataManager.h"
 #include "Common/session/ModelsManager.h"
@@ -71,7 +72,7 @@ void QuestionsViewController::requestBack(const QJsonObject& reply)
         if (items.isEmpty())
             continue;
         question.insert(QStringLiteral("selectArr"),
-                        QJsonArray::fromStringList(items.split(QLatin1Char('#'))));
+                        QJsonArray::fromStringList(TextParts::split(items, QLatin1Char('#'))));
         m_dataArray.append(question);
     }
     // Cells belong to their questions; a new set of questions starts without any.
@@ -82,25 +83,23 @@ void QuestionsViewController::requestBack(const QJsonObject& reply)
     tableView()->reloadData();
 }
 
-int QuestionsViewController::heightForQuestion(const QJsonObject& question, int listWidth)
+int QuestionsViewController::heightForQuestion(const QJsonObject& question, int listWidth, int index)
 {
-    QFont bold;
-    bold.setPixelSize(15);
-    bold.setBold(true);
-    // Only what the row can show of a long title is measured.
-    const QRectF fitted =
-        QFontMetricsF(bold).boundingRect(QRectF(0, 0, listWidth - 7, 999), Qt::TextWordWrap,
-                                         visiblePart(textOf(question.value(QStringLiteral("QueTitle"))),
-                                                     QFontMetrics(bold), QSize(listWidth - 7, 999), true));
-    const int h = int(std::floor(fitted.height())) + 1 + 4;
+    // As the cell lays the question out: its title, then each option below it.
+    const int h =
+        QuestionCell::titleHeight(
+            QuestionCell::titleText(index, textOf(question.value(QStringLiteral("QueTitle")))), listWidth) +
+        4;
     const std::optional<int> type = codeOf(question.value(QStringLiteral("QueType")));
-    const int options =
-        int(arrayOf(question.value(QStringLiteral("selectArr"))).value_or(QJsonArray()).size());
     if (type == 2)
         return h + 40;
+    int options = 0;
+    const QJsonArray texts = arrayOf(question.value(QStringLiteral("selectArr"))).value_or(QJsonArray());
+    for (int i = 0; i < texts.size(); ++i)
+        options += QuestionCell::optionHeight(QuestionCell::optionText(i, texts.at(i).toString()), listWidth);
     if (type == 3 || type == 5)
-        return h + 30 * options + 40;
-    return h + 30 * options + 10;
+        return h + options + 40;
+    return h + options + 10;
 }
 
 int QuestionsViewController::numberOfRowsInSection(TableView*, int)
@@ -110,7 +109,8 @@ int QuestionsViewController::numberOfRowsInSection(TableView*, int)
 
 qreal QuestionsViewController::heightForRowAtIndexPath(TableView* tableView, const IndexPath& indexPath)
 {
-    return heightForQuestion(m_dataArray.at(indexPath.row).toObject(), tableView->viewport()->width());
+    return heightForQuestion(m_dataArray.at(indexPath.row).toObject(), tableView->viewport()->width(),
+                             indexPath.row);
 }
 
 TableViewCell* QuestionsViewController::cellForRowAtIndexPath(TableView* tableView,

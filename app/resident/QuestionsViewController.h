@@ -36,8 +36,8 @@ public:
     void submitAction();
     void submitBack(const QJsonObject& reply);
 
-    // The height of a question's row in a list `listWidth` wide.
-    static int heightForQuestion(const QJsonObject& question, int listWidth);
+    // The height of the row of the question at `index` in a list `listWidth` wide.
+    static int heightForQuestion(const QJsonObject& question, int listWidth, int index = 0);
 
     int numberOfRowsInSection(TableView* tableView, int section) override;
     TableViewCell* cellForRowAtIndexPath(TableView* tableView, const IndexPath& indexPath) override;

@@ -1,6 +1,7 @@
 #include "service/codes/ServiceCodes.h"
 
 #include "Common/FunctionManager.h"
+#include "Common/TextParts.h"
 #include "Common/net/JsonReading.h"
 #include "platform/Label.h"
 
@@ -90,7 +91,7 @@ QStringList photoPaths(const QJsonValue& value)
         text.chop(1);
     if (text.isEmpty())
         return {};
-    return text.split(QLatin1Char('#'));
+    return TextParts::split(text, QLatin1Char('#'));
 }
 
 double amountOf(const QJsonValue& value)

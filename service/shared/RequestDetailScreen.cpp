@@ -33,14 +33,19 @@ namespace {
 const QString replyCellId = QStringLiteral("ReplyCell");
 const QString costCellId = QStringLiteral("CostCell");
 
-// The most FunctionManager::heightForStr() lays out.
-constexpr int kMostMeasuredHeight = 9999;
+// The most height a reply's text is given: the most FunctionManager::getFitSizeWithLabel() fits a label
+// to, which the row's label is sized by.
+constexpr int kMostMeasuredHeight = 999;
 
 qreal measuredHeight(const QString& text, int width)
 {
-    // The fitted height of a wrapping label of that width: the text's lines plus 1.
+    // The fitted height of a wrapping label of that width: the text's lines plus 1, and no more than the
+    // label is given (only what that height can show of a long text is laid out).
     static const QFont font = Palette::font(15);
-    return FunctionManager::heightForStr(text, font, QTextOption::WrapAtWordBoundaryOrAnywhere, width) - 1;
+    const QString shown = visiblePart(text, QFontMetrics(font), QSize(width, kMostMeasuredHeight), true);
+    return qMin(kMostMeasuredHeight + 1,
+                FunctionManager::heightForStr(shown, font, QTextOption::WrapAtWordBoundaryOrAnywhere, width) -
+                    1);
 }
 
 // The width of a one-line text as the sum of its characters' advances (each measured once), or -1 when

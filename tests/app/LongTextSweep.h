@@ -1,9 +1,11 @@
 #pragma once
 
-// The long-text sweep: every text field of every canned reply of the sample server, in turn made long, opened
-// by the user's road (launch, sign-in on the login screen, taps), against the same road with the text as it
-// is. Shared by the tst_longtextsweep<n> programs, each of which takes its share of the cases so that every
-// program stays well within its time limit.
+// The long-text sweep: every text field of every canned reply of the sample server, in turn made long in
+// each of three shapes (words, separators, Chinese), and every canned reply in turn replaced by lists nested
+// far too deep and by millions of tiny values, opened by the user's road (launch, sign-in on the login
+// screen, taps), against the same road with the replies as they are. Shared by the tst_longtextsweep<n>
+// programs, each of which takes its share of the cases so that every program stays well within its time
+// limit.
 //
 // Nothing here names a place: the replies come from the sample server's data folder, the texts from each
 // reply's JSON, and the roads from walking the app (launch, sign in as each account the data names, then tap
@@ -34,6 +36,7 @@
 #include "tests/support/JsonPaths.h"
 #include "tests/support/ProcessMemory.h"
 #include "tests/support/SampleServerProcess.h"
+#include "tests/support/TabWalk.h"
 
 #include <QAbstractButton>
 #include <QDir>
@@ -47,6 +50,7 @@
 #include <malloc.h>
 
 #include <algorithm>
+#include <functional>
 
 #include <map>
 #include <memory>
@@ -73,6 +77,66 @@ constexpr int kWaitMs = TestWaits::kSlowLimitMs;
 // How deep the walk taps from the home screen.
 constexpr int kDepth = 2;
 const QString kPassword = QStringLiteral("123456");
+
+// The shapes a long text takes: words of ASCII (the costliest text per byte once it is a QString), the
+// separators screens split texts at (with line breaks), and Chinese (three bytes a character).
+enum class TextShape { Words, Separators, Chinese };
+constexpr TextShape kTextShapes[] = {TextShape::Words, TextShape::Separators, TextShape::Chinese};
+
+inline const char* nameOf(TextShape shape)
+{
+    switch (shape) {
+    case TextShape::Words:
+        break;
+    case TextShape::Separators:
+        return "separators";
+    case TextShape::Chinese:
+        return "Chinese";
+    }
+    return "words";
+}
+
+// A text of `shape`, kLongBytes of UTF-8.
+inline QString longText(TextShape shape)
+{
+    const QByteArray unit = shape == TextShape::Words        ? QByteArray("long text ")
+                            : shape == TextShape::Separators ? QByteArray("#,;|\n")
+                                                             : QStringLiteral("长文本").toUtf8();
+    QByteArray text;
+    text.reserve(kLongBytes);
+    while (text.size() + unit.size() <= kLongBytes)
+        text += unit;
+    return QString::fromUtf8(text);
+}
+
+// The shapes a whole reply takes: lists in lists, and a list of millions of tiny values (two bytes each),
+// kLongBytes in all (the tiny values at least twice the door's bound on values, as under AddressSanitizer
+// kLongBytes holds fewer), in an object as a reply is (a top level that is no object is refused before its
+// shape is looked at). Both are far over the reply door's bounds.
+enum class ReplyShape { DeepNesting, TinyValues };
+constexpr ReplyShape kReplyShapes[] = {ReplyShape::DeepNesting, ReplyShape::TinyValues};
+
+inline const char* nameOf(ReplyShape shape)
+{
+    return shape == ReplyShape::DeepNesting ? "deep nesting" : "tiny values";
+}
+
+inline QByteArray replyOf(ReplyShape shape)
+{
+    QByteArray data;
+    const qint64 room = shape == ReplyShape::DeepNesting ? kLongBytes - 40
+                                                         : qMax(kLongBytes - 40, 4 * TextBound::kMostValues);
+    if (shape == ReplyShape::DeepNesting) {
+        data = QByteArray(room / 2, '[') + QByteArray(room / 2, ']');
+    } else {
+        data.reserve(room);
+        data += '[';
+        while (data.size() < room)
+            data += "0,";
+        data.back() = ']';
+    }
+    return "{\"isSuccess\":1,\"Result\":\"\",\"Data\":" + data + '}';
+}
 
 // A text field of a canned reply: the file (relative to the data folder) and the keys and list indexes to it.
 struct Field
@@ -153,6 +217,11 @@ public:
         bool reached = false;
         QSet<QString> asked; // the service paths the road asked for
         QString failure;
+        QString screen;         // where the road ended (topName())
+        QStringList stops;      // the kinds of stop Tab reaches there (TabWalk::kinds)
+        QStringList walkFaults; // what Tab did not do there as it should (TabWalk::walk)
+        bool refused = false;   // a reply was refused as unreadable on the way
+        QString message;        // the message the overlay showed at the end, if any
     };
 
     Runner()
@@ -175,6 +244,14 @@ public:
         }
         if (!restartServer(why))
             return false;
+        // A reply refused as unreadable is told in the log (NetResponseManager); the test's own handler,
+        // installed by now, still gets every message.
+        s_previousHandler = qInstallMessageHandler(
+            [](QtMsgType type, const QMessageLogContext& context, const QString& message) {
+                if (type == QtWarningMsg && message.startsWith(QLatin1String("unreadable reply")))
+                    s_refusals.fetchAndAddRelaxed(1);
+                s_previousHandler(type, context, message);
+            });
         HomeScreens::registerAppHomes();
         AccountScreens::registerScreens();
         ServiceRequestScreens::registerScreens();
@@ -188,6 +265,8 @@ public:
         m_window.reset();
         flushDeletes();
         m_server.stop();
+        if (s_previousHandler)
+            qInstallMessageHandler(std::exchange(s_previousHandler, nullptr));
     }
 
     // A fresh server (the roads' state as the data gives it).
@@ -229,6 +308,12 @@ public:
             return {};
         const QJsonDocument doc = QJsonDocument::fromJson(f.readAll());
         return doc.isArray() ? QJsonValue(doc.array()) : QJsonValue(doc.object());
+    }
+
+    bool writeBytes(const QString& file, const QByteArray& bytes) const
+    {
+        QFile f(m_data.filePath(file));
+        return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
     }
 
     bool writeJson(const QString& file, const QJsonValue& value) const
@@ -336,8 +421,10 @@ public:
             figures.failure = QStringLiteral("this process's memory cannot be read");
             return figures;
         }
+        const int refusals = s_refusals.loadRelaxed();
         figures.reached = open(road);
         figures.asked = takeRequests();
+        figures.refused = s_refusals.loadRelaxed() > refusals;
         if (m_window)
             m_window->repaint();
         figures.peak = statusBytes("VmHWM:") - before;
@@ -345,6 +432,17 @@ public:
         if (!m_window || !m_window->isVisible() || m_window->grab().isNull()) {
             figures.failure = QStringLiteral("the window is not drawn");
             return figures;
+        }
+        figures.screen = topName();
+        if (ProgressHud::state() == ProgressHud::State::Error)
+            figures.message = ProgressHud::text();
+        // What Tab reaches there (the overlay's message let go first, as it would go by itself).
+        ProgressHud::dismiss();
+        m_window->activateWindow();
+        if (QTest::qWaitFor([this] { return QApplication::activeWindow() == m_window.get(); }, kWaitMs)) {
+            const TabWalk::Result walk = TabWalk::walk(m_window.get(), TabWalk::Rings::Unchecked);
+            figures.stops = TabWalk::kinds(walk);
+            figures.walkFaults = walk.faults;
         }
         // It answers: a back tap leaves the screen (an alert or sheet: its cancel button closes it).
         if (!answersBack())
@@ -583,6 +681,9 @@ private:
         }
     }
 
+    static inline QtMessageHandler s_previousHandler = nullptr;
+    static inline QAtomicInt s_refusals;
+
     QTemporaryDir m_data;
     SampleServerProcess m_server;
     std::unique_ptr<MainWindow> m_window;
@@ -592,6 +693,9 @@ private:
 };
 
 } // namespace LongTextSweep
+
+Q_DECLARE_METATYPE(LongTextSweep::TextShape)
+Q_DECLARE_METATYPE(LongTextSweep::ReplyShape)
 
 namespace LongTextSweep {
 
@@ -629,8 +733,12 @@ public:
             ++fields;
             screens.insert(road->second.screen);
         }
-        qInfo("%d of %lld text fields reached, on %zu screens; this program takes every %dth from %d", fields,
-              m_fields.size(), screens.size(), m_shares, m_share);
+        qInfo(
+            "%d of %lld text fields reached, on %zu screens: %d cases of long texts in %zu shapes, and %lld "
+            "of replies (%lld canned replies in %zu shapes); this program takes every %dth from %d",
+            fields, m_fields.size(), screens.size(), fields * int(std::size(kTextShapes)),
+            std::size(kTextShapes), qlonglong(replyFiles().size() * std::size(kReplyShapes)),
+            qlonglong(replyFiles().size()), std::size(kReplyShapes), m_shares, m_share);
         for (const auto& [key, road] : m_roads)
             qInfo("road to %s: %s as %s, then %s -> %s", qPrintable(key), road.staff ? "staff" : "resident",
                   qPrintable(road.account), qPrintable(road.names.join(QStringLiteral(", "))),
@@ -643,49 +751,135 @@ public:
         BuildSettings::clearOverrides();
     }
 
+    // A case for each text field and each shape of text, in turn.
     void data()
     {
         QTest::addColumn<int>("index");
-        for (qsizetype i = m_share; i < m_fields.size(); i += m_shares) {
-            if (reachable(m_fields.at(i)))
-                QTest::addRow("%s %s", qPrintable(m_fields.at(i).file),
-                              qPrintable(m_fields.at(i).path.join(QLatin1Char('.'))))
-                    << int(i);
+        QTest::addColumn<TextShape>("shape");
+        // Shape by shape, so that each program takes every shape of some fields.
+        const qsizetype fields = m_fields.size();
+        for (qsizetype i = m_share; i < fields * qsizetype(std::size(kTextShapes)); i += m_shares) {
+            const Field& field = m_fields.at(i % fields);
+            const TextShape shape = kTextShapes[i / fields];
+            if (reachable(field))
+                QTest::addRow("%s %s, %s", qPrintable(field.file),
+                              qPrintable(field.path.join(QLatin1Char('.'))), nameOf(shape))
+                    << int(i % fields) << shape;
         }
     }
 
     void run()
     {
         QFETCH(int, index);
+        QFETCH(TextShape, shape);
         const Field field = m_fields.at(index);
         const Road road = m_roads.at(roadKey(field));
-        const QString key = road.account + QLatin1Char('/') + road.names.join(QLatin1Char('/'));
-        if (!m_plain.contains(key)) {
-            // The same road with the replies as they are, measured once per road (after a first opening, so
-            // that fonts and the first build of each screen are not counted).
-            m_runner.measure(road);
-            m_plain.insert(key, m_runner.measure(road));
-        }
-        const Runner::Figures plain = m_plain.value(key);
-        QVERIFY2(plain.reached && plain.failure.isEmpty(), qPrintable(plain.failure));
+        const Runner::Figures plain = plainFigures(road);
+        if (QTest::currentTestFailed())
+            return;
         QVERIFY2(plain.asked.contains(servicePathOf(field.file)),
                  qPrintable(QStringLiteral("the road no longer asks for ") + servicePathOf(field.file)));
 
         const QJsonValue original = m_runner.readJson(field.file);
-        QByteArray text;
-        text.reserve(kLongBytes);
-        while (text.size() < kLongBytes)
-            text += "long text ";
-        text.truncate(kLongBytes);
-        QVERIFY(m_runner.writeJson(field.file, JsonPaths::replaced(original, field.path, QString::fromLatin1(text))));
-        text = QByteArray();
+        const QString text = longText(shape);
+        QVERIFY(m_runner.writeJson(field.file, JsonPaths::replaced(original, field.path, text)));
         const Runner::Figures with = m_runner.measure(road);
         QVERIFY(m_runner.writeJson(field.file, original));
+        // The same screen with a short text of the shape in the field, where the long one has fewer stops
+        // than the plain replies: a text where an id stands leaves out what it names, whatever its length.
+        const auto withShortText = [&] {
+            Runner::Figures figures;
+            if (m_runner.writeJson(field.file, JsonPaths::replaced(original, field.path, text.left(8))))
+                figures = m_runner.measure(road);
+            m_runner.writeJson(field.file, original);
+            return figures;
+        };
+        check(road, plain, with, withShortText);
+    }
+
+    // A case for each canned reply (one that rotates among several excepted: the server reads those) and
+    // each shape of reply, in turn.
+    void replyData()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<ReplyShape>("shape");
+        const QStringList files = replyFiles();
+        for (qsizetype i = m_share; i < files.size() * qsizetype(std::size(kReplyShapes)); i += m_shares) {
+            const ReplyShape shape = kReplyShapes[i / files.size()];
+            QTest::addRow("%s, %s", qPrintable(files.at(i % files.size())), nameOf(shape))
+                << files.at(i % files.size()) << shape;
+        }
+    }
+
+    // The door refuses the reply as one it cannot read (with the message, where the screen waits for it),
+    // and the road goes on as far as it can without it.
+    void replyRun()
+    {
+        QFETCH(QString, file);
+        QFETCH(ReplyShape, shape);
+        Field any;
+        for (const Field& field : std::as_const(m_fields)) {
+            if (field.file == file)
+                any = field;
+        }
+        const Road road = m_roads.at(roadKey(any));
+        const Runner::Figures plain = plainFigures(road);
+        if (QTest::currentTestFailed())
+            return;
+        QFile source(m_runner.dataFolder() + QLatin1Char('/') + file);
+        QVERIFY(source.open(QIODevice::ReadOnly));
+        const QByteArray original = source.readAll();
+        source.close();
+        QVERIFY(m_runner.writeBytes(file, replyOf(shape)));
+        const Runner::Figures with = m_runner.measure(road);
+        QVERIFY(m_runner.writeBytes(file, original));
+        QVERIFY2(with.refused, "the reply was read");
+        check(road, plain, with, {});
+    }
+
+private:
+    // The canned replies a road reaches, but those that rotate among several.
+    QStringList replyFiles() const
+    {
+        QStringList files;
+        for (const Field& field : std::as_const(m_fields)) {
+            if (reachable(field) && !field.file.endsWith(QLatin1String(".rotate.json")) &&
+                !files.contains(field.file))
+                files << field.file;
+        }
+        return files;
+    }
+
+    // The same road with the replies as they are, measured once per road (after a first opening, so that
+    // fonts and the first build of each screen are not counted).
+    Runner::Figures plainFigures(const Road& road)
+    {
+        const QString key = road.account + QLatin1Char('/') + road.names.join(QLatin1Char('/'));
+        if (!m_plain.contains(key)) {
+            m_runner.measure(road);
+            m_plain.insert(key, m_runner.measure(road));
+        }
+        const Runner::Figures plain = m_plain.value(key);
+        [&] {
+            QVERIFY2(plain.reached && plain.failure.isEmpty(), qPrintable(plain.failure));
+        }();
+        return plain;
+    }
+
+    // What every case holds to: the window drawn and a back tap answered, the peak and what stays after
+    // leaving within their bounds against the plain road, Tab going round the screen, and (for a text made
+    // long) on the same screen every kind of stop that Tab reaches on it with a short text.
+    void check(const Road& road, const Runner::Figures& plain, const Runner::Figures& with,
+               const std::function<Runner::Figures()>& withShortText)
+    {
         QVERIFY2(with.failure.isEmpty(), qPrintable(with.failure));
-        qInfo("%s: %s, peak %+.1f MiB, after leaving %+.1f MiB against the text as it is",
+        qInfo("%s: %s%s%s, peak %+.1f MiB, after leaving %+.1f MiB against the plain replies; %lld stops",
               qPrintable(road.screen),
               with.reached ? "shown" : "the road stopped (the reply refused or read otherwise)",
-              double(with.peak - plain.peak) / kMiB, double(with.after - plain.after) / kMiB);
+              with.refused ? ", a reply refused" : "",
+              with.message.isEmpty() ? "" : qPrintable(QStringLiteral(", \"%1\" shown").arg(with.message)),
+              double(with.peak - plain.peak) / kMiB, double(with.after - plain.after) / kMiB,
+              qlonglong(with.stops.size()));
 #if !defined(__SANITIZE_ADDRESS__)
         // AddressSanitizer holds freed blocks and its own records: the plain build checks the memory.
         QVERIFY2(
@@ -696,8 +890,26 @@ public:
             qPrintable(
                 QStringLiteral("%1 MiB more after leaving").arg(double(with.after - plain.after) / kMiB)));
 #endif
+        // Tab goes round every control the screen shows (on a screen where it did with the plain replies).
+        if (plain.walkFaults.isEmpty())
+            QVERIFY2(with.walkFaults.isEmpty(), qPrintable(with.walkFaults.join(QLatin1Char('\n'))));
+        // With a text made long, the same screen has every kind of stop it has with a short text, the plain
+        // one or (where that has more) a short one of the same shape. (A reply refused leaves out what it
+        // would have brought: its rows, its tiles.)
+        if (withShortText && with.reached && with.screen == plain.screen) {
+            QStringList lost = TabWalk::lostStops(plain.stops, with.stops);
+            if (!lost.isEmpty()) {
+                const Runner::Figures shorter = withShortText();
+                QVERIFY2(shorter.reached && shorter.screen == with.screen,
+                         qPrintable(QStringLiteral("with a short text the road ends on ") + shorter.screen));
+                lost = TabWalk::lostStops(shorter.stops, with.stops);
+            }
+            QVERIFY2(lost.isEmpty(),
+                     qPrintable(QStringLiteral("Tab no longer reaches ") + lost.join(QStringLiteral(", "))));
+        }
     }
 
+public:
 private:
     // Whether a road asks for the reply and the server answers it with this file: a shared reply of an action
     // that has replies per account goes only to the accounts without one.

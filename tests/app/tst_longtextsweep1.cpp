@@ -1,11 +1,11 @@
 #include "tests/app/LongTextSweep.h"
 
-// Share 1 of 6 of the long-text sweep (see LongTextSweep.h).
+// Share 1 of 9 of the long-text sweep (see LongTextSweep.h).
 class TestLongTextSweep1 : public QObject
 {
     Q_OBJECT
 
-    LongTextSweep::Share m_share{0, 6};
+    LongTextSweep::Share m_share{0, 9};
 
 private slots:
     void initTestCase() { m_share.initTestCase(); }
@@ -13,6 +13,8 @@ private slots:
     void cleanup() { QVERIFY(SignIn::finish()); }
     void aLongTextCostsWhatShows_data() { m_share.data(); }
     void aLongTextCostsWhatShows() { m_share.run(); }
+    void aReplyOfAnyShapeIsRefused_data() { m_share.replyData(); }
+    void aReplyOfAnyShapeIsRefused() { m_share.replyRun(); }
 };
 
 QTEST_MAIN(TestLongTextSweep1)

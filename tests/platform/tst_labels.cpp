@@ -389,6 +389,89 @@ private slots:
         QVERIFY(label.sizeHint().height() < 2 * lineSpacing);
     }
 
+    // A wrapped label breaks a word too wide for its line anywhere in it, drawn and measured alike: the
+    // lines fill the label's width and go down as far as it measures, instead of one line running past its
+    // edge. Words that fit still break between words.
+    void aWordTooWideForALineBreaksAnywhere_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("text");
+        const QString unbroken = QString(300, QLatin1Char('x'));
+        QTest::newRow("unbroken") << "plain" << unbroken;
+        QTest::newRow("unbroken after words") << "plain" << QStringLiteral("报修内容 ") + unbroken;
+        QTest::newRow("digits") << "plain" << QString(300, QLatin1Char('7'));
+        QTest::newRow("units kept") << "units" << unbroken;
+        QTest::newRow("title") << "title" << unbroken;
+        QTest::newRow("cut") << "plain" << QString(200000, QLatin1Char('x'));
+    }
+
+    void aWordTooWideForALineBreaksAnywhere()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, text);
+        QWidget window;
+        window.resize(300, 420);
+        QPalette pal = window.palette();
+        pal.setColor(QPalette::Window, Qt::white);
+        window.setPalette(pal);
+        window.setAutoFillBackground(true);
+        Label* label = kind == QLatin1String("units")   ? new UnitKeepingLabel(&window)
+                       : kind == QLatin1String("title") ? new ElidingLabel(&window)
+                                                        : new Label(&window);
+        QFont font = label->font();
+        font.setPixelSize(15);
+        label->setFont(font);
+        label->setWordWrap(true);
+        label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        label->setText(text);
+        const int lineSpacing = label->fontMetrics().lineSpacing();
+        const int width = 280;
+        // Measured: as many lines as the text's width takes at the label's, up to what a label measures.
+        const int advance = label->fontMetrics().horizontalAdvance(text.left(20000));
+        const int lines = qMin(advance / width + 1, 2000 / lineSpacing);
+        const int height = label->heightForWidth(width);
+        QVERIFY2(height >= (lines - 1) * lineSpacing && height <= (lines + 1) * lineSpacing,
+                 qPrintable(QStringLiteral("%1 pixels for %2 lines").arg(height).arg(lines)));
+        label->setGeometry(10, 10, width, qMin(height, 400));
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        // Drawn: every line the label has room for carries text, from its left edge to near its right.
+        const QImage drawn = label->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        const int scale = int(drawn.devicePixelRatio());
+        const int shownLines = qMin(lines, label->height() / lineSpacing);
+        QVERIFY(shownLines >= 2);
+        for (int line = 0; line < shownLines; ++line) {
+            int left = drawn.width();
+            int right = -1;
+            for (int y = line * lineSpacing * scale; y < (line + 1) * lineSpacing * scale; ++y) {
+                for (int x = 0; x < drawn.width(); ++x) {
+                    if (qGray(drawn.pixel(x, y)) < 128) {
+                        left = qMin(left, x);
+                        right = qMax(right, x);
+                    }
+                }
+            }
+            QVERIFY2(right >= 0, qPrintable(QStringLiteral("line %1 is blank").arg(line + 1)));
+            QVERIFY2(left < 10 * scale,
+                     qPrintable(QStringLiteral("line %1 starts at %2").arg(line + 1).arg(left)));
+            if (line + 1 < shownLines && (line > 0 || text.startsWith(QLatin1Char('x'))))
+                QVERIFY2(right > (width - 30) * scale,
+                         qPrintable(QStringLiteral("line %1 ends at %2").arg(line + 1).arg(right)));
+        }
+        // Words that fit break between words: the first line of "报修内容 xxx…" is the words alone.
+        if (text.startsWith(QStringLiteral("报修内容"))) {
+            int right = -1;
+            for (int y = 0; y < lineSpacing * scale; ++y)
+                for (int x = 0; x < drawn.width(); ++x)
+                    if (qGray(drawn.pixel(x, y)) < 128)
+                        right = qMax(right, x);
+            QVERIFY2(right < label->fontMetrics().horizontalAdvance(QStringLiteral("报修内容 ")) * scale,
+                     qPrintable(QString::number(right)));
+        }
+        saveScreenshot(&window, QStringLiteral("platform_label_wide_word_") +
+                                    QString::fromLatin1(QTest::currentDataTag()).replace(' ', '_'));
+    }
+
     // An outside text of the app's markup is cut to what the label can show, and shows more of itself when
     // the label grows.
     void markupCutsItsLongOutsideText()

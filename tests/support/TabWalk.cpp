@@ -11,7 +11,9 @@
 #include "tests/support/WindowKeys.h"
 
 #include <QAbstractButton>
+#include <QAbstractScrollArea>
 #include <QApplication>
+#include <QHash>
 #include <QImage>
 #include <QPointer>
 #include <QScopeGuard>
@@ -33,6 +35,28 @@ double edgeShare(const QImage& image, const QPoint& from, const QPoint& step, in
 QRect inWindow(const QWidget* widget, const QWidget* window)
 {
     return QRect(widget->mapTo(window, QPoint(0, 0)), widget->size());
+}
+
+// Where `marked` shows in the window: all of it, but a row taller than the view of its list only as far as
+// that view shows it, as its ring goes round that part.
+QRect shownBox(const QWidget* marked, const QWidget* window)
+{
+    const QRect box = inWindow(marked, window);
+    for (const QWidget* child = marked; child->parentWidget() && child != window;
+         child = child->parentWidget()) {
+        const QWidget* view = child->parentWidget();
+        const auto* area = qobject_cast<const QAbstractScrollArea*>(view->parentWidget());
+        if (!area || view != area->viewport())
+            continue;
+        if (marked->height() <= view->height())
+            return box;
+        // What shows of it: the part in the view, below a title laid over the view's top.
+        QRect shown = box & inWindow(view, window);
+        const QPoint parentOrigin = marked->parentWidget()->mapTo(window, QPoint(0, 0));
+        shown.setTop(FocusRing::topUncovered(marked, shown.translated(-parentOrigin)) + parentOrigin.y());
+        return shown;
+    }
+    return box;
 }
 
 // Whether `widget` is (or is inside) a browser view, which takes Tab for its page's own elements and hands
@@ -62,10 +86,33 @@ QString nameOf(const QWidget* widget)
     QString name = QString::fromLatin1(widget->metaObject()->className());
     if (const auto* button = qobject_cast<const QAbstractButton*>(widget);
         button && !button->text().isEmpty())
-        name += QStringLiteral(" \"%1\"").arg(button->text());
+        name += QStringLiteral(" \"%1\"").arg(button->text().left(40));
     if (!widget->objectName().isEmpty())
         name += QStringLiteral(" #") + widget->objectName();
     return name;
+}
+
+QStringList kinds(const Result& result)
+{
+    QStringList list;
+    for (const QWidget* stop : result.stops)
+        list << QString::fromLatin1(stop->metaObject()->className()) + QLatin1Char('#') + stop->objectName();
+    return list;
+}
+
+QStringList lostStops(const QStringList& before, const QStringList& after)
+{
+    QStringList lost;
+    QHash<QString, int> left;
+    for (const QString& kind : after)
+        ++left[kind];
+    for (const QString& kind : before) {
+        if (left.value(kind) > 0)
+            --left[kind];
+        else
+            lost << kind;
+    }
+    return lost;
 }
 
 QWidget* markedBy(QWidget* focus)
@@ -89,7 +136,7 @@ QString ringFault(QWidget* window, QWidget* marked)
     FocusRing* ring = FocusRing::shown();
     if (!ring || ring->target() != marked)
         return QStringLiteral("the ring marks ") + nameOf(ring ? ring->target() : nullptr);
-    const QRect box = inWindow(marked, window);
+    const QRect box = shownBox(marked, window);
     const QRect area = inWindow(ring, window);
     if (!area.contains(box.adjusted(Palette::kFocusRingWidth, Palette::kFocusRingWidth,
                                     -Palette::kFocusRingWidth, -Palette::kFocusRingWidth)))
@@ -130,7 +177,7 @@ QString subject(QWidget* window)
     return nameOf(window);
 }
 
-Result walk(QWidget* window)
+Result walk(QWidget* window, Rings rings)
 {
     Result result;
     auto* main = qobject_cast<MainWindow*>(window);
@@ -146,6 +193,8 @@ Result walk(QWidget* window)
             result.tallerThanWindow = true;
     }
     // From the last stop, so that the first Tab goes round to the first one: the wrap comes before the walk.
+    // (Unless a list brings in the controls of its rows out of view, after the last stop expected: the walk
+    // then wraps round to the first stop on the way.)
     expected.last()->setFocus(Qt::TabFocusReason);
     // A list that Tab scrolled shows its scroll indicator over its right edge for a moment, as a moving list
     // does; the rings are judged as they are once the list is at rest.
@@ -167,7 +216,8 @@ Result walk(QWidget* window)
             // focus back on it (the keys lead by now).
             QWidget* only = expected.first();
             only->setFocus(Qt::TabFocusReason);
-            if (const QString ring = ringFault(window, markedBy(only)); !ring.isEmpty())
+            if (const QString ring = rings == Rings::Checked ? ringFault(window, markedBy(only)) : QString();
+                !ring.isEmpty())
                 fail(nameOf(only) + QStringLiteral(": ") + ring);
             result.stops << only;
             return result;
@@ -183,7 +233,8 @@ Result walk(QWidget* window)
             result.where += QStringLiteral(" (up to its web page)");
             return result;
         }
-        if (i > expected.size()) {
+        // Stops in a list's rows out of view are not among those expected until Tab brings them in.
+        if (i > 4 * expected.size() + 64) {
             fail(QStringLiteral("Tab never comes back to ") + nameOf(result.stops.first()));
             return result;
         }
@@ -200,13 +251,14 @@ Result walk(QWidget* window)
             fail(nameOf(focus) + QStringLiteral(" marks nothing"));
             return result;
         }
-        const QRect box = inWindow(marked, window);
+        const QRect box = shownBox(marked, window);
         if (!window->rect().contains(box))
             fail(nameOf(focus) + QStringLiteral(" lies at %1, not in the window").arg(describe(box)));
-        if (const QString ring = ringFault(window, marked); !ring.isEmpty())
+        if (const QString ring = rings == Rings::Checked ? ringFault(window, marked) : QString();
+            !ring.isEmpty())
             fail(nameOf(focus) + QStringLiteral(": ") + ring);
         // Both where they are now: what scrolled moved them alike.
-        if (!result.stops.isEmpty()) {
+        if (!result.stops.isEmpty() && focus != expected.first()) {
             QWidget* previous = markedBy(result.stops.last());
             if (previous && !readsAfter(inWindow(previous, window), box))
                 fail(nameOf(focus) +

@@ -31,7 +31,9 @@ QString subject(QWidget* window);
 // right; apart from the wrap from the last to the first), every stop carries the focus ring drawn whole
 // (checked on the window's pixels), and Tab reaches every control that FocusChain counts as one, those
 // that a scroll view holds below the fold included. With a panel or alert open, inside it only.
-Result walk(QWidget* window);
+// `Rings::Unchecked` leaves out the look at the drawn pixels (a walk for what Tab reaches, many times over).
+enum class Rings { Checked, Unchecked };
+Result walk(QWidget* window, Rings rings = Rings::Checked);
 
 // A fault when the focus ring does not go whole round `marked` in the window's drawn pixels, else empty.
 QString ringFault(QWidget* window, QWidget* marked);
@@ -45,5 +47,12 @@ bool readsAfter(const QRect& previous, const QRect& next);
 
 // A short name of `widget` for messages.
 QString nameOf(const QWidget* widget);
+
+// The kind of each stop a walk reached (its class and object name), to compare the stops of one screen
+// under other data, whose widgets are others.
+QStringList kinds(const Result& result);
+// The kinds of stop that `before` has more of than `after` (each named as often as it is missing): what a
+// screen no longer lets Tab reach.
+QStringList lostStops(const QStringList& before, const QStringList& after);
 
 } // namespace TabWalk

@@ -13,7 +13,8 @@ using namespace Resident;
 
 // A form holding a text from the server that may have been cut (the bound's length, as the reply door leaves
 // a longer one) does not send it: the user sees the message for a wrong reply, the overlay no longer blocks,
-// the screen stays with everything typed and picked, and the server receives nothing.
+// the screen stays with everything typed and picked, and the server receives nothing. A questionnaire never
+// holds one as an option.
 namespace {
 QString atTheBound()
 {
@@ -65,12 +66,15 @@ private slots:
     }
     void cleanup() { QVERIFY(finish()); }
 
-    // The option chosen is a question's whole options text, at the bound.
-    void aQuestionnaireAnswerAtTheBound()
+    // A questionnaire never holds such a text as an option: of an options text at the bound, only the parts
+    // that end at a "#" are offered, and the answer goes out without what may have been cut.
+    void aQuestionnaireOffersNoOptionAtTheBound()
     {
         Stage s;
+        const QString options = QStringLiteral("满意#") + atTheBound().left(TextBound::kMostChars - 3);
+        QVERIFY(TextBound::mayBeCut(options));
         const QJsonArray questions{
-            QJsonObject{{"QueTitle", "您对小区医疗服务满意吗？"}, {"QueType", 1}, {"QueItem", atTheBound()}},
+            QJsonObject{{"QueTitle", "您对小区医疗服务满意吗？"}, {"QueType", 1}, {"QueItem", options}},
             QJsonObject{{"QueTitle", "您常去哪些医院？"}, {"QueType", 5}, {"QueItem", "社区医院#市医院"}}};
         s.server.setJsonReply(pathOf(54), ok(questions));
         s.server.setJsonReply(pathOf(55), ok(QJsonValue(), "提交成功"));
@@ -85,15 +89,16 @@ private slots:
             cells[row] = screen->cellForQuestion(row);
             QVERIFY(cells[row]);
         }
+        QCOMPARE(cells[0]->optionButtons().size(), 1);
         cells[0]->optionButtons().at(0)->click();
         cells[1]->optionButtons().at(1)->click();
+        QCOMPARE(chosen(*cells[0]), QList<int>{0});
         rightButton(screen)->click();
 
-        refusedAndKept(s, pathOf(55));
-        QCOMPARE(s.t.nav()->topViewController(), screen.data());
-        QCOMPARE(chosen(*screen->cellForQuestion(0)), QList<int>{0});
-        QCOMPARE(chosen(*screen->cellForQuestion(1)), QList<int>{1});
-        QVERIFY(!ModelsManager::sharedInstance()->userInfo().isExamYL);
+        const FixtureRequest r = ScreenTest::awaitRequest(s.server, pathOf(55));
+        QCOMPARE(r.json.value("AsList").toArray(),
+                 (QJsonArray{QJsonObject{{"DataStr", "满意"}}, QJsonObject{{"DataStr", "市医院"}}}));
+        QTRY_VERIFY(ModelsManager::sharedInstance()->userInfo().isExamYL);
     }
 
     // The job came with the sign-in at the bound; the age was just typed.

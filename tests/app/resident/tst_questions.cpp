@@ -1,6 +1,10 @@
+#include "Common/TextBound.h"
+#include "Common/TextParts.h"
 #include "app/resident/QuestionCell.h"
 #include "app/resident/QuestionsViewController.h"
+#include "platform/MainWindow.h"
 #include "tests/app/resident/ResidentFixture.h"
+#include "tests/support/TabWalk.h"
 
 #include <QLineEdit>
 #include <QPointer>
@@ -249,6 +253,101 @@ private slots:
         const UserInfo stored = SQLiteManager::sharedInstance()->fetchUserInfo();
         QCOMPARE(stored.isExamYL, examYL);
         QCOMPARE(stored.isExamYH, examYH);
+    }
+
+    // A long text in the first question (an unbroken title, a title of Chinese, an unbroken option, an option
+    // cut at the door, options of separators only) hides nothing: each question's title wraps, its options
+    // follow below it within its row, every option answers a tap, the list scrolls to the last question, and
+    // Tab reaches every stop the same questionnaire has with its short texts.
+    void aLongTextHidesNoQuestion_data()
+    {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("options"); // how many options the first question shows
+        const qsizetype most = TextBound::kMostChars;
+        const int parts = int(TextParts::kMostParts);
+        QTest::newRow("unbroken title") << "QueTitle" << QString(most, 'x') << 3;
+        QTest::newRow("title of Chinese") << "QueTitle" << QString(most, QChar(0x957F)) << 3;
+        // Two units under the bound: a text of the bound, or one unit less, may have been cut at the door.
+        QTest::newRow("unbroken option") << "QueItem"
+                                         << "满意#" + QString(most - 9, 'x') + "#不满意" << 3;
+        // Cut at the door inside its last option, which is left out: "不满" was never an option.
+        QTest::newRow("option cut at the door") << "QueItem"
+                                                << "满意#" + QString(most - 6, 'x') + "#不满意很多" << 2;
+        QTest::newRow("separators only") << "QueItem" << QString(most, '#') << parts;
+    }
+    void aLongTextHidesNoQuestion()
+    {
+        QFETCH(QString, key);
+        QFETCH(QString, text);
+        QFETCH(int, options);
+        const QJsonArray shortList{kQuestions.at(0), kQuestions.at(2), kQuestions.at(3)};
+        QJsonObject first = kQuestions.at(0).toObject();
+        first.insert(key, text);
+        const QJsonArray longList{first, kQuestions.at(2), kQuestions.at(3)};
+        QStringList shortStops;
+        for (const QJsonArray& list : {shortList, longList}) {
+            Stage s(1);
+            s.server.setJsonReply(kListPath, ok(list));
+            s.open();
+            QTRY_COMPARE(s.screen->dataArray().size(), 3);
+            TableView* table = s.screen->tableView();
+            for (int row = 0; row < 3; ++row) {
+                QuestionCell* cell = s.cell(row);
+                QVERIFY(cell);
+                const QList<QPushButton*> buttons = cell->optionButtons();
+                // The last question takes a remark only.
+                QCOMPARE(buttons.size(), row == 0 && list == longList ? options : row == 2 ? 0 : 3);
+                // The row holds its title, then its options one below the other, then the remark field.
+                const QRect title = cell->titleLabel()->geometry();
+                QVERIFY2(title.height() >= cell->titleLabel()->fontMetrics().lineSpacing() &&
+                             title.height() <= 1000,
+                         qPrintable(QString::number(title.height())));
+                int bottom = title.bottom();
+                for (QPushButton* button : buttons) {
+                    QVERIFY2(button->y() > bottom, qPrintable(button->text().left(20)));
+                    QVERIFY(button->height() >= 30);
+                    bottom = button->geometry().bottom();
+                }
+                if (cell->remarkField())
+                    bottom = cell->remarkField()->geometry().bottom();
+                QVERIFY2(
+                    bottom < cell->height(),
+                    qPrintable(QStringLiteral("row %1: %2 of %3").arg(row).arg(bottom).arg(cell->height())));
+                QCOMPARE(table->rectForRowAtIndexPath({0, row}).height(), cell->height());
+                // Each option answers a tap where it shows: the last one, and the first.
+                for (QPushButton* button :
+                     buttons.isEmpty() ? QList<QPushButton*>() : QList{buttons.last(), buttons.first()}) {
+                    table->scrollRectToVisible(QRect(button->mapTo(cell, QPoint(0, 0)) +
+                                                         table->rectForRowAtIndexPath({0, row}).topLeft(),
+                                                     button->size()));
+                    table->layoutIfNeeded();
+                    QVERIFY(button->isVisible());
+                    QTest::mouseClick(button, Qt::LeftButton);
+                    QVERIFY(cell->isOptionSelected(int(buttons.indexOf(button))));
+                }
+            }
+            s.t.shot(list == longList ? QStringLiteral("app_questions_long_") +
+                                            QString::fromLatin1(QTest::currentDataTag()).replace(' ', '_')
+                                      : QStringLiteral("app_questions_short"));
+            table->scrollToTop();
+            s.t.window()->activateWindow();
+            QTRY_VERIFY(QApplication::activeWindow() == s.t.window());
+            const TabWalk::Result walk = TabWalk::walk(s.t.window());
+            QVERIFY2(walk.faults.isEmpty(), qPrintable(walk.faults.join('\n')));
+            if (list == shortList) {
+                shortStops = TabWalk::kinds(walk);
+                continue;
+            }
+            QStringList lost = TabWalk::lostStops(shortStops, TabWalk::kinds(walk));
+            // An option left out is one stop fewer, and nothing else is.
+            const QPushButton* option = s.cell(0)->optionButtons().value(0);
+            QVERIFY(option);
+            for (int i = options; i < 3; ++i)
+                QVERIFY(lost.removeOne(QString::fromLatin1(option->metaObject()->className()) +
+                                       QLatin1Char('#') + option->objectName()));
+            QVERIFY2(lost.isEmpty(), qPrintable(lost.join(QStringLiteral(", "))));
+        }
     }
 
     void submitDoesNothingWithoutQuestions_data()

@@ -1,3 +1,4 @@
+#include "Common/TextParts.h"
 #include "Common/net/JsonReading.h"
 #include "service/codes/ServiceCodes.h"
 #include "service/worker/WriteInfoViewController.h"
@@ -182,12 +183,18 @@ private slots:
         // Only one trailing "#" goes; an empty path in the middle stays a path.
         QTest::newRow("a##b") << QJsonValue("a##b") << QStringList{"a", "", "b"};
         QTest::newRow("number") << QJsonValue(12) << QStringList{};
+        // A text of separators makes no more paths than any split of an outside text.
+        QTest::newRow("separators only")
+            << QJsonValue(QString(64 * 1024, '#')) << QStringList(TextParts::kMostParts, QString());
     }
 
     void photoPaths()
     {
         QFETCH(QJsonValue, value);
         QFETCH(QStringList, paths);
+        if (value.toString().size() > 1000)
+            QTest::ignoreMessage(
+                QtWarningMsg, QRegularExpression("parts at \"#\"; the last [0-9]+ characters are left out"));
         QCOMPARE(ServiceCodes::photoPaths(value), paths);
     }
 

@@ -1,11 +1,14 @@
+#include "Common/TextBound.h"
 #include "Common/views/InputView.h"
 #include "app/accounts/LoginViewController.h"
+#include "platform/FocusChain.h"
 #include "platform/NavigationController.h"
 #include "service/complaints/ComplainHeadView.h"
 #include "service/complaints/ComplainsContentView.h"
 #include "service/complaints/MyComPlainDetailViewController.h"
 #include "service/shared/PersonCell.h"
 #include "service/shared/PersonSelectViewController.h"
+#include "tests/service/DetailLayoutCheck.h"
 #include "tests/service/ServiceFixture.h"
 #include "tests/support/FixtureServer.h"
 #include "tests/support/ScreenTest.h"
@@ -47,13 +50,14 @@ class TestComplainDetail : public QObject
     FixtureServer* m_server = nullptr;
     std::unique_ptr<ScreenTest> m_t;
 
-    MyComPlainDetailViewController* open(quint64 type, bool canOperate, const QJsonObject& repliesReply)
+    MyComPlainDetailViewController* open(quint64 type, bool canOperate, const QJsonObject& repliesReply,
+                                         const QJsonObject& row = complaint())
     {
         m_server->setJsonReply(replysPath, repliesReply);
         auto* screen = new MyComPlainDetailViewController;
         screen->setServiceType(type);
         screen->setCanOperate(canOperate);
-        screen->setComplainInfo(complaint());
+        screen->setComplainInfo(row);
         m_t->push(screen);
         return screen;
     }
@@ -200,6 +204,57 @@ private slots:
         awaitIdle();
         QCOMPARE(screen->tableView()->numberOfRowsInSection(0), 1);
         QCOMPARE(m_server->lastRequestTo(addReplyPath).field("ReplyContent"), QString("谢谢"));
+    }
+
+    // A long text (unbroken, of Chinese, of line breaks) as the content or as a message hides nothing: the
+    // content wraps within the head, no taller than a detail shows of a text; the 留言 section and every
+    // message follow below it as the list scrolls, each message's text within its row; the reply bar and
+    // 指派 stay; and Tab reaches every stop that the detail has with short texts.
+    void aLongTextHidesNothing_data()
+    {
+        QTest::addColumn<bool>("inThread");
+        QTest::addColumn<quint64>("type");
+        QTest::addColumn<QString>("text");
+        const qsizetype most = TextBound::kMostChars;
+        QTest::newRow("complaint, unbroken") << false << quint64(2) << QString(most, 'x');
+        QTest::newRow("consultation, Chinese") << false << quint64(3) << QString(most, QChar(0x957F));
+        QTest::newRow("complaint, line breaks") << false << quint64(2) << QString(most, '\n');
+        QTest::newRow("message, unbroken") << true << quint64(2) << QString(most, '7');
+        QTest::newRow("message, Chinese") << true << quint64(3) << QString(most, QChar(0x957F));
+    }
+
+    void aLongTextHidesNothing()
+    {
+        QFETCH(bool, inThread);
+        QFETCH(quint64, type);
+        QFETCH(QString, text);
+        QStringList shortStops;
+        for (const bool isLong : {false, true}) {
+            m_t = std::make_unique<ScreenTest>();
+            m_t->useServer(*m_server);
+            QJsonObject row = complaint();
+            QJsonArray replies{reply("已记录，明天处理。"), reply("好的", "王建国")};
+            if (isLong && inThread)
+                replies[0] = reply(text);
+            else if (isLong)
+                row["ServiceContent"] = text;
+            auto* screen = open(type, true, ok(replies), row);
+            QTRY_COMPARE(screen->tableView()->numberOfRowsInSection(0), 2);
+            awaitIdle();
+            QVERIFY(screen->assignButton() && !FocusChain::shownRect(screen->assignButton()).isEmpty());
+            m_t->shot(
+                QStringLiteral("service_complaint_long_") +
+                QString::fromLatin1(QTest::currentDataTag()).replace(QRegularExpression("[^A-Za-z]+"), "_"));
+            const QStringList stops = DetailLayoutCheck::check(*m_t, screen);
+            if (QTest::currentTestFailed())
+                return;
+            if (!isLong) {
+                shortStops = stops;
+                continue;
+            }
+            const QStringList lost = TabWalk::lostStops(shortStops, stops);
+            QVERIFY2(lost.isEmpty(), qPrintable(lost.join(QStringLiteral(", "))));
+        }
     }
 
     void firstThreadNotAListIsEmpty()

@@ -1,3 +1,4 @@
+#include "Common/TextBound.h"
 #include "Common/views/ImageDetailViewController.h"
 #include "Common/views/InputView.h"
 #include "Common/views/UITableViewCus.h"
@@ -9,6 +10,7 @@
 #include "service/resident/MyRepairReportDetailViewController.h"
 #include "service/shared/RepairReportContentView.h"
 #include "service/shared/RepairReportHeadView.h"
+#include "tests/service/DetailLayoutCheck.h"
 #include "tests/service/ServiceFixture.h"
 #include "tests/support/FixtureServer.h"
 #include "tests/support/ScreenTest.h"
@@ -208,6 +210,50 @@ private slots:
             QCOMPARE(table->rectForRowAtIndexPath({0, row}).height(),
                      MyRepairReportDetailViewController::replyRowHeight(replies.at(row).toObject(),
                                                                         table->width()));
+    }
+
+    // A long text as the request's content or as a message hides nothing of the detail (see
+    // DetailLayoutCheck), against the same detail with short texts.
+    void aLongTextHidesNothing_data()
+    {
+        QTest::addColumn<bool>("inThread");
+        QTest::addColumn<QString>("text");
+        const qsizetype most = TextBound::kMostChars;
+        QTest::newRow("content, unbroken") << false << QString(most, 'x');
+        QTest::newRow("content, Chinese") << false << QString(most, QChar(0x957F));
+        QTest::newRow("message, line breaks") << true << QStringLiteral("好\n").repeated(most / 2);
+    }
+
+    void aLongTextHidesNothing()
+    {
+        QFETCH(bool, inThread);
+        QFETCH(QString, text);
+        QStringList shortStops;
+        for (const bool isLong : {false, true}) {
+            m_t = std::make_unique<ScreenTest>();
+            m_t->useServer(*m_server);
+            QJsonObject detail = paidDetail();
+            QJsonArray replies{reply("已派师傅"), reply("谢谢", "王建国")};
+            if (isLong && inThread)
+                replies[1] = reply(text);
+            else if (isLong)
+                detail["ServiceContent"] = text;
+            auto* screen = open(requestRow(31, 6), detail, replies);
+            awaitLoad();
+            QTRY_COMPARE(screen->tableView()->numberOfRowsInSection(0), 2);
+            m_t->shot(
+                QStringLiteral("service_request_long_") +
+                QString::fromLatin1(QTest::currentDataTag()).replace(QRegularExpression("[^A-Za-z]+"), "_"));
+            const QStringList stops = DetailLayoutCheck::check(*m_t, screen);
+            if (QTest::currentTestFailed())
+                return;
+            if (!isLong) {
+                shortStops = stops;
+                continue;
+            }
+            const QStringList lost = TabWalk::lostStops(shortStops, stops);
+            QVERIFY2(lost.isEmpty(), qPrintable(lost.join(QStringLiteral(", "))));
+        }
     }
 
     void replyBar()
