@@ -40,6 +40,7 @@
 #include "app/start/ViewController.h"
 #include "bench/BenchProbes.h"
 #include "bench/BenchStats.h"
+#include "bench/PaintProbes.h"
 #include "bench/VirtualScreen.h"
 #include "office/approvals/ApproveListViewController.h"
 #include "office/devices/DeviceListViewController.h"
@@ -86,6 +87,8 @@
 namespace {
 using BenchStats::median;
 using BenchStats::quantile;
+using PaintProbes::readyWhen;
+using PaintProbes::TextPaintWatcher;
 constexpr int kRows = 20;
 // A run that has not shown its text by then is given up.
 constexpr int kCapMs = 60000;
@@ -98,7 +101,6 @@ const QByteArray kMark = "@@LONG@@";
 const QString kShortText = QStringLiteral("短文本");
 // What the long text starts with (and, for a screen's check, is found by near a label's start).
 const QString kLongStart = QStringLiteral("long text long text");
-constexpr qsizetype kFoundWithin = 256;
 // The house name of the sign-in reply where the user's name is the place.
 const QString kHouseName = QStringLiteral("翠湖花园");
 // The replies with the short text are served under this prefix, those with the long one under kLongPrefix.
@@ -470,43 +472,6 @@ Screen* shownScreen(NavigationController* nav, const Place& place)
     return top;
 }
 
-// Notes the first paint of a label, a button or the app's message overlay inside `scope()` that carries
-// `text` near its start: what is painted then is what the frame shows. The app's side and the bare program
-// are watched alike.
-class TextPaintWatcher : public QObject
-{
-public:
-    TextPaintWatcher(std::function<QWidget*()> scope, QString text)
-        : m_scope(std::move(scope)), m_text(std::move(text))
-    {
-        qApp->installEventFilter(this);
-    }
-    bool painted() const { return m_painted; }
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        if (m_painted || event->type() != QEvent::Paint || !watched->isWidgetType())
-            return false;
-        QString text;
-        if (auto* label = qobject_cast<QLabel*>(watched))
-            text = label->text();
-        else if (auto* button = qobject_cast<QAbstractButton*>(watched))
-            text = button->text();
-        else if (auto* overlay = qobject_cast<ProgressHudView*>(watched))
-            text = overlay->text();
-        if (text.isEmpty() || !QStringView(text).left(kFoundWithin).contains(m_text))
-            return false;
-        auto* widget = static_cast<QWidget*>(watched);
-        QWidget* scope = m_scope();
-        m_painted = scope && (scope == widget || scope->isAncestorOf(widget));
-        return false;
-    }
-
-private:
-    std::function<QWidget*()> m_scope;
-    QString m_text;
-    bool m_painted = false;
-};
-
 // --serve <place>: the fixture server of one place, the short replies under kShortPrefix and the long ones
 // under kLongPrefix; prints its port, and serves until its input closes. What else a screen asks for (its
 // advertisements, the home's requests) gets an empty success.
@@ -544,20 +509,6 @@ int serve(int argc, char** argv)
             app.quit();
     });
     return app.exec();
-}
-
-// Runs `then` once the window shows and `isReady` holds.
-void readyWhen(QWidget* window, std::function<bool()> isReady, std::function<void()> then)
-{
-    auto* wait = new QTimer(window);
-    wait->setInterval(10);
-    QObject::connect(wait, &QTimer::timeout, window, [=] {
-        if (!window->windowHandle() || !window->windowHandle()->isExposed() || !isReady())
-            return;
-        wait->stop();
-        then();
-    });
-    wait->start();
 }
 
 // --bare <place> <base>: a plain Qt program, a phone-sized window with one button and one label; the tap on

@@ -33,6 +33,7 @@
 #include "app/resident/QuestionsViewController.h"
 #include "bench/BenchProbes.h"
 #include "bench/BenchStats.h"
+#include "bench/PaintProbes.h"
 #include "bench/VirtualScreen.h"
 #include "office/notices/NoticesListViewController.h"
 #include "platform/BuildSettings.h"
@@ -76,6 +77,8 @@
 namespace {
 using BenchStats::median;
 using BenchStats::quantile;
+using PaintProbes::readyWhen;
+using PaintProbes::TextPaintWatcher;
 constexpr int kCapMs = 60000;
 constexpr qint64 kMiB = 1024 * 1024;
 constexpr qint64 kReplyBytes = 30 * kMiB;
@@ -93,7 +96,6 @@ const char kAccount[] = "13800000001";
 const QString kRefused = QStringLiteral("数据返回有误");
 // What a long row's text starts with (and is found by near a label's start).
 const QString kLongStart = QStringLiteral("long text long text");
-constexpr qsizetype kFoundWithin = 256;
 // As much of a text as the bare program's label is given (a label that can show it all).
 constexpr qsizetype kBareShownChars = 64 * 1024;
 const QString kQuestion = QStringLiteral("您对本行服务是否满意");
@@ -236,56 +238,6 @@ QString shownText(const Case& c)
         break;
     }
     return kRefused;
-}
-
-// Notes the first paint of a label, a button or the message overlay inside `scope()` that carries `text`
-// near its start (both sides are watched alike).
-class TextPaintWatcher : public QObject
-{
-public:
-    TextPaintWatcher(std::function<QWidget*()> scope, QString text)
-        : m_scope(std::move(scope)), m_text(std::move(text))
-    {
-        qApp->installEventFilter(this);
-    }
-    bool painted() const { return m_painted; }
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        if (m_painted || event->type() != QEvent::Paint || !watched->isWidgetType())
-            return false;
-        QString text;
-        if (auto* label = qobject_cast<QLabel*>(watched))
-            text = label->text();
-        else if (auto* button = qobject_cast<QAbstractButton*>(watched))
-            text = button->text();
-        else if (auto* overlay = qobject_cast<ProgressHudView*>(watched))
-            text = overlay->text();
-        if (text.isEmpty() || !QStringView(text).left(kFoundWithin).contains(m_text))
-            return false;
-        auto* widget = static_cast<QWidget*>(watched);
-        QWidget* scope = m_scope();
-        m_painted = scope && (scope == widget || scope->isAncestorOf(widget));
-        return false;
-    }
-
-private:
-    std::function<QWidget*()> m_scope;
-    QString m_text;
-    bool m_painted = false;
-};
-
-// Runs `then` once the window shows and `isReady` holds.
-void readyWhen(QWidget* window, std::function<bool()> isReady, std::function<void()> then)
-{
-    auto* wait = new QTimer(window);
-    wait->setInterval(10);
-    QObject::connect(wait, &QTimer::timeout, window, [=] {
-        if (!window->windowHandle() || !window->windowHandle()->isExposed() || !isReady())
-            return;
-        wait->stop();
-        then();
-    });
-    wait->start();
 }
 
 // --serve <case>: the fixture server of one case, the reply streamed in pieces as a server builds it; what
