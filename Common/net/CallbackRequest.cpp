@@ -143,6 +143,9 @@ WorkerPool* replyReader()
     static WorkerPool* reader = [] {
         auto* pool = new WorkerPool(QStringLiteral("replies"), 1);
         pool->setImageWork(false);
+        // The user waits for a reply as for a frame: at the main thread's priority (one nice step down, the
+        // same reply of 1 MiB took 8 ms in some runs and 15 to 17 ms in others on an idle machine).
+        pool->setNiceStep(0);
         return pool;
     }();
     return reader;
