@@ -4,9 +4,9 @@
 // QJsonDocument::fromJson of the same bytes on a worker thread of a plain QThreadPool, handed back to the
 // main thread the same way (the baseline), alternated in the same run; each is timed from the bytes to the
 // end of the callback (the reply path lets go of its tree on its worker, the bare program after the
-// measure). The body stays held by the benchmark, so the reply path copies it
-// at its first null (a transfer's body, held nowhere else, is rewritten where it lies): our side pays a copy
-// that the app does not. The replies are realistic list replies: rows with nulls and nested photo and reply
+// measure). The reply path is handed a body of its own, held nowhere else, as a transfer hands its body on
+// (so the body's nulls are rewritten where they lie, as in the app); it is copied before the clock starts. The
+// replies are realistic list replies: rows with nulls and nested photo and reply
 // lists, of 10 KiB, 1 MiB and 10 MiB. The headline is the 1 MiB ratio.
 #include "Common/net/CallbackRequest.h"
 #include "Common/net/NetResponseManager.h"
@@ -88,8 +88,10 @@ double ours(const QByteArray& bytes)
         elapsed = timer.nsecsElapsed();
         loop.quit();
     });
+    // A body of its own, held nowhere else, as a transfer's is: made before the clock starts.
+    QByteArray body(bytes.constData(), bytes.size());
     timer.start();
-    request.endWithResponse(200, bytes);
+    request.endWithResponse(200, std::move(body));
     loop.exec();
     // The reply's tree goes on the reading thread, before the next reply is read: an empty reply after it
     // waits for that, outside the measure, as the bare program lets go of its own tree outside it.
