@@ -33,4 +33,16 @@ inline void printSamples(const char* name, const std::vector<double>& values)
     std::printf("\n");
 }
 
+// One line with the spread of the measurements: "<indent><name>: median …, min …, max … (quartiles … to …)";
+// nothing when there are none.
+inline void printSpread(const char* name, const std::vector<double>& values, const char* indent = "")
+{
+    if (values.empty())
+        return;
+    std::printf("%s%s: median %.3f, min %.3f, max %.3f (quartiles %.3f to %.3f)\n", indent, name,
+                median(values), *std::min_element(values.begin(), values.end()),
+                *std::max_element(values.begin(), values.end()), quantile(values, 0.25),
+                quantile(values, 0.75));
+}
+
 } // namespace BenchStats

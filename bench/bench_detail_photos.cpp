@@ -64,6 +64,7 @@
 
 namespace {
 using BenchStats::median;
+using BenchStats::printSpread;
 using BenchStats::quantile;
 constexpr int kPhotos = 200;
 constexpr QSize kPhotoSize(4000, 3000);
@@ -273,14 +274,6 @@ Sample runSide(const QString& program, const QStringList& arguments, const QProc
     if (!sample.complete)
         std::fprintf(stderr, "%s did not show every photo\n", qPrintable(QFileInfo(program).fileName()));
     return sample;
-}
-
-void printSpread(const char* name, const std::vector<double>& values)
-{
-    std::printf("%s: median %.3f, min %.3f, max %.3f (quartiles %.3f to %.3f)\n", name, median(values),
-                *std::min_element(values.begin(), values.end()),
-                *std::max_element(values.begin(), values.end()), quantile(values, 0.25),
-                quantile(values, 0.75));
 }
 
 int measureAll(int rounds, int busy)

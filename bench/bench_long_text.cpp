@@ -40,7 +40,7 @@
 #include "app/start/ViewController.h"
 #include "bench/BenchProbes.h"
 #include "bench/BenchStats.h"
-#include "bench/PaintProbes.h"
+#include "bench/TappedSides.h"
 #include "bench/VirtualScreen.h"
 #include "office/approvals/ApproveListViewController.h"
 #include "office/devices/DeviceListViewController.h"
@@ -71,7 +71,6 @@
 #include <QNetworkReply>
 #include <QProcess>
 #include <QPushButton>
-#include <QSocketNotifier>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QWindow>
@@ -87,8 +86,8 @@
 namespace {
 using BenchStats::median;
 using BenchStats::quantile;
-using PaintProbes::readyWhen;
-using PaintProbes::TextPaintWatcher;
+using TappedSides::readyWhen;
+using TappedSides::TextPaintWatcher;
 constexpr int kRows = 20;
 // A run that has not shown its text by then is given up.
 constexpr int kCapMs = 60000;
@@ -500,15 +499,7 @@ int serve(int argc, char** argv)
             server.serveStatic(prefix + kPage, "<html><body><p>12月3日全天停水。</p></body></html>",
                                "text/html; charset=utf-8");
     }
-    std::printf("port %d\n", int(server.port()));
-    std::fflush(stdout);
-    QSocketNotifier closed(0, QSocketNotifier::Read);
-    QObject::connect(&closed, &QSocketNotifier::activated, &app, [&] {
-        char c = 0;
-        if (::read(0, &c, 1) <= 0)
-            app.quit();
-    });
-    return app.exec();
+    return TappedSides::serveUntilInputCloses(app, int(server.port()));
 }
 
 // --bare <place> <base>: a plain Qt program, a phone-sized window with one button and one label; the tap on
@@ -736,16 +727,6 @@ struct Runs
     }
 };
 
-void printSpread(const char* name, const std::vector<double>& values)
-{
-    if (values.empty())
-        return;
-    std::printf("  %s: median %.3f, min %.3f, max %.3f (quartiles %.3f to %.3f)\n", name, median(values),
-                *std::min_element(values.begin(), values.end()),
-                *std::max_element(values.begin(), values.end()), quantile(values, 0.25),
-                quantile(values, 0.75));
-}
-
 int measureAll(int rounds)
 {
     VirtualScreen screen;
@@ -784,12 +765,7 @@ int measureAll(int rounds)
         const auto runOurs = [&](bool isLong) {
             // Every run starts with its own empty store, settings and caches, as a first start does.
             QTemporaryDir home;
-            QProcessEnvironment own = env;
-            for (const char* folder : {"HOME", "XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME"}) {
-                const QString path = home.filePath(QString::fromLatin1(folder));
-                QDir().mkpath(path);
-                own.insert(QString::fromLatin1(folder), path);
-            }
+            QProcessEnvironment own = TappedSides::withOwnHome(env, home);
             own.insert(QStringLiteral("KESTRUNE_KEYCHAIN_SERVICE"), kKeychainService);
             return screen.runTapped(
                 self, {QStringLiteral("--app"), QString::number(index), base, isLong ? "long" : "short"}, own,
@@ -882,29 +858,32 @@ int measureAll(int rounds)
         std::printf("%s:\n", place.name);
         // A page is shown when its own process has drawn it, as with any address; what the address may cost
         // is the main thread's stall.
-        printSpread(place.opensPage ? "shown after, ms" : "shown after, ms (goal <= 1000)", longRuns.ms);
-        printSpread("main thread's processor time until shown, ms", longRuns.cpuMs);
-        printSpread(place.opensPage ? "main thread's longest stall, ms (goal <= 1000)"
-                                    : "main thread's longest stall, ms",
-                    longRuns.stallMs);
+        BenchStats::printSpread(place.opensPage ? "shown after, ms" : "shown after, ms (goal <= 1000)",
+                                longRuns.ms, "  ");
+        BenchStats::printSpread("main thread's processor time until shown, ms", longRuns.cpuMs, "  ");
+        BenchStats::printSpread(place.opensPage ? "main thread's longest stall, ms (goal <= 1000)"
+                                                : "main thread's longest stall, ms",
+                                longRuns.stallMs, "  ");
         bool met = complete && (place.opensPage || median(longRuns.ms) <= kShowGoalMs);
         if (!place.opensPage) {
-            printSpread("short text: shown after, ms", shortRuns.ms);
-            printSpread("bare program: shown after, ms", bareRuns.ms);
-            printSpread("bare program: main thread's processor time until shown, ms", bareRuns.cpuMs);
-            printSpread(place.comparesShort ? "peak above the short text, MiB (goal <= 100)"
-                                            : "peak above the list, MiB (goal <= 100)",
-                        extraMiB);
-            printSpread("bare program: peak above its ready window, MiB", bareRuns.peakMiB);
-            printSpread("processor time against the bare program (goal <= 1.2)", cpuRatios);
-            printSpread("time to shown against the bare program", timeRatios);
+            BenchStats::printSpread("short text: shown after, ms", shortRuns.ms, "  ");
+            BenchStats::printSpread("bare program: shown after, ms", bareRuns.ms, "  ");
+            BenchStats::printSpread("bare program: main thread's processor time until shown, ms",
+                                    bareRuns.cpuMs, "  ");
+            BenchStats::printSpread(place.comparesShort ? "peak above the short text, MiB (goal <= 100)"
+                                                        : "peak above the list, MiB (goal <= 100)",
+                                    extraMiB, "  ");
+            BenchStats::printSpread("bare program: peak above its ready window, MiB", bareRuns.peakMiB, "  ");
+            BenchStats::printSpread("processor time against the bare program (goal <= 1.2)", cpuRatios, "  ");
+            BenchStats::printSpread("time to shown against the bare program", timeRatios, "  ");
             met = met && median(extraMiB) <= kPeakGoalMiB && median(cpuRatios) <= kCpuGoalRatio;
             worstRatio = std::max(worstRatio, median(cpuRatios));
         } else {
-            printSpread("peak above the list, MiB", longRuns.peakMiB);
-            printSpread("the plain address: shown after, ms", shortRuns.ms);
-            printSpread("the plain address: main thread's longest stall, ms", shortRuns.stallMs);
-            printSpread("the plain address: peak above the list, MiB", shortRuns.peakMiB);
+            BenchStats::printSpread("peak above the list, MiB", longRuns.peakMiB, "  ");
+            BenchStats::printSpread("the plain address: shown after, ms", shortRuns.ms, "  ");
+            BenchStats::printSpread("the plain address: main thread's longest stall, ms", shortRuns.stallMs,
+                                    "  ");
+            BenchStats::printSpread("the plain address: peak above the list, MiB", shortRuns.peakMiB, "  ");
             met = met && median(longRuns.stallMs) <= kShowGoalMs;
         }
         std::printf("  goal %s%s\n", met ? "met" : "MISSED",

@@ -5,12 +5,13 @@
 // main thread the same way (the baseline), alternated in the same run; each is timed from the bytes to the
 // end of the callback (the reply path lets go of its tree on its worker, the bare program after the
 // measure). The reply path is handed a body of its own, held nowhere else, as a transfer hands its body on
-// (so the body's nulls are rewritten where they lie, as in the app); it is copied before the clock starts. The
-// replies are realistic list replies: rows with nulls and nested photo and reply
-// lists, of 10 KiB, 1 MiB and 10 MiB. The headline is the 1 MiB ratio.
+// (so the body's nulls are rewritten where they lie, as in the app); it is copied before the clock starts.
+// The replies are realistic list replies: rows with nulls and nested photo and reply lists, of 10 KiB, 1 MiB
+// and 10 MiB. The headline is the 1 MiB ratio.
 #include "Common/net/CallbackRequest.h"
 #include "Common/net/NetResponseManager.h"
 #include "bench/BenchStats.h"
+#include "tests/support/RequestRows.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -26,38 +27,13 @@
 #include <vector>
 
 namespace {
-QJsonObject row(int i)
-{
-    QJsonArray photos;
-    for (int p = 0; p < 1 + i % 4; ++p)
-        photos.append(
-            QJsonObject{{"Path", QStringLiteral("/upload/2024/05/%1_%2.jpg").arg(i).arg(p)},
-                        {"Thumb", p % 2 ? QJsonValue(QJsonValue::Null) : QJsonValue("/thumb.jpg")}});
-    QJsonArray replies;
-    for (int r = 0; r < i % 3; ++r)
-        replies.append(QJsonObject{{"Content", QStringLiteral("已安排维修师傅上门处理,请保持电话畅通")},
-                                   {"Time", "2024-05-01 10:30:00"},
-                                   {"Name", r % 2 ? QJsonValue(QJsonValue::Null) : QJsonValue("赵师傅")}});
-    return QJsonObject{{"ServiceID", QString::number(100000 + i)},
-                       {"ServiceType", "1"},
-                       {"Content", QStringLiteral("厨房水管漏水,地面积水严重,请尽快派人维修。")},
-                       {"HouseName", QStringLiteral("翠湖花园 3栋2单元301")},
-                       {"CreateTime", "2024-05-01 09:30:00"},
-                       {"State", i % 5},
-                       {"Amount", 12.5 + i},
-                       {"Remark", i % 3 ? QJsonValue(QJsonValue::Null) : QJsonValue("无")},
-                       {"WorkerName", QJsonValue(QJsonValue::Null)},
-                       {"Photos", photos},
-                       {"Replies", replies}};
-}
-
 // A list reply of about `bytes` bytes.
 QByteArray reply(qsizetype bytes)
 {
     QJsonArray rows;
     qsizetype size = 0;
     for (int i = 0; size < bytes; ++i) {
-        const QJsonObject r = row(i);
+        const QJsonObject r = requestRow(i);
         size += QJsonDocument(r).toJson(QJsonDocument::Compact).size() + 1;
         rows.append(r);
     }

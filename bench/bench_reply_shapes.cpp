@@ -33,7 +33,7 @@
 #include "app/resident/QuestionsViewController.h"
 #include "bench/BenchProbes.h"
 #include "bench/BenchStats.h"
-#include "bench/PaintProbes.h"
+#include "bench/TappedSides.h"
 #include "bench/VirtualScreen.h"
 #include "office/notices/NoticesListViewController.h"
 #include "platform/BuildSettings.h"
@@ -58,7 +58,6 @@
 #include <QPointer>
 #include <QProcess>
 #include <QPushButton>
-#include <QSocketNotifier>
 #include <QTemporaryDir>
 #include <QThreadPool>
 #include <QTimer>
@@ -77,8 +76,8 @@
 namespace {
 using BenchStats::median;
 using BenchStats::quantile;
-using PaintProbes::readyWhen;
-using PaintProbes::TextPaintWatcher;
+using TappedSides::readyWhen;
+using TappedSides::TextPaintWatcher;
 constexpr int kCapMs = 60000;
 constexpr qint64 kMiB = 1024 * 1024;
 constexpr qint64 kReplyBytes = 30 * kMiB;
@@ -252,15 +251,7 @@ int serve(int argc, char** argv)
         FixtureReply::json(QJsonObject{{"isSuccess", 1}, {"Result", ""}, {"Data", QJsonArray()}}));
     const QByteArray reply = c.reply();
     server.setReply(c.path, FixtureReply::bytes(reply, "application/octet-stream").streamed(reply.size()));
-    std::printf("port %d\n", int(server.port()));
-    std::fflush(stdout);
-    QSocketNotifier closed(0, QSocketNotifier::Read);
-    QObject::connect(&closed, &QSocketNotifier::activated, &app, [&] {
-        char c = 0;
-        if (::read(0, &c, 1) <= 0)
-            app.quit();
-    });
-    return app.exec();
+    return TappedSides::serveUntilInputCloses(app, int(server.port()));
 }
 
 // --bare <case> <base>: a plain Qt program; the tap fetches the reply, parses it with QJsonDocument on a
@@ -417,16 +408,6 @@ struct Runs
     bool complete = true;
 };
 
-void printSpread(const char* name, const std::vector<double>& values)
-{
-    if (values.empty())
-        return;
-    std::printf("  %s: median %.3f, min %.3f, max %.3f (quartiles %.3f to %.3f)\n", name, median(values),
-                *std::min_element(values.begin(), values.end()),
-                *std::max_element(values.begin(), values.end()), quantile(values, 0.25),
-                quantile(values, 0.75));
-}
-
 double figure(const QByteArray& output, const char* line, const char* key)
 {
     const QRegularExpression pattern(
@@ -473,12 +454,7 @@ int measureAll(int rounds)
         const auto runOurs = [&] {
             // Every run starts with its own empty store, settings and caches.
             QTemporaryDir home;
-            QProcessEnvironment own = env;
-            for (const char* folder : {"HOME", "XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME"}) {
-                const QString path = home.filePath(QString::fromLatin1(folder));
-                QDir().mkpath(path);
-                own.insert(QString::fromLatin1(folder), path);
-            }
+            QProcessEnvironment own = TappedSides::withOwnHome(env, home);
             own.insert(QStringLiteral("KESTRUNE_KEYCHAIN_SERVICE"), kKeychainService);
             return screen.runTapped(self, {QStringLiteral("--app"), QString::number(index), base}, own,
                                     kCapMs);
@@ -537,17 +513,17 @@ int measureAll(int rounds)
             server.kill();
 
         std::printf("%s:\n", c.name);
-        printSpread(c.shows == Shows::Refusal ? "refused after, ms (goal <= 1000)"
-                                              : "drawn after, ms (goal <= 1000)",
-                    ours.ms);
-        printSpread("main thread's longest stall, ms (goal <= 50)", ours.stallMs);
-        printSpread("peak above the screen tapped on, MiB (goal <= 100)", ours.peakMiB);
-        printSpread("kept a second after leaving, MiB (goal <= 10)", ours.keptMiB);
-        printSpread("longest of 40 scroll steps, ms (goal <= 50)", ours.stepMs);
-        printSpread("bare program: shown after, ms", theirs.ms);
-        printSpread("bare program: main thread's longest stall, ms", theirs.stallMs);
-        printSpread("bare program: peak above its window, MiB", theirs.peakMiB);
-        printSpread("time to shown against the bare program", ratios);
+        BenchStats::printSpread(c.shows == Shows::Refusal ? "refused after, ms (goal <= 1000)"
+                                                          : "drawn after, ms (goal <= 1000)",
+                                ours.ms, "  ");
+        BenchStats::printSpread("main thread's longest stall, ms (goal <= 50)", ours.stallMs, "  ");
+        BenchStats::printSpread("peak above the screen tapped on, MiB (goal <= 100)", ours.peakMiB, "  ");
+        BenchStats::printSpread("kept a second after leaving, MiB (goal <= 10)", ours.keptMiB, "  ");
+        BenchStats::printSpread("longest of 40 scroll steps, ms (goal <= 50)", ours.stepMs, "  ");
+        BenchStats::printSpread("bare program: shown after, ms", theirs.ms, "  ");
+        BenchStats::printSpread("bare program: main thread's longest stall, ms", theirs.stallMs, "  ");
+        BenchStats::printSpread("bare program: peak above its window, MiB", theirs.peakMiB, "  ");
+        BenchStats::printSpread("time to shown against the bare program", ratios, "  ");
         const bool met = ours.complete && median(ours.ms) <= kShowGoalMs &&
                          median(ours.stallMs) <= kStallGoalMs && median(ours.peakMiB) <= kPeakGoalMiB &&
                          median(ours.keptMiB) <= kKeptGoalMiB &&

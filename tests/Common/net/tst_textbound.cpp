@@ -9,6 +9,7 @@
 #include "platform/ProgressHud.h"
 #include "platform/PushClient.h"
 #include "tests/support/FixtureServer.h"
+#include "tests/support/RequestRows.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -48,33 +49,12 @@ QByteArray withValues(qsizetype count)
 }
 
 // A key of `units` UTF-16 units, the first written as an escape.
-// A list reply of `rows` request rows as a server writes them: each with its photos (one to four) and its
-// replies (none to two), the shape that weighs the most per byte among the app's real lists.
+// A list reply of `rows` request rows as a server writes them.
 QByteArray requestList(int rows)
 {
     QJsonArray list;
-    for (int i = 0; i < rows; ++i) {
-        QJsonArray photos;
-        for (int p = 0; p <= i % 4; ++p)
-            photos.append(QJsonObject{{"Path", QStringLiteral("/upload/2024/05/%1_%2.jpg").arg(i).arg(p)},
-                                      {"Thumb", p % 2 ? QJsonValue() : QJsonValue("/thumb.jpg")}});
-        QJsonArray replies;
-        for (int r = 0; r < i % 3; ++r)
-            replies.append(QJsonObject{{"Content", QStringLiteral("已安排维修师傅上门处理")},
-                                       {"Time", "2024-05-01 10:30:00"},
-                                       {"Name", QStringLiteral("赵师傅")}});
-        list.append(QJsonObject{{"ServiceID", QString::number(100000 + i)},
-                                {"ServiceType", "1"},
-                                {"Content", QStringLiteral("厨房水管漏水,地面积水严重,请尽快派人维修。")},
-                                {"HouseName", QStringLiteral("翠湖花园 3栋2单元301")},
-                                {"CreateTime", "2024-05-01 09:30:00"},
-                                {"State", i % 5},
-                                {"Amount", 12.5 + i},
-                                {"Remark", QJsonValue()},
-                                {"WorkerName", QJsonValue()},
-                                {"Photos", photos},
-                                {"Replies", replies}});
-    }
+    for (int i = 0; i < rows; ++i)
+        list.append(requestRow(i));
     return QJsonDocument(QJsonObject{{"isSuccess", 1}, {"Data", list}}).toJson(QJsonDocument::Compact);
 }
 

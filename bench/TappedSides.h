@@ -4,20 +4,29 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDir>
 #include <QEvent>
 #include <QLabel>
 #include <QObject>
+#include <QProcessEnvironment>
+#include <QSocketNotifier>
 #include <QString>
 #include <QStringView>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QWidget>
 #include <QWindow>
 
+#include <cstdio>
 #include <functional>
 
-// What the benchmarks on the user's path watch for on either side (the app's and the bare program's): the
-// first frame that shows a given text, and the moment a window is ready to be tapped.
-namespace PaintProbes {
+#include <unistd.h>
+
+// What the benchmarks on the user's path share: each side (the app, a bare program, the server) runs as a
+// process of its own, the two programs tapped under a virtual X server. What they watch for on either side
+// (the first frame that shows a given text, the moment a window can be tapped), the server's process and the
+// app's private home.
+namespace TappedSides {
 
 // How far into a label's, a button's or the message overlay's text the watched text is looked for.
 constexpr qsizetype kFoundWithin = 256;
@@ -72,4 +81,31 @@ inline void readyWhen(QWidget* window, std::function<bool()> isReady, std::funct
     wait->start();
 }
 
-} // namespace PaintProbes
+// The server side: prints the port it serves on for the benchmark to read, and serves until its standard
+// input closes (the benchmark closes it, or ends).
+inline int serveUntilInputCloses(QCoreApplication& app, int port)
+{
+    std::printf("port %d\n", port);
+    std::fflush(stdout);
+    QSocketNotifier closed(0, QSocketNotifier::Read);
+    QObject::connect(&closed, &QSocketNotifier::activated, &app, [&] {
+        char c = 0;
+        if (::read(0, &c, 1) <= 0)
+            app.quit();
+    });
+    return app.exec();
+}
+
+// `env` with the home and the XDG folders inside `home`: a run of the app starts with its own empty store,
+// settings and caches, as a first start does.
+inline QProcessEnvironment withOwnHome(QProcessEnvironment env, const QTemporaryDir& home)
+{
+    for (const char* folder : {"HOME", "XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME"}) {
+        const QString path = home.filePath(QString::fromLatin1(folder));
+        QDir().mkpath(path);
+        env.insert(QString::fromLatin1(folder), path);
+    }
+    return env;
+}
+
+} // namespace TappedSides
