@@ -16,10 +16,9 @@
 #include "service/office/SCRepairDetailViewController.h"
 #include "service/resident/MyRepairReportViewController.h"
 #include "service/resident/RepairReportViewController.h"
-#include "service/shared/PersonCell.h"
-#include "service/shared/PersonSelectViewController.h"
 #include "service/shared/RepairReportHeadView.h"
 #include "tests/app/SignInFixture.h"
+#include "tests/service/DispatchSteps.h"
 #include "tests/service/ServiceFixture.h"
 #include "tests/support/FixtureServer.h"
 #include "tests/support/SampleServerProcess.h"
@@ -196,21 +195,9 @@ private slots:
         QTest::mouseClick(detail->actionButton(), Qt::LeftButton);
         auto* form = qobject_cast<GetOrderViewController*>(t.nav()->topViewController());
         QVERIFY(form);
-        QTRY_VERIFY(!form->repairTypeArray().isEmpty());
-        QTest::mouseClick(form->repairTypeBtn(), Qt::LeftButton);
-        QVERIFY(t.pressAlertButton("水电维修"));
-        QTest::mouseClick(form->serviceTypeBtn(), Qt::LeftButton);
-        QVERIFY(t.pressAlertButton("有偿维修"));
-        QTest::mouseClick(form->workerBtn(), Qt::LeftButton);
-        auto* groups = qobject_cast<PersonSelectViewController*>(t.nav()->topViewController());
-        QVERIFY(groups);
-        QTRY_VERIFY(groups->personArray().size() >= 2);
-        groups->tableView()->layoutIfNeeded();
-        auto* cell = static_cast<PersonCell*>(groups->tableView()->cellForRowAtIndexPath({0, 0}));
-        QTest::mouseClick(cell->checkButton(), Qt::LeftButton);
-        QTest::mouseClick(qobject_cast<QPushButton*>(groups->navigationItem()->rightBarButton()),
-                          Qt::LeftButton);
-        QTRY_COMPARE(t.nav()->topViewController(), form);
+        DispatchSteps::fill(t, form);
+        if (QTest::currentTestFailed())
+            return;
         const QStringList picked{form->repairTypeBtn()->text(), form->serviceTypeBtn()->text(),
                                  form->workerBtn()->text()};
 

@@ -14,8 +14,6 @@
 #include "service/resident/MyRepairReportDetailViewController.h"
 #include "service/resident/MyRepairReportViewController.h"
 #include "service/resident/RepairReportViewController.h"
-#include "service/shared/PersonCell.h"
-#include "service/shared/PersonSelectViewController.h"
 #include "service/worker/AddMaterialView.h"
 #include "service/worker/QianDanDetailViewController.h"
 #include "service/worker/QiangDanViewController.h"
@@ -23,6 +21,7 @@
 #include "service/worker/WXRepairDetailViewController.h"
 #include "service/worker/WriteInfoViewController.h"
 #include "tests/app/SignInFixture.h"
+#include "tests/service/DispatchSteps.h"
 #include "tests/service/ServiceFixture.h"
 #include "tests/service/ServiceRoadStage.h"
 
@@ -130,21 +129,9 @@ private slots:
         QTest::mouseClick(detail->actionButton(), Qt::LeftButton);
         auto* form = qobject_cast<GetOrderViewController*>(t.nav()->topViewController());
         QVERIFY(form);
-        QTRY_VERIFY(!form->repairTypeArray().isEmpty());
-        QTest::mouseClick(form->repairTypeBtn(), Qt::LeftButton);
-        QVERIFY(t.pressAlertButton("水电维修"));
-        QTest::mouseClick(form->serviceTypeBtn(), Qt::LeftButton);
-        QVERIFY(t.pressAlertButton("有偿维修"));
-        QTest::mouseClick(form->workerBtn(), Qt::LeftButton);
-        auto* groups = qobject_cast<PersonSelectViewController*>(t.nav()->topViewController());
-        QVERIFY(groups);
-        QTRY_VERIFY(groups->personArray().size() >= 2);
-        groups->tableView()->layoutIfNeeded();
-        auto* cell = static_cast<PersonCell*>(groups->tableView()->cellForRowAtIndexPath({0, 0}));
-        QTest::mouseClick(cell->checkButton(), Qt::LeftButton);
-        QTest::mouseClick(qobject_cast<QPushButton*>(groups->navigationItem()->rightBarButton()),
-                          Qt::LeftButton);
-        QTRY_COMPARE(t.nav()->topViewController(), form);
+        DispatchSteps::fill(t, form);
+        if (QTest::currentTestFailed())
+            return;
         QVERIFY(GetOrderViewController::workerIdsText(form->manArray()).contains("13900000002"));
         QTest::mouseClick(form->submitBtn(), Qt::LeftButton);
         QTRY_COMPARE(t.nav()->topViewController(), centre);

@@ -6,11 +6,10 @@
 #include "service/office/RepairReportList2ViewController.h"
 #include "service/office/SCRepairDetailViewController.h"
 #include "service/resident/RepairReportViewController.h"
-#include "service/shared/PersonCell.h"
-#include "service/shared/PersonSelectViewController.h"
 #include "service/shared/RepairReportHeadView.h"
 #include "tests/app/SignInFixture.h"
 #include "tests/office/OfficeStage.h"
+#include "tests/service/DispatchSteps.h"
 #include "tests/service/ServiceFixture.h"
 #include "tests/service/ServiceRoadStage.h"
 
@@ -109,23 +108,9 @@ private slots:
 
         auto* form = qobject_cast<GetOrderViewController*>(t.nav()->topViewController());
         QVERIFY(form);
-        QTRY_VERIFY(!form->repairTypeArray().isEmpty());
-        QTest::mouseClick(form->repairTypeBtn(), Qt::LeftButton);
-        QVERIFY(t.pressAlertButton("水电维修"));
-        QTest::mouseClick(form->serviceTypeBtn(), Qt::LeftButton);
-        QVERIFY(t.pressAlertButton("有偿维修"));
-        QTest::mouseClick(form->workerBtn(), Qt::LeftButton);
-        auto* groups = qobject_cast<PersonSelectViewController*>(t.nav()->topViewController());
-        QVERIFY(groups);
-        QTRY_VERIFY(groups->personArray().size() >= 2);
-        // 水电组: 钱师傅 (13900000002) and 孙师傅.
-        groups->tableView()->layoutIfNeeded();
-        auto* cell = static_cast<PersonCell*>(groups->tableView()->cellForRowAtIndexPath({0, 0}));
-        QCOMPARE(cell->textLabel()->text(), QString("水电组"));
-        QTest::mouseClick(cell->checkButton(), Qt::LeftButton);
-        QTest::mouseClick(qobject_cast<QPushButton*>(groups->navigationItem()->rightBarButton()),
-                          Qt::LeftButton);
-        QTRY_COMPARE(t.nav()->topViewController(), form);
+        DispatchSteps::fill(t, form);
+        if (QTest::currentTestFailed())
+            return;
         QCOMPARE(form->workerBtn()->text(), QString("指派人员：钱师傅,孙师傅"));
         QCOMPARE(GetOrderViewController::workerIdsText(form->manArray()), QString("13900000002#13900000005"));
         t.shot("service_dispatch_road_form");
