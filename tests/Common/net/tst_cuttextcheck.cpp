@@ -6,6 +6,7 @@
 #include "platform/Photo.h"
 #include "platform/ProgressHud.h"
 #include "tests/support/FixtureServer.h"
+#include "tests/support/LogCapture.h"
 #include "tests/support/TestImages.h"
 
 #include <QJsonArray>
@@ -15,6 +16,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 // A request never carries back a text the reply door may have cut (one of the bound's length, or one unit
 // less where the cut would have split a pair): over real HTTP, whatever builds its body and however deep the
@@ -42,16 +44,6 @@ struct Outcome
         request->setNoReplyBlock([this] { ++noReplies; });
     }
 };
-
-QStringList* g_log = nullptr;
-QtMessageHandler g_previousHandler = nullptr;
-void captureMessage(QtMsgType type, const QMessageLogContext& context, const QString& message)
-{
-    if (g_log)
-        g_log->append(message);
-    if (g_previousHandler)
-        g_previousHandler(type, context, message);
-}
 
 NetDataManager* net()
 {
@@ -108,22 +100,18 @@ class TestCutTextCheck : public QObject
 
     std::unique_ptr<FixtureServer> m_server;
     QTemporaryDir m_dir;
-    QStringList m_log;
+    // The app's log while the tests run: whether it refused to send a request.
+    std::optional<LogCapture> m_log;
 
 private slots:
     void initTestCase()
     {
         QVERIFY(m_dir.isValid());
         ProgressHud::setMessageDuration(60000);
-        g_log = &m_log;
-        g_previousHandler = qInstallMessageHandler(captureMessage);
+        m_log.emplace();
     }
 
-    void cleanupTestCase()
-    {
-        qInstallMessageHandler(g_previousHandler);
-        g_log = nullptr;
-    }
+    void cleanupTestCase() { m_log.reset(); }
 
     void init()
     {
@@ -140,7 +128,7 @@ private slots:
         ModelsManager::sharedInstance()->setUserInfo(user);
         ModelsManager::sharedInstance()->setUserType(10);
         ProgressHud::dismiss();
-        m_log.clear();
+        m_log->clear();
     }
 
     void cleanup()
@@ -245,7 +233,7 @@ private slots:
         QCOMPARE(m_server->requestCount(), 0);
         QCOMPARE(ProgressHud::state(), ProgressHud::State::Error);
         QCOMPARE(ProgressHud::text(), QStringLiteral("数据返回有误"));
-        const QString logged = m_log.join(QLatin1Char('\n'));
+        const QString logged = m_log->all();
         QVERIFY2(
             logged.contains(QStringLiteral("refused to send act %1 /%2 - %3 ").arg(act).arg(path, place)),
             qPrintable(logged.left(2000)));

@@ -5,6 +5,7 @@
 #include "platform/BuildSettings.h"
 #include "platform/ProgressHud.h"
 #include "tests/support/FixtureServer.h"
+#include "tests/support/LogCapture.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -45,16 +46,6 @@ QByteArray jsonBytes(const QJsonObject& object)
 const QString kPath1 = QStringLiteral("services/GetUser.ashx");
 const QString kPath2 = QStringLiteral("services/AdminGetUser.ashx");
 
-// Everything the client writes to the log while it lives.
-QStringList* g_log = nullptr;
-QtMessageHandler g_previousHandler = nullptr;
-void captureMessage(QtMsgType type, const QMessageLogContext& context, const QString& message)
-{
-    if (g_log)
-        g_log->append(message);
-    if (g_previousHandler)
-        g_previousHandler(type, context, message);
-}
 } // namespace
 
 class TestNetDataManager : public QObject
@@ -459,9 +450,7 @@ private slots:
 
     void logsNameTheRequestButNeverItsSecrets()
     {
-        QStringList log;
-        g_log = &log;
-        g_previousHandler = qInstallMessageHandler(captureMessage);
+        LogCapture log;
         m_server->setJsonReply(
             kPath1, {{"isSuccess", 1},
                      {"Session", "SESSION-SECRET"},
@@ -475,12 +464,10 @@ private slots:
         net()->postData(jsonBytes({}), 2, {}, cancelled.callback());
         net()->stopRequestByAct(2);
         QTRY_COMPARE_WITH_TIMEOUT(outcome.replies, 1, kWaitMs);
-        qInstallMessageHandler(g_previousHandler);
-        g_log = nullptr;
+        const QString all = log.all();
 
         // The secrets reached the callback but not the log.
         QCOMPARE(outcome.reply.value("Session").toString(), QStringLiteral("SESSION-SECRET"));
-        const QString all = log.join('\n');
         for (const char* secret :
              {"SESSION-SECRET", "PWD-SECRET", "OLD-SECRET", "BODY-SECRET", "BODY-SESSION"})
             QVERIFY2(!all.contains(QLatin1String(secret)), secret);

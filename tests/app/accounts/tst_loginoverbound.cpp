@@ -1,9 +1,12 @@
 #include "Common/TextBound.h"
 #include "tests/app/SignInFixture.h"
 #include "tests/support/JsonPaths.h"
+#include "tests/support/LogCapture.h"
 
 #include <QJsonDocument>
 #include <QtTest>
+
+#include <optional>
 
 using namespace SignIn;
 using JsonPaths::collectTexts;
@@ -36,17 +39,6 @@ QStringList textsSent(const FixtureRequest& request)
     for (const auto& field : request.formFields)
         texts << field.second;
     return texts;
-}
-
-// The app's log while a test runs: whether it refused to send a request.
-QStringList* g_log = nullptr;
-QtMessageHandler g_previousHandler = nullptr;
-void captureMessage(QtMsgType type, const QMessageLogContext& context, const QString& message)
-{
-    if (g_log)
-        g_log->append(message);
-    if (g_previousHandler)
-        g_previousHandler(type, context, message);
 }
 
 // The key a text is under: its member's, or for an element of a list the list's.
@@ -82,23 +74,16 @@ class TestLoginOverBound : public QObject
 {
     Q_OBJECT
 
-    QStringList m_log;
+    // The app's log while the tests run: whether it refused to send a request.
+    std::optional<LogCapture> m_log;
 
 private slots:
-    void initTestCase()
-    {
-        g_log = &m_log;
-        g_previousHandler = qInstallMessageHandler(captureMessage);
-    }
-    void cleanupTestCase()
-    {
-        qInstallMessageHandler(g_previousHandler);
-        g_log = nullptr;
-    }
+    void initTestCase() { m_log.emplace(); }
+    void cleanupTestCase() { m_log.reset(); }
     void init()
     {
         QVERIFY(freshStart());
-        m_log.clear();
+        m_log->clear();
     }
     void cleanup() { QVERIFY(finish()); }
 
@@ -148,8 +133,7 @@ private slots:
                          qPrintable(request.path + QStringLiteral(" carried a cut text")));
         }
         SQLiteManager* store = SQLiteManager::sharedInstance();
-        const bool refusedToSend =
-            m_log.join(QLatin1Char('\n')).contains(QStringLiteral("refused to send act"));
+        const bool refusedToSend = m_log->all().contains(QStringLiteral("refused to send act"));
         if (refusedToSend) {
             QCOMPARE(ProgressHud::state(), ProgressHud::State::Error);
             QCOMPARE(ProgressHud::text(), QStringLiteral("数据返回有误"));
