@@ -350,6 +350,9 @@ private slots:
     void arrowsWalkTheRows()
     {
         m_server->setReply(kDetailPath, FixtureReply::json(ok(ApprovalStage::awaitingDetail())).hanging());
+        // The detail's messages too: unanswered, their error message could lie over the list's ring when the
+        // screen tests' sweep comes back to it.
+        m_server->setJsonReply(kMessagesPath, ok(QJsonArray{}));
         auto* list = static_cast<ApproveListViewController*>(open(QStringLiteral("审批列表")));
         QVERIFY(list);
         TableView* table = list->tableView();
